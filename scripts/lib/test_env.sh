@@ -1,0 +1,48 @@
+# Test environment: a private X server and a private PulseAudio daemon with a
+# null sink and source, both ended when the calling script exits.
+
+_tavlet_cleanup() {
+  [[ -n "${TAVLET_XVFB_PID:-}" ]] && kill "$TAVLET_XVFB_PID" 2>/dev/null || true
+  [[ -n "${TAVLET_PULSE_DIR:-}" ]] && pulseaudio --kill 2>/dev/null || true
+  [[ -n "${TAVLET_PULSE_DIR:-}" ]] && rm -rf "$TAVLET_PULSE_DIR" || true
+}
+trap _tavlet_cleanup EXIT
+
+start_test_display() {
+  local n
+  for n in $(seq 90 120); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 +extension RANDR -noreset -nolisten tcp >/dev/null 2>&1 &
+    TAVLET_XVFB_PID=$!
+    for _ in $(seq 1 50); do
+      [[ -e /tmp/.X11-unix/X$n ]] && break
+      sleep 0.1
+    done
+    export DISPLAY=":$n"
+    echo "[test] Xvfb on $DISPLAY"
+    return 0
+  done
+  echo "[test] no free X display number" >&2
+  return 1
+}
+
+start_test_audio() {
+  TAVLET_PULSE_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR="$TAVLET_PULSE_DIR"
+  export PULSE_RUNTIME_PATH="$TAVLET_PULSE_DIR/pulse"
+  pulseaudio --daemonize=yes --exit-idle-time=-1 --system=false --disallow-exit \
+    -n --load="module-native-protocol-unix" \
+    --load="module-null-sink sink_name=tavlet_null_sink" \
+    --load="module-null-source source_name=tavlet_null_source" \
+    --load="module-always-sink" >/dev/null 2>&1 || {
+      echo "[test] PulseAudio did not start; audio tests will report it" >&2
+      return 0
+    }
+  for _ in $(seq 1 50); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  pactl set-default-sink tavlet_null_sink >/dev/null 2>&1 || true
+  pactl set-default-source tavlet_null_source >/dev/null 2>&1 || true
+  echo "[test] PulseAudio at $PULSE_RUNTIME_PATH"
+}

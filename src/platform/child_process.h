@@ -1,0 +1,118 @@
+#pragma once
+// Child processes (FFmpeg, ffprobe and the like). Arguments are a vector, never
+// a shell string. Every pipe is close-on-exec in the parent; the child gets only
+// its three standard streams. A ChildProcess is move-only and its destructor
+// kills (SIGKILL) and reaps a child that is still running, so no child outlives
+// its owner and none is left a zombie. Every live child is also registered in a
+// process-wide list that `kill_all_children` ends on program exit.
+//
+// Threads: one ChildProcess may be used from several threads only as follows:
+// one thread writes stdin, one reads stdout, one reads stderr, and any thread
+// may call kill(); wait/try_wait from one thread at a time.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace tavlet::platform {
+
+enum class StdioMode {
+  Null,    // /dev/null
+  Pipe,    // a pipe readable/writable by the parent
+  Inherit, // the parent's own stream
+  AppendToFile,  // stdout/stderr only: appended to `log_file_path`
+};
+
+struct SpawnOptions {
+  std::string program;                 // absolute path, or a name looked up in PATH
+  std::vector<std::string> args;       // argv[1..]
+  StdioMode stdin_mode = StdioMode::Null;
+  StdioMode stdout_mode = StdioMode::Null;
+  StdioMode stderr_mode = StdioMode::Null;
+  std::string log_file_path;           // for AppendToFile
+  std::optional<std::string> working_dir;
+  // Extra environment entries "KEY=VALUE" added to (or replacing in) the parent's.
+  std::vector<std::string> env_overrides;
+  // Pipe buffer size to ask for (F_SETPIPE_SZ) on the stdin/stdout pipes; 0 keeps the default.
+  size_t pipe_size_bytes = 0;
+};
+
+// How a child ended: exit code, or the signal that ended it.
+struct ExitStatus {
+  int code = -1;    // valid when signal == 0
+  int signal = 0;
+  bool success() const { return signal == 0 && code == 0; }
+};
+
+class ChildProcess {
+ public:
+  static Result<ChildProcess> spawn(const SpawnOptions& options);
+
+  ChildProcess(ChildProcess&&) noexcept;
+  ChildProcess& operator=(ChildProcess&&) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  int pid() const;
+
+  // Writes all bytes to the child's stdin. An error (child gone: EPIPE) is a
+  // value, never a SIGPIPE.
+  Status write_stdin(std::span<const std::byte> bytes);
+  Status write_stdin(std::string_view text);
+  // Closes the child's stdin (end of input). Idempotent.
+  void close_stdin();
+
+  // Reads up to `buffer.size()` bytes; 0 means end of stream.
+  Result<size_t> read_stdout(std::span<std::byte> buffer);
+  // Reads exactly buffer.size() bytes; false at a clean end of stream before any byte.
+  Result<bool> read_stdout_exact(std::span<std::byte> buffer);
+  Result<size_t> read_stderr(std::span<std::byte> buffer);
+  // Reads stdout/stderr to their end (both drained together, no deadlock).
+  struct Output {
+    std::string stdout_text;
+    std::string stderr_text;
+  };
+  Result<Output> read_all();
+
+  // Non-blocking: the exit status if the child has ended (and reaps it).
+  std::optional<ExitStatus> try_wait();
+  // Blocks until the child ends.
+  ExitStatus wait();
+  // Waits at most `timeout`; nothing if the child is still running.
+  std::optional<ExitStatus> wait_for(std::chrono::milliseconds timeout);
+  // Sends a signal (SIGKILL by default) if the child has not been reaped yet.
+  void kill(int signal_number = 9);
+
+  // Raw descriptors for poll() loops; -1 when not piped or already closed.
+  int stdout_fd() const;
+  int stderr_fd() const;
+
+ private:
+  struct State;
+  explicit ChildProcess(State* state);
+  State* state_ = nullptr;
+};
+
+// Runs a child to its end, collecting stdout and stderr; kills it after `timeout`.
+struct RunOutput {
+  ExitStatus status;
+  std::string stdout_text;
+  std::string stderr_text;
+  bool timed_out = false;
+};
+Result<RunOutput> run_to_completion(const SpawnOptions& options, std::chrono::milliseconds timeout);
+
+// Ignores SIGPIPE process-wide (writes to a dead child return EPIPE instead).
+void ignore_sigpipe();
+
+// Ends every child still registered: SIGTERM, then SIGKILL after `grace`.
+// Called on every program exit path.
+void kill_all_children(std::chrono::milliseconds grace);
+
+}  // namespace tavlet::platform
