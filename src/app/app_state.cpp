@@ -1,0 +1,15 @@
+#include "app/app_state.h"
+
+namespace tavlet::app {
+
+AppState make_app_state() {
+  AppState state;
+  state.capture_engine = std::make_shared<capture::CaptureEngine>();
+  state.audio_recorder = std::make_shared<audio::AudioRecorder>();
+  state.webcam_recorder = std::make_shared<capture::WebcamRecorder>();
+  state.input_tracker = std::make_shared<hooks::InputTracker>();
+  state.current_session_dir = std::make_shared<SessionDirCell>();
+  return state;
+}
+
+}  // namespace tavlet::app
