@@ -1,0 +1,48 @@
+#include "platform/file_manager.h"
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/child_process.h"
+
+namespace tavlet::platform {
+
+std::string file_uri(const std::string& absolute_path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : absolute_path) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+Status reveal_in_file_manager(const std::string& absolute_path, bool is_file) {
+  // The URI has no ',' left (percent-encoded), so dbus-send reads it as one array element.
+  SpawnOptions show;
+  show.program = "dbus-send";
+  show.args = {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "--type=method_call",
+               "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+               "array:string:" + file_uri(absolute_path), "string:"};
+  if (auto shown = run_to_completion(show, std::chrono::seconds(5)); shown && shown->status.success()) return {};
+
+  const std::string folder =
+      is_file ? std::filesystem::path(absolute_path).parent_path().string() : absolute_path;
+  SpawnOptions open;
+  open.program = "xdg-open";
+  open.args = {file_uri(folder)};
+  auto child = ChildProcess::spawn(open);
+  if (!child) return std::unexpected(child.error());
+  // xdg-open hands over to the file manager and exits; reap it off this thread.
+  std::thread([c = std::move(*child)]() mutable { (void)c.wait_for(std::chrono::seconds(30)); }).detach();
+  return {};
+}
+
+}  // namespace tavlet::platform

@@ -1,0 +1,139 @@
+#include "project/project_listing.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "platform/child_process.h"
+#include "project/project_paths.h"
+#include "project/session_files.h"
+
+namespace tavlet::project {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Birth time when the file system records it, else the last status change.
+std::optional<std::time_t> creation_time(const fs::path& path) {
+  struct statx info {};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &info) != 0) return std::nullopt;
+  if (info.stx_mask & STATX_BTIME) return static_cast<std::time_t>(info.stx_btime.tv_sec);
+  return static_cast<std::time_t>(info.stx_ctime.tv_sec);
+}
+
+std::optional<std::time_t> modification_time(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info.st_mtim.tv_sec;
+}
+
+std::optional<nlohmann::json> read_json_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  auto parsed = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+void apply_document(const nlohmann::json& doc, ProjectEntry& entry) {
+  if (!doc.is_object()) return;
+  if (auto it = doc.find("name"); it != doc.end() && it->is_string()) entry.name = it->get<std::string>();
+  if (auto it = doc.find("id"); it != doc.end() && it->is_string()) entry.id = it->get<std::string>();
+  if (auto it = doc.find("createdAt"); it != doc.end() && it->is_string()) entry.created_at = it->get<std::string>();
+  if (auto it = doc.find("updatedAt"); it != doc.end() && it->is_string()) entry.updated_at = it->get<std::string>();
+  if (auto it = doc.find("durationSecs"); it != doc.end() && it->is_number()) entry.duration_secs = it->get<double>();
+}
+
+}  // namespace
+
+void generate_thumbnail(const fs::path& video, const fs::path& thumbnail, const MediaTools& tools) {
+  if (exists_following_links(thumbnail)) return;
+  platform::SpawnOptions options;
+  options.program = tools.ffmpeg_path();
+  options.args = {"-y", "-ss", "0.5", "-i", "file:" + fs::absolute(video).string(), "-vframes", "1",
+                  "-vf", "scale=480:-1", "-q:v", "3", "file:" + fs::absolute(thumbnail).string()};
+  (void)platform::run_to_completion(options, std::chrono::seconds(60));
+}
+
+ProjectEntry build_project_entry(const fs::path& folder, const MediaTools& tools) {
+  ProjectEntry entry;
+  entry.id = entry.name = folder.filename().string();
+  entry.session_dir = to_forward_slashes(folder.string());
+
+  const fs::path video = session_video(folder);
+  entry.has_video = exists_following_links(video);
+  if (entry.has_video) entry.video_path = to_forward_slashes(video.string());
+
+  const fs::path thumbnail = folder / kThumbnail;
+  if (entry.has_video && !exists_following_links(thumbnail)) generate_thumbnail(video, thumbnail, tools);
+  if (exists_following_links(thumbnail)) entry.thumbnail_path = to_forward_slashes(thumbnail.string());
+
+  const auto document = existing_project_document(folder);
+  if (document) {
+    if (auto doc = read_json_file(*document)) apply_document(*doc, entry);
+  }
+  if (entry.updated_at.empty()) {
+    if (auto t = modification_time(folder)) entry.updated_at = format_local_time(*t);
+  }
+  if (entry.created_at.empty()) {
+    if (auto t = creation_time(folder)) entry.created_at = format_local_time(*t);
+  }
+  if (entry.has_video && !(entry.duration_secs > 0)) {
+    if (auto probed = tools.video_duration(video.string())) entry.duration_secs = *probed;
+  }
+  entry.path = to_forward_slashes((document ? *document : folder / kProjectFile).string());
+  return entry;
+}
+
+void sort_newest_first(std::vector<ProjectEntry>& entries) {
+  struct Keyed {
+    std::optional<double> instant;
+    const ProjectEntry* entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (const auto& e : entries) keyed.push_back({parse_stamp_seconds(e.updated_at), &e});
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    // Stamps that parse come first, newest first; the rest by bytes, largest first.
+    if (a.instant.has_value() != b.instant.has_value()) return a.instant.has_value();
+    if (a.instant && *a.instant != *b.instant) return *a.instant > *b.instant;
+    return a.entry->updated_at > b.entry->updated_at;
+  });
+  std::vector<ProjectEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& k : keyed) sorted.push_back(*k.entry);
+  entries = std::move(sorted);
+}
+
+Result<std::vector<ProjectEntry>> list_projects(const fs::path& root, const MediaTools& tools) {
+  std::error_code ec;
+  if (!fs::exists(root, ec)) {
+    fs::create_directories(root, ec);
+    return std::vector<ProjectEntry>{};
+  }
+  fs::directory_iterator it(root, ec);
+  if (ec) return std::unexpected(ec.message());
+  std::vector<ProjectEntry> entries;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const fs::path folder = root / it->path().filename();
+    if (!is_directory_following_links(folder)) continue;
+    entries.push_back(build_project_entry(folder, tools));
+  }
+  sort_newest_first(entries);
+  return entries;
+}
+
+Result<nlohmann::ordered_json> list_recent_projects(const MediaTools& tools) {
+  auto entries = list_projects(projects_root_dir(), tools);
+  if (!entries) return std::unexpected(entries.error());
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& entry : *entries) out.push_back(to_json(entry));
+  return out;
+}
+
+}  // namespace tavlet::project

@@ -1,0 +1,32 @@
+#pragma once
+// The projects library listing: every folder of the projects folder becomes one
+// ProjectEntry, newest first. Thumbnails are made on the way for sessions that
+// have a video and none yet. Blocking; runs on a worker thread.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "project/media_tools.h"
+#include "project/project_entry.h"
+
+namespace tavlet::project {
+
+// Lists the folders of `root` (created when missing, answering an empty list).
+Result<std::vector<ProjectEntry>> list_projects(const std::filesystem::path& root, const MediaTools& tools);
+
+// The entry of one session folder (shared with duplicate).
+ProjectEntry build_project_entry(const std::filesystem::path& folder, const MediaTools& tools);
+
+// Sorts newest first by the instant each `updated_at` names (editor UTC stamps
+// and local folder times compare correctly), byte order as the tie-break.
+void sort_newest_first(std::vector<ProjectEntry>& entries);
+
+// Makes `thumbnail` (a 480-px-wide JPEG of the frame at 0.5 s) when it does not exist.
+void generate_thumbnail(const std::filesystem::path& video, const std::filesystem::path& thumbnail,
+                        const MediaTools& tools);
+
+// The command body: the JSON array of entries.
+Result<nlohmann::ordered_json> list_recent_projects(const MediaTools& tools);
+
+}  // namespace tavlet::project

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "project/project_listing.h"
+#include "project_fixture.h"
+
+namespace tavlet::project {
+namespace {
+namespace fs = std::filesystem;
+
+using testing::TempDirTest;
+using testing::write_text;
+
+class ProjectListing : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  const ProjectEntry* find(const std::vector<ProjectEntry>& entries, const std::string& id) {
+    for (const auto& e : entries)
+      if (e.id == id) return &e;
+    return nullptr;
+  }
+};
+
+TEST_F(ProjectListing, MissingFolderIsCreatedAndEmpty) {
+  const auto root = dir_ / "Videos" / "Tavlet";
+  auto listed = list_projects(root, testing::fixed_tools(3));
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_TRUE(listed->empty());
+  EXPECT_TRUE(fs::is_directory(root));
+}
+
+TEST_F(ProjectListing, EntriesFromFoldersDocumentsAndVideos) {
+  const auto root = dir_;
+  fs::create_directories(root / "empty");
+  testing::make_video(root / "both" / "muxed_screen.mp4");
+  fs::copy_file(root / "both" / "muxed_screen.mp4", root / "both" / "raw_screen.mp4");
+  testing::make_video(root / "raw_only" / "raw_screen.mp4");
+  write_text(root / "raw_only" / "project.tavletproj",
+             R"({"name":"","id":"p1","durationSecs":"12","updatedAt":"2025-05-01T10:00:00.000Z"})");
+  write_text(root / "raw_only" / "project.json", R"({"name":"ignored"})");
+  write_text(root / "legacy" / "project.json", R"({"name":5,"id":"p2","durationSecs":7.5,"updatedAt":"2025-05-01 23:00:00"})");
+  write_text(root / "legacy" / "thumbnail.jpg", "not really a jpeg");
+  write_text(root / "not_a_session.mp4", "x");
+
+  auto listed = list_projects(root, testing::fixed_tools(4.25));
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 4u);
+
+  const ProjectEntry* empty = find(*listed, "empty");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->name, "empty");
+  EXPECT_FALSE(empty->has_video);
+  EXPECT_FALSE(empty->video_path);
+  EXPECT_FALSE(empty->thumbnail_path);
+  EXPECT_EQ(empty->duration_secs, 0);
+  EXPECT_EQ(empty->path, (root / "empty" / "project.tavletproj").string());
+  EXPECT_EQ(empty->created_at.size(), 19u);
+  EXPECT_EQ(empty->updated_at.size(), 19u);
+
+  const ProjectEntry* both = find(*listed, "both");
+  ASSERT_TRUE(both);
+  ASSERT_TRUE(both->video_path);
+  EXPECT_TRUE(both->video_path->ends_with("/both/muxed_screen.mp4"));
+  ASSERT_TRUE(both->thumbnail_path) << "a thumbnail is made for a session with a video";
+  EXPECT_GT(fs::file_size(*both->thumbnail_path), 100u);
+  EXPECT_EQ(both->duration_secs, 4.25);
+
+  const ProjectEntry* raw_only = find(*listed, "p1");
+  ASSERT_TRUE(raw_only);
+  EXPECT_EQ(raw_only->name, "") << "an empty name in the document stays empty";
+  EXPECT_TRUE(raw_only->video_path->ends_with("raw_screen.mp4"));
+  EXPECT_TRUE(raw_only->path.ends_with("project.tavletproj"));
+  EXPECT_EQ(raw_only->duration_secs, 4.25) << "a text durationSecs counts as 0, so the video is probed";
+
+  const ProjectEntry* legacy = find(*listed, "p2");
+  ASSERT_TRUE(legacy);
+  EXPECT_EQ(legacy->name, "legacy") << "a non-text name falls back to the folder name";
+  EXPECT_TRUE(legacy->path.ends_with("project.json"));
+  EXPECT_FALSE(legacy->has_video);
+  EXPECT_TRUE(legacy->thumbnail_path);
+  EXPECT_EQ(legacy->duration_secs, 7.5);
+
+  // The folders just made are newest; then the local 23:00 stamp before the UTC 10:00 one.
+  EXPECT_EQ((*listed)[2].id, "p2");
+  EXPECT_EQ((*listed)[3].id, "p1");
+}
+
+TEST_F(ProjectListing, EntryJsonKeepsFieldOrder) {
+  ProjectEntry entry{"i", "n", "p", "s", "c", "u", 1.5, true, std::string("v"), std::nullopt};
+  EXPECT_EQ(to_json(entry).dump(),
+            R"({"id":"i","name":"n","path":"p","session_dir":"s","created_at":"c","updated_at":"u","duration_secs":1.5,"has_video":true,"video_path":"v","thumbnail_path":null})");
+}
+
+TEST_F(ProjectListing, EqualStampsKeepEnumerationOrder) {
+  std::vector<ProjectEntry> entries(3);
+  entries[0].id = "a";
+  entries[1].id = "b";
+  entries[2].id = "c";
+  for (auto& e : entries) e.updated_at = "2025-01-01 10:00:00";
+  entries[2].updated_at = "2026-01-01T00:00:00.000Z";
+  sort_newest_first(entries);
+  EXPECT_EQ(entries[0].id, "c");
+  EXPECT_EQ(entries[1].id, "a");
+  EXPECT_EQ(entries[2].id, "b");
+}
+
+}  // namespace
+}  // namespace tavlet::project
