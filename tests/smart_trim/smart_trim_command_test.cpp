@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/child_process.h"
+#include "smart_trim/audio_loading.h"
+#include "smart_trim/smart_trim_command.h"
+
+namespace tavlet::smart_trim {
+namespace {
+namespace fs = std::filesystem;
+
+class SmartTrimCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavlet_trim_XXXXXX";
+    dir_ = fs::path(mkdtemp(pattern));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Audio made by FFmpeg from an expression of t (seconds).
+  void make_audio(const fs::path& path, const std::string& expression, double seconds,
+                  std::vector<std::string> extra = {}) {
+    platform::SpawnOptions options;
+    options.program = "ffmpeg";
+    options.args = {"-y", "-v", "error", "-f", "lavfi", "-i",
+                    "aevalsrc=" + expression + ":s=48000:d=" + std::to_string(seconds)};
+    options.args.insert(options.args.end(), extra.begin(), extra.end());
+    options.args.push_back("file:" + path.string());
+    auto run = platform::run_to_completion(options, std::chrono::seconds(60));
+    ASSERT_TRUE(run && run->status.success()) << (run ? run->stderr_text : run.error());
+  }
+
+  SmartTrimContext context() const {
+    SmartTrimContext c;
+    c.projects_root = dir_.string();
+    return c;
+  }
+  fs::path dir_;
+};
+
+// Voice in the first second of every four, silence otherwise.
+const std::string kBursts = "if(lt(mod(t\\,4)\\,1)\\,0.5*sin(2*PI*440*t)\\,0)";
+
+TEST_F(SmartTrimCommand, CutsSilencesOfARealSessionAndLabelsMouseActivity) {
+  make_audio(dir_ / "mic_track.wav", kBursts, 8, {"-c:a", "pcm_s16le"});
+  std::ofstream(dir_ / "tracking_events.json") << R"([
+    {"timestamp_ms": 6000, "event_type": {"type": "mouse_move", "x": 0, "y": 0, "x_ratio": 0, "y_ratio": 0}},
+    {"timestamp_ms": 6100, "event_type": {"type": "mouse_move", "x": 500, "y": 0, "x_ratio": 0.3, "y_ratio": 0}},
+    {"timestamp_ms": 6200, "event_type": {"type": "key_press", "key": "A", "shortcut": "A", "action": "down"}}
+  ])";
+  SmartTrimArgs args;
+  args.dir_path = dir_.string();
+  args.cut_active_mouse_silence = true;
+  auto result = run_smart_trim(args, context());
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(to_json(*result).dump(),
+            R"({"cuts":[{"id":"smart_cut_1120_1","startMs":1120,"endMs":3880,"cutType":"dead_silence"},)"
+            R"({"id":"smart_cut_5120_3","startMs":5120,"endMs":8000,"cutType":"mouse_silence"}],)"
+            R"("total_trimmed_ms":5640,"total_accelerated_ms":0,"segments_count":4})");
+}
+
+TEST_F(SmartTrimCommand, FloatTracksAndVideoFallbackGiveTheSameCuts) {
+  make_audio(dir_ / "mic_track.wav", kBursts, 8, {"-c:a", "pcm_f32le"});
+  SmartTrimArgs args;
+  args.dir_path = dir_.string();
+  auto from_float = run_smart_trim(args, context());
+  ASSERT_TRUE(from_float) << from_float.error();
+  ASSERT_EQ(from_float->cuts.size(), 2u);
+
+  fs::remove(dir_ / "mic_track.wav");
+  std::ofstream(dir_ / "mic_track.wav") << std::string(100, 'x');  // 100 bytes: skipped
+  make_audio(dir_ / "raw_screen.mp4", kBursts, 8, {"-c:a", "aac"});
+  auto from_video = run_smart_trim(args, context());
+  ASSERT_TRUE(from_video) << from_video.error();
+  ASSERT_EQ(from_video->cuts.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(from_video->cuts[0].start_ms), 1120, 40);
+}
+
+TEST_F(SmartTrimCommand, SafeguardAndEmptyResults) {
+  make_audio(dir_ / "system_audio_track.wav", "0", 3.001, {"-c:a", "pcm_s16le"});
+  SmartTrimArgs args;
+  args.dir_path = dir_.string();
+  auto silent = run_smart_trim(args, context());
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(to_json(*silent).dump(), R"({"cuts":[],"total_trimmed_ms":0,"total_accelerated_ms":0,"segments_count":1})");
+
+  fs::remove(dir_ / "system_audio_track.wav");
+  make_audio(dir_ / "system_audio_track.wav", "0", 3.0, {"-c:a", "pcm_s16le"});
+  auto three_seconds = run_smart_trim(args, context());
+  ASSERT_TRUE(three_seconds);
+  EXPECT_EQ(three_seconds->cuts.size(), 1u) << "the safeguard needs more than 3000 ms";
+
+  auto missing = run_smart_trim(SmartTrimArgs{.dir_path = (dir_ / "nope").string()}, context());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Session directory does not exist: " + (dir_ / "nope").string());
+
+  fs::create_directories(dir_ / "empty");
+  auto empty = run_smart_trim(SmartTrimArgs{.dir_path = (dir_ / "empty").string()}, context());
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->segments_count, 0u);
+}
+
+TEST_F(SmartTrimCommand, FolderDefaultsToCurrentSessionThenProjectsFolder) {
+  auto context_with = context();
+  context_with.current_session_dir = (dir_ / "missing_session").string();
+  auto current = run_smart_trim({}, context_with);
+  ASSERT_FALSE(current);
+  EXPECT_EQ(current.error(), "Session directory does not exist: " + (dir_ / "missing_session").string());
+  auto root = run_smart_trim({}, context());
+  ASSERT_TRUE(root) << "the projects folder holds no audio of its own: empty result";
+  EXPECT_TRUE(root->cuts.empty());
+}
+
+TEST(SmartTrimArgs, MillisecondConversion) {
+  struct Case {
+    double value;
+    uint64_t expected;
+  } cases[] = {{-5, 0}, {249.5, 250}, {249.4, 249}, {0, 0}, {NAN, 0}, {1e30, UINT64_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(to_millis(c.value), c.expected);
+  }
+}
+
+TEST(SmartTrimTracking, MouseSamplesFromTrackingText) {
+  const auto samples = mouse_samples_from_tracking(R"([
+    {"timestamp_ms": 10, "event_type": {"type": "click", "x": 1, "y": 2, "button": "left", "action": "press"}},
+    {"timestamp_ms": -3, "event_type": {"type": "click", "x": 1.5, "y": 4294967297, "action": "release"}},
+    {"timestamp_ms": 30, "event_type": {"type": "scroll", "delta": 1, "x": 0, "y": 0}},
+    "garbage"
+  ])");
+  ASSERT_EQ(samples.size(), 2u);
+  EXPECT_TRUE(samples[0].pressed);
+  EXPECT_EQ(samples[0].x, 1);
+  EXPECT_EQ(samples[1].timestamp_ms, 0u);
+  EXPECT_EQ(samples[1].x, 0);
+  EXPECT_EQ(samples[1].y, 1) << "lower 32 bits of a 64-bit coordinate";
+  EXPECT_FALSE(samples[1].pressed);
+  EXPECT_TRUE(mouse_samples_from_tracking("{}").empty());
+}
+
+TEST(WavRepair, FixesRiffAndDataSizes) {
+  std::vector<char> bytes(44 + 200, 0);
+  std::memcpy(bytes.data(), "RIFF\xFF\xFF\xFF\x7FWAVEfmt ", 16);
+  bytes[16] = 16;  // fmt chunk size
+  std::memcpy(bytes.data() + 36, "data\x01\x00\x00\x00", 8);
+  size_t header_end = 0;
+  ASSERT_TRUE(repair_wav_header(bytes, header_end));
+  EXPECT_EQ(header_end, 44u);
+  auto le32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(le32(4), bytes.size() - 8);
+  EXPECT_EQ(le32(40), 200u);
+  std::vector<char> not_wav(60, 'x');
+  EXPECT_FALSE(repair_wav_header(not_wav, header_end));
+}
+
+}  // namespace
+}  // namespace tavlet::smart_trim
