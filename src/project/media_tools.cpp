@@ -1,12 +1,14 @@
 #include "project/media_tools.h"
 
+#include "tools/ffmpeg_locator.h"
+#include "tools/media_probe.h"
+
 namespace tavlet::project {
 
-// Wired to the located tools once they are available in this build.
 MediaTools default_media_tools() {
   MediaTools tools;
-  tools.video_duration = [](const std::string&) -> Result<double> { return fail("Failed to parse duration"); };
-  tools.ffmpeg_path = [] { return std::string("ffmpeg"); };
+  tools.video_duration = [](const std::string& path) { return tools::get_video_duration(path); };
+  tools.ffmpeg_path = [] { return tools::find_ffmpeg(); };
   return tools;
 }
 
