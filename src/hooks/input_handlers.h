@@ -1,0 +1,41 @@
+#pragma once
+// Turns the observed mouse and keyboard records into tracked events and the
+// recording hotkeys into events for the pages. Tracker thread only.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "hooks/tracker_state.h"
+#include "platform/input_events.h"
+
+namespace tavlet::hooks {
+
+// Key name by Windows virtual-key code: "A", "7", "Ctrl", "Enter", else "Key_{code}".
+std::string vk_key_name(uint32_t vk_code);
+
+// "Ctrl + Shift + S": the held modifiers other than the key itself, in the
+// order Ctrl, Shift, Alt, Cmd, then the key; nothing when none is held.
+std::optional<std::string> shortcut_text(const platform::HeldModifiers& held, const std::string& key);
+
+// Accepts a press when none was accepted in the last 400 ms (counted from the
+// last accepted press, not the last press).
+class Debounce {
+ public:
+  bool accept(uint64_t now_ns);
+
+ private:
+  std::mutex mutex_;
+  std::optional<uint64_t> last_accepted_ns_;  // guarded by mutex_
+};
+
+// Mouse: moves to a new position, left/right/middle press and release, wheel
+// notches at most one per 40 ms. Nothing while paused or not recording.
+void on_pointer_input(InputTrackerState& state, const platform::InputRecord& record, uint64_t now_ns);
+
+// Keyboard: F9 emits "toggle-pause-requested"; F10, Ctrl+Esc and Ctrl+Shift+S
+// emit "stop-recording-requested" (also while paused). F10 and Ctrl+Esc
+// key-downs are not recorded; every other key change is, unless paused.
+void on_key_input(InputTrackerState& state, const platform::InputRecord& record, uint64_t now_ns);
+
+}  // namespace tavlet::hooks
