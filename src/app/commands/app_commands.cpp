@@ -1,0 +1,28 @@
+#include "app/commands/app_commands.h"
+
+namespace tavlet::app {
+
+CaptureStatus read_capture_status(const capture::CaptureEngine& engine) {
+  // The capture engine has no recording state yet: it is always idle.
+  return {};
+}
+
+void cmd_exit_app(AppState& state) { call_exit_handler(0); }
+
+Answer cmd_get_app_status(AppState& state) {
+  CaptureStatus status;
+  if (state.capture_engine) status = read_capture_status(*state.capture_engine);
+  AnswerJson answer = AnswerJson::object();
+  answer["is_recording"] = status.is_recording;
+  answer["is_paused"] = status.is_paused;
+  answer["duration_secs"] = status.elapsed_secs;
+  answer["version"] = "1.2.2";
+  return answer;
+}
+
+Answer cmd_set_window_capture_visibility(AppState& state, const CallingWindow& window,
+                                         const SetWindowCaptureVisibilityArgs& args) {
+  return not_available("set_window_capture_visibility");
+}
+
+}  // namespace tavlet::app

@@ -1,0 +1,13 @@
+#include "app/commands/device_commands.h"
+
+namespace tavlet::app {
+
+Answer cmd_get_capture_sources(AppState& state) { return not_available("get_capture_sources"); }
+
+Answer cmd_get_audio_input_devices(AppState& state) {
+  return not_available("get_audio_input_devices");
+}
+
+Answer cmd_get_webcam_devices(AppState& state) { return not_available("get_webcam_devices"); }
+
+}  // namespace tavlet::app

@@ -1,0 +1,28 @@
+#pragma once
+// Answers of commands as compact JSON text. Floats are written in the
+// shortest decimal form that reads back as the same value ("30.0", "0.05",
+// "1e20", "1.5e-7"), a float that is not finite as null, and record fields in
+// the order they were inserted into the ordered document.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tavlet::app {
+
+using AnswerJson = nlohmann::ordered_json;
+
+// Shortest round-trip text of a 64-bit or 32-bit float: plain digits with
+// ".0" for whole numbers up to 16 (f32: 13) digits, "0.000123" down to 1e-5
+// (f32: 1e-6), exponent form beyond ("1e20", "1.2345e-7"). Not finite: "null".
+std::string format_f64(double value);
+std::string format_f32(float value);
+
+// A 32-bit float as a document number that prints with the float's own
+// shortest digits, not those of its exact double value (0.05f -> 0.05).
+AnswerJson json_f32(float value);
+
+// Compact JSON of an answer. Text that is not valid UTF-8 is replaced rather
+// than failing, so encoding never fails.
+std::string encode_answer(const AnswerJson& value);
+
+}  // namespace tavlet::app
