@@ -1,0 +1,188 @@
+#include "capture/capture_engine.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "capture/capture_services.h"
+#include "capture/capture_sources.h"
+#include "capture/frame_grabber.h"
+#include "capture/screen_encoder.h"
+#include "capture/session_files.h"
+#include "capture/writer_thread.h"
+#include "platform/child_process.h"
+#include "platform/clock.h"
+#include "platform/known_folders.h"
+#include "platform/screen_grab.h"
+#include "tools/ffmpeg_args.h"
+
+namespace tavlet::capture {
+namespace {
+
+const Logger kLog{"CaptureEngine"};
+constexpr auto kLivenessWait = std::chrono::milliseconds(100);
+// Large pipe buffer so FFmpeg can take a good part of a frame per wake-up.
+constexpr size_t kEncoderPipeBytes = 1 << 20;
+
+void join_cell(std::mutex& mutex, std::optional<std::thread>& cell) {
+  std::lock_guard lock(mutex);
+  if (cell && cell->joinable()) cell->join();
+  cell.reset();
+}
+
+// FFmpeg's own output goes to ffmpeg_debug.log beside the application log, or
+// nowhere when that file cannot be opened.
+std::optional<std::string> encoder_log_path() {
+  auto dir = platform::local_data_dir();
+  std::string path = dir ? *dir + "/ffmpeg_debug.log" : std::string("ffmpeg_debug.log");
+  std::ofstream probe(path, std::ios::app);
+  if (!probe) return std::nullopt;
+  return path;
+}
+
+Status start_error(std::string message) {
+  capture_app_log(message);
+  return std::unexpected(std::move(message));
+}
+
+}  // namespace
+
+CaptureEngine::CaptureEngine() = default;
+
+CaptureEngine::~CaptureEngine() { stop(); }
+
+void CaptureEngine::join_threads() {
+  join_cell(writer_mutex_, writer_thread_);
+  join_cell(grabber_mutex_, grabber_thread_);
+}
+
+Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::string_view session_dir) {
+  if (fps == 0) return start_error("Invalid frame rate 0: recording needs at least 1 frame per second");
+
+  CaptureCells& cells = *cells_;
+  cells.is_recording.store(false);
+  cells.is_paused.store(false);
+  cells.is_active.store(false);
+  cells.elapsed_secs.store(0);
+  join_threads();
+  encoder_failed_->store(false);
+  cells.is_active.store(true);
+
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(session_dir), ignored);
+  const std::string raw_path = session_file_path(session_dir, kRawScreenFile);
+  write_capture_manifest(session_dir, source_id, fps);
+
+  const platform::MonitorRect monitor = monitor_rect_for_source(source_id);
+  const platform::GrabRect rect = capture_rect_from(monitor);
+  auto services = capture_services();
+  const std::string ffmpeg = services->find_ffmpeg();
+  const std::string launch = fmt::format("Initializing FFmpeg ({}) for {}x{} at {} FPS -> '{}'", quoted_path(ffmpeg),
+                                         rect.width, rect.height, fps, raw_path);
+  kLog.info("{}", launch);
+  services->app_log(launch);
+
+  platform::SpawnOptions options;
+  options.program = ffmpeg;
+  options.args = screen_encoder_args(rect.width, rect.height, fps, services->preferred_encoder(),
+                                     tools::ffmpeg_file_arg(raw_path));
+  options.stdin_mode = platform::StdioMode::Pipe;
+  if (auto log_path = encoder_log_path()) {
+    options.stdout_mode = platform::StdioMode::AppendToFile;
+    options.stderr_mode = platform::StdioMode::AppendToFile;
+    options.log_file_path = *log_path;
+  }
+  options.pipe_size_bytes = kEncoderPipeBytes;
+
+  if (auto runnable = check_program_runnable(ffmpeg); !runnable)
+    return start_error(fmt::format("Failed to spawn FFmpeg process ({}): {}", quoted_path(ffmpeg), runnable.error()));
+  auto spawned = platform::ChildProcess::spawn(options);
+  if (!spawned)
+    return start_error(fmt::format("Failed to spawn FFmpeg process ({}): {}", quoted_path(ffmpeg), spawned.error()));
+  platform::ChildProcess encoder = std::move(*spawned);
+
+  std::this_thread::sleep_for(kLivenessWait);
+  if (auto status = encoder.try_wait())
+    return start_error(fmt::format("FFmpeg exited immediately with status: {}", render_exit_status(*status)));
+  kLog.info("FFmpeg process launched successfully.");
+  services->app_log("FFmpeg process launched successfully.");
+
+  auto latest = std::make_shared<LatestFrame>(rect.width, rect.height);
+  {
+    // Pre-fill so the first written frame is a real screen image even if the
+    // grabber has not delivered yet; a failure leaves it black.
+    std::vector<std::byte> first(latest->size_bytes());
+    if (platform::grab_screen_once(rect, first)) latest->publish(first);
+  }
+  latest_frame_.store(latest);
+  const uint64_t frame_interval_ns = 1'000'000'000ull / fps;
+  kLog.info("Capture engine ready ({}x{}, buffer={}B, target {} FPS). Pre-warmed frame buffer.", rect.width,
+            rect.height, latest->size_bytes(), fps);
+
+  std::function<void(std::string)> on_failure;
+  {
+    std::lock_guard lock(handler_mutex_);
+    on_failure = encoder_failure_handler_;
+  }
+  GrabberJob grabber_job{cells_, latest, rect, frame_interval_ns};
+  WriterJob writer_job{cells_, latest, encoder_failed_, std::move(on_failure), std::move(encoder),
+                       CfrWriterConfig{frame_interval_ns, latest->size_bytes(), fps, raw_path}};
+  std::thread grabber;
+  try {
+    grabber = std::thread(run_frame_grabber, std::move(grabber_job));
+  } catch (const std::system_error& error) {
+    return start_error(fmt::format("Failed to start the frame grabber thread: {}", error.what()));
+  }
+  std::thread writer;
+  try {
+    writer = std::thread(run_writer_thread, std::move(writer_job));
+  } catch (const std::system_error& error) {
+    cells.is_active.store(false);
+    grabber.join();
+    return start_error(fmt::format("Failed to start the frame writer thread: {}", error.what()));
+  }
+  {
+    std::lock_guard lock(grabber_mutex_);
+    grabber_thread_ = std::move(grabber);
+  }
+  {
+    std::lock_guard lock(writer_mutex_);
+    writer_thread_ = std::move(writer);
+  }
+  return ok();
+}
+
+uint64_t CaptureEngine::stop() {
+  CaptureCells& cells = *cells_;
+  cells.stop_time_ns.store(platform::qpc_now_ns());
+  cells.is_recording.store(false);
+  cells.is_paused.store(false);
+  cells.is_active.store(false);
+  join_threads();
+  return cells.elapsed_secs.load();
+}
+
+void CaptureEngine::begin_recording(uint64_t start_time_ns) {
+  cells_->start_time_ns.store(start_time_ns);
+  cells_->is_recording.store(true);
+}
+
+void CaptureEngine::set_paused(bool paused) { cells_->is_paused.store(paused); }
+
+void CaptureEngine::set_encoder_failure_handler(std::function<void(std::string)> handler) {
+  std::lock_guard lock(handler_mutex_);
+  encoder_failure_handler_ = std::move(handler);
+}
+
+std::optional<FrameCopy> CaptureEngine::latest_frame() const {
+  auto latest = latest_frame_.load();
+  if (!latest) return std::nullopt;
+  FrameCopy copy{latest->width(), latest->height(), std::vector<std::byte>(latest->size_bytes())};
+  latest->copy_to(copy.bgra);
+  return copy;
+}
+
+}  // namespace tavlet::capture

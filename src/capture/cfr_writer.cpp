@@ -1,0 +1,102 @@
+#include "capture/cfr_writer.h"
+
+#include <vector>
+
+#include "base/log.h"
+
+namespace tavlet::capture {
+namespace {
+
+constexpr uint64_t kStartPollNs = 2'000'000;
+constexpr uint64_t kPausePollNs = 5'000'000;
+constexpr uint64_t kCoarseSleepThresholdNs = 1'500'001;
+constexpr uint64_t kSpinMarginNs = 1'000'000;
+constexpr uint64_t kMaxTopUpFrames = 5;
+
+uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
+const Logger kLog{"CaptureEngine"};
+
+}  // namespace
+
+CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& config, CfrWriterPorts& ports) {
+  CfrWriterResult result;
+  while (!cells.is_recording.load() && cells.is_active.load()) ports.sleep_for_ns(kStartPollNs);
+  if (!cells.is_active.load()) {
+    ports.finish_input();
+    return result;
+  }
+  result.started = true;
+  const uint64_t start = cells.start_time_ns.load();
+  kLog.info("QPC-synchronized CFR screen capture started at {} ns -> '{}'", start, config.raw_path);
+
+  std::vector<std::byte> frame(config.frame_size);
+  uint64_t paused_total = 0;
+  uint64_t pause_start = 0;
+  bool in_pause = false;
+  uint64_t& written = result.frames_written;
+
+  while (cells.is_recording.load()) {
+    const bool paused = cells.is_paused.load();
+    uint64_t now = ports.now_ns();
+    if (paused) {
+      if (!in_pause) {
+        pause_start = now;
+        in_pause = true;
+      }
+      ports.sleep_for_ns(kPausePollNs);
+      continue;
+    }
+    if (in_pause) paused_total += saturating_sub(now, pause_start);
+    const uint64_t base = start + paused_total;
+
+    ports.copy_latest_frame(frame);
+    if (auto status = ports.write_frame(frame); !status) {
+      kLog.info("Pipe closed: {}", status.error());
+      result.pipe_error = status.error();
+      break;
+    }
+    ++written;
+    const uint64_t deadline = base + written * config.frame_interval_ns;
+
+    now = ports.now_ns();
+    if (deadline > now) {
+      if (deadline - now >= kCoarseSleepThresholdNs) ports.sleep_until_ns(deadline - kSpinMarginNs);
+      while (ports.now_ns() < deadline) ports.cpu_relax();
+    } else if (deadline < now) {
+      ++result.frames_late;
+    }
+
+    now = ports.now_ns();
+    const uint64_t whole_secs = saturating_sub(now, base) / 1'000'000'000ull;
+    in_pause = false;
+    if (whole_secs > cells.elapsed_secs.load()) {
+      cells.elapsed_secs.exchange(whole_secs);
+      ports.on_new_second(whole_secs);
+    }
+  }
+
+  const uint64_t stop = cells.stop_time_ns.load();
+  const uint64_t end = stop != 0 ? stop : ports.now_ns();
+  if (in_pause) paused_total += saturating_sub(end, pause_start);
+  result.recorded_ns = saturating_sub(saturating_sub(end, start), paused_total);
+  const uint64_t expected =
+      config.frame_interval_ns == 0 ? written : result.recorded_ns / config.frame_interval_ns;
+  const uint64_t target = std::min(written + kMaxTopUpFrames, expected);
+  while (written < target) {
+    if (auto status = ports.write_frame(frame); !status) {
+      kLog.info("Pipe closed during finalize: {}", status.error());
+      break;
+    }
+    ++written;
+    ++result.frames_topped_up;
+  }
+  ports.finish_input();
+  const double video_secs = config.fps == 0 ? 0.0 : static_cast<double>(written) / config.fps;
+  kLog.info("Perfect CFR capture completed: {} frames ({:.2f}s of video) over {:.2f}s real time -> '{}'", written,
+            video_secs, static_cast<double>(result.recorded_ns) / 1e9, config.raw_path);
+  if (result.frames_late > 0) kLog.info("{} frames left after their deadline (writer behind)", result.frames_late);
+  return result;
+}
+
+}  // namespace tavlet::capture

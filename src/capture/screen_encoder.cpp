@@ -1,0 +1,111 @@
+#include "capture/screen_encoder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+namespace tavlet::capture {
+namespace {
+
+std::vector<std::string> encoder_options(std::string_view encoder, uint32_t fps) {
+  if (encoder == "h264_nvenc") return {"-preset", "p1", "-tune", "ull", "-rc", "cbr", "-pix_fmt", "yuv420p"};
+  if (encoder == "h264_amf") return {"-usage", "lowlatency", "-pix_fmt", "yuv420p"};
+  if (encoder == "h264_qsv") return {"-preset", "veryfast", "-pix_fmt", "yuv420p"};
+  return {"-pix_fmt", "yuv420p", "-preset", "ultrafast", "-tune", "zerolatency", "-threads", "0",
+          "-g",       fmt::to_string(fps), "-bf", "0", "-crf", "22"};
+}
+
+std::string_view error_kind(int code) {
+  switch (code) {
+    case ENOENT: return "NotFound";
+    case EACCES:
+    case EPERM: return "PermissionDenied";
+    case ENOEXEC: return "ExecFormatError";
+    case ENOMEM: return "OutOfMemory";
+    default: return "Other";
+  }
+}
+
+bool is_executable_file(const std::filesystem::path& path, int& error_code) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    error_code = ENOENT;
+    return false;
+  }
+  using std::filesystem::perms;
+  if (!std::filesystem::is_regular_file(status) ||
+      (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) == perms::none) {
+    error_code = EACCES;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint32_t fps, std::string_view encoder,
+                                             std::string_view output_path) {
+  std::vector<std::string> args = {"-y",
+                                   "-f",
+                                   "rawvideo",
+                                   "-pixel_format",
+                                   "bgra",
+                                   "-video_size",
+                                   fmt::format("{}x{}", width, height),
+                                   "-framerate",
+                                   fmt::to_string(fps),
+                                   "-i",
+                                   "-",
+                                   "-c:v",
+                                   std::string(encoder)};
+  for (auto& option : encoder_options(encoder, fps)) args.push_back(std::move(option));
+  args.emplace_back(output_path);
+  return args;
+}
+
+std::string quoted_path(std::string_view path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string render_exit_status(const platform::ExitStatus& status) {
+  if (status.signal != 0) return fmt::format("ExitStatus(ExitStatus(signal: {}))", status.signal);
+  return fmt::format("ExitStatus(ExitStatus({}))", static_cast<uint32_t>(status.code));
+}
+
+std::string render_os_error(int code) {
+  return fmt::format("Os {{ code: {}, kind: {}, message: \"{}\" }}", code, error_kind(code), std::strerror(code));
+}
+
+std::expected<void, std::string> check_program_runnable(std::string_view program) {
+  int code = ENOENT;
+  if (program.empty()) return std::unexpected(render_os_error(ENOENT));
+  if (program.find('/') != std::string_view::npos) {
+    if (is_executable_file(std::filesystem::path(program), code)) return {};
+    return std::unexpected(render_os_error(code));
+  }
+  const char* path_env = std::getenv("PATH");
+  std::string_view dirs = path_env != nullptr ? path_env : "/usr/local/bin:/usr/bin:/bin";
+  int first_error = ENOENT;
+  while (true) {
+    size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : std::string(dir)) / program;
+    if (is_executable_file(candidate, code)) return {};
+    if (code != ENOENT) first_error = code;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return std::unexpected(render_os_error(first_error));
+}
+
+}  // namespace tavlet::capture

@@ -1,0 +1,32 @@
+#pragma once
+// The FFmpeg screen encoder of a recording: its command line per encoder and
+// the texts that describe its failures.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/child_process.h"
+
+namespace tavlet::capture {
+
+// Arguments after the program: raw BGRA frames on stdin, `encoder` with its
+// low-latency options, written to `output_path`.
+std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint32_t fps, std::string_view encoder,
+                                             std::string_view output_path);
+
+// The quoted form of a path: double quotes around it, each backslash doubled.
+std::string quoted_path(std::string_view path);
+
+// ExitStatus(ExitStatus(1)) for exit code 1; ExitStatus(ExitStatus(signal: 9)) for a signal.
+std::string render_exit_status(const platform::ExitStatus& status);
+
+// Os { code: 2, kind: NotFound, message: "No such file or directory" }.
+std::string render_os_error(int code);
+
+// Checks that `program` can be started (a path, or a name found in PATH);
+// the structured error of the failed look-up otherwise.
+std::expected<void, std::string> check_program_runnable(std::string_view program);
+
+}  // namespace tavlet::capture

@@ -1,0 +1,27 @@
+#pragma once
+// The writer thread around the constant-frame-rate loop: real clock and pipe,
+// "timer-tick" and the tray per recorded second, then waiting for FFmpeg to
+// finish raw_screen.mp4 (killing it after about 5 s).
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "capture/capture_cells.h"
+#include "capture/cfr_writer.h"
+#include "platform/child_process.h"
+
+namespace tavlet::capture {
+
+struct WriterJob {
+  std::shared_ptr<CaptureCells> cells;
+  std::shared_ptr<LatestFrame> latest_frame;
+  std::shared_ptr<std::atomic<bool>> encoder_failed;
+  std::function<void(std::string)> on_encoder_failure;  // may be empty
+  platform::ChildProcess encoder;  // the writer alone owns it and its stdin
+  CfrWriterConfig config;
+};
+
+void run_writer_thread(WriterJob job);
+
+}  // namespace tavlet::capture

@@ -1,0 +1,200 @@
+// The writer's schedule on a scripted clock: frames per interval, pauses cut
+// out, the top-up at the end, ticks per recorded second, pipe failures.
+#include "capture/cfr_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace tavlet::capture {
+namespace {
+
+constexpr uint64_t kMs = 1'000'000;
+constexpr uint64_t kStart = 1'000 * kMs;  // the clock's reading at the start signal
+constexpr uint64_t kInterval = 100 * kMs;  // 10 frames per second
+constexpr double kClockSlack = 0.05 * kMs;  // every clock reading advances the fake clock by 1 us
+
+void expect_time(uint64_t actual_ns, uint64_t expected_ns) {
+  EXPECT_NEAR(static_cast<double>(actual_ns), static_cast<double>(expected_ns), kClockSlack);
+}
+
+enum class Action { Pause, Resume, Stop, Deactivate };
+
+struct Scripted {
+  uint64_t at_ns;  // relative to kStart
+  Action action;
+};
+
+// A clock that only moves when the writer sleeps, spins or writes; scripted
+// pause, resume and stop happen when it passes their times.
+class FakePorts final : public CfrWriterPorts {
+ public:
+  FakePorts(CaptureCells& cells, std::vector<Scripted> script) : cells_(cells), script_(std::move(script)) {}
+
+  uint64_t now_ns() override {
+    advance_to(time_ + 1'000);  // each reading costs a microsecond, so spins end
+    return time_;
+  }
+  void sleep_for_ns(uint64_t duration_ns) override { advance_to(time_ + duration_ns); }
+  void sleep_until_ns(uint64_t deadline_ns) override { advance_to(std::max(time_, deadline_ns)); }
+  void cpu_relax() override {}
+  void copy_latest_frame(std::span<std::byte>) override {}
+  Status write_frame(std::span<const std::byte>) override {
+    if (fail_from_frame && write_times.size() >= *fail_from_frame) return fail("Broken pipe (os error 32)");
+    write_times.push_back(time_ - kStart);
+    if (auto stall = stalls.find(write_times.size() - 1); stall != stalls.end()) advance_to(time_ + stall->second);
+    return ok();
+  }
+  void finish_input() override { ++finished; }
+  void on_new_second(uint64_t secs) override { ticks.push_back(secs); }
+
+  std::vector<uint64_t> write_times;  // relative to kStart
+  std::vector<uint64_t> ticks;
+  std::map<size_t, uint64_t> stalls;  // frame index -> time its write takes
+  std::optional<size_t> fail_from_frame;
+  int finished = 0;
+
+ private:
+  void advance_to(uint64_t target) {
+    while (next_ < script_.size() && kStart + script_[next_].at_ns <= target) {
+      const Scripted& step = script_[next_++];
+      switch (step.action) {
+        case Action::Pause: cells_.is_paused.store(true); break;
+        case Action::Resume: cells_.is_paused.store(false); break;
+        case Action::Stop:
+          cells_.stop_time_ns.store(kStart + step.at_ns);
+          cells_.is_recording.store(false);
+          cells_.is_paused.store(false);
+          cells_.is_active.store(false);
+          break;
+        case Action::Deactivate: cells_.is_active.store(false); break;
+      }
+    }
+    time_ = target;
+  }
+
+  CaptureCells& cells_;
+  std::vector<Scripted> script_;
+  size_t next_ = 0;
+  uint64_t time_ = kStart;
+};
+
+struct WriterRun {
+  CfrWriterResult result;
+  std::vector<uint64_t> write_times;
+  std::vector<uint64_t> ticks;
+  int finished = 0;
+  uint64_t elapsed_secs = 0;
+};
+
+WriterRun run_writer(std::vector<Scripted> script, std::function<void(FakePorts&)> setup = {}, bool started = true) {
+  CaptureCells cells;
+  cells.is_active.store(true);
+  cells.start_time_ns.store(kStart);
+  cells.is_recording.store(started);
+  FakePorts ports(cells, std::move(script));
+  if (setup) setup(ports);
+  CfrWriterConfig config{kInterval, 16, 10, "/tmp/session/raw_screen.mp4"};
+  WriterRun run;
+  run.result = run_cfr_writer(cells, config, ports);
+  run.write_times = ports.write_times;
+  run.ticks = ports.ticks;
+  run.finished = ports.finished;
+  run.elapsed_secs = cells.elapsed_secs.load();
+  return run;
+}
+
+TEST(CfrWriter, KeptUpWriterWritesOneFramePerIntervalAndAddsNone) {
+  WriterRun run = run_writer({{1'050 * kMs, Action::Stop}});
+  // Frames at 0, 100, ..., 1000 ms; 1.05 s recorded expects 10, so no top-up.
+  ASSERT_EQ(run.result.frames_written, 11u);
+  EXPECT_EQ(run.result.frames_topped_up, 0u);
+  EXPECT_EQ(run.result.frames_late, 0u);
+  for (size_t i = 0; i < run.write_times.size(); ++i) expect_time(run.write_times[i], i * kInterval);
+  expect_time(run.result.recorded_ns, 1'050 * kMs);
+  EXPECT_EQ(run.ticks, std::vector<uint64_t>{1});
+  EXPECT_EQ(run.elapsed_secs, 1u);
+  EXPECT_EQ(run.finished, 1);
+}
+
+TEST(CfrWriter, WriterBehindAtTheStopTopsUpAtMostFiveFrames) {
+  struct Case {
+    uint64_t stop_ms;
+    uint64_t expected_topped_up;
+    uint64_t expected_total;
+  };
+  // Frame 5 (written at 500 ms) stalls for 10 s, so the loop has written 6 frames at the stop.
+  const Case cases[] = {
+      {800, 2, 8},    // 8 frames expected: 2 behind
+      {1'000, 4, 10}, // 4 behind
+      {1'500, 5, 11}, // 9 behind: capped at 5, the video is shorter than the time recorded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop_ms);
+    WriterRun run = run_writer({{c.stop_ms * kMs, Action::Stop}}, [](FakePorts& p) { p.stalls[5] = 10'000 * kMs; });
+    EXPECT_EQ(run.result.frames_topped_up, c.expected_topped_up);
+    EXPECT_EQ(run.result.frames_written, c.expected_total);
+  }
+}
+
+TEST(CfrWriter, LateWriterCatchesUpBackToBackWithoutSkipping) {
+  WriterRun run = run_writer({{1'050 * kMs, Action::Stop}}, [](FakePorts& p) { p.stalls[2] = 350 * kMs; });
+  // Frame 2 ends at 550 ms: frames 3, 4 and 5 follow at once, then the grid resumes.
+  ASSERT_GE(run.write_times.size(), 7u);
+  expect_time(run.write_times[3], 550 * kMs);
+  expect_time(run.write_times[5], 550 * kMs);
+  expect_time(run.write_times[6], 600 * kMs);
+  EXPECT_EQ(run.result.frames_written, 11u);
+  EXPECT_GE(run.result.frames_late, 2u);
+}
+
+TEST(CfrWriter, StopWhilePausedLeavesThePauseOut) {
+  WriterRun run = run_writer({{450 * kMs, Action::Pause}, {2'000 * kMs, Action::Stop}});
+  // The pause is seen at the next frame's deadline (500 ms) and lasts until the stop.
+  expect_time(run.result.recorded_ns, 500 * kMs);
+  EXPECT_EQ(run.result.frames_written, 5u);
+  EXPECT_EQ(run.result.frames_topped_up, 0u);
+  EXPECT_TRUE(run.ticks.empty());
+}
+
+TEST(CfrWriter, ResumeWritesAtOnceAndContinuesTheNumbering) {
+  WriterRun run = run_writer(
+      {{450 * kMs, Action::Pause}, {1'450 * kMs, Action::Resume}, {2'020 * kMs, Action::Stop}});
+  ASSERT_EQ(run.write_times.size(), 11u);
+  const uint64_t resumed_at = run.write_times[5];
+  EXPECT_GE(resumed_at, 1'450 * kMs);
+  EXPECT_LT(resumed_at, 1'456 * kMs);  // within one 5 ms pause poll
+  for (size_t i = 6; i < run.write_times.size(); ++i) expect_time(run.write_times[i], resumed_at + (i - 5) * kInterval);
+  // 0.5 s before and ~0.57 s after the pause: one whole second recorded.
+  EXPECT_EQ(run.ticks, std::vector<uint64_t>{1});
+  EXPECT_EQ(run.result.frames_topped_up, 0u);
+  EXPECT_NEAR(static_cast<double>(run.result.recorded_ns), 1'070.0 * kMs, 6.0 * kMs);
+}
+
+TEST(CfrWriter, TicksOncePerRecordedSecondWithPausesNotCounting) {
+  WriterRun run = run_writer(
+      {{1'500 * kMs, Action::Pause}, {4'000 * kMs, Action::Resume}, {5'600 * kMs, Action::Stop}});
+  EXPECT_EQ(run.ticks, (std::vector<uint64_t>{1, 2, 3}));
+  EXPECT_EQ(run.elapsed_secs, 3u);
+}
+
+TEST(CfrWriter, DeactivatedBeforeTheStartWritesNothing) {
+  WriterRun run = run_writer({{300 * kMs, Action::Deactivate}}, {}, /*started=*/false);
+  EXPECT_FALSE(run.result.started);
+  EXPECT_TRUE(run.write_times.empty());
+  EXPECT_EQ(run.finished, 1);
+}
+
+TEST(CfrWriter, PipeFailureEndsTheLoopAndTheFinishStillRuns) {
+  WriterRun run = run_writer({{2'000 * kMs, Action::Stop}}, [](FakePorts& p) { p.fail_from_frame = 3; });
+  EXPECT_EQ(run.result.frames_written, 3u);
+  ASSERT_TRUE(run.result.pipe_error.has_value());
+  EXPECT_NE(run.result.pipe_error->find("Broken pipe"), std::string::npos);
+  EXPECT_EQ(run.result.frames_topped_up, 0u);
+  EXPECT_EQ(run.finished, 1);
+}
+
+}  // namespace
+}  // namespace tavlet::capture
