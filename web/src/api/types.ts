@@ -1,0 +1,109 @@
+// Records that cross the command boundary, as the native side writes them.
+
+export interface AppStatus {
+  is_recording: boolean;
+  is_paused: boolean;
+  duration_secs: number;
+  version: string;
+}
+
+export interface CaptureSource {
+  id: string;
+  name: string;
+  source_type: string;
+  width: number;
+  height: number;
+}
+
+export interface AudioInputDevice {
+  id: string;
+  name: string;
+  device_type: string;
+  is_default: boolean;
+}
+
+export interface WebcamDevice {
+  id: string;
+  name: string;
+}
+
+/** Settings of prepare_recording and start_recording (snake_case keys). */
+export interface RecordingConfig {
+  source_id: string;
+  mic_device_id: string | null;
+  system_audio: boolean;
+  webcam_device_id: string | null;
+  fps: number;
+  output_path: string;
+  /** Left out when the project name is blank. */
+  project_name?: string | null;
+}
+
+/** One tracked input event; `event_type.type` tells the kind. */
+export interface TrackingEvent {
+  timestamp_ms: number;
+  event_type: {
+    type: 'mouse_move' | 'click' | 'key_press' | 'scroll' | string;
+    [key: string]: unknown;
+  };
+}
+
+export interface ProjectEntry {
+  id: string;
+  name: string;
+  path: string;
+  session_dir: string;
+  created_at: string;
+  updated_at: string;
+  duration_secs: number;
+  has_video: boolean;
+  video_path: string | null;
+  thumbnail_path: string | null;
+}
+
+export interface LoadedProject {
+  path: string;
+  data: Record<string, unknown>;
+}
+
+export interface SmartTrimCut {
+  id: string;
+  startMs: number;
+  endMs: number;
+  cutType: string;
+}
+
+export interface SmartTrimResult {
+  cuts: SmartTrimCut[];
+  total_trimmed_ms: number;
+  total_accelerated_ms: number;
+  segments_count: number;
+}
+
+/** Options of runSmartTrim; each goes to the command as a top-level key. */
+export interface SmartTrimOptions {
+  dirPath?: string;
+  silenceThresholdDb?: number;
+  minSilenceDurationMs?: unknown;
+  paddingBeforeMs?: unknown;
+  paddingAfterMs?: unknown;
+  mouseSpeedThresholdPxPerSec?: number;
+  accelerationFactor?: number;
+  cutActiveMouseSilence?: boolean;
+}
+
+/** Payload of "offline-export-progress". */
+export interface OfflineExportProgress {
+  progressPercent: number;
+  currentFrame: number;
+  totalFrames: number;
+  renderFps: number | null;
+  etaSecs: number;
+}
+
+/** Payload of "recording-stopped". */
+export interface RecordingStopped {
+  duration_secs: number;
+  session_dir: string;
+  video_path: string;
+}

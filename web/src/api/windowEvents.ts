@@ -1,0 +1,47 @@
+// Custom events between components of the editor page. They are dispatched on
+// the page's window and never leave the page.
+import type { OfflineExportProgress } from './types';
+
+/** The export dialog's request to the preview's export handler. */
+export interface ExportRequest {
+  fps: number;
+  resolution: string;
+  inTimeMs: number;
+  outTimeMs: number;
+  outputPath: string;
+  inputAudioPath: string;
+  sessionDir: string;
+  enhanceAudio: boolean;
+  noiseReduction: number;
+  volumeBoost: number;
+  webcamShape: string;
+  webcamBorderEnabled: boolean;
+  webcamBorderColor: string;
+  webcamBorderWidth: number;
+}
+
+export type ExportFinished = { outputPath: string; error?: undefined } | { error: string; outputPath?: undefined };
+
+export interface WindowEventDetails {
+  'player-time-update': { timeMs: number };
+  'studio-scrub-time': { timeMs: number };
+  'start-offline-export': Partial<ExportRequest>;
+  'offline-export-progress': OfflineExportProgress;
+  'offline-export-finished': ExportFinished;
+}
+
+export type WindowEventName = keyof WindowEventDetails;
+
+export function dispatchWindowEvent<K extends WindowEventName>(name: K, detail: WindowEventDetails[K]): void {
+  window.dispatchEvent(new CustomEvent(name, { detail }));
+}
+
+/** Calls `handler` with each event's detail; returns the function that stops listening. */
+export function onWindowEvent<K extends WindowEventName>(
+  name: K,
+  handler: (detail: WindowEventDetails[K]) => void,
+): () => void {
+  const listener = (event: Event) => handler((event as CustomEvent<WindowEventDetails[K]>).detail);
+  window.addEventListener(name, listener);
+  return () => window.removeEventListener(name, listener);
+}
