@@ -18,10 +18,6 @@ constexpr uint32_t kVkF10 = 121;
 constexpr uint64_t kDebounceMs = 400;
 constexpr uint64_t kWheelThrottleMs = 40;
 
-// Process-wide: they carry over from one recording to the next.
-Debounce f9_debounce;
-Debounce f10_debounce;
-
 void announce(std::string_view line, std::string_view event) {
   Logger{"Tavlet"}.info("{}", line);
   emit_event(event);
@@ -47,6 +43,11 @@ Click make_click(const platform::InputRecord& r, float x_ratio, float y_ratio) {
 }
 
 }  // namespace
+
+HotkeySlots& process_hotkey_slots() {
+  static HotkeySlots slots;
+  return slots;
+}
 
 std::string vk_key_name(uint32_t vk) {
   if (vk >= 48 && vk <= 57) return std::string(1, static_cast<char>(vk));
@@ -118,7 +119,7 @@ void on_pointer_input(InputTrackerState& state, const platform::InputRecord& r, 
   }
 }
 
-void on_key_input(InputTrackerState& state, const platform::InputRecord& r, uint64_t now_ns) {
+void on_key_input(InputTrackerState& state, const platform::InputRecord& r, uint64_t now_ns, HotkeySlots& slots) {
   if (!state.is_recording) return;
   const bool down = r.kind == platform::InputKind::KeyDown;
   if (down) {
@@ -135,12 +136,12 @@ void on_key_input(InputTrackerState& state, const platform::InputRecord& r, uint
         }
         break;
       case kVkF9:
-        if (f9_debounce.accept(now_ns)) {
+        if (slots.f9.accept(now_ns)) {
           announce("F9 pressed! Emitting toggle-pause-requested...", "toggle-pause-requested");
         }
         break;
       case kVkF10:
-        if (f10_debounce.accept(now_ns)) {
+        if (slots.f10.accept(now_ns)) {
           announce("F10 pressed! Stopping recording cleanly...", "stop-recording-requested");
         }
         return;

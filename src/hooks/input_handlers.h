@@ -33,9 +33,18 @@ class Debounce {
 // notches at most one per 40 ms. Nothing while paused or not recording.
 void on_pointer_input(InputTrackerState& state, const platform::InputRecord& record, uint64_t now_ns);
 
+// The two debounce slots of F9 and F10. The process has one pair that carries
+// over from one recording to the next.
+struct HotkeySlots {
+  Debounce f9;
+  Debounce f10;
+};
+HotkeySlots& process_hotkey_slots();
+
 // Keyboard: F9 emits "toggle-pause-requested"; F10, Ctrl+Esc and Ctrl+Shift+S
 // emit "stop-recording-requested" (also while paused). F10 and Ctrl+Esc
 // key-downs are not recorded; every other key change is, unless paused.
-void on_key_input(InputTrackerState& state, const platform::InputRecord& record, uint64_t now_ns);
+void on_key_input(InputTrackerState& state, const platform::InputRecord& record, uint64_t now_ns,
+                  HotkeySlots& slots = process_hotkey_slots());
 
 }  // namespace tavlet::hooks

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "event_printing.h"
+
 #include "base/events.h"
 #include "hooks/input_handlers.h"
 #include "hooks/tracker_thread.h"
@@ -130,7 +132,8 @@ TEST_F(Recording, HotkeysEmitAndSwallow) {
   });
   const platform::HeldModifiers ctrl{.ctrl = true};
   const platform::HeldModifiers ctrl_shift{.ctrl = true, .shift = true};
-  // F9 and F10 share process-wide debounce slots: the cases are spaced by a second.
+  // One pair of debounce slots for the table, as in the process: cases are a second apart.
+  HotkeySlots slots;
   const HotkeyCase cases[] = {
       {"ctrl+esc", {key(InputKind::KeyDown, 27, ctrl), key(InputKind::KeyUp, 27, ctrl)}, false,
        {"stop-recording-requested"}, {{0, KeyPress{"Esc", "Ctrl + Esc", "up"}}}},
@@ -152,13 +155,13 @@ TEST_F(Recording, HotkeysEmitAndSwallow) {
     state.begin(now_ns, now_ns);
     if (c.paused) state.pause(now_ns);
     emitted.clear();
-    for (const auto& k : c.keys) on_key_input(state, k, now_ns);
+    for (const auto& k : c.keys) on_key_input(state, k, now_ns, slots);
     EXPECT_EQ(emitted, c.emitted);
     EXPECT_EQ(state.events(), c.recorded);
   }
   state.end(now_ns);
   emitted.clear();
-  on_key_input(state, key(InputKind::KeyDown, 121), now_ns + 1000 * kMs);
+  on_key_input(state, key(InputKind::KeyDown, 121), now_ns + 1000 * kMs, slots);
   EXPECT_TRUE(emitted.empty()) << "no hotkey without a recording";
   set_event_sink(nullptr);
 }
