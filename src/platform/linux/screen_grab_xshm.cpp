@@ -112,6 +112,10 @@ Result<std::unique_ptr<ScreenGrabber>> open_xshm_damage(GrabRect rect) {
   Damage damage = XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportNonEmpty);
   XserverRegion parts = XFixesCreateRegion(dpy, nullptr, 0);
   if (auto error = trap.finish()) return fail("XDamageCreate failed: {}", *error);
+  // A new damage object starts with the whole window damaged; the first grab
+  // copies anyway, so start from a clean slate.
+  XDamageSubtract(dpy, damage, x11::kNone, x11::kNone);
+  XSync(dpy, True);
   return std::make_unique<XShmDamageGrabber>(std::move(*display), std::move(*image), rect, damage_event, damage,
                                              parts);
 }

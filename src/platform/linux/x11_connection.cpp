@@ -83,44 +83,42 @@ Result<ShmImage> ShmImage::create(Display* display, int width, int height) {
   ShmImage result;
   result.display_ = display;
   result.image_ = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
-                                  nullptr, &result.segment_, width, height);
+                                  nullptr, result.segment_.get(), width, height);
   if (result.image_ == nullptr) return fail("XShmCreateImage failed for {}x{}", width, height);
   if (!is_bgrx_image(result.image_))
     return fail("unsupported pixel layout ({} bits per pixel)", result.image_->bits_per_pixel);
   size_t bytes = static_cast<size_t>(result.image_->bytes_per_line) * static_cast<size_t>(height);
-  result.segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (result.segment_.shmid < 0) return fail("shmget of {} bytes failed: {}", bytes, std::strerror(errno));
-  void* address = shmat(result.segment_.shmid, nullptr, 0);
+  result.segment_->shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (result.segment_->shmid < 0) return fail("shmget of {} bytes failed: {}", bytes, std::strerror(errno));
+  void* address = shmat(result.segment_->shmid, nullptr, 0);
   // Marked for removal at once: the segment disappears when both ends detach,
   // also if this process dies.
-  shmctl(result.segment_.shmid, IPC_RMID, nullptr);
+  shmctl(result.segment_->shmid, IPC_RMID, nullptr);
   if (address == reinterpret_cast<void*>(-1)) {
-    result.segment_.shmid = -1;
+    result.segment_->shmid = -1;
     return fail("shmat failed: {}", std::strerror(errno));
   }
-  result.segment_.shmaddr = static_cast<char*>(address);
-  result.image_->data = result.segment_.shmaddr;
-  result.segment_.readOnly = False;
+  result.segment_->shmaddr = static_cast<char*>(address);
+  result.image_->data = result.segment_->shmaddr;
+  result.segment_->readOnly = False;
   ErrorTrap trap(display);
-  XShmAttach(display, &result.segment_);
+  XShmAttach(display, result.segment_.get());
   if (auto error = trap.finish()) return fail("XShmAttach failed: {}", *error);
   result.attached_ = true;
   return result;
 }
 
 ShmImage::ShmImage(ShmImage&& other) noexcept
-    : display_(other.display_), image_(std::exchange(other.image_, nullptr)), segment_(other.segment_),
-      attached_(std::exchange(other.attached_, false)) {
-  other.segment_.shmaddr = nullptr;
-}
+    : display_(other.display_), image_(std::exchange(other.image_, nullptr)), segment_(std::move(other.segment_)),
+      attached_(std::exchange(other.attached_, false)) {}
 
 ShmImage::~ShmImage() {
   if (attached_) {
     ErrorTrap trap(display_);
-    XShmDetach(display_, &segment_);
+    XShmDetach(display_, segment_.get());
     trap.finish();
   }
-  if (segment_.shmaddr != nullptr) shmdt(segment_.shmaddr);
+  if (segment_ && segment_->shmaddr != nullptr) shmdt(segment_->shmaddr);
   if (image_ != nullptr) {
     image_->data = nullptr;  // not malloc'd: XDestroyImage must not free it
     XDestroyImage(image_);

@@ -74,7 +74,8 @@ class ShmImage {
   ShmImage() = default;
   Display* display_ = nullptr;
   XImage* image_ = nullptr;
-  XShmSegmentInfo segment_{};
+  // On the heap: the image keeps a pointer to it, which must survive moves.
+  std::unique_ptr<XShmSegmentInfo> segment_ = std::make_unique<XShmSegmentInfo>();
   bool attached_ = false;
 };
 
