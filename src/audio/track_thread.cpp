@@ -1,0 +1,248 @@
+#include "audio/track_thread.h"
+
+#include <algorithm>
+#include <charconv>
+#include <thread>
+
+#include "base/log.h"
+#include "platform/clock.h"
+#include "tools/app_log.h"
+
+namespace tavlet::audio {
+namespace {
+
+const Logger kLog{"AudioRecorder"};
+constexpr auto kStandbyPoll = std::chrono::milliseconds(1);
+constexpr auto kPassInterval = std::chrono::milliseconds(50);
+// Loopback of surround output is downmixed to stereo: smaller files (a 7.1
+// track would pass the 4 GiB WAV limit after about 46 minutes) and what the
+// mix needs anyway.
+constexpr uint32_t kMaxLoopbackChannels = 2;
+
+struct Messages {
+  const char* not_found;
+  const char* config_error;
+  const char* create_failed;
+  const char* build_failed;
+  const char* stream_error;
+  const char* ready;
+  const char* active;
+  const char* saved;
+};
+
+constexpr Messages kMicMessages{
+    "No default/selected mic input device found.",
+    "Mic config error: {}",
+    "Failed to create mic wav file: {}",
+    "Mic build stream error: {}",
+    "Mic stream error: {}",
+    "Mic stream warm & ready. Waiting for start signal...",
+    "Mic recording active (QPC synchronized) -> {}",
+    "Mic stream saved & finalized with exact QPC duration matching.",
+};
+constexpr Messages kSystemMessages{
+    "No default system output device found for loopback.",
+    "System audio config error: {}",
+    "Failed to create system audio wav file: {}",
+    "System audio build stream error: {}",
+    "System audio stream error: {}",
+    "System audio loopback warm & ready. Waiting for start signal...",
+    "System audio recording active (QPC synchronized) -> {}",
+    "System audio loopback stream saved & finalized with exact QPC duration matching.",
+};
+
+std::optional<size_t> parse_device_index(const std::string& id) {
+  constexpr std::string_view kPrefix = "audio_in_";
+  if (!id.starts_with(kPrefix) || id.size() == kPrefix.size()) return std::nullopt;
+  size_t index = 0;
+  const char* first = id.data() + kPrefix.size();
+  const char* last = id.data() + id.size();
+  const auto [end, error] = std::from_chars(first, last, index);
+  if (error != std::errc() || end != last) return std::nullopt;
+  return index;
+}
+
+// Device and its format for the track; nothing (after the message) to give up.
+struct OpenedDevice {
+  platform::AudioDevice device;
+  platform::AudioFormat format;
+};
+
+std::optional<OpenedDevice> choose_device(platform::AudioSystem& system, const TrackRequest& request,
+                                          const Messages& messages) {
+  std::optional<platform::AudioDevice> device;
+  if (request.kind == TrackKind::Microphone) {
+    MicChoice choice = resolve_mic(system, request.mic_device_id);
+    if (choice.device) {
+      kLog.info("Resolved selected input device: {}", request.mic_device_id);
+      device = std::move(choice.device);
+    } else {
+      if (choice.fell_back) kLog.info("Selected device '{}' not found, falling back to default.", request.mic_device_id);
+      auto fallback = system.default_input();
+      if (fallback) device = std::move(*fallback);
+    }
+  } else {
+    auto loopback = system.default_output_loopback();
+    if (loopback) device = std::move(*loopback);
+  }
+  if (!device) {
+    kLog.info("{}", messages.not_found);
+    return std::nullopt;
+  }
+  platform::AudioFormat format{device->channels, device->sample_rate_hz};
+  if (format.channels == 0 || format.sample_rate_hz == 0) {
+    kLog.info(fmt::runtime(messages.config_error),
+              fmt::format("no valid format ({} channels at {} Hz)", format.channels, format.sample_rate_hz));
+    return std::nullopt;
+  }
+  if (request.kind == TrackKind::SystemAudio) format.channels = std::min(format.channels, kMaxLoopbackChannels);
+  return OpenedDevice{std::move(*device), format};
+}
+
+// Standby: true once the recording started, false when it was called off first.
+bool wait_for_start(const RecordingCells& cells) {
+  for (;;) {
+    if (cells.is_recording.load()) return true;
+    // Called off: a recording that began and stopped within one poll still
+    // gets its file topped up to the clock.
+    if (cells.is_cancelled.load()) return cells.start_time_ns.load() != 0;
+    std::this_thread::sleep_for(kStandbyPoll);
+  }
+}
+
+void run_passes(const RecordingCells& cells, TrackFile& track) {
+  while (cells.is_recording.load() && !cells.is_cancelled.load()) {
+    if (!cells.is_paused.load()) {
+      const Elapsed elapsed = recorded_ns(platform::qpc_now_ns(), cells.start_time_ns.load(),
+                                          cells.total_paused_ns.load());
+      if (elapsed.valid) {
+        const uint64_t expected = samples_for_ns(elapsed.ns, track.samples_per_second);
+        std::lock_guard lock(track.mutex);
+        const uint64_t fill = pass_fill(expected, track.samples_written.load(), track.limits, track.channels);
+        if (fill > 0 && track.writer) track.append_silence_locked(fill);
+      }
+    }
+    std::this_thread::sleep_for(kPassInterval);
+  }
+}
+
+void finish_file(const RecordingCells& cells, TrackFile& track, bool recorded) {
+  std::lock_guard lock(track.mutex);
+  std::optional<WavWriter> writer = std::move(track.writer);
+  track.writer.reset();
+  if (!writer) return;
+  if (recorded) {
+    const uint64_t top_up = stop_top_up(cells.stop_time_ns.load(), platform::qpc_now_ns(), cells.start_time_ns.load(),
+                                        cells.total_paused_ns.load(), track.samples_per_second,
+                                        track.samples_written.load(), track.limits, track.channels);
+    if (top_up > 0) {
+      if (auto status = writer->append_silence(top_up); !status) track.note_failure(status.error());
+      track.samples_written += top_up;
+    }
+  }
+  if (auto status = writer->finalize(); !status) track.note_failure(status.error());
+}
+
+}  // namespace
+
+void TrackFile::append_locked(std::span<const float> samples) {
+  if (auto status = writer->append(samples); !status) note_failure(status.error());
+  samples_written += samples.size();
+  trailing_fill = 0;
+}
+
+void TrackFile::append_silence_locked(uint64_t count) {
+  if (auto status = writer->append_silence(count); !status) note_failure(status.error());
+  samples_written += count;
+  trailing_fill += count;
+}
+
+void TrackFile::note_failure(const std::string& error) {
+  if (write_failed.exchange(true)) return;
+  const std::string line = fmt::format("Audio {} track write failed: {}", label, error);
+  kLog.error("{}", line);
+  tools::app_log(line);
+}
+
+void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const float> samples, uint64_t now_ns) {
+  if (!cells.is_recording.load() || cells.is_paused.load()) return;
+  std::lock_guard lock(track.mutex);
+  if (!track.writer) return;
+  const Elapsed elapsed = recorded_ns(now_ns, cells.start_time_ns.load(), cells.total_paused_ns.load());
+  if (elapsed.valid) {
+    const uint64_t expected = samples_for_ns(elapsed.ns, track.samples_per_second);
+    const uint64_t written = track.samples_written.load();
+    const uint64_t gap = callback_gap_fill(expected, samples.size(), written, track.limits, track.channels);
+    if (gap > 0) track.append_silence_locked(gap);
+    // Audio that arrives after a pass already covered its time with silence
+    // replaces that silence; what is still ahead of the clock is dropped, so
+    // a late burst never makes the track longer than the recording.
+    uint64_t surplus = callback_surplus(expected, samples.size(), written, track.channels);
+    const uint64_t retract = whole_frames(std::min(surplus, track.trailing_fill), track.channels);
+    if (retract > 0) {
+      if (auto status = track.writer->retract(retract); !status) {
+        track.note_failure(status.error());
+      } else {
+        track.samples_written -= retract;
+        track.trailing_fill -= retract;
+        surplus -= retract;
+      }
+    }
+    samples = samples.subspan(surplus);
+  }
+  if (!samples.empty()) track.append_locked(samples);
+}
+
+MicChoice resolve_mic(platform::AudioSystem& system, const std::string& mic_device_id) {
+  if (mic_device_id == "default_mic") return {};
+  const std::optional<size_t> index = parse_device_index(mic_device_id);
+  auto devices = system.input_devices();
+  if (!index || !devices || *index >= devices->size()) return {std::nullopt, true};
+  return {std::move((*devices)[*index]), false};
+}
+
+void run_track(std::shared_ptr<platform::AudioSystem> system, std::shared_ptr<RecordingCells> cells,
+               TrackRequest request) {
+  const Messages& messages = request.kind == TrackKind::Microphone ? kMicMessages : kSystemMessages;
+  [&] {
+    const std::optional<OpenedDevice> opened = choose_device(*system, request, messages);
+    if (!opened) return;
+    auto writer = WavWriter::create(request.path, opened->format.channels, opened->format.sample_rate_hz);
+    if (!writer) {
+      kLog.info(fmt::runtime(messages.create_failed), writer.error());
+      return;
+    }
+    auto track = std::make_shared<TrackFile>();
+    track->writer.emplace(std::move(*writer));
+    track->channels = opened->format.channels;
+    track->samples_per_second = uint64_t{opened->format.channels} * opened->format.sample_rate_hz;
+    track->limits = fill_limits(request.kind, track->samples_per_second);
+    track->label = request.kind == TrackKind::Microphone ? "mic" : "system audio";
+
+    auto stream = system->open_input_stream(
+        opened->device, opened->format,
+        [cells, track](std::span<const float> samples) {
+          on_track_buffer(*cells, *track, samples, platform::qpc_now_ns());
+        },
+        [&messages](const std::string& error) { kLog.info(fmt::runtime(messages.stream_error), error); });
+    if (!stream) {
+      kLog.info(fmt::runtime(messages.build_failed), stream.error());
+      finish_file(*cells, *track, false);  // header only
+      return;
+    }
+    (void)(*stream)->start();
+    kLog.info("{}", messages.ready);
+
+    const bool started = wait_for_start(*cells);
+    if (started) {
+      kLog.info(fmt::runtime(messages.active), request.path);
+      run_passes(*cells, *track);
+    }
+    finish_file(*cells, *track, started);
+    if (started) kLog.info("{}", messages.saved);
+    stream->reset();  // closes the stream and ends its capture thread
+  }();
+  cells->track_finished();
+}
+
+}  // namespace tavlet::audio

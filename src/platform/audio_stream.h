@@ -1,0 +1,68 @@
+#pragma once
+// Audio capture devices and record streams (the sound server behind it is the
+// platform's; on Linux the PulseAudio client library, which also serves
+// PipeWire). 32-bit float samples, interleaved, at the device's own rate and
+// channel count.
+//
+// Threads: an AudioSystem may be used from any thread; each call is
+// self-contained. A stream's data and error callbacks run on the stream's own
+// capture thread, one call at a time, and never after the stream object is
+// destroyed (destruction stops the stream and ends that thread).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace tavlet::platform {
+
+struct AudioDevice {
+  std::string id;                   // the server's name of the source
+  std::optional<std::string> name;  // human-readable name; empty when it cannot be read
+  uint32_t channels = 0;            // the device's own configuration
+  uint32_t sample_rate_hz = 0;
+};
+
+struct AudioFormat {
+  uint32_t channels = 0;
+  uint32_t sample_rate_hz = 0;
+};
+
+// One captured buffer of interleaved samples (whole frames).
+using AudioDataFn = std::function<void(std::span<const float> samples)>;
+// The stream or its server connection failed; no more buffers will come.
+using AudioErrorFn = std::function<void(const std::string& message)>;
+
+class AudioInputStream {
+ public:
+  virtual ~AudioInputStream() = default;
+  // Starts delivering buffers. Buffers are small (about 10 ms), so each
+  // arrives close to the moment its last sample was captured.
+  virtual Status start() = 0;
+};
+
+class AudioSystem {
+ public:
+  virtual ~AudioSystem() = default;
+  // Capture devices in the server's order, loopback (monitor) sources left out.
+  virtual Result<std::vector<AudioDevice>> input_devices() = 0;
+  // The server's default capture device; nothing when there is none (or the
+  // default is a loopback source).
+  virtual Result<std::optional<AudioDevice>> default_input() = 0;
+  // The loopback source of the default output device: what it plays.
+  virtual Result<std::optional<AudioDevice>> default_output_loopback() = 0;
+  // Builds a record stream on `device` (not yet started).
+  virtual Result<std::unique_ptr<AudioInputStream>> open_input_stream(const AudioDevice& device, AudioFormat format,
+                                                                      AudioDataFn on_data,
+                                                                      AudioErrorFn on_error) = 0;
+};
+
+// The platform's audio system. `server` selects a sound server other than the
+// session's default (tests run a private one); nothing means the default.
+std::shared_ptr<AudioSystem> make_audio_system(std::optional<std::string> server = std::nullopt);
+
+}  // namespace tavlet::platform

@@ -1,0 +1,248 @@
+// PulseAudio back end of the audio capture layer: sources are the capture
+// devices, a sink's monitor source is its loopback.
+#include "platform/audio_stream.h"
+
+#include <atomic>
+
+#include "platform/linux/pulse_loop.h"
+
+namespace tavlet::platform {
+namespace {
+
+using pulse::Connection;
+using pulse::LoopLock;
+
+// Record fragments of about 10 ms: the server's default (about 2 s) would make
+// every buffer arrive far behind the clock.
+constexpr pa_usec_t kFragmentUsec = 10'000;
+
+struct SourceQuery {
+  pa_threaded_mainloop* loop = nullptr;
+  bool failed = false;
+  std::vector<AudioDevice> devices;
+  std::vector<bool> monitors;
+};
+
+AudioDevice device_from(const char* id, const char* name, const pa_sample_spec& spec) {
+  AudioDevice device;
+  device.id = id != nullptr ? id : "";
+  if (name != nullptr) device.name = name;
+  device.channels = spec.channels;
+  device.sample_rate_hz = spec.rate;
+  return device;
+}
+
+void on_source_info(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+  auto* query = static_cast<SourceQuery*>(userdata);
+  if (eol < 0) query->failed = true;
+  if (info != nullptr) {
+    query->devices.push_back(device_from(info->name, info->description, info->sample_spec));
+    query->monitors.push_back(info->monitor_of_sink != PA_INVALID_INDEX);
+  }
+  if (eol != 0) pa_threaded_mainloop_signal(query->loop, 0);
+}
+
+struct SinkQuery {
+  pa_threaded_mainloop* loop = nullptr;
+  std::optional<AudioDevice> loopback;
+};
+
+void on_sink_info(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+  auto* query = static_cast<SinkQuery*>(userdata);
+  if (info != nullptr && info->monitor_source_name != nullptr) {
+    query->loopback = device_from(info->monitor_source_name, info->description, info->sample_spec);
+  }
+  if (eol != 0) pa_threaded_mainloop_signal(query->loop, 0);
+}
+
+struct ServerQuery {
+  pa_threaded_mainloop* loop = nullptr;
+  std::optional<std::string> default_source;
+  std::optional<std::string> default_sink;
+};
+
+void on_server_info(pa_context*, const pa_server_info* info, void* userdata) {
+  auto* query = static_cast<ServerQuery*>(userdata);
+  if (info != nullptr && info->default_source_name != nullptr) query->default_source = info->default_source_name;
+  if (info != nullptr && info->default_sink_name != nullptr) query->default_sink = info->default_sink_name;
+  pa_threaded_mainloop_signal(query->loop, 0);
+}
+
+Result<ServerQuery> query_server(const Connection& c) {
+  ServerQuery query{c.loop(), {}, {}};
+  if (!pulse::wait_for(c, pa_context_get_server_info(c.context(), on_server_info, &query))) {
+    return fail("cannot read the sound server's defaults: {}", c.last_error());
+  }
+  return query;
+}
+
+class PulseInputStream final : public AudioInputStream {
+ public:
+  PulseInputStream(std::unique_ptr<Connection> connection, AudioDataFn on_data, AudioErrorFn on_error)
+      : connection_(std::move(connection)), on_data_(std::move(on_data)), on_error_(std::move(on_error)) {}
+
+  ~PulseInputStream() override {
+    // Under the loop lock no callback is running, and none runs after this.
+    LoopLock lock(connection_->loop());
+    if (stream_ != nullptr) {
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+    }
+  }
+
+  // Loop locked by the caller.
+  Status connect(const AudioDevice& device, AudioFormat format) {
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, format.sample_rate_hz, static_cast<uint8_t>(format.channels)};
+    if (format.channels == 0 || format.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec)) {
+      return fail("invalid sample format: {} channels at {} Hz", format.channels, format.sample_rate_hz);
+    }
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    stream_ = pa_stream_new(connection_->context(), "Tavlet recording", &spec, &map);
+    if (stream_ == nullptr) return fail("cannot create a record stream: {}", connection_->last_error());
+    pa_stream_set_state_callback(stream_, on_state, this);
+    pa_stream_set_read_callback(stream_, on_read, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    if (pa_stream_connect_record(stream_, device.id.c_str(), &attr, flags) < 0) {
+      return fail("cannot record from '{}': {}", device.id, connection_->last_error());
+    }
+    for (;;) {
+      const pa_stream_state_t state = pa_stream_get_state(stream_);
+      if (state == PA_STREAM_READY) return ok();
+      if (!PA_STREAM_IS_GOOD(state)) return fail("cannot record from '{}': {}", device.id, connection_->last_error());
+      pa_threaded_mainloop_wait(connection_->loop());
+    }
+  }
+
+  Status start() override {
+    LoopLock lock(connection_->loop());
+    if (!pulse::wait_for(*connection_, pa_stream_cork(stream_, 0, on_success, connection_->loop()))) {
+      return fail("cannot start the record stream: {}", connection_->last_error());
+    }
+    return ok();
+  }
+
+ private:
+  static void on_success(pa_stream*, int, void* loop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  }
+
+  static void on_state(pa_stream* stream, void* userdata) {
+    auto* self = static_cast<PulseInputStream*>(userdata);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) self->was_ready_ = true;
+    if (!PA_STREAM_IS_GOOD(state) && self->was_ready_ && !self->reported_failure_) {
+      self->reported_failure_ = true;
+      self->on_error_(pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+    }
+    pa_threaded_mainloop_signal(self->connection_->loop(), 0);
+  }
+
+  static void on_read(pa_stream* stream, size_t, void* userdata) {
+    auto* self = static_cast<PulseInputStream*>(userdata);
+    for (;;) {
+      const void* data = nullptr;
+      size_t bytes = 0;
+      if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+      // A hole (data == nullptr) carries no samples; the recorder's clock
+      // fill covers it.
+      if (data != nullptr) {
+        self->on_data_(std::span<const float>(static_cast<const float*>(data), bytes / sizeof(float)));
+      }
+      pa_stream_drop(stream);
+    }
+  }
+
+  std::unique_ptr<Connection> connection_;
+  AudioDataFn on_data_;
+  AudioErrorFn on_error_;
+  pa_stream* stream_ = nullptr;
+  bool was_ready_ = false;        // loop thread only
+  bool reported_failure_ = false;  // loop thread only
+};
+
+class PulseAudioSystem final : public AudioSystem {
+ public:
+  explicit PulseAudioSystem(std::optional<std::string> server) : server_(std::move(server)) {}
+
+  Result<std::vector<AudioDevice>> input_devices() override {
+    auto c = Connection::open(server_);
+    if (!c) return std::unexpected(c.error());
+    LoopLock lock((*c)->loop());
+    auto all = list_sources(**c);
+    if (!all) return std::unexpected(all.error());
+    std::vector<AudioDevice> inputs;
+    for (size_t i = 0; i < all->devices.size(); ++i) {
+      if (!all->monitors[i]) inputs.push_back(std::move(all->devices[i]));
+    }
+    return inputs;
+  }
+
+  Result<std::optional<AudioDevice>> default_input() override {
+    auto c = Connection::open(server_);
+    if (!c) return std::unexpected(c.error());
+    LoopLock lock((*c)->loop());
+    auto server = query_server(**c);
+    if (!server) return std::unexpected(server.error());
+    if (!server->default_source) return std::optional<AudioDevice>{};
+    auto all = list_sources(**c);
+    if (!all) return std::unexpected(all.error());
+    for (size_t i = 0; i < all->devices.size(); ++i) {
+      if (all->devices[i].id == *server->default_source && !all->monitors[i]) return all->devices[i];
+    }
+    return std::optional<AudioDevice>{};
+  }
+
+  Result<std::optional<AudioDevice>> default_output_loopback() override {
+    auto c = Connection::open(server_);
+    if (!c) return std::unexpected(c.error());
+    LoopLock lock((*c)->loop());
+    auto server = query_server(**c);
+    if (!server) return std::unexpected(server.error());
+    if (!server->default_sink) return std::optional<AudioDevice>{};
+    SinkQuery query{(*c)->loop(), {}};
+    pa_operation* op = pa_context_get_sink_info_by_name((*c)->context(), server->default_sink->c_str(), on_sink_info,
+                                                        &query);
+    if (!pulse::wait_for(**c, op)) return fail("cannot read the default output device: {}", (*c)->last_error());
+    return query.loopback;
+  }
+
+  Result<std::unique_ptr<AudioInputStream>> open_input_stream(const AudioDevice& device, AudioFormat format,
+                                                              AudioDataFn on_data, AudioErrorFn on_error) override {
+    auto c = Connection::open(server_);
+    if (!c) return std::unexpected(c.error());
+    pa_threaded_mainloop* loop = (*c)->loop();
+    auto stream = std::make_unique<PulseInputStream>(std::move(*c), std::move(on_data), std::move(on_error));
+    {
+      LoopLock lock(loop);
+      auto connected = stream->connect(device, format);
+      if (!connected) return std::unexpected(connected.error());
+    }
+    return std::unique_ptr<AudioInputStream>(std::move(stream));
+  }
+
+ private:
+  static Result<SourceQuery> list_sources(const Connection& c) {
+    SourceQuery query{c.loop(), false, {}, {}};
+    if (!pulse::wait_for(c, pa_context_get_source_info_list(c.context(), on_source_info, &query)) || query.failed) {
+      return fail("cannot list the capture devices: {}", c.last_error());
+    }
+    return query;
+  }
+
+  std::optional<std::string> server_;
+};
+
+}  // namespace
+
+std::shared_ptr<AudioSystem> make_audio_system(std::optional<std::string> server) {
+  return std::make_shared<PulseAudioSystem>(std::move(server));
+}
+
+}  // namespace tavlet::platform

@@ -1,0 +1,112 @@
+// The data callback and the open/stream failures, without a sound server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "audio/audio_recorder.h"
+#include "audio/fake_audio_system.h"
+#include "audio/track_thread.h"
+#include "audio/wav_reader.h"
+
+namespace tavlet::audio {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class TrackBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (fs::temp_directory_path() / ("tavlet_track_" + std::to_string(::getpid()) + ".wav")).string();
+    auto writer = WavWriter::create(path_, 2, 1'000);  // S = 2,000 samples per second
+    ASSERT_TRUE(writer) << writer.error();
+    track_.writer.emplace(std::move(*writer));
+    track_.channels = 2;
+    track_.samples_per_second = 2'000;
+    track_.limits = fill_limits(TrackKind::Microphone, 2'000);  // gap cap 500
+    cells_.start_time_ns = kStart;
+  }
+  void TearDown() override { fs::remove(path_); }
+
+  std::vector<float> finish() {
+    EXPECT_TRUE(track_.writer->finalize());
+    track_.writer.reset();
+    auto wav = read_wav(path_);
+    EXPECT_TRUE(wav) << wav.error();
+    return wav ? wav->samples : std::vector<float>{};
+  }
+
+  static constexpr uint64_t kStart = 1'000'000'000;
+  static uint64_t at_ms(uint64_t ms) { return kStart + ms * 1'000'000; }
+
+  std::string path_;
+  RecordingCells cells_;
+  TrackFile track_;
+  const std::vector<float> buffer_ = std::vector<float>(20, 1.0f);  // 10 ms
+};
+
+TEST_F(TrackBufferTest, StandbyAndPauseDropBuffers) {
+  on_track_buffer(cells_, track_, buffer_, at_ms(10));  // standby
+  cells_.is_recording = true;
+  cells_.is_paused = true;
+  on_track_buffer(cells_, track_, buffer_, at_ms(20));
+  EXPECT_EQ(track_.samples_written.load(), 0u);
+  EXPECT_TRUE(finish().empty());
+}
+
+TEST_F(TrackBufferTest, ShortGapsAreFilledLongOnesLeftToThePass) {
+  cells_.is_recording = true;
+  on_track_buffer(cells_, track_, buffer_, at_ms(10));   // on time: 20 samples
+  on_track_buffer(cells_, track_, buffer_, at_ms(270));  // gap 250 ms = 500 samples: filled
+  EXPECT_EQ(track_.samples_written.load(), 540u);
+  on_track_buffer(cells_, track_, buffer_, at_ms(531));  // gap 251 ms = 502 samples: not filled
+  EXPECT_EQ(track_.samples_written.load(), 560u);
+  const auto samples = finish();
+  ASSERT_EQ(samples.size(), 560u);
+  EXPECT_EQ(samples[19], 1.0f);
+  EXPECT_EQ(samples[20], 0.0f);
+  EXPECT_EQ(samples[519], 0.0f);
+  EXPECT_EQ(samples[520], 1.0f);
+}
+
+TEST_F(TrackBufferTest, LateAudioReplacesTheSilenceThatCoveredIt) {
+  cells_.is_recording = true;
+  track_.append_silence_locked(300);  // a pass covered 150 ms with silence (single thread: no lock needed)
+  const std::vector<float> late(300, 0.5f);
+  on_track_buffer(cells_, track_, late, at_ms(150));  // those 150 ms arrive late
+  EXPECT_EQ(track_.samples_written.load(), 300u);
+  const auto samples = finish();
+  ASSERT_EQ(samples.size(), 300u);
+  EXPECT_EQ(samples.front(), 0.5f);
+  EXPECT_EQ(samples.back(), 0.5f);
+}
+
+TEST_F(TrackBufferTest, AudioAheadOfTheClockIsDropped) {
+  cells_.is_recording = true;
+  // The first buffer reaches back before the start: its head is cut off.
+  on_track_buffer(cells_, track_, buffer_, at_ms(4));  // only 8 samples are due
+  EXPECT_EQ(track_.samples_written.load(), 8u);
+  const auto samples = finish();
+  EXPECT_EQ(samples.size(), 8u);
+}
+
+TEST(AudioRecorderFaults, AStreamThatCannotBeBuiltLeavesTheHeaderOnly) {
+  const fs::path dir = fs::temp_directory_path() / ("tavlet_fault_" + std::to_string(::getpid()));
+  auto system = std::make_shared<testing_audio::FakeAudioSystem>();
+  system->default_device = testing_audio::device("mic", "Mic");
+  system->loopback = testing_audio::device("spk.monitor", "Speakers", 8);
+  system->fail_stream = true;
+  AudioRecorder recorder(system);
+  ASSERT_TRUE(recorder.start("default_mic", true, dir.string()));
+  ASSERT_TRUE(recorder.wait_until_done(2s));
+  EXPECT_EQ(fs::file_size(dir / "mic_track.wav"), 68u);
+  EXPECT_EQ(fs::file_size(dir / "system_audio_track.wav"), 68u);
+  auto wav = read_wav((dir / "system_audio_track.wav").string());
+  ASSERT_TRUE(wav) << wav.error();
+  EXPECT_EQ(wav->channels, 2u) << "surround loopback is recorded as stereo";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tavlet::audio
