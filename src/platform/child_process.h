@@ -38,7 +38,9 @@ struct SpawnOptions {
   std::optional<std::string> working_dir;
   // Extra environment entries "KEY=VALUE" added to (or replacing in) the parent's.
   std::vector<std::string> env_overrides;
-  // Pipe buffer size to ask for (F_SETPIPE_SZ) on the stdin/stdout pipes; 0 keeps the default.
+  // Pipe buffer size to ask for (F_SETPIPE_SZ) on the stdin/stdout pipes; 0 keeps the default
+  // (64 KiB). 1 MiB (the unprivileged limit) speeds 1080p frame pipes by a third
+  // or more (bench/platform). A refused size silently keeps the default.
   size_t pipe_size_bytes = 0;
 };
 
@@ -51,6 +53,9 @@ struct ExitStatus {
 
 class ChildProcess {
  public:
+  // Starts the child. The first spawn also ignores SIGPIPE process-wide; the
+  // child itself starts with default signal handling and nothing blocked.
+  // Errors: "Failed to start {program}: {reason}" and the like.
   static Result<ChildProcess> spawn(const SpawnOptions& options);
 
   ChildProcess(ChildProcess&&) noexcept;
@@ -111,8 +116,9 @@ Result<RunOutput> run_to_completion(const SpawnOptions& options, std::chrono::mi
 // Ignores SIGPIPE process-wide (writes to a dead child return EPIPE instead).
 void ignore_sigpipe();
 
-// Ends every child still registered: SIGTERM, then SIGKILL after `grace`.
-// Called on every program exit path.
+// Ends every child still registered: SIGTERM, then SIGKILL after `grace`, and
+// reaps them (their owners' wait/try_wait then report how they ended).
+// Called on every program exit path. Any thread.
 void kill_all_children(std::chrono::milliseconds grace);
 
 }  // namespace tavlet::platform
