@@ -3,12 +3,13 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "capture/capture_sources.h"
 #include "hooks/tracker_thread.h"
 #include "platform/clock.h"
 
 namespace tavlet::hooks {
 
-InputTracker::InputTracker() : InputTracker(platform::desktop_size(), &default_monitor_rect_for_source) {}
+InputTracker::InputTracker() : InputTracker(platform::desktop_size(), &capture::monitor_rect_for_source) {}
 
 InputTracker::InputTracker(platform::DesktopSize desktop, MonitorLookup lookup)
     : lookup_(std::move(lookup)), state_(std::make_shared<InputTrackerState>(desktop, platform::qpc_now_ns())) {}

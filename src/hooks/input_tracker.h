@@ -24,7 +24,8 @@ class InputTracker {
   // The rectangle of the display a recording source id names.
   using MonitorLookup = std::function<platform::MonitorRect(std::string_view source_id)>;
 
-  // Idle; the capture region is the whole desktop (default screen size).
+  // Idle; the capture region is the whole desktop (default screen size) and
+  // source ids are looked up with capture::monitor_rect_for_source.
   InputTracker();
   InputTracker(platform::DesktopSize desktop, MonitorLookup lookup);
   ~InputTracker();  // stops a recording still running
@@ -64,8 +65,5 @@ class InputTracker {
   std::thread thread_;
   std::shared_ptr<platform::InputEventSource> source_;
 };
-
-// The lookup the default constructor uses.
-platform::MonitorRect default_monitor_rect_for_source(std::string_view source_id);
 
 }  // namespace tavlet::hooks

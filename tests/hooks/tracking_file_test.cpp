@@ -1,10 +1,13 @@
 #include <cfloat>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include "hooks/tracking_file.h"
+#include "platform/clock.h"
 
 namespace tavlet::hooks {
 namespace {
@@ -195,6 +198,21 @@ TEST(TrackingFile, ReaderRejectsWithExactMessages) {
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error(), c.error);
   }
+}
+
+TEST(TrackingFile, GenericLoadGivesAnEmptyArrayForMissingOrBrokenFiles) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / fmt::format("tavlet_tracking_{}", platform::qpc_now_ns());
+  fs::create_directories(dir);
+  const fs::path file = dir / "tracking_events.json";
+  EXPECT_EQ(load_tracking_file_json(file), nlohmann::json::array());
+  ASSERT_TRUE(save_tracking_file(file, golden_events()).has_value());
+  const nlohmann::json loaded = load_tracking_file_json(file);
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[2]["event_type"]["zoom_factor"].get<double>(), 1.6);
+  std::ofstream(file, std::ios::trunc) << "[{";
+  EXPECT_EQ(load_tracking_file_json(file), nlohmann::json::array());
+  fs::remove_all(dir);
 }
 
 }  // namespace
