@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+// The decoder comes from the stb library the test binary links.
 #include <stb/stb_image.h>
 
 namespace tavlet::encoder {
