@@ -102,14 +102,12 @@ TEST(CaptureSources, CaptureRectangleIsRoundedDownToEvenSizes) {
   }
 }
 
-// Virtual monitors on the test display, removed again at the end.
+// Virtual monitors on a private X server of 1920 x 1080.
 class VirtualMonitors : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_display()) GTEST_SKIP() << "needs an X display (DISPLAY is not set)";
-  }
-  void TearDown() override {
-    for (const auto& name : added_) run_tool("xrandr", {"--delmonitor", name});
+    display_.emplace("1920x1080x24");
+    if (!display_->ready()) GTEST_SKIP() << "needs Xvfb: " << display_->error();
   }
   void add(const std::string& name, const std::string& geometry, const std::string& output) {
     auto run = run_tool("xrandr", {"--setmonitor", name, geometry, output});
@@ -117,13 +115,18 @@ class VirtualMonitors : public ::testing::Test {
     added_.push_back(name);
   }
   std::vector<std::string> added_;
+  std::optional<PrivateDisplay> display_;
 };
 
 TEST_F(VirtualMonitors, RandrMonitorsListAsDisplays) {
   auto single = get_capture_sources();
-  ASSERT_GE(single.size(), 3u);
+  ASSERT_EQ(single.size(), 3u);
   EXPECT_EQ(single[0].id, "display_0");
-  EXPECT_EQ(single.back().id, "crop_region");
+  EXPECT_EQ(single[0].name, "Display 1 (screen)");  // a fresh server names no primary output
+  EXPECT_EQ(single[0].width, 1920u);
+  EXPECT_EQ(single[0].height, 1080u);
+  ASSERT_TRUE(run_tool("xrandr", {"--output", "screen", "--primary"}).status.success());
+  EXPECT_EQ(get_capture_sources()[0].name, "Display 1 (Primary)");
 
   // The first takes over the display's output, so these two are all the monitors.
   add("TavletLeft", "1000/260x600/160+0+0", "screen");

@@ -24,7 +24,7 @@ constexpr Bgr kGreen{0, 255, 0};
 class ScreenGrab : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!capture::have_display()) GTEST_SKIP() << "needs an X display (DISPLAY is not set)";
+    if (!display_.ready()) GTEST_SKIP() << "needs Xvfb: " << display_.error();
   }
 
   // Tiles the root window with 8 x 8 squares: red where (x/8 + y/8) is even, else blue.
@@ -62,6 +62,7 @@ class ScreenGrab : public ::testing::Test {
     }
   }
 
+  capture::PrivateDisplay display_;  // 640 x 480, ours alone to repaint
   capture::TempDir dir_;
   const GrabRect rect_{100, 52, 64, 32};
 };
@@ -117,7 +118,7 @@ TEST_F(ScreenGrab, BadRectanglesAreErrorsNotCrashes) {
   EXPECT_FALSE(open_screen_grabber(GrabBackend::XGetImage, GrabRect{0, 0, 0, 10}));
   EXPECT_FALSE(open_screen_grabber(GrabBackend::None, rect_));
   // A rectangle reaching past the screen: the server refuses, the grab says so.
-  auto grabber = open_screen_grabber(GrabBackend::XGetImage, GrabRect{1900, 1060, 64, 64});
+  auto grabber = open_screen_grabber(GrabBackend::XGetImage, GrabRect{600, 440, 64, 64});
   ASSERT_TRUE(grabber);
   std::vector<std::byte> frame(64 * 64 * 4);
   GrabOutcome outcome = (*grabber)->grab(frame, std::chrono::milliseconds(0));

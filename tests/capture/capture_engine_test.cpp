@@ -1,0 +1,309 @@
+// Real recordings under the test display through the real FFmpeg: frame count,
+// size and format of raw_screen.mp4, the pause cut out, "timer-tick", the
+// manifest, a dying encoder, and the start errors.
+#include "capture/capture_engine.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <charconv>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "base/events.h"
+#include "capture/capture_services.h"
+#include "capture/capture_sources.h"
+#include "capture_test_support.h"
+#include "platform/clock.h"
+
+namespace tavlet::capture {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct VideoFacts {
+  std::string codec;
+  std::string pix_fmt;
+  int width = 0;
+  int height = 0;
+  int frames = -1;
+};
+
+int to_int(std::string_view text) {
+  int value = -1;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+VideoFacts probe_video(const std::string& path) {
+  auto run = run_tool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                  "stream=codec_name,pix_fmt,width,height,nb_read_frames", "-of",
+                                  "default=noprint_wrappers=1", path});
+  VideoFacts facts;
+  std::smatch match;
+  const std::string& out = run.stdout_text;
+  if (std::regex_search(out, match, std::regex("codec_name=(\\w+)"))) facts.codec = match[1];
+  if (std::regex_search(out, match, std::regex("pix_fmt=(\\w+)"))) facts.pix_fmt = match[1];
+  if (std::regex_search(out, match, std::regex("width=(\\d+)"))) facts.width = to_int(match[1].str());
+  if (std::regex_search(out, match, std::regex("height=(\\d+)"))) facts.height = to_int(match[1].str());
+  if (std::regex_search(out, match, std::regex("nb_read_frames=(\\d+)"))) facts.frames = to_int(match[1].str());
+  return facts;
+}
+
+// Children of this test process named ffmpeg (the screen encoder), by pid.
+std::vector<int> ffmpeg_children() {
+  std::vector<int> pids;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = read_text(entry.path().string() + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(ffmpeg)") == std::string::npos) continue;
+    // Fields after the name: state, then the parent's pid.
+    std::string rest = stat.substr(close + 2);
+    size_t space = rest.find(' ');
+    std::string ppid = rest.substr(space + 1, rest.find(' ', space + 1) - space - 1);
+    if (ppid == self) pids.push_back(to_int(entry.path().filename().string()));
+  }
+  return pids;
+}
+
+// Captures standard output (the engine's progress lines) for one test; always released.
+class StdoutCapture {
+ public:
+  StdoutCapture() { testing::internal::CaptureStdout(); }
+  ~StdoutCapture() {
+    if (!taken_) testing::internal::GetCapturedStdout();
+  }
+  std::string take() {
+    taken_ = true;
+    return testing::internal::GetCapturedStdout();
+  }
+
+ private:
+  bool taken_ = false;
+};
+
+class CaptureEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.ready()) GTEST_SKIP() << "needs Xvfb: " << display_.error();
+    // FFmpeg's log file goes into the temporary folder.
+    ::setenv("XDG_DATA_HOME", data_home_.path().c_str(), 1);
+    set_services("ffmpeg");
+    set_event_sink([this](std::string name, std::string payload) {
+      std::lock_guard lock(mutex_);
+      if (name == "timer-tick") ticks_.push_back(payload);
+    });
+  }
+  void TearDown() override {
+    set_event_sink({});
+    set_capture_services({});
+  }
+
+  void set_services(const std::string& ffmpeg) {
+    CaptureServices services;
+    services.find_ffmpeg = [ffmpeg] { return ffmpeg; };
+    services.preferred_encoder = [] { return std::string("libx264"); };
+    services.app_log = [this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      app_log_.emplace_back(line);
+    };
+    services.update_tray_timer = [this](uint64_t secs) {
+      std::lock_guard lock(mutex_);
+      tray_.push_back(secs);
+    };
+    set_capture_services(std::move(services));
+  }
+  std::vector<std::string> ticks() {
+    std::lock_guard lock(mutex_);
+    return ticks_;
+  }
+  std::vector<std::string> app_log() {
+    std::lock_guard lock(mutex_);
+    return app_log_;
+  }
+  std::string session(const std::string& name) { return dir_.path() + "/" + name; }
+
+  PrivateDisplay display_;  // 640 x 480
+  TempDir dir_;
+  TempDir data_home_;
+  std::mutex mutex_;
+  std::vector<std::string> ticks_;
+  std::vector<std::string> app_log_;
+  std::vector<uint64_t> tray_;
+};
+
+TEST_F(CaptureEngineTest, RecordsAtAConstantRateWithThePauseCutOut) {
+  const std::string folder = session("Recording_1");
+  const platform::GrabRect rect = capture_rect_from(monitor_rect_for_source("display_0"));
+  CaptureEngine engine;
+  StdoutCapture capture;
+  ASSERT_TRUE(engine.start("display_0", 20, folder));
+  EXPECT_TRUE(engine.is_active());
+  EXPECT_FALSE(engine.is_recording());
+  std::this_thread::sleep_for(300ms);  // armed: nothing is written yet
+  engine.begin_recording(platform::qpc_now_ns());
+  std::this_thread::sleep_for(1000ms);
+  engine.set_paused(true);
+  std::this_thread::sleep_for(1000ms);
+  engine.set_paused(false);
+  std::this_thread::sleep_for(1050ms);
+  const uint64_t elapsed = engine.stop();
+  const std::string out = capture.take();
+
+  EXPECT_EQ(elapsed, 2u);
+  EXPECT_EQ(engine.stop(), 2u);  // a second stop joins nothing and answers the same
+  EXPECT_FALSE(engine.is_active());
+  EXPECT_EQ(ticks(), (std::vector<std::string>{R"({"duration_secs":1})", R"({"duration_secs":2})"}));
+  EXPECT_EQ(tray_, (std::vector<uint64_t>{1, 2}));
+
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(out, match,
+                                std::regex(R"(\[CaptureEngine\] Perfect CFR capture completed: (\d+) frames \(([\d.]+)s of video\) over ([\d.]+)s real time -> '(.*)')")))
+      << out;
+  const int written = to_int(match[1].str());
+  const double recorded_secs = std::stod(match[3].str());
+  EXPECT_EQ(match[4].str(), folder + "/raw_screen.mp4");
+  EXPECT_GE(recorded_secs, 2.0);
+  EXPECT_LT(recorded_secs, 2.6);  // the pause is not counted
+  EXPECT_NE(out.find("[CaptureEngine] FFmpeg process completed: ExitStatus(ExitStatus(0))"), std::string::npos) << out;
+  EXPECT_NE(out.find("session initialized successfully."), std::string::npos) << out;
+
+  VideoFacts video = probe_video(folder + "/raw_screen.mp4");
+  EXPECT_EQ(video.codec, "h264");
+  EXPECT_EQ(video.pix_fmt, "yuv420p");
+  EXPECT_EQ(video.width, rect.width);
+  EXPECT_EQ(video.height, rect.height);
+  EXPECT_EQ(video.width % 2, 0);
+  EXPECT_EQ(video.height % 2, 0);
+  EXPECT_EQ(video.frames, written);
+  // One frame per 50 ms of recorded time: the writer's count sits at most 5
+  // below the time's count (the top-up limit) and at most one frame above it
+  // (the frame written at the grid point just before the stop).
+  const int expected = static_cast<int>(recorded_secs * 20);
+  EXPECT_GE(written, expected - 5);
+  EXPECT_LE(written, expected + 1);
+
+  std::string manifest = read_text(folder + "/capture_manifest.json");
+  EXPECT_TRUE(std::regex_match(
+      manifest, std::regex(R"(\{"created_at":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00","fps":20,"raw_video":"raw_screen.mp4","source_id":"display_0"\})")))
+      << manifest;
+  auto log = app_log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "Initializing FFmpeg (\"ffmpeg\") for " + std::to_string(rect.width) + "x" +
+                        std::to_string(rect.height) + " at 20 FPS -> '" + folder + "/raw_screen.mp4'");
+  EXPECT_NE(std::find(log.begin(), log.end(), "FFmpeg process launched successfully."), log.end());
+  EXPECT_TRUE(std::filesystem::exists(data_home_.path() + "/com.tavlet.app/ffmpeg_debug.log") ||
+              !std::filesystem::exists(data_home_.path() + "/com.tavlet.app"));
+}
+
+TEST_F(CaptureEngineTest, EncoderDyingMidRecordingIsReportedAndTheStopStillFinishes) {
+  const std::string folder = session("Recording_kill");
+  CaptureEngine engine;
+  std::mutex handler_mutex;
+  std::vector<std::string> failures;
+  engine.set_encoder_failure_handler([&](std::string text) {
+    std::lock_guard lock(handler_mutex);
+    failures.push_back(std::move(text));
+  });
+  StdoutCapture capture;
+  ASSERT_TRUE(engine.start("display_0", 20, folder));
+  engine.begin_recording(platform::qpc_now_ns());
+  std::this_thread::sleep_for(400ms);
+  auto children = ffmpeg_children();
+  ASSERT_EQ(children.size(), 1u);
+  ::kill(children[0], SIGKILL);
+  for (int i = 0; i < 100 && !engine.encoder_failed(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(engine.encoder_failed());
+  auto started = platform::qpc_now_ns();
+  engine.stop();
+  EXPECT_LT(platform::qpc_now_ns() - started, 4'000'000'000u);  // no 5 s wait for a dead encoder
+  const std::string out = capture.take();
+  EXPECT_NE(out.find("[CaptureEngine] Pipe closed: "), std::string::npos) << out;
+  EXPECT_NE(out.find("Perfect CFR capture completed"), std::string::npos) << out;
+  {
+    std::lock_guard lock(handler_mutex);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].starts_with("Screen encoder ended during the recording (ExitStatus(ExitStatus(signal: 9)))"))
+        << failures[0];
+  }
+  auto log = app_log();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& l) { return l.starts_with("[CaptureEngine] Screen encoder ended"); }));
+  EXPECT_TRUE(ffmpeg_children().empty());
+}
+
+TEST_F(CaptureEngineTest, SecondStartEndsTheFirstCaptureAndItsEncoder) {
+  CaptureEngine engine;
+  StdoutCapture capture;
+  ASSERT_TRUE(engine.start("display_0", 10, session("first")));
+  engine.begin_recording(platform::qpc_now_ns());
+  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(engine.start("window_active", 10, session("second")));
+  // The first recording is complete before the second encoder runs alone.
+  EXPECT_EQ(ffmpeg_children().size(), 1u);
+  VideoFacts first = probe_video(session("first") + "/raw_screen.mp4");
+  EXPECT_EQ(first.codec, "h264");
+  EXPECT_GE(first.frames, 1);
+  engine.begin_recording(platform::qpc_now_ns());
+  std::this_thread::sleep_for(400ms);
+  engine.stop();
+  capture.take();
+  // window_active records the first display at its own size.
+  const platform::GrabRect rect = capture_rect_from(monitor_rect_for_source("display_0"));
+  VideoFacts second = probe_video(session("second") + "/raw_screen.mp4");
+  EXPECT_EQ(second.width, rect.width);
+  EXPECT_EQ(second.height, rect.height);
+  EXPECT_TRUE(ffmpeg_children().empty());
+}
+
+TEST_F(CaptureEngineTest, ArmedCaptureStoppedBeforeTheStartWritesNothing) {
+  CaptureEngine engine;
+  EXPECT_EQ(engine.stop(), 0u);  // a fresh engine: nothing to join
+  StdoutCapture capture;
+  ASSERT_TRUE(engine.start("display_0", 30, session("armed")));
+  std::this_thread::sleep_for(200ms);
+  auto latest = engine.latest_frame();
+  ASSERT_TRUE(latest.has_value());
+  EXPECT_EQ(latest->bgra.size(), static_cast<size_t>(latest->width) * static_cast<size_t>(latest->height) * 4);
+  EXPECT_EQ(engine.stop(), 0u);
+  const std::string out = capture.take();
+  EXPECT_EQ(out.find("CFR screen capture started"), std::string::npos) << out;
+  EXPECT_TRUE(ffmpeg_children().empty());
+}
+
+TEST_F(CaptureEngineTest, StartErrors) {
+  CaptureEngine engine;
+  // A frame rate of 0 is refused before anything is touched.
+  auto zero = engine.start("display_0", 0, session("zero"));
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error(), "Invalid frame rate 0: recording needs at least 1 frame per second");
+  EXPECT_FALSE(std::filesystem::exists(session("zero")));
+  EXPECT_FALSE(engine.is_active());
+
+  set_services(dir_.path() + "/no/such/ffmpeg");
+  auto missing = engine.start("display_0", 30, session("missing"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Failed to spawn FFmpeg process (\"" + dir_.path() +
+                                 "/no/such/ffmpeg\"): Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
+  EXPECT_TRUE(std::filesystem::exists(session("missing") + "/capture_manifest.json"));
+  auto log = app_log();
+  EXPECT_NE(std::find(log.begin(), log.end(), missing.error()), log.end());
+
+  const std::string failing = dir_.path() + "/failing-ffmpeg";
+  write_text(failing, "#!/bin/sh\nexit 1\n");
+  std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+  set_services(failing);
+  auto exited = engine.start("display_0", 30, session("exited"));
+  ASSERT_FALSE(exited);
+  EXPECT_EQ(exited.error(), "FFmpeg exited immediately with status: ExitStatus(ExitStatus(1))");
+  EXPECT_TRUE(std::filesystem::exists(session("exited") + "/capture_manifest.json"));
+  EXPECT_EQ(engine.stop(), 0u);
+}
+
+}  // namespace
+}  // namespace tavlet::capture
