@@ -43,6 +43,20 @@ std::vector<CaptureSource> capture_sources_from(const std::vector<platform::Moni
 
 std::vector<CaptureSource> get_capture_sources() { return capture_sources_from(platform::list_monitors()); }
 
+nlohmann::ordered_json capture_sources_json(const std::vector<CaptureSource>& sources) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const CaptureSource& source : sources) {
+    nlohmann::ordered_json entry;
+    entry["id"] = source.id;
+    entry["name"] = source.name;
+    entry["source_type"] = source.source_type;
+    entry["width"] = source.width;
+    entry["height"] = source.height;
+    array.push_back(std::move(entry));
+  }
+  return array;
+}
+
 uint32_t source_index(std::string_view source_id) {
   constexpr std::string_view prefix = "display_";
   if (!source_id.starts_with(prefix)) return 0;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/displays.h"
 #include "platform/screen_grab.h"
 
@@ -23,6 +25,10 @@ struct CaptureSource {
 // The list the page offers; never fails and never empty.
 std::vector<CaptureSource> get_capture_sources();
 std::vector<CaptureSource> capture_sources_from(const std::vector<platform::MonitorInfo>& monitors);
+
+// The answer of get_capture_sources: an array of objects with the keys id,
+// name, source_type, width, height in this order.
+nlohmann::ordered_json capture_sources_json(const std::vector<CaptureSource>& sources);
 
 // "display_" followed by an unsigned 32-bit decimal number (one leading '+'
 // allowed) gives that number; any other id gives 0.

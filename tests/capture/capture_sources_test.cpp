@@ -36,6 +36,14 @@ TEST(CaptureSources, DisplaysInOrderThenTheTwoFixedEntries) {
   EXPECT_EQ(sources[3].source_type, "region");
 }
 
+TEST(CaptureSources, JsonKeepsTheFieldOrder) {
+  auto sources = capture_sources_from({{1, {0, 0, 1280, 800}, true, "screen"}});
+  EXPECT_EQ(capture_sources_json(sources).dump(),
+            R"j([{"id":"display_0","name":"Display 1 (Primary)","source_type":"display","width":1280,"height":800},)j"
+            R"j({"id":"window_active","name":"Active Window Capture","source_type":"window","width":1280,"height":720},)j"
+            R"j({"id":"crop_region","name":"Custom Region Crop (Area)","source_type":"region","width":1280,"height":720}])j");
+}
+
 TEST(CaptureSources, NoMonitorGivesTheFallbackEntry) {
   auto sources = capture_sources_from({});
   ASSERT_EQ(sources.size(), 3u);
