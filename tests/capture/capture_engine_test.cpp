@@ -276,6 +276,30 @@ TEST_F(CaptureEngineTest, ArmedCaptureStoppedBeforeTheStartWritesNothing) {
   EXPECT_TRUE(ffmpeg_children().empty());
 }
 
+TEST_F(CaptureEngineTest, OddSizedDisplayRecordsItsColoursAtTheEvenSizeBelow) {
+  // A 321 x 241 monitor at 11,13 of a screen painted red.
+  ASSERT_TRUE(run_tool("xrandr", {"--setmonitor", "Odd", "321/85x241/64+11+13", "screen"}).status.success());
+  ASSERT_TRUE(run_tool("xsetroot", {"-solid", "#ff0000"}).status.success());
+  CaptureEngine engine;
+  StdoutCapture capture;
+  ASSERT_TRUE(engine.start("display_0", 10, session("odd")));
+  engine.begin_recording(platform::qpc_now_ns());
+  std::this_thread::sleep_for(500ms);
+  engine.stop();
+  capture.take();
+  VideoFacts video = probe_video(session("odd") + "/raw_screen.mp4");
+  EXPECT_EQ(video.width, 320);
+  EXPECT_EQ(video.height, 240);
+  // The first frame decoded back to RGB is red: the bytes went in as BGRA.
+  auto run = run_tool("ffmpeg", {"-v", "error", "-i", session("odd") + "/raw_screen.mp4", "-frames:v", "1", "-f",
+                                 "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(run.stdout_text.size(), 320u * 240u * 3u);
+  const size_t centre = (120 * 320 + 160) * 3;
+  EXPECT_GT(static_cast<uint8_t>(run.stdout_text[centre]), 220);
+  EXPECT_LT(static_cast<uint8_t>(run.stdout_text[centre + 1]), 40);
+  EXPECT_LT(static_cast<uint8_t>(run.stdout_text[centre + 2]), 40);
+}
+
 TEST_F(CaptureEngineTest, StartErrors) {
   CaptureEngine engine;
   // A frame rate of 0 is refused before anything is touched.
