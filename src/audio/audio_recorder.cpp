@@ -48,7 +48,7 @@ Status AudioRecorder::start(const std::optional<std::string>& mic_device_id, boo
   return ok();
 }
 
-void AudioRecorder::begin(uint64_t start_time_ns) {
+void AudioRecorder::begin_recording(uint64_t start_time_ns) {
   auto c = cells();
   c->start_time_ns = start_time_ns;
   c->is_recording = true;

@@ -6,7 +6,7 @@
 //
 // Threads: start() runs on the prepare task and returns at once; each track
 // has its own detached thread that opens the device, creates the file, runs
-// the stream in standby and records once begin() raises the start signal.
+// the stream in standby and records once begin_recording() raises the start signal.
 // begin/pause/resume/stop are called by the recording commands from any
 // thread and only write atomic cells. wait_until_done() is for the
 // finalisation, which must not read a track before it is complete.
@@ -36,7 +36,7 @@ class AudioRecorder {
   Status start(const std::optional<std::string>& mic_device_id, bool system_audio, const std::string& session_dir);
 
   // start_recording: the common start time, then the start signal.
-  void begin(uint64_t start_time_ns);
+  void begin_recording(uint64_t start_time_ns);
   // pause_recording: marks the pause start (a second pause changes nothing).
   void pause(uint64_t now_ns);
   // resume_recording: the pause is added to the paused time before the flag clears.

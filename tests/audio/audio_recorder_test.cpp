@@ -80,7 +80,7 @@ class AudioRecorderTest : public ::testing::Test {
     EXPECT_TRUE(recorder.start(mic, system, dir_.string()));
     std::this_thread::sleep_for(400ms);  // standby: devices opened, streams warm
     const uint64_t start_ns = platform::qpc_now_ns();
-    recorder.begin(start_ns);
+    recorder.begin_recording(start_ns);
     std::this_thread::sleep_for(first);
     const uint64_t pause_ns = platform::qpc_now_ns();
     if (paused.count() > 0) {
@@ -158,7 +158,7 @@ TEST_F(AudioRecorderTest, ANewStartEndsAStandbyThatNeverStarted) {
   const fs::path second = dir_ / "second";
   ASSERT_TRUE(recorder.start("default_mic", true, second.string()));
   std::this_thread::sleep_for(400ms);
-  recorder.begin(platform::qpc_now_ns());
+  recorder.begin_recording(platform::qpc_now_ns());
   std::this_thread::sleep_for(500ms);
   recorder.stop(platform::qpc_now_ns());
   ASSERT_TRUE(recorder.wait_until_done(3s));
