@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -57,19 +61,59 @@ SourceRows source_rows(const uint8_t* source, size_t stride, int64_t sy, uint32_
   return {source + r0 * stride, source + r1 * stride, static_cast<uint32_t>((sy >> 8) & 255)};
 }
 
+// Bilinear sample with 8-bit weights. The sum is taken in the separable form
+// (255 - fy) x ((255 - fx) x P00 + fx x P01) + fy x ((255 - fx) x P10 + fx x P11),
+// which is the same integer as the four-term form, then divided by 65025.
+inline void bilinear_scalar(const uint8_t* p00, const uint8_t* p01, const uint8_t* p10, const uint8_t* p11,
+                            uint32_t fx, uint32_t fy, uint8_t* out) {
+  for (int ch = 0; ch < 4; ++ch) {
+    const uint32_t top = p00[ch] * (255 - fx) + p01[ch] * fx;
+    const uint32_t bottom = p10[ch] * (255 - fx) + p11[ch] * fx;
+    out[ch] = static_cast<uint8_t>((top * (255 - fy) + bottom * fy) / 65025);
+  }
+}
+
+#if defined(__SSE2__)
+// The same sample on four channels at once; needs the pixel right of c0.
+inline void bilinear_pair(const uint8_t* top, const uint8_t* bottom, uint32_t fx, uint32_t fy, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto wfx = static_cast<short>(fx), wfx0 = static_cast<short>(255 - fx);
+  const __m128i wx = _mm_set_epi16(wfx, wfx, wfx, wfx, wfx0, wfx0, wfx0, wfx0);
+  // Products and sums stay within 255 x 255, so 16-bit lanes hold them exactly.
+  const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero), wx);
+  const __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero), wx);
+  const __m128i h0 = _mm_add_epi16(a, _mm_srli_si128(a, 8));
+  const __m128i h1 = _mm_add_epi16(b, _mm_srli_si128(b, 8));
+  const __m128i wy0 = _mm_set1_epi16(static_cast<short>(255 - fy));
+  const __m128i wy1 = _mm_set1_epi16(static_cast<short>(fy));
+  const __m128i p0 = _mm_unpacklo_epi16(_mm_mullo_epi16(h0, wy0), _mm_mulhi_epu16(h0, wy0));
+  const __m128i p1 = _mm_unpacklo_epi16(_mm_mullo_epi16(h1, wy1), _mm_mulhi_epu16(h1, wy1));
+  const __m128i sum = _mm_add_epi32(p0, p1);
+  // x / 65025 == (x x 16909061) >> 40 for every x up to 255 x 65025.
+  const __m128i magic = _mm_set1_epi32(16909061);
+  const __m128i q02 = _mm_srli_epi64(_mm_mul_epu32(sum, magic), 40);
+  const __m128i q13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sum, 32), magic), 40);
+  __m128i q = _mm_or_si128(q02, _mm_slli_epi64(q13, 32));
+  q = _mm_packs_epi32(q, q);
+  q = _mm_packus_epi16(q, q);
+  const auto value = static_cast<uint32_t>(_mm_cvtsi128_si32(q));
+  std::memcpy(out, &value, 4);
+}
+#endif
+
 inline void bilinear(const SourceRows& rows, int64_t sx, uint32_t last_column, uint8_t* out) {
   const auto c0 = static_cast<uint32_t>(sx >> 16);
-  const uint32_t c1 = std::min(c0 + 1, last_column);
   const auto fx = static_cast<uint32_t>((sx >> 8) & 255);
-  const uint32_t fy = rows.fy;
-  const uint32_t w00 = (255 - fx) * (255 - fy), w10 = (255 - fx) * fy;
-  const uint32_t w01 = fx * (255 - fy), w11 = fx * fy;
-  const uint8_t* p00 = rows.top + size_t{c0} * 4;
-  const uint8_t* p01 = rows.top + size_t{c1} * 4;
-  const uint8_t* p10 = rows.bottom + size_t{c0} * 4;
-  const uint8_t* p11 = rows.bottom + size_t{c1} * 4;
-  for (int ch = 0; ch < 4; ++ch)
-    out[ch] = static_cast<uint8_t>((p00[ch] * w00 + p10[ch] * w10 + p01[ch] * w01 + p11[ch] * w11) / 65025);
+  const uint8_t* top = rows.top + size_t{c0} * 4;
+  const uint8_t* bottom = rows.bottom + size_t{c0} * 4;
+#if defined(__SSE2__)
+  if (c0 < last_column) {
+    bilinear_pair(top, bottom, fx, rows.fy, out);
+    return;
+  }
+#endif
+  const size_t right = c0 < last_column ? 4 : 0;
+  bilinear_scalar(top, top + right, bottom, bottom + right, fx, rows.fy, out);
 }
 
 // Per-frame values shared read-only by every row.
