@@ -57,14 +57,19 @@ TEST_F(WebcamRecorderTest, RecordsFromTheStartSignalToTheStop) {
   std::this_thread::sleep_for(200ms);
   const uint64_t start_ns = platform::qpc_now_ns();
   recorder_.begin_recording(start_ns);
+  // FFmpeg's start-up is not recorded and can take a while on a loaded
+  // machine: the 2 s count from its first frame.
+  for (int i = 0; i < 500 && recorder_.first_frame_time_ns() == 0; ++i) std::this_thread::sleep_for(20ms);
+  const uint64_t first_frame_ns = recorder_.first_frame_time_ns();
+  ASSERT_GT(first_frame_ns, start_ns);
   std::this_thread::sleep_for(2s);
   recorder_.stop(platform::qpc_now_ns());
   ASSERT_TRUE(recorder_.wait_until_done(15s));
+  EXPECT_EQ(recorder_.first_frame_time_ns(), first_frame_ns) << "only the first progress line counts";
 
-  EXPECT_GT(recorder_.first_frame_time_ns(), start_ns);
   const double seconds = probe_duration_s(dir_ / "raw_webcam.mp4");
-  EXPECT_GT(seconds, 1.0);  // FFmpeg's own start-up is not recorded
-  EXPECT_LT(seconds, 2.5);
+  EXPECT_GT(seconds, 1.8);
+  EXPECT_LT(seconds, 3.2);
 }
 
 TEST_F(WebcamRecorderTest, PausesLandInTheManifestOnTheWebcamTimeLine) {
@@ -73,22 +78,29 @@ TEST_F(WebcamRecorderTest, PausesLandInTheManifestOnTheWebcamTimeLine) {
   recorder_.begin_recording(platform::qpc_now_ns());
   for (int i = 0; i < 200 && recorder_.first_frame_time_ns() == 0; ++i) std::this_thread::sleep_for(20ms);
   ASSERT_NE(recorder_.first_frame_time_ns(), 0u);
+  const uint64_t first_ns = recorder_.first_frame_time_ns();
   std::this_thread::sleep_for(300ms);
-  recorder_.pause(platform::qpc_now_ns());
+  uint64_t t[4] = {platform::qpc_now_ns(), 0, 0, 0};
+  recorder_.pause(t[0]);
   std::this_thread::sleep_for(400ms);
-  recorder_.resume(platform::qpc_now_ns());
+  t[1] = platform::qpc_now_ns();
+  recorder_.resume(t[1]);
   std::this_thread::sleep_for(100ms);
-  recorder_.pause(platform::qpc_now_ns());  // still paused at the stop
+  t[2] = platform::qpc_now_ns();
+  recorder_.pause(t[2]);  // still paused at the stop
   std::this_thread::sleep_for(200ms);
-  recorder_.stop(platform::qpc_now_ns());
+  t[3] = platform::qpc_now_ns();
+  recorder_.stop(t[3]);
   ASSERT_TRUE(recorder_.wait_until_done(15s));
 
+  const auto ms = [&](uint64_t ns) { return (ns - first_ns) / 1'000'000; };
   const auto pauses = recorder_.pauses();
   ASSERT_EQ(pauses.size(), 2u);
-  EXPECT_NEAR(static_cast<double>(pauses[0].end_ms - pauses[0].start_ms), 400, 60);
+  EXPECT_EQ(pauses[0].start_ms, ms(t[0]));
+  EXPECT_EQ(pauses[0].end_ms, ms(t[1]));
+  EXPECT_EQ(pauses[1].start_ms, ms(t[2]));
+  EXPECT_EQ(pauses[1].end_ms, ms(t[3]));
   EXPECT_GE(pauses[0].start_ms, 300u);
-  EXPECT_NEAR(static_cast<double>(pauses[1].end_ms - pauses[1].start_ms), 200, 60);
-  EXPECT_GT(pauses[1].start_ms, pauses[0].end_ms);
 
   add_webcam_pauses_to_manifest(dir_.string(), pauses);
   std::ifstream in(dir_ / "capture_manifest.json");
