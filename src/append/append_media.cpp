@@ -1,0 +1,253 @@
+#include "append/append_media.h"
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "base/log.h"
+#include "hooks/tracking_file.h"
+#include "platform/child_process.h"
+#include "tools/app_log.h"
+#include "tools/exit_status_text.h"
+#include "tools/ffmpeg_args.h"
+#include "tools/ffmpeg_locator.h"
+#include "tools/media_probe.h"
+
+namespace tavlet::append {
+namespace fs = std::filesystem;
+
+namespace {
+
+const Logger kAppendLog{"Append"};
+const Logger kAppendErrorLog{"Append Error"};
+constexpr auto kConcatTimeout = std::chrono::hours(2);
+constexpr const char* kMediaNames[] = {"raw_screen.mp4", "mic_track.wav", "system_audio_track.wav"};
+
+bool path_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+std::string absolute_text(const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  return (ec ? path : absolute).lexically_normal().string();
+}
+
+Result<platform::RunOutput> run_ffmpeg(const AppendTools& tools, std::vector<std::string> args) {
+  platform::SpawnOptions options;
+  options.program = tools.ffmpeg_path;
+  options.args = std::move(args);
+  options.stdout_mode = platform::StdioMode::Pipe;
+  options.stderr_mode = platform::StdioMode::Pipe;
+  return platform::run_to_completion(options, kConcatTimeout);
+}
+
+void log_concat(std::string_view prefix, std::string_view suffix, const platform::RunOutput& run) {
+  tools::app_log(fmt::format("[{}] Concat status{}: {}", prefix, suffix, tools::exit_status_text(run.status)));
+  tools::app_log(fmt::format("[{}] Concat stdout{}:\n{}", prefix, suffix, run.stdout_text));
+  tools::app_log(fmt::format("[{}] Concat stderr{}:\n{}", prefix, suffix, run.stderr_text));
+}
+
+std::string read_text(const fs::path& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  ok = ok && !in.bad();
+  return text;
+}
+
+uint64_t offset_ms(double prior_duration_secs, uint64_t last_timestamp_ms) {
+  if (!(prior_duration_secs > 0)) return last_timestamp_ms;
+  const double ms = prior_duration_secs * 1000.0;
+  if (ms >= 18446744073709551615.0) return UINT64_MAX;
+  return static_cast<uint64_t>(ms);
+}
+
+// A finished join waiting to replace its target.
+struct PendingJoin {
+  fs::path temp;
+  fs::path target;
+  fs::path list;
+};
+
+void discard(const std::vector<PendingJoin>& joins) {
+  for (const auto& join : joins) {
+    remove_quietly(join.temp);
+    remove_quietly(join.list);
+  }
+}
+
+}  // namespace
+
+AppendTools default_append_tools() { return AppendTools{tools::find_ffmpeg(), tools::find_ffprobe()}; }
+
+double probe_duration_or_zero(const AppendTools& tools, const std::string& path) {
+  auto duration = tools::get_video_duration_with(tools.ffprobe_path, path);
+  return duration ? *duration : 0.0;
+}
+
+std::string format_ffmpeg_failure(const std::string& name, const std::string& stderr_text) {
+  return "FFmpeg failed for " + name + ": " + stderr_text;
+}
+
+Result<std::string> concat_list_line(const std::string& path) {
+  if (path.find_first_of("\r\n") != std::string::npos) {
+    return fail("Cannot list a path with a line break for FFmpeg: '{}'", path);
+  }
+  std::string line = "file '";
+  for (char c : path) {
+    if (c == '\'') {
+      line += "'\\''";
+    } else {
+      line += c;
+    }
+  }
+  line += "'\n";
+  return line;
+}
+
+Result<double> append_imported_video(const AppendTools& tools, const std::string& target_dir,
+                                     const std::string& video_path) {
+  const fs::path raw = fs::path(target_dir) / "raw_screen.mp4";
+  if (!path_exists(raw)) return fail("Target session video does not exist.");
+  std::error_code ec;
+  if (!fs::is_regular_file(video_path, ec)) {
+    tools::app_log(fmt::format("[append_imported_video] Not a video file: {}", video_path));
+    return fail("Failed to concatenate imported video via FFmpeg.");
+  }
+  const fs::path temp = fs::path(target_dir) / "temp_raw_screen.mp4";
+  auto run = run_ffmpeg(tools, {"-y", "-nostdin", "-i", tools::ffmpeg_file_arg(absolute_text(raw)), "-i",
+                                tools::ffmpeg_file_arg(absolute_text(video_path)), "-filter_complex",
+                                "[1:v]scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-iw)/2:(oh-ih)/"
+                                "2,setsar=1,fps=60[v1]; [0:v][v1]concat=n=2:v=1:a=0[outv]",
+                                "-map", "[outv]", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18",
+                                // Each part keeps its own frame times: with the default constant-rate
+                                // output, a recording that is not 60 fps makes FFmpeg duplicate frames
+                                // without end.
+                                "-fps_mode", "vfr",
+                                tools::ffmpeg_file_arg(absolute_text(temp))});
+  if (!run) return std::unexpected(run.error());
+  log_concat("append_imported_video", "", *run);
+  if (!run->status.success()) {
+    remove_quietly(temp);
+    return fail("Failed to concatenate imported video via FFmpeg.");
+  }
+  // rename(2) replaces the old recording in one step: never a moment without one.
+  fs::rename(temp, raw, ec);
+  if (ec) {
+    remove_quietly(temp);
+    return fail("Failed to replace raw_screen.mp4 with the joined video: {}", ec.message());
+  }
+  remove_quietly(fs::path(target_dir) / "muxed_screen.mp4");
+  kAppendLog.info("Successfully appended imported video into {}", target_dir);
+  return probe_duration_or_zero(tools, raw.string());
+}
+
+Result<double> append_recorded_session(const AppendTools& tools, const std::string& target_dir,
+                                       const std::string& source_dir) {
+  const fs::path target(target_dir);
+  const fs::path source(source_dir);
+  if (!path_exists(target) || !path_exists(source)) return fail("Target or source session directory does not exist.");
+
+  // Events first, in memory: a target file that cannot be read must not be
+  // replaced by the source's events alone.
+  std::vector<hooks::InputEvent> events;
+  const fs::path target_events = target / "tracking_events.json";
+  if (path_exists(target_events)) {
+    bool ok = false;
+    const std::string text = read_text(target_events, ok);
+    if (!ok) return fail("Failed to read the target's tracking events: {}", target_events.string());
+    auto parsed = hooks::read_tracking_events(text);
+    if (!parsed) return fail("Failed to read the target's tracking events: {}", parsed.error());
+    events = std::move(*parsed);
+  }
+  const uint64_t last_timestamp_ms = events.empty() ? 0 : events.back().timestamp_ms;
+  const double prior_secs = probe_duration_or_zero(tools, (target / "raw_screen.mp4").string());
+
+  const fs::path source_events = source / "tracking_events.json";
+  const bool merge_events = path_exists(source_events);
+  if (merge_events) {
+    bool ok = false;
+    const std::string text = read_text(source_events, ok);
+    if (auto parsed = hooks::read_tracking_events(ok ? text : "[]")) {
+      const uint64_t offset = offset_ms(prior_secs, last_timestamp_ms);
+      for (auto& event : *parsed) {
+        event.timestamp_ms = event.timestamp_ms > UINT64_MAX - offset ? UINT64_MAX : event.timestamp_ms + offset;
+        events.push_back(std::move(event));
+      }
+    }
+  }
+
+  std::vector<PendingJoin> joins;
+  for (const char* name : kMediaNames) {
+    const fs::path target_file = target / name;
+    const fs::path source_file = source / name;
+    if (!path_exists(target_file) || !path_exists(source_file)) continue;
+    PendingJoin join{target / (std::string("temp_") + name), target_file,
+                     target / (std::string("concat_list_") + name + ".txt")};
+    auto first = concat_list_line(absolute_text(target_file));
+    auto second = concat_list_line(absolute_text(source_file));
+    if (!first || !second) {
+      discard(joins);
+      return std::unexpected(first ? second.error() : first.error());
+    }
+    {
+      std::ofstream list(join.list, std::ios::binary | std::ios::trunc);
+      list << *first << *second;
+      list.flush();
+      if (!list) {
+        discard(joins);
+        remove_quietly(join.list);
+        return fail("Failed to write the concat list {}", join.list.string());
+      }
+    }
+    joins.push_back(join);
+    const std::string name_text = name;
+    // -xerror: the concat demuxer skips a source it cannot open and still exits
+    // 0, which would announce a join that lost the appended recording.
+    std::vector<std::string> args = {"-y", "-nostdin", "-xerror", "-f", "concat", "-safe", "0", "-i",
+                                     tools::ffmpeg_file_arg(absolute_text(join.list))};
+    if (name_text.ends_with(".wav")) {
+      args.insert(args.end(), {"-c:a", "pcm_f32le"});
+    } else {
+      args.insert(args.end(), {"-c", "copy"});
+    }
+    args.push_back(tools::ffmpeg_file_arg(absolute_text(join.temp)));
+    auto run = run_ffmpeg(tools, std::move(args));
+    if (!run) {
+      discard(joins);
+      return std::unexpected(run.error());
+    }
+    log_concat("append_recorded_session", " for " + name_text, *run);
+    if (!run->status.success()) {
+      kAppendErrorLog.info("FFmpeg concat failed for {}: {}", name_text, run->stderr_text);
+      discard(joins);
+      return std::unexpected(format_ffmpeg_failure(name_text, run->stderr_text));
+    }
+  }
+
+  // Every join succeeded: replace the targets, then write the merged events.
+  for (const auto& join : joins) {
+    std::error_code ec;
+    fs::rename(join.temp, join.target, ec);
+    remove_quietly(join.list);
+    if (ec) {
+      discard(joins);
+      return fail("Failed to replace {} with the joined file: {}", join.target.filename().string(), ec.message());
+    }
+  }
+  if (merge_events) {
+    if (auto saved = hooks::save_tracking_file(target_events, events); !saved) return std::unexpected(saved.error());
+  }
+  remove_quietly(target / "muxed_screen.mp4");
+  kAppendLog.info("Successfully appended session {} into {}", source_dir, target_dir);
+  return probe_duration_or_zero(tools, (target / "raw_screen.mp4").string());
+}
+
+}  // namespace tavlet::append
