@@ -20,7 +20,36 @@ struct CaptureCells {
   std::atomic<uint64_t> elapsed_secs{0};  // whole recorded seconds, pauses excluded
   std::atomic<uint64_t> start_time_ns{0}; // written before is_recording is raised
   std::atomic<uint64_t> stop_time_ns{0};  // written before is_recording is cleared; 0 = not set
+  // Paused time as the commands saw it, so the video and the audio leave out
+  // the same span even when the writer is busy (blocked on the encoder) when
+  // the pause starts or ends. pause_started_ns is 0 outside a pause.
+  std::atomic<uint64_t> pause_started_ns{0};
+  std::atomic<uint64_t> total_paused_ns{0};
 };
+
+// Starts a pause at `now_ns` unless one is open. The start time is stored
+// before the flag is raised.
+inline void begin_pause(CaptureCells& cells, uint64_t now_ns) {
+  if (cells.is_paused.load()) return;
+  cells.pause_started_ns.store(now_ns);
+  cells.is_paused.store(true);
+}
+
+// Ends an open pause at `now_ns`: its length reaches total_paused_ns before
+// the flag clears, so no reader sees the flag clear with the pause missing.
+inline void end_pause(CaptureCells& cells, uint64_t now_ns) {
+  uint64_t started = cells.pause_started_ns.exchange(0);
+  if (started != 0 && now_ns > started) cells.total_paused_ns.fetch_add(now_ns - started);
+  cells.is_paused.store(false);
+}
+
+// Paused time up to `now_ns`, an open pause included.
+inline uint64_t paused_ns_until(const CaptureCells& cells, uint64_t now_ns) {
+  uint64_t total = cells.total_paused_ns.load();
+  uint64_t started = cells.pause_started_ns.load();
+  if (started != 0 && now_ns > started) total += now_ns - started;
+  return total;
+}
 
 // The newest captured image: BGRA, rows top first, width x 4 bytes a row.
 // The grabber is the only writer, the frame writer the main reader; each holds

@@ -68,6 +68,8 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
   cells.is_active.store(false);
   cells.elapsed_secs.store(0);
   join_threads();
+  cells.pause_started_ns.store(0);
+  cells.total_paused_ns.store(0);
   encoder_failed_->store(false);
   cells.is_active.store(true);
 
@@ -157,7 +159,9 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
 
 uint64_t CaptureEngine::stop() {
   CaptureCells& cells = *cells_;
-  cells.stop_time_ns.store(platform::qpc_now_ns());
+  const uint64_t now = platform::qpc_now_ns();
+  cells.stop_time_ns.store(now);
+  if (cells.is_paused.load()) end_pause(cells, now);
   cells.is_recording.store(false);
   cells.is_paused.store(false);
   cells.is_active.store(false);
@@ -170,7 +174,13 @@ void CaptureEngine::begin_recording(uint64_t start_time_ns) {
   cells_->is_recording.store(true);
 }
 
-void CaptureEngine::set_paused(bool paused) { cells_->is_paused.store(paused); }
+void CaptureEngine::set_paused(bool paused) {
+  if (paused) {
+    begin_pause(*cells_, platform::qpc_now_ns());
+  } else if (cells_->is_paused.load()) {
+    end_pause(*cells_, platform::qpc_now_ns());
+  }
+}
 
 void CaptureEngine::set_encoder_failure_handler(std::function<void(std::string)> handler) {
   std::lock_guard lock(handler_mutex_);

@@ -51,6 +51,8 @@ class CaptureEngine {
   // The start signal: writes the start time (the clock reading every recorder
   // shares), then raises is_recording.
   void begin_recording(uint64_t start_time_ns);
+  // Pauses or resumes at the moment of the call: the paused span is left out of
+  // the video and of elapsed_secs. Repeated calls change nothing.
   void set_paused(bool paused);
 
   bool is_active() const { return cells_->is_active.load(); }

@@ -31,24 +31,15 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
   kLog.info("QPC-synchronized CFR screen capture started at {} ns -> '{}'", start, config.raw_path);
 
   std::vector<std::byte> frame(config.frame_size);
-  uint64_t paused_total = 0;
-  uint64_t pause_start = 0;
-  bool in_pause = false;
   uint64_t& written = result.frames_written;
 
   while (cells.is_recording.load()) {
-    const bool paused = cells.is_paused.load();
-    uint64_t now = ports.now_ns();
-    if (paused) {
-      if (!in_pause) {
-        pause_start = now;
-        in_pause = true;
-      }
+    if (cells.is_paused.load()) {
       ports.sleep_for_ns(kPausePollNs);
       continue;
     }
-    if (in_pause) paused_total += saturating_sub(now, pause_start);
-    const uint64_t base = start + paused_total;
+    // The frame grid runs on recorded time: wall time minus the pauses so far.
+    const uint64_t base = start + cells.total_paused_ns.load();
 
     ports.copy_latest_frame(frame);
     if (auto status = ports.write_frame(frame); !status) {
@@ -59,7 +50,7 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
     ++written;
     const uint64_t deadline = base + written * config.frame_interval_ns;
 
-    now = ports.now_ns();
+    uint64_t now = ports.now_ns();
     if (deadline > now) {
       if (deadline - now >= kCoarseSleepThresholdNs) ports.sleep_until_ns(deadline - kSpinMarginNs);
       while (ports.now_ns() < deadline) ports.cpu_relax();
@@ -68,8 +59,7 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
     }
 
     now = ports.now_ns();
-    const uint64_t whole_secs = saturating_sub(now, base) / 1'000'000'000ull;
-    in_pause = false;
+    const uint64_t whole_secs = saturating_sub(now, start + paused_ns_until(cells, now)) / 1'000'000'000ull;
     if (whole_secs > cells.elapsed_secs.load()) {
       cells.elapsed_secs.exchange(whole_secs);
       ports.on_new_second(whole_secs);
@@ -78,8 +68,7 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
 
   const uint64_t stop = cells.stop_time_ns.load();
   const uint64_t end = stop != 0 ? stop : ports.now_ns();
-  if (in_pause) paused_total += saturating_sub(end, pause_start);
-  result.recorded_ns = saturating_sub(saturating_sub(end, start), paused_total);
+  result.recorded_ns = saturating_sub(saturating_sub(end, start), paused_ns_until(cells, end));
   const uint64_t expected =
       config.frame_interval_ns == 0 ? written : result.recorded_ns / config.frame_interval_ns;
   const uint64_t target = std::min(written + kMaxTopUpFrames, expected);

@@ -61,10 +61,12 @@ class FakePorts final : public CfrWriterPorts {
     while (next_ < script_.size() && kStart + script_[next_].at_ns <= target) {
       const Scripted& step = script_[next_++];
       switch (step.action) {
-        case Action::Pause: cells_.is_paused.store(true); break;
-        case Action::Resume: cells_.is_paused.store(false); break;
+        case Action::Pause: begin_pause(cells_, kStart + step.at_ns); break;
+        case Action::Resume: end_pause(cells_, kStart + step.at_ns); break;
         case Action::Stop:
+          // As the engine's stop: stop time, the open pause ended, then the flags.
           cells_.stop_time_ns.store(kStart + step.at_ns);
+          if (cells_.is_paused.load()) end_pause(cells_, kStart + step.at_ns);
           cells_.is_recording.store(false);
           cells_.is_paused.store(false);
           cells_.is_active.store(false);
@@ -152,8 +154,8 @@ TEST(CfrWriter, LateWriterCatchesUpBackToBackWithoutSkipping) {
 
 TEST(CfrWriter, StopWhilePausedLeavesThePauseOut) {
   WriterRun run = run_writer({{450 * kMs, Action::Pause}, {2'000 * kMs, Action::Stop}});
-  // The pause is seen at the next frame's deadline (500 ms) and lasts until the stop.
-  expect_time(run.result.recorded_ns, 500 * kMs);
+  // The pause counts from the moment it was asked for, not from when the writer saw it.
+  expect_time(run.result.recorded_ns, 450 * kMs);
   EXPECT_EQ(run.result.frames_written, 5u);
   EXPECT_EQ(run.result.frames_topped_up, 0u);
   EXPECT_TRUE(run.ticks.empty());
@@ -163,14 +165,24 @@ TEST(CfrWriter, ResumeWritesAtOnceAndContinuesTheNumbering) {
   WriterRun run = run_writer(
       {{450 * kMs, Action::Pause}, {1'450 * kMs, Action::Resume}, {2'020 * kMs, Action::Stop}});
   ASSERT_EQ(run.write_times.size(), 11u);
-  const uint64_t resumed_at = run.write_times[5];
-  EXPECT_GE(resumed_at, 1'450 * kMs);
-  EXPECT_LT(resumed_at, 1'456 * kMs);  // within one 5 ms pause poll
-  for (size_t i = 6; i < run.write_times.size(); ++i) expect_time(run.write_times[i], resumed_at + (i - 5) * kInterval);
-  // 0.5 s before and ~0.57 s after the pause: one whole second recorded.
+  // Frame 5 leaves within one 5 ms pause poll of the resume; the grid then
+  // continues on recorded time, shifted by the 1 s pause (frame 6 at 600 + 1000 ms).
+  EXPECT_GE(run.write_times[5], 1'450 * kMs);
+  EXPECT_LT(run.write_times[5], 1'456 * kMs);
+  for (size_t i = 6; i < run.write_times.size(); ++i) expect_time(run.write_times[i], i * kInterval + 1'000 * kMs);
+  // 1.02 s recorded: one tick, no top-up.
   EXPECT_EQ(run.ticks, std::vector<uint64_t>{1});
   EXPECT_EQ(run.result.frames_topped_up, 0u);
-  EXPECT_NEAR(static_cast<double>(run.result.recorded_ns), 1'070.0 * kMs, 6.0 * kMs);
+  expect_time(run.result.recorded_ns, 1'020 * kMs);
+}
+
+TEST(CfrWriter, PauseMissedByABlockedWriterIsStillLeftOut) {
+  // Frame 2's write blocks from 200 ms to 1.7 s, across the whole pause (0.5 s to 1.5 s).
+  WriterRun run = run_writer({{500 * kMs, Action::Pause}, {1'500 * kMs, Action::Resume}, {2'050 * kMs, Action::Stop}},
+                             [](FakePorts& p) { p.stalls[2] = 1'500 * kMs; });
+  expect_time(run.result.recorded_ns, 1'050 * kMs);
+  // 11 frames written for 1.05 s: none wasted on the paused second.
+  EXPECT_EQ(run.result.frames_written, 11u);
 }
 
 TEST(CfrWriter, TicksOncePerRecordedSecondWithPausesNotCounting) {
