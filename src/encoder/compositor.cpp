@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "encoder/background.h"
+#include "encoder/frame_layout.h"
 #include "encoder/wallpaper.h"
 
 namespace tavlet::encoder {
@@ -64,6 +65,7 @@ Compositor make_compositor(uint32_t source_width, uint32_t source_height, uint32
                                      settings.custom_gradient_colors);
   }
   c.settings = std::move(settings);
+  c.shaded_background = shade_background(c);
   return c;
 }
 

@@ -74,6 +74,9 @@ struct Compositor {
   uint32_t height = 0;
   CompositorSettings settings;
   std::vector<uint8_t> background;  // BGRA, exactly width x height x 4 bytes
+  // The background with the card's shadow drawn in, which is the same in
+  // every frame; empty when there is no shadow.
+  std::vector<uint8_t> shaded_background;
   std::vector<ClickPoint> clicks;   // ascending by time, stable
 };
 

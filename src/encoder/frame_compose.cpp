@@ -74,11 +74,23 @@ inline void bilinear_scalar(const uint8_t* p00, const uint8_t* p01, const uint8_
 }
 
 #if defined(__SSE2__)
+// x / 65025 == (x x 16909061) >> 40 for every x up to 255 x 65025.
+inline __m128i divide_by_65025(__m128i sum) {
+  const __m128i magic = _mm_set1_epi32(16909061);
+  const __m128i q02 = _mm_srli_epi64(_mm_mul_epu32(sum, magic), 40);
+  const __m128i q13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sum, 32), magic), 40);
+  return _mm_or_si128(q02, _mm_slli_epi64(q13, 32));
+}
+
+inline __m128i x_weights(uint32_t fx) {
+  const auto w1 = static_cast<short>(fx), w0 = static_cast<short>(255 - fx);
+  return _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
+}
+
 // The same sample on four channels at once; needs the pixel right of c0.
 inline void bilinear_pair(const uint8_t* top, const uint8_t* bottom, uint32_t fx, uint32_t fy, uint8_t* out) {
   const __m128i zero = _mm_setzero_si128();
-  const auto wfx = static_cast<short>(fx), wfx0 = static_cast<short>(255 - fx);
-  const __m128i wx = _mm_set_epi16(wfx, wfx, wfx, wfx, wfx0, wfx0, wfx0, wfx0);
+  const __m128i wx = x_weights(fx);
   // Products and sums stay within 255 x 255, so 16-bit lanes hold them exactly.
   const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero), wx);
   const __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero), wx);
@@ -89,11 +101,7 @@ inline void bilinear_pair(const uint8_t* top, const uint8_t* bottom, uint32_t fx
   const __m128i p0 = _mm_unpacklo_epi16(_mm_mullo_epi16(h0, wy0), _mm_mulhi_epu16(h0, wy0));
   const __m128i p1 = _mm_unpacklo_epi16(_mm_mullo_epi16(h1, wy1), _mm_mulhi_epu16(h1, wy1));
   const __m128i sum = _mm_add_epi32(p0, p1);
-  // x / 65025 == (x x 16909061) >> 40 for every x up to 255 x 65025.
-  const __m128i magic = _mm_set1_epi32(16909061);
-  const __m128i q02 = _mm_srli_epi64(_mm_mul_epu32(sum, magic), 40);
-  const __m128i q13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sum, 32), magic), 40);
-  __m128i q = _mm_or_si128(q02, _mm_slli_epi64(q13, 32));
+  __m128i q = divide_by_65025(sum);
   q = _mm_packs_epi32(q, q);
   q = _mm_packus_epi16(q, q);
   const auto value = static_cast<uint32_t>(_mm_cvtsi128_si32(q));
@@ -116,29 +124,57 @@ inline void bilinear(const SourceRows& rows, int64_t sx, uint32_t last_column, u
   bilinear_scalar(top, top + right, bottom, bottom + right, fx, rows.fy, out);
 }
 
+// `count` consecutive samples from sx on, stepping by `step`; two at a time
+// where both have their right neighbour in the row.
+inline void sample_run(const SourceRows& rows, int64_t sx, int64_t step, int64_t count, uint32_t last_column,
+                       uint8_t* out) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wy0 = _mm_set1_epi16(static_cast<short>(255 - rows.fy));
+  const __m128i wy1 = _mm_set1_epi16(static_cast<short>(rows.fy));
+  for (; i + 1 < count; i += 2, sx += 2 * step, out += 8) {
+    const int64_t sx_b = sx + step;
+    const auto ca = static_cast<uint32_t>(sx >> 16), cb = static_cast<uint32_t>(sx_b >> 16);
+    if (cb >= last_column) break;
+    const __m128i wa = x_weights(static_cast<uint32_t>((sx >> 8) & 255));
+    const __m128i wb = x_weights(static_cast<uint32_t>((sx_b >> 8) & 255));
+    auto load = [](const uint8_t* row, uint32_t ca, uint32_t cb) {
+      return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t{ca} * 4)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t{cb} * 4)));
+    };
+    const __m128i top = load(rows.top, ca, cb), bottom = load(rows.bottom, ca, cb);
+    const __m128i ta = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wa);
+    const __m128i tb = _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), wb);
+    const __m128i ba = _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wa);
+    const __m128i bb = _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), wb);
+    // Horizontal sums: the first pixel's channels in lanes 0-3, the second's in 4-7.
+    const __m128i h0 = _mm_add_epi16(_mm_unpacklo_epi64(ta, tb), _mm_unpackhi_epi64(ta, tb));
+    const __m128i h1 = _mm_add_epi16(_mm_unpacklo_epi64(ba, bb), _mm_unpackhi_epi64(ba, bb));
+    const __m128i lo0 = _mm_mullo_epi16(h0, wy0), hi0 = _mm_mulhi_epu16(h0, wy0);
+    const __m128i lo1 = _mm_mullo_epi16(h1, wy1), hi1 = _mm_mulhi_epu16(h1, wy1);
+    const __m128i sum_a = _mm_add_epi32(_mm_unpacklo_epi16(lo0, hi0), _mm_unpacklo_epi16(lo1, hi1));
+    const __m128i sum_b = _mm_add_epi32(_mm_unpackhi_epi16(lo0, hi0), _mm_unpackhi_epi16(lo1, hi1));
+    const __m128i q = _mm_packs_epi32(divide_by_65025(sum_a), divide_by_65025(sum_b));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(q, zero));
+  }
+#endif
+  for (; i < count; ++i, sx += step, out += 4) bilinear(rows, sx, last_column, out);
+}
+
 // Per-frame values shared read-only by every row.
 struct FrameWork {
   const Compositor* c = nullptr;
+  const uint8_t* background = nullptr;  // with the card's shadow when it has one
   FrameLayout layout;
+  CardShape card;
   const uint8_t* source = nullptr;
   size_t source_stride = 0;
   uint8_t* out = nullptr;
   size_t out_stride = 0;
   uint32_t last_column = 0;
   Span columns;  // card columns (or frame columns without a card) with a source sample
-  // Card geometry, 32-bit as the edge and shadow are defined in it.
-  float card_cx = 0, card_cy = 0, half_w = 0, half_h = 0;
-  float outer_limit = 0;  // pixels with d at or beyond this keep the background
-  int64_t margin = 16;
 };
-
-// Signed distance of a pixel centre to the rounded card, negative inside.
-inline float card_distance(const FrameWork& w, int64_t column, float qy) {
-  const float radius = w.layout.radius;
-  const float qx = std::fabs(static_cast<float>(column) + 0.5f - w.card_cx) - w.half_w + radius;
-  const float mx = std::max(qx, 0.0f), my = std::max(qy, 0.0f);
-  return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - radius;
-}
 
 // First index in [lo, hi) where `pred` holds, for a predicate that is false
 // then true over the range; hi when it never holds.
@@ -151,54 +187,64 @@ int64_t first_true(int64_t lo, int64_t hi, Pred pred) {
   return lo;
 }
 
-struct CardRow {
-  bool has_source = false;
-  SourceRows rows;
+// Columns of one row by their distance d to the card. d falls toward the
+// card's middle column and rises after it (every step of its computation is
+// monotonic), so each boundary is found by bisection.
+struct RowColumns {
+  int64_t split = 0;  // first column right of the card's centre
+  const CardShape* card = nullptr;
   float qy = 0;
+  float d(int64_t x) const { return card_distance(*card, x, qy); }
+  // First column from the left with d < limit, and first from the centre with d >= limit.
+  int64_t left(int64_t from, float limit) const {
+    return first_true(from, split, [&](int64_t x) { return d(x) < limit; });
+  }
+  int64_t right(int64_t from, int64_t width, float limit) const {
+    return first_true(from, width, [&](int64_t x) { return !(d(x) < limit); });
+  }
 };
 
-// The full rule for one pixel of a card row.
+RowColumns row_columns(const CardShape& card, int64_t width, int64_t r) {
+  RowColumns rc{.card = &card, .qy = card_row_q(card, r)};
+  rc.split = first_true(0, width, [&](int64_t x) { return static_cast<float>(x) + 0.5f - card.center_x > 0; });
+  return rc;
+}
+
+struct CardRow {
+  SourceRows rows;
+};
+
+// An edge pixel inside the card (-1 <= d < 0), or any inside pixel.
 void card_pixel(const FrameWork& w, const CardRow& row, int64_t column, float d, uint8_t* px) {
-  if (d < 0) {
-    if (!row.has_source) return;
-    const int64_t u = column - w.layout.pad;
-    if (u < 0 || u >= w.layout.card_width) return;
-    if (u < w.columns.first || u > w.columns.last) {
-      std::memcpy(px, kFillBgra, 4);
-      return;
-    }
-    uint8_t s[4];
-    bilinear(row.rows, fixed_at(w.layout.x0, w.layout.step, u), w.last_column, s);
-    if (d < -1) {
-      std::memcpy(px, s, 4);
-      return;
-    }
-    const float a = std::min(-d, 1.0f);
-    for (int ch = 0; ch < 3; ++ch) px[ch] = clamp_trunc_u8(float(px[ch]) * (1 - a) + float(s[ch]) * a);
-    px[3] = 255;
+  const int64_t u = column - w.card.pad;
+  if (u < 0 || u >= w.card.card_width) return;
+  if (u < w.columns.first || u > w.columns.last) {
+    std::memcpy(px, kFillBgra, 4);
     return;
   }
-  const float shadow = w.layout.shadow;
-  if (shadow > 0 && d < 1.5f * shadow) {
-    const float f = clampf(d / (1.5f * shadow), 0.0f, 1.0f);
-    const float k = 1.0f - 0.7f * ((1.0f - f) * (1.0f - f));
-    for (int ch = 0; ch < 3; ++ch) px[ch] = clamp_trunc_u8(float(px[ch]) * k);
+  uint8_t s[4];
+  bilinear(row.rows, fixed_at(w.layout.x0, w.layout.step, u), w.last_column, s);
+  if (d < -1) {
+    std::memcpy(px, s, 4);
+    return;
   }
+  const float a = std::min(-d, 1.0f);
+  for (int ch = 0; ch < 3; ++ch) px[ch] = clamp_trunc_u8(float(px[ch]) * (1 - a) + float(s[ch]) * a);
+  px[3] = 255;
 }
 
 // Card columns [first, last] deep inside the card (d < -1), all sampled or filled.
 void card_interior(const FrameWork& w, const CardRow& row, int64_t first, int64_t last, uint8_t* line) {
-  if (!row.has_source || first > last) return;
-  const int64_t pad = w.layout.pad;
+  const int64_t pad = w.card.pad;
   first = std::max(first, pad);
-  last = std::min(last, pad + w.layout.card_width - 1);
+  last = std::min(last, pad + w.card.card_width - 1);
   const int64_t s_first = std::max(first, pad + w.columns.first);
   const int64_t s_last = std::min(last, pad + w.columns.last);
   for (int64_t x = first; x <= last; ++x) {
     if (x >= s_first && x <= s_last) {
-      int64_t sx = fixed_at(w.layout.x0, w.layout.step, x - pad);
-      for (; x <= s_last; ++x, sx += w.layout.step) bilinear(row.rows, sx, w.last_column, line + x * 4);
-      --x;
+      sample_run(row.rows, fixed_at(w.layout.x0, w.layout.step, x - pad), w.layout.step, s_last - x + 1,
+                 w.last_column, line + x * 4);
+      x = s_last;
     } else {
       std::memcpy(line + x * 4, kFillBgra, 4);
     }
@@ -206,34 +252,25 @@ void card_interior(const FrameWork& w, const CardRow& row, int64_t first, int64_
 }
 
 void card_row(const FrameWork& w, int64_t r, uint8_t* line) {
+  // Only pixels inside the card change per frame: the shadow outside it is
+  // already in the background, and rows beyond the card's rows hold no inside
+  // pixel. Inside pixels of a row without a source row keep the background.
   const FrameLayout& L = w.layout;
-  if (r < L.pad - w.margin || r > L.pad + L.card_height + w.margin) return;
-  CardRow row;
   const int64_t v = r - L.pad;
-  if (v >= 0 && v < L.card_height) {
-    const i128 sy = i128{L.y0} + i128{v} * L.step;
-    if (sy >= 0 && sy <= L.y_max) {
-      row.has_source = true;
-      row.rows = source_rows(w.source, w.source_stride, static_cast<int64_t>(sy), L.visible_height);
-    }
-  }
-  row.qy = std::fabs(static_cast<float>(r) + 0.5f - w.card_cy) - w.half_h + L.radius;
+  if (v < 0 || v >= L.card_height) return;
+  const i128 sy = i128{L.y0} + i128{v} * L.step;
+  if (sy < 0 || sy > L.y_max) return;
+  const CardRow row{source_rows(w.source, w.source_stride, static_cast<int64_t>(sy), L.visible_height)};
 
-  // d falls toward the card's middle column and rises after it, so the
-  // untouched, edge and interior columns are found by bisection.
   const int64_t width = w.c->width;
-  const int64_t split = first_true(0, width, [&](int64_t x) {
-    return static_cast<float>(x) + 0.5f - w.card_cx > 0;
-  });
-  auto d_at = [&](int64_t x) { return card_distance(w, x, row.qy); };
-  const int64_t left_touch = first_true(0, split, [&](int64_t x) { return d_at(x) < w.outer_limit; });
-  const int64_t left_inner = first_true(left_touch, split, [&](int64_t x) { return d_at(x) < -1; });
-  const int64_t right_edge = first_true(split, width, [&](int64_t x) { return !(d_at(x) < -1); });
-  const int64_t right_touch = first_true(right_edge, width, [&](int64_t x) { return !(d_at(x) < w.outer_limit); });
-
-  for (int64_t x = left_touch; x < left_inner; ++x) card_pixel(w, row, x, d_at(x), line + x * 4);
+  const RowColumns rc = row_columns(w.card, width, r);
+  const int64_t left_in = rc.left(0, 0.0f);
+  const int64_t left_inner = rc.left(left_in, -1.0f);
+  const int64_t right_edge = rc.right(rc.split, width, -1.0f);
+  const int64_t right_out = rc.right(right_edge, width, 0.0f);
+  for (int64_t x = left_in; x < left_inner; ++x) card_pixel(w, row, x, rc.d(x), line + x * 4);
   card_interior(w, row, left_inner, right_edge - 1, line);
-  for (int64_t x = right_edge; x < right_touch; ++x) card_pixel(w, row, x, d_at(x), line + x * 4);
+  for (int64_t x = right_edge; x < right_out; ++x) card_pixel(w, row, x, rc.d(x), line + x * 4);
 }
 
 // Without a card the zoomed recording fills the frame edge to edge.
@@ -243,14 +280,13 @@ void full_frame_row(const FrameWork& w, int64_t r, uint8_t* line) {
   if (sy < 0 || sy > L.y_max) return;
   const SourceRows rows = source_rows(w.source, w.source_stride, static_cast<int64_t>(sy), L.visible_height);
   if (w.columns.first > w.columns.last) return;
-  int64_t sx = fixed_at(L.x0, L.step, w.columns.first);
-  for (int64_t x = w.columns.first; x <= w.columns.last; ++x, sx += L.step)
-    bilinear(rows, sx, w.last_column, line + x * 4);
+  sample_run(rows, fixed_at(L.x0, L.step, w.columns.first), L.step, w.columns.last - w.columns.first + 1,
+             w.last_column, line + w.columns.first * 4);
 }
 
 void composite_frame_rows(const FrameWork& w, uint32_t r) {
   uint8_t* line = w.out + r * w.out_stride;
-  std::memcpy(line, w.c->background.data() + r * w.out_stride, w.out_stride);
+  std::memcpy(line, w.background + r * w.out_stride, w.out_stride);
   if (w.layout.pad == 0) full_frame_row(w, r, line);
   else card_row(w, r, line);
 }
@@ -262,6 +298,46 @@ bool fits(size_t have, uint64_t a, uint64_t b, uint64_t c) {
 
 }  // namespace
 
+CardShape card_shape(const Compositor& c) {
+  const CompositorSettings& s = c.settings;
+  CardShape card;
+  const double k = std::max(c.width / 1920.0, 0.5);
+  card.pad = s.padding == 0 ? 0 : round_i64(s.padding * k);
+  card.radius = s.border_radius == 0 ? 0.0f : static_cast<float>(std::round(s.border_radius * k));
+  card.shadow = s.shadow_blur == 0 ? 0.0f : static_cast<float>(std::round(s.shadow_blur * k));
+  card.card_width = std::max<int64_t>(int64_t{c.width} - 2 * card.pad, 1);
+  card.card_height = std::max<int64_t>(int64_t{c.height} - 2 * card.pad, 1);
+  card.center_x = static_cast<float>(card.pad) + static_cast<float>(card.card_width) * 0.5f;
+  card.center_y = static_cast<float>(card.pad) + static_cast<float>(card.card_height) * 0.5f;
+  card.half_width = static_cast<float>(card.card_width) * 0.5f;
+  card.half_height = static_cast<float>(card.card_height) * 0.5f;
+  return card;
+}
+
+std::vector<uint8_t> shade_background(const Compositor& c) {
+  const CardShape card = card_shape(c);
+  const size_t stride = size_t{c.width} * 4;
+  if (card.pad == 0 || !(card.shadow > 0) || c.background.size() != stride * c.height) return {};
+  std::vector<uint8_t> shaded = c.background;
+  const float reach = 1.5f * card.shadow;
+  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, c.height), [&](const tbb::blocked_range<uint32_t>& rows) {
+    for (uint32_t r = rows.begin(); r != rows.end(); ++r) {
+      const RowColumns rc = row_columns(card, c.width, r);
+      const int64_t from = rc.left(0, reach), to = rc.right(rc.split, c.width, reach);
+      uint8_t* line = shaded.data() + r * stride;
+      for (int64_t x = from; x < to; ++x) {
+        const float d = rc.d(x);
+        if (d < 0) continue;
+        // Darkened to 30 % at the edge, fading out at 1.5 x shadow; no offset.
+        const float f = clampf(d / reach, 0.0f, 1.0f);
+        const float k = 1.0f - 0.7f * ((1.0f - f) * (1.0f - f));
+        for (int ch = 0; ch < 3; ++ch) line[x * 4 + ch] = clamp_trunc_u8(float(line[x * 4 + ch]) * k);
+      }
+    }
+  });
+  return shaded;
+}
+
 FrameLayout frame_layout(const Compositor& c, const CameraState& camera) {
   const CompositorSettings& s = c.settings;
   FrameLayout L;
@@ -271,12 +347,12 @@ FrameLayout frame_layout(const Compositor& c, const CameraState& camera) {
                      : 0;
   L.visible_height = static_cast<uint32_t>(
       std::max<uint64_t>(c.source_height > crop ? c.source_height - crop : 0, 1));
-  const double k = std::max(c.width / 1920.0, 0.5);
-  L.pad = s.padding == 0 ? 0 : round_i64(s.padding * k);
-  L.radius = s.border_radius == 0 ? 0.0f : static_cast<float>(std::round(s.border_radius * k));
-  L.shadow = s.shadow_blur == 0 ? 0.0f : static_cast<float>(std::round(s.shadow_blur * k));
-  L.card_width = std::max<int64_t>(int64_t{c.width} - 2 * L.pad, 1);
-  L.card_height = std::max<int64_t>(int64_t{c.height} - 2 * L.pad, 1);
+  const CardShape card = card_shape(c);
+  L.pad = card.pad;
+  L.radius = card.radius;
+  L.shadow = card.shadow;
+  L.card_width = card.card_width;
+  L.card_height = card.card_height;
   const double fit = std::min(double(L.card_width) / c.source_width, double(L.card_height) / L.visible_height);
   L.scale = std::max(camera.zoom, 0.01f) * fit;
   const double inv = 1.0 / L.scale;
@@ -295,10 +371,12 @@ void compose_frame(const Compositor& c, double t_ms, std::span<const uint8_t> so
   if (c.source_width == 0 || c.source_height == 0 || c.width == 0 || c.height == 0) return;
   if (!fits(source.size(), c.source_width, 4, c.source_height)) return;
   if (!fits(out.size(), c.width, 4, c.height)) return;
-  if (c.background.size() != size_t{c.width} * c.height * 4) return;
+  const size_t frame_bytes = size_t{c.width} * c.height * 4;
+  if (c.background.size() != frame_bytes) return;
 
   FrameWork w;
   w.c = &c;
+  w.background = c.shaded_background.size() == frame_bytes ? c.shaded_background.data() : c.background.data();
   w.layout = frame_layout(c, camera);
   w.source = source.data();
   w.source_stride = size_t{c.source_width} * 4;
@@ -306,13 +384,8 @@ void compose_frame(const Compositor& c, double t_ms, std::span<const uint8_t> so
   w.out_stride = size_t{c.width} * 4;
   w.last_column = c.source_width - 1;
   const FrameLayout& L = w.layout;
+  w.card = card_shape(c);
   w.columns = sample_span(L.x0, L.step, L.x_max, L.pad == 0 ? int64_t{c.width} : L.card_width);
-  w.card_cx = static_cast<float>(L.pad) + static_cast<float>(L.card_width) * 0.5f;
-  w.card_cy = static_cast<float>(L.pad) + static_cast<float>(L.card_height) * 0.5f;
-  w.half_w = static_cast<float>(L.card_width) * 0.5f;
-  w.half_h = static_cast<float>(L.card_height) * 0.5f;
-  w.outer_limit = L.shadow > 0 ? 1.5f * L.shadow : 0.0f;
-  w.margin = saturate_i64(std::trunc(2.0 * L.shadow)) + 16;
 
   tbb::parallel_for(tbb::blocked_range<uint32_t>(0, c.height), [&w](const tbb::blocked_range<uint32_t>& rows) {
     for (uint32_t r = rows.begin(); r != rows.end(); ++r) composite_frame_rows(w, r);
