@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -17,6 +13,7 @@
 #include "encoder/cursor.h"
 #include "encoder/frame_layout.h"
 #include "encoder/frame_math.h"
+#include "encoder/frame_sampling.h"
 
 namespace tavlet::encoder {
 namespace {
@@ -46,120 +43,6 @@ Span sample_span(int64_t x0, int64_t step, int64_t x_max, int64_t count) {
 // The position x0 + i * step, known to be inside 0..x_max.
 int64_t fixed_at(int64_t x0, int64_t step, int64_t i) {
   return static_cast<int64_t>(i128{x0} + i128{i} * step);
-}
-
-// One source row pair of a card row: the rows the bilinear sample blends.
-struct SourceRows {
-  const uint8_t* top = nullptr;
-  const uint8_t* bottom = nullptr;
-  uint32_t fy = 0;
-};
-
-SourceRows source_rows(const uint8_t* source, size_t stride, int64_t sy, uint32_t visible_height) {
-  const auto r0 = static_cast<uint32_t>(sy >> 16);
-  const uint32_t r1 = std::min(r0 + 1, visible_height - 1);
-  return {source + r0 * stride, source + r1 * stride, static_cast<uint32_t>((sy >> 8) & 255)};
-}
-
-// Bilinear sample with 8-bit weights. The sum is taken in the separable form
-// (255 - fy) x ((255 - fx) x P00 + fx x P01) + fy x ((255 - fx) x P10 + fx x P11),
-// which is the same integer as the four-term form, then divided by 65025.
-inline void bilinear_scalar(const uint8_t* p00, const uint8_t* p01, const uint8_t* p10, const uint8_t* p11,
-                            uint32_t fx, uint32_t fy, uint8_t* out) {
-  for (int ch = 0; ch < 4; ++ch) {
-    const uint32_t top = p00[ch] * (255 - fx) + p01[ch] * fx;
-    const uint32_t bottom = p10[ch] * (255 - fx) + p11[ch] * fx;
-    out[ch] = static_cast<uint8_t>((top * (255 - fy) + bottom * fy) / 65025);
-  }
-}
-
-#if defined(__SSE2__)
-// x / 65025 == (x x 16909061) >> 40 for every x up to 255 x 65025.
-inline __m128i divide_by_65025(__m128i sum) {
-  const __m128i magic = _mm_set1_epi32(16909061);
-  const __m128i q02 = _mm_srli_epi64(_mm_mul_epu32(sum, magic), 40);
-  const __m128i q13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sum, 32), magic), 40);
-  return _mm_or_si128(q02, _mm_slli_epi64(q13, 32));
-}
-
-inline __m128i x_weights(uint32_t fx) {
-  const auto w1 = static_cast<short>(fx), w0 = static_cast<short>(255 - fx);
-  return _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
-}
-
-// The same sample on four channels at once; needs the pixel right of c0.
-inline void bilinear_pair(const uint8_t* top, const uint8_t* bottom, uint32_t fx, uint32_t fy, uint8_t* out) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i wx = x_weights(fx);
-  // Products and sums stay within 255 x 255, so 16-bit lanes hold them exactly.
-  const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero), wx);
-  const __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero), wx);
-  const __m128i h0 = _mm_add_epi16(a, _mm_srli_si128(a, 8));
-  const __m128i h1 = _mm_add_epi16(b, _mm_srli_si128(b, 8));
-  const __m128i wy0 = _mm_set1_epi16(static_cast<short>(255 - fy));
-  const __m128i wy1 = _mm_set1_epi16(static_cast<short>(fy));
-  const __m128i p0 = _mm_unpacklo_epi16(_mm_mullo_epi16(h0, wy0), _mm_mulhi_epu16(h0, wy0));
-  const __m128i p1 = _mm_unpacklo_epi16(_mm_mullo_epi16(h1, wy1), _mm_mulhi_epu16(h1, wy1));
-  const __m128i sum = _mm_add_epi32(p0, p1);
-  __m128i q = divide_by_65025(sum);
-  q = _mm_packs_epi32(q, q);
-  q = _mm_packus_epi16(q, q);
-  const auto value = static_cast<uint32_t>(_mm_cvtsi128_si32(q));
-  std::memcpy(out, &value, 4);
-}
-#endif
-
-inline void bilinear(const SourceRows& rows, int64_t sx, uint32_t last_column, uint8_t* out) {
-  const auto c0 = static_cast<uint32_t>(sx >> 16);
-  const auto fx = static_cast<uint32_t>((sx >> 8) & 255);
-  const uint8_t* top = rows.top + size_t{c0} * 4;
-  const uint8_t* bottom = rows.bottom + size_t{c0} * 4;
-#if defined(__SSE2__)
-  if (c0 < last_column) {
-    bilinear_pair(top, bottom, fx, rows.fy, out);
-    return;
-  }
-#endif
-  const size_t right = c0 < last_column ? 4 : 0;
-  bilinear_scalar(top, top + right, bottom, bottom + right, fx, rows.fy, out);
-}
-
-// `count` consecutive samples from sx on, stepping by `step`; two at a time
-// where both have their right neighbour in the row.
-inline void sample_run(const SourceRows& rows, int64_t sx, int64_t step, int64_t count, uint32_t last_column,
-                       uint8_t* out) {
-  int64_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i wy0 = _mm_set1_epi16(static_cast<short>(255 - rows.fy));
-  const __m128i wy1 = _mm_set1_epi16(static_cast<short>(rows.fy));
-  for (; i + 1 < count; i += 2, sx += 2 * step, out += 8) {
-    const int64_t sx_b = sx + step;
-    const auto ca = static_cast<uint32_t>(sx >> 16), cb = static_cast<uint32_t>(sx_b >> 16);
-    if (cb >= last_column) break;
-    const __m128i wa = x_weights(static_cast<uint32_t>((sx >> 8) & 255));
-    const __m128i wb = x_weights(static_cast<uint32_t>((sx_b >> 8) & 255));
-    auto load = [](const uint8_t* row, uint32_t ca, uint32_t cb) {
-      return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t{ca} * 4)),
-                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t{cb} * 4)));
-    };
-    const __m128i top = load(rows.top, ca, cb), bottom = load(rows.bottom, ca, cb);
-    const __m128i ta = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wa);
-    const __m128i tb = _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), wb);
-    const __m128i ba = _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wa);
-    const __m128i bb = _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), wb);
-    // Horizontal sums: the first pixel's channels in lanes 0-3, the second's in 4-7.
-    const __m128i h0 = _mm_add_epi16(_mm_unpacklo_epi64(ta, tb), _mm_unpackhi_epi64(ta, tb));
-    const __m128i h1 = _mm_add_epi16(_mm_unpacklo_epi64(ba, bb), _mm_unpackhi_epi64(ba, bb));
-    const __m128i lo0 = _mm_mullo_epi16(h0, wy0), hi0 = _mm_mulhi_epu16(h0, wy0);
-    const __m128i lo1 = _mm_mullo_epi16(h1, wy1), hi1 = _mm_mulhi_epu16(h1, wy1);
-    const __m128i sum_a = _mm_add_epi32(_mm_unpacklo_epi16(lo0, hi0), _mm_unpacklo_epi16(lo1, hi1));
-    const __m128i sum_b = _mm_add_epi32(_mm_unpackhi_epi16(lo0, hi0), _mm_unpackhi_epi16(lo1, hi1));
-    const __m128i q = _mm_packs_epi32(divide_by_65025(sum_a), divide_by_65025(sum_b));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(q, zero));
-  }
-#endif
-  for (; i < count; ++i, sx += step, out += 4) bilinear(rows, sx, last_column, out);
 }
 
 // Per-frame values shared read-only by every row.
