@@ -24,6 +24,8 @@ namespace {
 
 const Logger kLog{"CaptureEngine"};
 constexpr auto kLivenessWait = std::chrono::milliseconds(100);
+// Longer than the writer's own 5 s wait for FFmpeg to finish the file.
+constexpr std::chrono::nanoseconds kWriterStuckAfter = std::chrono::seconds(7);
 // Large pipe buffer so FFmpeg can take a good part of a frame per wake-up.
 constexpr size_t kEncoderPipeBytes = 1 << 20;
 
@@ -55,7 +57,25 @@ CaptureEngine::CaptureEngine() = default;
 CaptureEngine::~CaptureEngine() { stop(); }
 
 void CaptureEngine::join_threads() {
-  join_cell(writer_mutex_, writer_thread_);
+  {
+    std::lock_guard lock(writer_mutex_);
+    if (writer_thread_ && writer_thread_->joinable()) {
+      // The writer finishes FFmpeg within about 5 s, unless it is stuck in a
+      // write because FFmpeg stopped reading; then the encoder is killed,
+      // which fails the write, so the stop stays bounded.
+      const uint64_t deadline = platform::qpc_now_ns() + kWriterStuckAfter.count();
+      while (!writer_finished_->load() && platform::qpc_now_ns() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!writer_finished_->load() && encoder_) {
+        kLog.info("FFmpeg stopped reading its input, forcing kill...");
+        encoder_->kill();
+      }
+      writer_thread_->join();
+    }
+    writer_thread_.reset();
+    writer_finished_.reset();
+    encoder_.reset();
+  }
   join_cell(grabber_mutex_, grabber_thread_);
 }
 
@@ -104,10 +124,10 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
   auto spawned = platform::ChildProcess::spawn(options);
   if (!spawned)
     return start_error(fmt::format("Failed to spawn FFmpeg process ({}): {}", quoted_path(ffmpeg), spawned.error()));
-  platform::ChildProcess encoder = std::move(*spawned);
+  auto encoder = std::make_shared<platform::ChildProcess>(std::move(*spawned));
 
   std::this_thread::sleep_for(kLivenessWait);
-  if (auto status = encoder.try_wait())
+  if (auto status = encoder->try_wait())
     return start_error(fmt::format("FFmpeg exited immediately with status: {}", render_exit_status(*status)));
   kLog.info("FFmpeg process launched successfully.");
   services->app_log("FFmpeg process launched successfully.");
@@ -130,7 +150,9 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
     on_failure = encoder_failure_handler_;
   }
   GrabberJob grabber_job{cells_, latest, rect, frame_interval_ns};
-  WriterJob writer_job{cells_, latest, encoder_failed_, std::move(on_failure), std::move(encoder),
+  auto writer_finished = std::make_shared<std::atomic<bool>>(false);
+  WriterJob writer_job{cells_,   latest,          encoder_failed_,
+                       std::move(on_failure), encoder, writer_finished,
                        CfrWriterConfig{frame_interval_ns, latest->size_bytes(), fps, raw_path}};
   std::thread grabber;
   try {
@@ -153,6 +175,8 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
   {
     std::lock_guard lock(writer_mutex_);
     writer_thread_ = std::move(writer);
+    writer_finished_ = std::move(writer_finished);
+    encoder_ = std::move(encoder);
   }
   return ok();
 }

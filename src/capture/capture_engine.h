@@ -21,6 +21,7 @@
 
 #include "base/result.h"
 #include "capture/capture_cells.h"
+#include "platform/child_process.h"
 
 namespace tavlet::capture {
 
@@ -81,6 +82,8 @@ class CaptureEngine {
   // Guarded by their mutexes, held across the join (the threads never take them).
   std::mutex writer_mutex_;
   std::optional<std::thread> writer_thread_;
+  std::shared_ptr<std::atomic<bool>> writer_finished_;
+  std::shared_ptr<platform::ChildProcess> encoder_;  // only to kill an encoder that stopped reading
   std::mutex grabber_mutex_;
   std::optional<std::thread> grabber_thread_;
 

@@ -30,8 +30,8 @@ class PipePorts final : public CfrWriterPorts {
   void cpu_relax() override { platform::cpu_relax(); }
   void copy_latest_frame(std::span<std::byte> out) override { job_.latest_frame->copy_to(out); }
   // One write per frame: the whole frame goes to the pipe in one call.
-  Status write_frame(std::span<const std::byte> frame) override { return job_.encoder.write_stdin(frame); }
-  void finish_input() override { job_.encoder.close_stdin(); }
+  Status write_frame(std::span<const std::byte> frame) override { return job_.encoder->write_stdin(frame); }
+  void finish_input() override { job_.encoder->close_stdin(); }
   void on_new_second(uint64_t elapsed_secs) override {
     nlohmann::ordered_json payload;
     payload["duration_secs"] = elapsed_secs;
@@ -60,16 +60,20 @@ platform::ExitStatus wait_for_encoder(platform::ChildProcess& encoder) {
 }  // namespace
 
 void run_writer_thread(WriterJob job) {
+  struct MarkFinished {
+    std::atomic<bool>& flag;
+    ~MarkFinished() { flag.store(true); }
+  } mark_finished{*job.finished};
   auto services = capture_services();
   PipePorts ports(job, services);
   CfrWriterResult result = run_cfr_writer(*job.cells, job.config, ports);
   if (!result.started) {
     // Nothing was written: FFmpeg ends on the closed input; give it a moment
     // before the child's owner kills and reaps it.
-    job.encoder.wait_for(std::chrono::seconds(1));
+    job.encoder->wait_for(std::chrono::seconds(1));
     return;
   }
-  platform::ExitStatus status = wait_for_encoder(job.encoder);
+  platform::ExitStatus status = wait_for_encoder(*job.encoder);
   if (result.pipe_error) {
     // The encoder went away while the recording was still running: the video
     // ends here although the flags say "recording". Tell the recording commands.

@@ -18,7 +18,10 @@ struct WriterJob {
   std::shared_ptr<LatestFrame> latest_frame;
   std::shared_ptr<std::atomic<bool>> encoder_failed;
   std::function<void(std::string)> on_encoder_failure;  // may be empty
-  platform::ChildProcess encoder;  // the writer alone owns it and its stdin
+  // The writer alone writes, closes and waits for it; the engine keeps a
+  // reference only to kill an encoder that stops reading (see CaptureEngine::stop).
+  std::shared_ptr<platform::ChildProcess> encoder;
+  std::shared_ptr<std::atomic<bool>> finished;  // set when the thread is done
   CfrWriterConfig config;
 };
 

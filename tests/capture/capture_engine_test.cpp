@@ -53,8 +53,8 @@ VideoFacts probe_video(const std::string& path) {
   return facts;
 }
 
-// Children of this test process named ffmpeg (the screen encoder), by pid.
-std::vector<int> ffmpeg_children() {
+// Children of this test process with the given command name, by pid.
+std::vector<int> children_named(const std::string& command) {
   std::vector<int> pids;
   const std::string self = std::to_string(::getpid());
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -62,7 +62,7 @@ std::vector<int> ffmpeg_children() {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::string stat = read_text(entry.path().string() + "/stat");
     size_t close = stat.rfind(')');
-    if (close == std::string::npos || stat.find("(ffmpeg)") == std::string::npos) continue;
+    if (close == std::string::npos || stat.find("(" + command + ")") == std::string::npos) continue;
     // Fields after the name: state, then the parent's pid.
     std::string rest = stat.substr(close + 2);
     size_t space = rest.find(' ');
@@ -71,6 +71,8 @@ std::vector<int> ffmpeg_children() {
   }
   return pids;
 }
+
+std::vector<int> ffmpeg_children() { return children_named("ffmpeg"); }
 
 // Captures standard output (the engine's progress lines) for one test; always released.
 class StdoutCapture {
@@ -340,6 +342,25 @@ TEST_F(CaptureEngineTest, OddSizedDisplayRecordsItsColoursAtTheEvenSizeBelow) {
   EXPECT_GT(static_cast<uint8_t>(run.stdout_text[centre]), 220);
   EXPECT_LT(static_cast<uint8_t>(run.stdout_text[centre + 1]), 40);
   EXPECT_LT(static_cast<uint8_t>(run.stdout_text[centre + 2]), 40);
+}
+
+TEST_F(CaptureEngineTest, StopKillsAnEncoderThatStoppedReading) {
+  // An "encoder" that never reads its input and ignores its end.
+  const std::string stuck = dir_.path() + "/stuck-ffmpeg";
+  write_text(stuck, "#!/bin/sh\nexec sleep 30\n");
+  std::filesystem::permissions(stuck, std::filesystem::perms::owner_all);
+  set_services(stuck);
+  CaptureEngine engine;
+  StdoutCapture capture;
+  ASSERT_TRUE(engine.start("display_0", 20, session("stuck")));
+  engine.begin_recording(platform::qpc_now_ns());
+  std::this_thread::sleep_for(500ms);  // the pipe fills and the writer blocks
+  const uint64_t before = platform::qpc_now_ns();
+  engine.stop();
+  EXPECT_LT(platform::qpc_now_ns() - before, 10'000'000'000u);
+  const std::string out = capture.take();
+  EXPECT_NE(out.find("[CaptureEngine] FFmpeg stopped reading its input, forcing kill..."), std::string::npos) << out;
+  EXPECT_TRUE(children_named("sleep").empty());
 }
 
 TEST_F(CaptureEngineTest, StartErrors) {
