@@ -1,39 +1,86 @@
 #include "app/commands/project_commands.h"
 
+#include "append/append_media.h"
+#include "project/project_document.h"
+#include "project/project_library.h"
+#include "project/project_listing.h"
+#include "project/project_paths.h"
+#include "smart_trim/smart_trim_command.h"
+#include "tools/ffmpeg_locator.h"
+
 namespace tavlet::app {
+namespace {
 
-Answer cmd_save_project_data(AppState& state, const SaveProjectDataArgs& args) {
-  return not_available("save_project_data");
+AnswerJson as_answer(const nlohmann::ordered_json& value) { return value; }
+
+}  // namespace
+
+Answer cmd_save_project_data(AppState&, const SaveProjectDataArgs& args) {
+  auto saved = project::save_project_data(args.project_path, args.project_json);
+  if (!saved) return std::unexpected(saved.error());
+  return AnswerJson(*saved);
 }
 
-Answer cmd_load_project_data(AppState& state, const LoadProjectDataArgs& args) {
-  return not_available("load_project_data");
+Answer cmd_load_project_data(AppState&, const LoadProjectDataArgs& args) {
+  auto loaded = project::load_project_data(args.project_path, project::default_media_tools());
+  if (!loaded) return std::unexpected(loaded.error());
+  return as_answer(project::to_json(*loaded));
 }
 
-Answer cmd_duplicate_project(AppState& state, const DuplicateProjectArgs& args) {
-  return not_available("duplicate_project");
+Answer cmd_duplicate_project(AppState&, const DuplicateProjectArgs& args) {
+  auto entry = project::duplicate_project(project::projects_root_dir(), args.source_dir, args.new_name,
+                                          project::default_media_tools());
+  if (!entry) return std::unexpected(entry.error());
+  return as_answer(project::to_json(*entry));
 }
 
-Answer cmd_delete_project_session(AppState& state, const DeleteProjectSessionArgs& args) {
-  return not_available("delete_project_session");
+Answer cmd_delete_project_session(AppState&, const DeleteProjectSessionArgs& args) {
+  auto deleted = project::delete_project_session(project::projects_root_dir(), args.session_dir);
+  if (!deleted) return std::unexpected(deleted.error());
+  return AnswerJson(nullptr);
 }
 
-Answer cmd_reveal_project_in_explorer(AppState& state, const RevealProjectInExplorerArgs& args) {
-  return not_available("reveal_project_in_explorer");
+Answer cmd_reveal_project_in_explorer(AppState&, const RevealProjectInExplorerArgs& args) {
+  auto revealed = project::reveal_project_in_explorer(args.path);
+  if (!revealed) return std::unexpected(revealed.error());
+  return AnswerJson(nullptr);
 }
 
-Answer cmd_list_recent_projects(AppState& state) { return not_available("list_recent_projects"); }
-
-Answer cmd_append_imported_video(AppState& state, const AppendImportedVideoArgs& args) {
-  return not_available("append_imported_video");
+Answer cmd_list_recent_projects(AppState&) {
+  auto listed = project::list_recent_projects(project::default_media_tools());
+  if (!listed) return std::unexpected(listed.error());
+  return as_answer(*listed);
 }
 
-Answer cmd_append_recorded_session(AppState& state, const AppendRecordedSessionArgs& args) {
-  return not_available("append_recorded_session");
+Answer cmd_append_imported_video(AppState&, const AppendImportedVideoArgs& args) {
+  auto seconds = append::append_imported_video(append::default_append_tools(), args.target_dir, args.video_path);
+  if (!seconds) return std::unexpected(seconds.error());
+  return AnswerJson(*seconds);
+}
+
+Answer cmd_append_recorded_session(AppState&, const AppendRecordedSessionArgs& args) {
+  auto seconds = append::append_recorded_session(append::default_append_tools(), args.target_dir, args.source_dir);
+  if (!seconds) return std::unexpected(seconds.error());
+  return AnswerJson(*seconds);
 }
 
 Answer cmd_run_smart_trim(AppState& state, const RunSmartTrimArgs& args) {
-  return not_available("run_smart_trim");
+  smart_trim::SmartTrimContext context;
+  context.current_session_dir = state.current_session_dir->get();
+  context.projects_root = project::projects_root_dir().string();
+  context.ffmpeg_path = tools::find_ffmpeg();
+  // The current session's tracks may still be written by a recording: never
+  // rewrite their headers.
+  context.is_recording_into = [current = context.current_session_dir](const std::string& folder) {
+    return current && *current == folder;
+  };
+  smart_trim::SmartTrimArgs trim{args.dir_path,          args.silence_threshold_db,
+                                 args.min_silence_duration_ms, args.padding_before_ms,
+                                 args.padding_after_ms,  args.mouse_speed_threshold_px_per_sec,
+                                 args.acceleration_factor, args.cut_active_mouse_silence};
+  auto result = smart_trim::run_smart_trim(trim, context);
+  if (!result) return std::unexpected(result.error());
+  return as_answer(smart_trim::to_json(*result));
 }
 
 }  // namespace tavlet::app
