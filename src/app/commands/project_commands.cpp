@@ -74,11 +74,7 @@ Answer cmd_run_smart_trim(AppState& state, const RunSmartTrimArgs& args) {
   context.is_recording_into = [current = context.current_session_dir](const std::string& folder) {
     return current && *current == folder;
   };
-  smart_trim::SmartTrimArgs trim{args.dir_path,          args.silence_threshold_db,
-                                 args.min_silence_duration_ms, args.padding_before_ms,
-                                 args.padding_after_ms,  args.mouse_speed_threshold_px_per_sec,
-                                 args.acceleration_factor, args.cut_active_mouse_silence};
-  auto result = smart_trim::run_smart_trim(trim, context);
+  auto result = smart_trim::run_smart_trim(args, context);
   if (!result) return std::unexpected(result.error());
   return as_answer(smart_trim::to_json(*result));
 }

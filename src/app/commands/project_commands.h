@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/commands/command_body.h"
+#include "smart_trim/smart_trim_command.h"
 
 namespace tavlet::app {
 
@@ -49,16 +50,7 @@ struct AppendRecordedSessionArgs {
 Answer cmd_append_recorded_session(AppState& state, const AppendRecordedSessionArgs& args);  // seconds
 
 // Each value exactly as sent, or none; the body applies defaults and rounding.
-struct RunSmartTrimArgs {
-  std::optional<std::string> dir_path;
-  std::optional<float> silence_threshold_db;
-  std::optional<double> min_silence_duration_ms;
-  std::optional<double> padding_before_ms;
-  std::optional<double> padding_after_ms;
-  std::optional<float> mouse_speed_threshold_px_per_sec;
-  std::optional<float> acceleration_factor;
-  std::optional<bool> cut_active_mouse_silence;
-};
+using RunSmartTrimArgs = smart_trim::SmartTrimArgs;
 // {"cuts": [...], "total_trimmed_ms", "total_accelerated_ms", "segments_count"}
 Answer cmd_run_smart_trim(AppState& state, const RunSmartTrimArgs& args);
 
