@@ -23,8 +23,7 @@ struct Reply {
 
 class DispatcherTest : public ::testing::Test {
  protected:
-  // No recorder components: the commands under test must not need them.
-  AppState state{};
+  AppState state = make_app_state();
 
   // Sends one request and waits (briefly) for an asynchronous answer.
   std::string call(std::string command, std::string args_json, bool bytes = false,

@@ -1,10 +1,11 @@
 #include "app/commands/app_commands.h"
 
+#include "capture/capture_engine.h"
+
 namespace tavlet::app {
 
 CaptureStatus read_capture_status(const capture::CaptureEngine& engine) {
-  // The capture engine has no recording state yet: it is always idle.
-  return {};
+  return {engine.is_recording(), engine.is_paused(), engine.elapsed_secs()};
 }
 
 void cmd_exit_app(AppState& state) { call_exit_handler(0); }
