@@ -1,0 +1,87 @@
+#include "host/asset_scope.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "host/url_text.h"
+#include "platform/known_folders.h"
+
+namespace tavlet::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Canonical form of an existing path, else of its existing prefix (for a save
+// target that does not exist yet).
+std::optional<std::string> canonical_form(std::string_view path, bool must_exist) {
+  if (path.empty()) return std::nullopt;
+  std::error_code ec;
+  const fs::path p(path);
+  if (!p.is_absolute()) return std::nullopt;
+  fs::path result = must_exist ? fs::canonical(p, ec) : fs::weakly_canonical(p, ec);
+  if (ec) return std::nullopt;
+  return result.string();
+}
+
+bool is_inside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+}  // namespace
+
+AssetScope::AssetScope(std::vector<std::string> roots) {
+  for (const std::string& root : roots) {
+    if (auto canonical = canonical_form(root, true)) roots_.push_back(*canonical);
+  }
+}
+
+std::vector<std::string> AssetScope::current_user_roots() {
+  using platform::KnownFolder;
+  std::vector<std::string> roots;
+  for (KnownFolder folder : {KnownFolder::Videos, KnownFolder::Music, KnownFolder::Downloads,
+                             KnownFolder::Desktop, KnownFolder::Documents}) {
+    if (auto path = platform::known_folder(folder)) roots.push_back(*path);
+  }
+  if (auto app_data = platform::app_data_dir()) roots.push_back(*app_data);
+  // The local data root is the folder that holds the program's local data folder.
+  if (auto local = platform::local_data_dir()) roots.push_back(fs::path(*local).parent_path().string());
+  return roots;
+}
+
+void AssetScope::allow_file(std::string_view path) {
+  if (auto canonical = canonical_form(path, false)) {
+    std::lock_guard lock(mutex_);
+    files_.push_back(*canonical);
+  }
+}
+
+void AssetScope::allow_folder(std::string_view path) {
+  if (auto canonical = canonical_form(path, true)) {
+    std::lock_guard lock(mutex_);
+    roots_.push_back(*canonical);
+  }
+}
+
+Result<std::string> AssetScope::admit_request_path(std::string_view url_path) const {
+  // "/%2Fhome%2F..." (the whole path encoded) and "/home/..." name the same file.
+  std::string path = percent_decode(url_path);
+  if (path.starts_with("//")) path.erase(0, 1);
+  return admit(path);
+}
+
+Result<std::string> AssetScope::admit(std::string_view path) const {
+  const auto canonical = canonical_form(path, true);
+  if (!canonical) return fail("asset protocol: no such file: {}", path);
+  std::lock_guard lock(mutex_);
+  for (const std::string& file : files_) {
+    if (*canonical == file) return *canonical;
+  }
+  for (const std::string& root : roots_) {
+    if (is_inside(*canonical, root)) return *canonical;
+  }
+  return fail("asset protocol: path not allowed by the asset scope: {}", path);
+}
+
+}  // namespace tavlet::host

@@ -1,0 +1,42 @@
+#pragma once
+// The asset protocol's scope: which local files a page may load by path
+// ("asset://localhost/<percent-encoded absolute path>"). A file is admitted
+// only inside one of the seven roots, or when the user picked it (or a folder
+// above it) in a dialog during this run. Paths are canonicalised first, so
+// neither ".." nor a symbolic link leads out of a root.
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace tavlet::host {
+
+class AssetScope {
+ public:
+  // Roots that do not exist (or are empty) are skipped.
+  explicit AssetScope(std::vector<std::string> roots);
+
+  // The seven roots of this user: Videos, Music, Downloads, Desktop,
+  // Documents, the program's data folder and the local data folder.
+  static std::vector<std::string> current_user_roots();
+
+  // Adds a file picked in an open or save dialog (exactly that file).
+  void allow_file(std::string_view path);
+  // Adds a folder picked in an open dialog (with everything below it).
+  void allow_folder(std::string_view path);
+
+  // The canonical path of the file the asset address path names
+  // ("/<percent-encoded absolute path>"), or the refusal text. Any thread.
+  Result<std::string> admit_request_path(std::string_view url_path) const;
+  // The same for an already decoded absolute path.
+  Result<std::string> admit(std::string_view path) const;
+
+ private:
+  mutable std::mutex mutex_;  // guards the two lists below
+  std::vector<std::string> roots_;    // canonical folders
+  std::vector<std::string> files_;    // canonical picked files
+};
+
+}  // namespace tavlet::host

@@ -1,0 +1,78 @@
+#include "host/host_run.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "app/app_state.h"
+#include "app/dispatcher.h"
+#include "app/exit.h"
+#include "app/startup.h"
+#include "base/events.h"
+#include "host/app_config.h"
+#include "host/page_host.h"
+#include "host/qt_text.h"
+#include "host/schemes.h"
+#include "host/window_icon.h"
+
+namespace tavlet::host {
+
+int run(int argc, char** argv) {
+  // Owned for the whole process: asynchronous commands keep references.
+  static std::unique_ptr<QApplication> application;
+  static std::unique_ptr<app::AppState> state;
+  static std::shared_ptr<PageHost> host;
+  std::optional<AppConfig> config;
+
+  app::StartupSteps steps;
+  steps.grant_webview_media_permissions = [] {
+    if (auto grant = app::default_setup_hooks().grant_webview_media_permissions) grant();
+  };
+  steps.create_application = [&] {
+    register_schemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavlet"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2.2"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(draw_window_icon())));
+  };
+  steps.create_state = [] { state = std::make_unique<app::AppState>(app::make_app_state()); };
+  steps.register_handlers = [] {
+    host = std::make_shared<PageHost>(*state);
+    // Events from any thread are posted to the GUI thread; the emitter never waits.
+    QPointer<PageHost> target(host.get());
+    set_event_sink([target](std::string name, std::string payload) {
+      if (!target) return;
+      QMetaObject::invokeMethod(target, [target, name = to_qstring(name), payload = to_qstring(payload)] {
+        if (target) target->broadcast_event(name, payload);
+      }, Qt::QueuedConnection);
+    });
+    app::set_exit_handler([](int code) { app::exit_process(code); });
+  };
+  steps.build_configuration = [&]() -> Status {
+    auto built = generate_context();
+    if (!built) return std::unexpected(built.error());
+    config = std::move(*built);
+    return ok();
+  };
+  steps.build_application = [&]() -> Status { return host->build(*config); };
+  steps.run_event_loop = [] {
+    QMetaObject::invokeMethod(host.get(), [] { app::setup_app(host, app::default_setup_hooks()); },
+                              Qt::QueuedConnection);
+    return QApplication::exec();
+  };
+  const int code = app::run_startup(steps);
+  if (code == 101) {
+    std::fflush(nullptr);
+    std::_Exit(101);
+  }
+  // The loop ended without the exit path (the toolkit quit on its own).
+  app::exit_process(code);
+}
+
+}  // namespace tavlet::host

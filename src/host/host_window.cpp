@@ -1,0 +1,70 @@
+#include "host/host_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include "app/exit.h"
+#include "host/qt_text.h"
+#include "host/schemes.h"
+
+namespace tavlet::host {
+namespace {
+
+// Camera and microphone are granted to the program's own pages only.
+void grant_media_to_local_pages(QWebEnginePage* page) {
+  QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
+                   [page](const QUrl& origin, QWebEnginePage::Feature feature) {
+                     const bool media = feature == QWebEnginePage::MediaAudioCapture ||
+                                        feature == QWebEnginePage::MediaVideoCapture ||
+                                        feature == QWebEnginePage::MediaAudioVideoCapture;
+                     const bool local = origin.scheme() == QLatin1String(kPageScheme);
+                     page->setFeaturePermission(origin, feature,
+                                                media && local ? QWebEnginePage::PermissionGrantedByUser
+                                                               : QWebEnginePage::PermissionDeniedByUser);
+                   });
+}
+
+}  // namespace
+
+HostWindow::HostWindow(const WindowDefinition& definition, QWebEngineProfile* profile)
+    : label_(to_qstring(definition.label)), resizable_(definition.resizable) {
+  setPage(new QWebEnginePage(profile, this));
+  grant_media_to_local_pages(page());
+
+  Qt::WindowFlags flags = Qt::Window;
+  if (!definition.decorated) flags |= Qt::FramelessWindowHint;
+  if (definition.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (definition.skip_taskbar) flags |= Qt::Tool;
+  setWindowFlags(flags);
+  if (definition.transparent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    page()->setBackgroundColor(Qt::transparent);
+  }
+  setWindowTitle(to_qstring(definition.title));
+  set_logical_size(definition.width, definition.height);
+  if (definition.centered) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      move(area.center() - QPoint(definition.width / 2, definition.height / 2));
+    }
+  }
+}
+
+void HostWindow::set_logical_size(int width, int height) {
+  if (resizable_) {
+    resize(width, height);
+  } else {
+    setFixedSize(width, height);
+  }
+}
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+  // Closing `main` ends the process; other windows just hide.
+  app::on_window_event(to_std(label_), app::WindowEvent::CloseRequested);
+  QWebEngineView::closeEvent(event);
+}
+
+}  // namespace tavlet::host

@@ -1,0 +1,21 @@
+import { describe, expect, it } from 'vitest';
+
+import { detectWindowKind, isTransparentKind } from './windowKind';
+
+describe('detectWindowKind', () => {
+  it.each([
+    { label: 'main', search: '', hash: '', kind: 'main' },
+    { label: 'overlay', search: '', hash: '', kind: 'overlay' },
+    { label: 'recording_border', search: '', hash: '', kind: 'recording_border' },
+    { label: 'main', search: '?window=overlay', hash: '', kind: 'overlay' },
+    { label: 'main', search: '', hash: '#overlay', kind: 'overlay' },
+    { label: undefined, search: '', hash: '', kind: 'main' },
+    { label: 'other', search: '', hash: '', kind: 'other' },
+  ])('$label $search$hash -> $kind', ({ label, search, hash, kind }) => {
+    expect(detectWindowKind(label, search, hash)).toBe(kind);
+  });
+
+  it('only the overlay and the recording frame are transparent', () => {
+    expect(['main', 'overlay', 'recording_border'].map(isTransparentKind)).toEqual([false, true, true]);
+  });
+});

@@ -1,0 +1,21 @@
+/// <reference types="vitest" />
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vite';
+
+// The page runs in the web engine of Qt 6.4 (Chromium 102).
+export default defineConfig({
+  plugins: [react()],
+  base: '/',
+  clearScreen: false,
+  server: { port: 1421, strictPort: true },
+  build: {
+    target: 'chrome102',
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+  },
+  test: {
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    environment: 'node',
+  },
+});
