@@ -1,5 +1,6 @@
 #include "capture/frame_grabber.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 #include <thread>
@@ -54,7 +55,9 @@ std::unique_ptr<platform::ScreenGrabber> open_grab_chain(const platform::GrabRec
 void run_frame_grabber(GrabberJob job) {
   auto grabber = open_grab_chain(job.rect);
   std::vector<std::byte> buffer(job.latest_frame->size_bytes());
-  const auto timeout = std::chrono::nanoseconds(job.grab_timeout_ns);
+  // At most 100 ms, so a low frame rate does not slow down pausing and stopping.
+  const auto timeout = std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(job.grab_timeout_ns),
+                                                          std::chrono::milliseconds(100));
   CaptureCells& cells = *job.cells;
   while (cells.is_active.load()) {
     if (cells.is_paused.load()) {

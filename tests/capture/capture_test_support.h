@@ -65,11 +65,12 @@ inline platform::RunOutput run_tool(const std::string& program, std::vector<std:
 // them on the shared display. Points DISPLAY at itself while it lives.
 class PrivateDisplay {
  public:
-  explicit PrivateDisplay(const std::string& screen = "640x480x24") {
+  explicit PrivateDisplay(const std::string& screen = "640x480x24", std::vector<std::string> extra_args = {}) {
     platform::SpawnOptions options;
     options.program = "Xvfb";
     // -displayfd 1: the server picks a free display number and writes it to stdout.
     options.args = {"-displayfd", "1", "-screen", "0", screen, "+extension", "RANDR", "-nolisten", "tcp", "-noreset"};
+    for (auto& arg : extra_args) options.args.push_back(std::move(arg));
     options.stdout_mode = platform::StdioMode::Pipe;
     auto child = platform::ChildProcess::spawn(options);
     if (!child) {
