@@ -1,0 +1,206 @@
+#include "app/recording/finalize.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "base/events.h"
+#include "base/log.h"
+#include "capture/session_files.h"
+#include "platform/child_process.h"
+#include "tools/app_log.h"
+#include "tools/exit_status_text.h"
+#include "tools/ffmpeg_args.h"
+#include "tools/ffmpeg_diagnostics.h"
+#include "tools/ffmpeg_locator.h"
+#include "tools/media_probe.h"
+
+namespace tavlet::app {
+namespace {
+
+const Logger kLog{"Tavlet"};
+
+constexpr std::string_view kBranchHead = "aformat=channel_layouts=stereo:sample_rates=48000,afade=t=in:ss=0:d=0.04";
+constexpr std::string_view kStereo48k = "aformat=channel_layouts=stereo:sample_rates=48000";
+constexpr std::string_view kVoiceChain =
+    "highpass=f=80,afftdn=nr=20:nf=-38:tn=1,agate=threshold=0.032:ratio=6.0:range=0.005:attack=10:release=180:"
+    "detection=rms,equalizer=f=130:width_type=o:width=1.2:g=3.2,equalizer=f=400:width_type=o:width=1.0:g=-2.5,"
+    "equalizer=f=3600:width_type=o:width=1.3:g=3.0,equalizer=f=9000:width_type=h:width=2500:g=1.5,"
+    "acompressor=threshold=-18dB:ratio=2.8:attack=15:release=120:makeup=1.5dB,loudnorm=I=-16:TP=-1.5:LRA=9";
+
+bool file_exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+bool copy_replacing(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+// The quoted form of a path: double quotes, each backslash doubled.
+std::string quoted_path(std::string_view path) {
+  std::string out = "\"";
+  for (char c : path) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+uint64_t measure_webcam_delay(const std::string& session_dir, RecorderSet& recorders, const FinalizeTools& tools) {
+  uint64_t delay_ms = webcam_clock_delay_ms(recorders.webcam_clock());
+  const std::string screen = finalize_file(session_dir, capture::kRawScreenFile);
+  const std::string webcam = finalize_file(session_dir, kWebcamFile);
+  if (!file_exists(screen) || !file_exists(webcam)) return delay_ms;
+  const auto screen_secs = tools.media_duration(screen);
+  if (!screen_secs) return delay_ms;
+  const auto webcam_secs = tools.media_duration(webcam);
+  if (!webcam_secs) return delay_ms;
+  if (const auto file_delay = webcam_file_delay_ms(*screen_secs, *webcam_secs)) {
+    delay_ms = *file_delay;
+    kLog.info("Ground-truth webcam delay calculated: {}ms (screen={:.3f}s, cam={:.3f}s)", delay_ms, *screen_secs,
+              *webcam_secs);
+  }
+  return delay_ms;
+}
+
+// Runs the mux; the failure text (with FFmpeg's own words) when it did not succeed.
+Status run_mux(const std::string& session_dir, bool has_mic, bool has_system, const FinalizeTools& tools) {
+  platform::SpawnOptions options;
+  options.program = tools.find_ffmpeg();
+  options.args = mux_arguments(session_dir, has_mic, has_system);
+  options.stderr_mode = platform::StdioMode::Pipe;
+  kLog.info("Background: Muxing audio into video using {}...", quoted_path(options.program));
+  auto run = platform::run_to_completion(options, tools.mux_timeout);
+  if (!run) return std::unexpected(std::move(run.error()));
+  if (run->timed_out) return fail("FFmpeg did not finish within {} s", tools.mux_timeout.count() / 1000);
+  if (!run->status.success()) {
+    return fail("FFmpeg ended with {}: {}", tools::exit_status_text(run->status),
+                tools::summarize_ffmpeg_stderr(run->stderr_text, run->stdout_text));
+  }
+  return ok();
+}
+
+}  // namespace
+
+uint64_t webcam_clock_delay_ms(const WebcamClock& clock) {
+  if (clock.start_time_ns == 0 || clock.first_frame_time_ns <= clock.start_time_ns) return 0;
+  return std::min<uint64_t>((clock.first_frame_time_ns - clock.start_time_ns) / 1'000'000, kMaxClockDelayMs);
+}
+
+std::optional<uint64_t> webcam_file_delay_ms(double screen_secs, double webcam_secs) {
+  if (!std::isfinite(screen_secs) || !std::isfinite(webcam_secs)) return std::nullopt;
+  const double difference = screen_secs - webcam_secs;
+  if (difference <= 0.0 || difference > kMaxFileDelaySecs) return std::nullopt;
+  return static_cast<uint64_t>(std::llround(difference * 1000.0));
+}
+
+std::string mux_filter_graph(bool has_mic, bool has_system) {
+  if (has_mic && has_system) {
+    return fmt::format("[1:a]{},{}[mic];[2:a]{}[sys];[mic][sys]amix=inputs=2:duration=longest:weights=1.0 0.8,{}[a]",
+                       kBranchHead, kVoiceChain, kBranchHead, kStereo48k);
+  }
+  if (has_mic) return fmt::format("[1:a]{},{},{}[a]", kBranchHead, kVoiceChain, kStereo48k);
+  return fmt::format("[1:a]{},{}[a]", kBranchHead, kStereo48k);
+}
+
+std::vector<std::string> mux_arguments(std::string_view session_dir, bool has_mic, bool has_system) {
+  // Paths go through ffmpeg_file_arg: a chosen output folder must not read as an option or a protocol.
+  std::vector<std::string> args = {"-y", "-i", tools::ffmpeg_file_arg(finalize_file(session_dir, capture::kRawScreenFile))};
+  if (has_mic) {
+    args.push_back("-i");
+    args.push_back(tools::ffmpeg_file_arg(finalize_file(session_dir, kMicTrackFile)));
+  }
+  if (has_system) {
+    args.push_back("-i");
+    args.push_back(tools::ffmpeg_file_arg(finalize_file(session_dir, kSystemTrackFile)));
+  }
+  for (std::string_view arg : {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-filter_complex"}) {
+    args.emplace_back(arg);
+  }
+  args.push_back(mux_filter_graph(has_mic, has_system));
+  for (std::string_view arg : {"-map", "0:v", "-map", "[a]"}) args.emplace_back(arg);
+  args.push_back(tools::ffmpeg_file_arg(finalize_file(session_dir, kMuxedVideoFile)));
+  return args;
+}
+
+bool audio_track_present(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return !ec && size > 100;
+}
+
+std::string finalize_file(std::string_view session_dir, std::string_view file) {
+  return fmt::format("{}/{}", session_dir, file);
+}
+
+FinalizeTools default_finalize_tools() {
+  FinalizeTools tools;
+  tools.find_ffmpeg = [] { return tools::find_ffmpeg(); };
+  tools.media_duration = [](const std::string& path) { return tools::get_video_duration(path); };
+  return tools;
+}
+
+FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& recorders, const FinalizeTools& tools) {
+  FinalizeOutcome outcome;
+  kLog.info("Background: Waiting for webcam recorder to finish writing...");
+  recorders.wait_webcam_done(kWebcamFinishTimeout);
+  kLog.info("Background: Webcam recorder finished.");
+
+  outcome.webcam_delay_ms = measure_webcam_delay(session_dir, recorders, tools);
+  recorders.write_webcam_pauses(session_dir);
+  capture::add_webcam_delay_to_manifest(session_dir, outcome.webcam_delay_ms);
+
+  // A track still being written would be mixed cut short or read as absent.
+  if (!recorders.wait_audio_done(kAudioFinishTimeout)) {
+    kLog.error("Background: audio tracks not finished after {} ms; mixing what is there",
+               kAudioFinishTimeout.count());
+    tools::app_log(fmt::format("[Tavlet] Audio tracks not finished after {} ms in {}", kAudioFinishTimeout.count(),
+                               session_dir));
+  }
+  const bool has_mic = audio_track_present(finalize_file(session_dir, kMicTrackFile));
+  const bool has_system = audio_track_present(finalize_file(session_dir, kSystemTrackFile));
+
+  const std::string screen = finalize_file(session_dir, capture::kRawScreenFile);
+  const std::string muxed = finalize_file(session_dir, kMuxedVideoFile);
+  bool made = false;
+  if (has_mic || has_system) {
+    const Status mux = run_mux(session_dir, has_mic, has_system, tools);
+    made = mux.has_value();
+    if (!made) {
+      kLog.error("Background: Muxing audio failed: {}", mux.error());
+      tools::app_log(fmt::format("[Tavlet] Muxing audio into {} failed: {}", muxed, mux.error()));
+    }
+  }
+  if (!made) {
+    made = copy_replacing(screen, muxed);
+    if (!made) {
+      kLog.error("Background: could not copy {} to {}", screen, muxed);
+      tools::app_log(fmt::format("[Tavlet] Could not make {} from {}", muxed, screen));
+    }
+  }
+  if (made) {
+    outcome.video_path = muxed;
+  } else if (file_exists(screen)) {
+    outcome.video_path = screen;
+  } else {
+    kLog.error("Background: the session {} has no screen video", session_dir);
+    tools::app_log(fmt::format("[Tavlet] The session {} has no screen video", session_dir));
+  }
+  return outcome;
+}
+
+void announce_recording_stopped(uint64_t duration_secs, const std::string& session_dir,
+                                const std::string& video_path) {
+  nlohmann::ordered_json payload;
+  payload["duration_secs"] = duration_secs;
+  payload["session_dir"] = session_dir;
+  payload["video_path"] = video_path;
+  emit_event("recording-stopped", payload);
+  kLog.info("Background: Recording session ready in '{}' after {}s", session_dir, duration_secs);
+}
+
+}  // namespace tavlet::app
