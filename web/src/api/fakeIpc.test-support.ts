@@ -48,8 +48,13 @@ export function installFakeIpc(options: { holdListens?: boolean } = {}): FakeIpc
       for (const handler of fake.listeners.get(event) ?? []) handler({ event, payload });
     },
   };
-  const win = Object.assign(new EventTarget(), { __TAVLET_IPC__: fake });
-  (globalThis as { window?: unknown }).window = win;
+  const g = globalThis as { window?: { __TAVLET_IPC__?: TavletIpc } };
+  if (g.window) {
+    // A DOM test environment: keep its window, only swap the bridge.
+    Object.defineProperty(g.window, '__TAVLET_IPC__', { value: fake, configurable: true, writable: true });
+  } else {
+    g.window = Object.assign(new EventTarget(), { __TAVLET_IPC__: fake });
+  }
   return fake;
 }
 
