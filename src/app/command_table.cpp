@@ -109,15 +109,18 @@ constexpr CommandMode kSync = CommandMode::kSync;
 constexpr CommandMode kAsync = CommandMode::kAsync;
 
 // Table order; lookups compare only rows of the name's length.
+// Bodies that read whole media files or wait for FFmpeg/ffprobe (the waveform,
+// the duration probe, the keyframe proxy) run on a worker so the windows stay
+// responsive; the page still awaits exactly one answer.
 constexpr std::array<CommandRow, 30> kTable = {{
     {"exit_app", CommandMode::kNoAnswer, &serve_exit_app},
     {"get_app_status", kSync, &serve_plain<cmd_get_app_status>},
     {"set_window_capture_visibility", kSync, &serve_set_window_capture_visibility},
-    {"get_audio_waveform", kSync, &serve_keyed<kGetAudioWaveform, cmd_get_audio_waveform>},
-    {"get_video_duration_cmd", kSync, &serve_keyed<kGetVideoDuration, cmd_get_video_duration_cmd>},
+    {"get_audio_waveform", kAsync, &serve_keyed<kGetAudioWaveform, cmd_get_audio_waveform>},
+    {"get_video_duration_cmd", kAsync, &serve_keyed<kGetVideoDuration, cmd_get_video_duration_cmd>},
     {"run_smart_trim", kSync, &serve_keyed<kRunSmartTrim, cmd_run_smart_trim>},
     {"cancel_offline_export", kSync, &serve_plain<cmd_cancel_offline_export>},
-    {"prepare_export_keyframes", kSync, &serve_keyed<kPrepareExportKeyframes, cmd_prepare_export_keyframes>},
+    {"prepare_export_keyframes", kAsync, &serve_keyed<kPrepareExportKeyframes, cmd_prepare_export_keyframes>},
     {"cleanup_export_keyframes", kSync, &serve_keyed<kCleanupExportKeyframes, cmd_cleanup_export_keyframes>},
     {"start_offline_export", kAsync, &serve_keyed<kStartOfflineExport, cmd_start_offline_export>},
     {"export_video_session", kAsync, &serve_keyed<kExportVideoSession, cmd_export_video_session>},

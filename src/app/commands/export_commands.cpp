@@ -1,15 +1,23 @@
 #include "app/commands/export_commands.h"
 
+#include "app/record_reader_args.h"
+#include "encoder/direct_export.h"
+#include "encoder/export_records.h"
+#include "encoder/keyframe_proxy.h"
+
 namespace tavlet::app {
 
 Answer cmd_cancel_offline_export(AppState& state) { return not_available("cancel_offline_export"); }
 
 Answer cmd_prepare_export_keyframes(AppState& state, const PrepareExportKeyframesArgs& args) {
-  return not_available("prepare_export_keyframes");
+  auto proxy = encoder::prepare_keyframe_proxy(args.session_dir);
+  if (!proxy) return std::unexpected(std::move(proxy.error()));
+  return *proxy;
 }
 
 Answer cmd_cleanup_export_keyframes(AppState& state, const CleanupExportKeyframesArgs& args) {
-  return not_available("cleanup_export_keyframes");
+  encoder::cleanup_keyframe_proxy(args.session_dir);
+  return nullptr;
 }
 
 Answer cmd_start_offline_export(AppState& state, const StartOfflineExportArgs& args) {
@@ -17,7 +25,11 @@ Answer cmd_start_offline_export(AppState& state, const StartOfflineExportArgs& a
 }
 
 Answer cmd_export_video_session(AppState& state, const ExportVideoSessionArgs& args) {
-  return not_available("export_video_session");
+  auto config = encoder::read_export_config(args.config);
+  if (!config) return std::unexpected(reader::invalid_args("config", "export_video_session", config.error()));
+  auto output = encoder::run_direct_export(*config, encoder::emit_export_progress);
+  if (!output) return std::unexpected(std::move(output.error()));
+  return *output;
 }
 
 }  // namespace tavlet::app

@@ -1,15 +1,30 @@
 #include "app/commands/file_commands.h"
 
+#include <filesystem>
+#include <vector>
+
+#include "app/served/binary_file_write.h"
+#include "app/served/session_folder_choice.h"
 #include "base/log.h"
+#include "hooks/tracking_file.h"
+#include "project/project_paths.h"
 
 namespace tavlet::app {
 
 Answer cmd_get_tracking_events(AppState& state, const GetTrackingEventsArgs& args) {
-  return not_available("get_tracking_events");
+  const std::string folder = choose_session_folder(args.dir_path, state.current_session_dir.get());
+  const nlohmann::json events = hooks::load_tracking_file_json(folder + "/tracking_events.json");
+  return AnswerJson(events);
 }
 
 Answer cmd_write_binary_file(AppState& state, const WriteBinaryFileArgs& args) {
-  return not_available("write_binary_file");
+  std::vector<std::filesystem::path> roots{project::projects_root_dir()};
+  if (state.current_session_dir) {
+    if (auto session = state.current_session_dir->get()) roots.emplace_back(*session);
+  }
+  auto written = write_confined_binary_file(args.path, args.data, roots);
+  if (!written) return std::unexpected(std::move(written.error()));
+  return nullptr;
 }
 
 Answer cmd_log_nle_append(AppState& state, const LogNleAppendArgs& args) {
