@@ -48,7 +48,7 @@ Result<double> read_f64(const Json& value);
 Result<Json> read_any(const Json& value);
 
 // Default reader of each C++ type a field or argument may have. Records
-// specialise it (see RecordSpec below) so that they nest in lists and other
+// specialise it (see RecordLayout below) so that they nest in lists and other
 // records.
 template <class T>
 struct ValueReader;
@@ -105,7 +105,7 @@ struct Field {
 };
 
 template <class Record>
-struct RecordSpec {
+struct RecordLayout {
   std::string_view name;  // "RecordingConfig": expectations read "struct RecordingConfig"
   std::span<const Field<Record>> fields;
 };
@@ -138,9 +138,9 @@ constexpr Field<MemberClass<Member>> field(std::string_view key, FieldRule rule)
 
 // Object form or array form; any other value fails with "struct {name}".
 template <class Record>
-Result<Record> read_record(const Json& value, const RecordSpec<Record>& spec) {
+Result<Record> read_record(const Json& value, const RecordLayout<Record>& layout) {
   Record out{};
-  const auto& fields = spec.fields;
+  const auto& fields = layout.fields;
   if (value.is_object()) {
     std::vector<bool> seen(fields.size(), false);
     for (const auto& [key, item] : value.items()) {
@@ -164,7 +164,7 @@ Result<Record> read_record(const Json& value, const RecordSpec<Record>& spec) {
         if (auto st = fields[i].read(value[i], out); !st)
           return std::unexpected(std::move(st.error()));
       } else if (fields[i].rule != FieldRule::kDefaulted) {
-        return fail("invalid length {}, expected struct {} with {} elements", i, spec.name,
+        return fail("invalid length {}, expected struct {} with {} elements", i, layout.name,
                     fields.size());
       }
     }
@@ -172,7 +172,7 @@ Result<Record> read_record(const Json& value, const RecordSpec<Record>& spec) {
       return fail("invalid length {}, expected fewer elements in array", count);
     return out;
   }
-  return std::unexpected(invalid_type(value, fmt::format("struct {}", spec.name)));
+  return std::unexpected(invalid_type(value, fmt::format("struct {}", layout.name)));
 }
 
 }  // namespace tavlet::app::reader

@@ -21,12 +21,12 @@ constexpr std::array<reader::Field<RC>, 7> kFields = {
     field<&RC::project_name>("project_name", FieldRule::kDefaulted),
 };
 
-constexpr reader::RecordSpec<RC> kSpec{"RecordingConfig", kFields};
+constexpr reader::RecordLayout<RC> kLayout{"RecordingConfig", kFields};
 
 }  // namespace
 
 Result<RecordingConfig> read_recording_config(const reader::Json& value) {
-  return reader::read_record(value, kSpec);
+  return reader::read_record(value, kLayout);
 }
 
 }  // namespace tavlet::app
