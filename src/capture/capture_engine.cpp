@@ -11,6 +11,7 @@
 #include "capture/capture_sources.h"
 #include "capture/frame_grabber.h"
 #include "capture/screen_encoder.h"
+#include "tools/exit_status_text.h"
 #include "capture/session_files.h"
 #include "capture/writer_thread.h"
 #include "platform/child_process.h"
@@ -128,7 +129,7 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
 
   std::this_thread::sleep_for(kLivenessWait);
   if (auto status = encoder->try_wait())
-    return start_error(fmt::format("FFmpeg exited immediately with status: {}", render_exit_status(*status)));
+    return start_error(fmt::format("FFmpeg exited immediately with status: {}", tools::exit_status_text(*status)));
   kLog.info("FFmpeg process launched successfully.");
   services->app_log("FFmpeg process launched successfully.");
 

@@ -77,11 +77,6 @@ std::string quoted_path(std::string_view path) {
   return quoted;
 }
 
-std::string render_exit_status(const platform::ExitStatus& status) {
-  if (status.signal != 0) return fmt::format("ExitStatus(ExitStatus(signal: {}))", status.signal);
-  return fmt::format("ExitStatus(ExitStatus({}))", static_cast<uint32_t>(status.code));
-}
-
 std::string render_os_error(int code) {
   return fmt::format("Os {{ code: {}, kind: {}, message: \"{}\" }}", code, error_kind(code), std::strerror(code));
 }

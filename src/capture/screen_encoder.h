@@ -19,9 +19,6 @@ std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint
 // The quoted form of a path: double quotes around it, each backslash doubled.
 std::string quoted_path(std::string_view path);
 
-// ExitStatus(ExitStatus(1)) for exit code 1; ExitStatus(ExitStatus(signal: 9)) for a signal.
-std::string render_exit_status(const platform::ExitStatus& status);
-
 // Os { code: 2, kind: NotFound, message: "No such file or directory" }.
 std::string render_os_error(int code);
 

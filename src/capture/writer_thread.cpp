@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "capture/capture_services.h"
 #include "capture/screen_encoder.h"
+#include "tools/exit_status_text.h"
 #include "platform/clock.h"
 #include "platform/precise_sleep.h"
 
@@ -47,7 +48,7 @@ class PipePorts final : public CfrWriterPorts {
 platform::ExitStatus wait_for_encoder(platform::ChildProcess& encoder) {
   for (int check = 0; check < kFinishChecks; ++check) {
     if (auto status = encoder.try_wait()) {
-      kLog.info("FFmpeg process completed: {}", render_exit_status(*status));
+      kLog.info("FFmpeg process completed: {}", tools::exit_status_text(*status));
       return *status;
     }
     std::this_thread::sleep_for(kFinishCheckInterval);
@@ -77,7 +78,7 @@ void run_writer_thread(WriterJob job) {
   if (result.pipe_error) {
     // The encoder went away while the recording was still running: the video
     // ends here although the flags say "recording". Tell the recording commands.
-    std::string text = fmt::format("Screen encoder ended during the recording ({}): {}", render_exit_status(status),
+    std::string text = fmt::format("Screen encoder ended during the recording ({}): {}", tools::exit_status_text(status),
                                    *result.pipe_error);
     job.encoder_failed->store(true);
     services->app_log(fmt::format("[CaptureEngine] {}", text));

@@ -1,5 +1,6 @@
 // The screen encoder's command line per encoder and the failure texts.
 #include "capture/screen_encoder.h"
+#include "tools/exit_status_text.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,9 @@ TEST(ScreenEncoder, ArgumentsPerEncoder) {
 TEST(ScreenEncoder, FailureTexts) {
   EXPECT_EQ(quoted_path("C:\\Tools\\ffmpeg.exe"), R"("C:\\Tools\\ffmpeg.exe")");
   EXPECT_EQ(quoted_path("/usr/bin/ffmpeg"), R"("/usr/bin/ffmpeg")");
-  EXPECT_EQ(render_exit_status({1, 0}), "ExitStatus(ExitStatus(1))");
-  EXPECT_EQ(render_exit_status({0, 0}), "ExitStatus(ExitStatus(0))");
-  EXPECT_EQ(render_exit_status({-1, 9}), "ExitStatus(ExitStatus(signal: 9))");
+  EXPECT_EQ(tools::exit_status_text({1, 0}), "ExitStatus(ExitStatus(1))");
+  EXPECT_EQ(tools::exit_status_text({0, 0}), "ExitStatus(ExitStatus(0))");
+  EXPECT_EQ(tools::exit_status_text({-1, 9}), "ExitStatus(ExitStatus(signal: 9))");
   EXPECT_EQ(render_os_error(2), R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })");
   EXPECT_EQ(render_os_error(13), R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })");
 }
