@@ -1,5 +1,6 @@
 // get_tracking_events fallbacks, write_binary_file confinement, log_nle_append
 // and the capture visibility steps.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -161,6 +162,44 @@ TEST(CaptureVisibility, StepsPerCallingWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.label) + (c.visible ? " visible" : " hidden"));
     EXPECT_EQ(app::capture_visibility_steps(c.label, c.visible), c.expected);
+  }
+}
+
+// Only the window list matters to the visibility steps; a Qt host cannot run here.
+class WindowList : public app::AppHandle {
+ public:
+  explicit WindowList(std::vector<std::string> labels) : labels_(std::move(labels)) {}
+  bool has_window(std::string_view label) const override { return std::ranges::find(labels_, label) != labels_.end(); }
+  bool show_window(std::string_view) override { return false; }
+  bool hide_window(std::string_view) override { return false; }
+  bool focus_window(std::string_view) override { return false; }
+  bool minimize_window(std::string_view) override { return false; }
+  bool unminimize_window(std::string_view) override { return false; }
+  bool set_window_title(std::string_view, std::string_view) override { return false; }
+  bool set_window_always_on_top(std::string_view, bool) override { return false; }
+  bool set_window_size(std::string_view, double, double) override { return false; }
+  bool set_window_position(std::string_view, double, double) override { return false; }
+  std::optional<app::MonitorInfo> primary_monitor(std::string_view) const override { return std::nullopt; }
+  std::optional<app::MonitorInfo> current_monitor(std::string_view) const override { return std::nullopt; }
+  void request_exit(int) override {}
+  void post_to_gui(std::function<void()> work) override { work(); }
+
+ private:
+  std::vector<std::string> labels_;
+};
+
+TEST(CaptureVisibility, MissingWindowsAreSkippedAndTheCommandAnswersNull) {
+  WindowList app({"main", "overlay"});
+  std::vector<app::ExclusionStep> applied;
+  app::apply_capture_visibility(app, [&](app::AppHandle&, std::string_view label, bool exclude) {
+    applied.push_back({std::string(label), exclude});
+  }, "overlay", false);
+  EXPECT_EQ(applied, (std::vector<app::ExclusionStep>{{"overlay", true}, {"overlay", true}}));
+
+  auto state = session_only_state();
+  for (const char* window : {"main", "overlay", "recording_border"}) {
+    SCOPED_TRACE(window);
+    EXPECT_EQ(call(state, "set_window_capture_visibility", R"({"visible": false})", window).text, "null");
   }
 }
 

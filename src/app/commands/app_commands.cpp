@@ -1,5 +1,7 @@
 #include "app/commands/app_commands.h"
 
+#include "app/served/capture_visibility.h"
+#include "app/startup.h"
 #include "capture/capture_engine.h"
 
 namespace tavlet::app {
@@ -23,7 +25,11 @@ Answer cmd_get_app_status(AppState& state) {
 
 Answer cmd_set_window_capture_visibility(AppState& state, const CallingWindow& window,
                                          const SetWindowCaptureVisibilityArgs& args) {
-  return not_available("set_window_capture_visibility");
+  // Without a window host (tests, before the setup step) there is nothing to change.
+  if (auto app = global_app_handle()) {
+    apply_capture_visibility(*app, default_setup_hooks().apply_capture_exclusion, window.label, args.visible);
+  }
+  return nullptr;
 }
 
 }  // namespace tavlet::app

@@ -12,4 +12,12 @@ std::vector<ExclusionStep> capture_visibility_steps(std::string_view calling_lab
   return steps;
 }
 
+void apply_capture_visibility(AppHandle& app, const ApplyExclusion& apply, std::string_view calling_label,
+                              bool visible) {
+  if (!apply) return;
+  for (const auto& step : capture_visibility_steps(calling_label, visible)) {
+    if (app.has_window(step.label)) apply(app, step.label, step.exclude);
+  }
+}
+
 }  // namespace tavlet::app
