@@ -125,20 +125,33 @@ TEST_F(DispatcherTest, TakesKeyedArgumentsWithTheFrameworkTexts) {
 }
 
 TEST_F(DispatcherTest, BodiesRunOnceArgumentsAreTaken) {
+  // Null and absent optional keys both count as not given; members no argument
+  // names are ignored. The bodies here only read and fail on the missing
+  // folder, so whatever they answer, it is not an argument failure.
+  const struct {
+    const char* command;
+    const char* args;
+  } reaching_the_body[] = {
+      {"get_audio_waveform", R"({"dirPath":null,"numPeaks":null})"},
+      {"get_audio_waveform", R"({"dirPath":"/nonexistent/tavlet-session","numPeaks":7,"zoom":2})"},
+      {"run_smart_trim", R"({"dirPath":"/nonexistent/tavlet-session","minSilenceDurationMs":250,
+                            "silenceThresholdDb":-38,"cutActiveMouseSilence":null,"unknown":[1,2]})"},
+      {"duplicate_project", R"({"sourceDir":"/nonexistent/tavlet-session","newName":null})"},
+      {"get_tracking_events", R"({"dirPath":null})"},
+  };
+  for (const auto& c : reaching_the_body) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    const std::string reply = call(c.command, c.args);
+    EXPECT_NE(reply, "none");
+    EXPECT_FALSE(reply.starts_with("err:invalid args")) << reply;
+  }
+
   const struct {
     const char* command;
     const char* args;
     bool bytes;
     const char* reply;
-  } cases[] = {
-      // Null and absent optional keys both count as not given; extra members are ignored.
-      {"get_audio_waveform", R"({"dirPath":null,"numPeaks":0})", false, "ok:[]"},
-      {"get_audio_waveform", R"({"dirPath":"","numPeaks":null})", false, "ok:[]"},
-      {"run_smart_trim", R"({"dirPath":"C:/s","minSilenceDurationMs":250,"cutActiveMouseSilence":true,
-                            "unknown":[1,2]})",
-       false, "err:run_smart_trim is not available in this build"},
-      {"duplicate_project", R"({"sourceDir":"C:/s","newName":null})", false,
-       "err:duplicate_project is not available in this build"},
+  } answered[] = {
       {"get_app_status", R"({"verbose":true,"x":[1]})", false,
        R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2"})"},
       {"get_app_status", "", true,
@@ -146,12 +159,8 @@ TEST_F(DispatcherTest, BodiesRunOnceArgumentsAreTaken) {
       {"get_app_status", "not json", false,
        R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2"})"},
       {"log_nle_append", R"({"msg":"opened session","level":3})", false, "ok:null"},
-      {"prepare_recording", R"({"config":["display_0",null,true,null,30]})", false,
-       "err:prepare_recording is not available in this build"},
-      {"start_offline_export", R"({"config":{"fps":30}})", false,
-       "err:start_offline_export is not available in this build"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : answered) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args);
     EXPECT_EQ(call(c.command, c.args, c.bytes), c.reply);
   }
@@ -178,9 +187,12 @@ TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
 TEST_F(DispatcherTest, AsynchronousCommandsAnswerFromAnotherThread) {
   auto answered_on = std::make_shared<std::promise<std::thread::id>>();
   auto future = answered_on->get_future();
-  const Handled handled = dispatch(state, CommandRequest{"list_recent_projects", "{}", false, "main"},
+  // Arguments of an asynchronous command are taken on the worker too.
+  const Handled handled = dispatch(state, CommandRequest{"append_imported_video", "{}", false, "main"},
                                    [answered_on](Result<std::string> answer) {
-                                     EXPECT_FALSE(answer);
+                                     EXPECT_EQ(answer.error(),
+                                               "invalid args `targetDir` for command `append_imported_video`: "
+                                               "command append_imported_video missing required key targetDir");
                                      answered_on->set_value(std::this_thread::get_id());
                                    });
   EXPECT_TRUE(handled);
