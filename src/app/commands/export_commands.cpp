@@ -4,10 +4,14 @@
 #include "encoder/direct_export.h"
 #include "encoder/export_records.h"
 #include "encoder/keyframe_proxy.h"
+#include "encoder/offline_export.h"
 
 namespace tavlet::app {
 
-Answer cmd_cancel_offline_export(AppState& state) { return not_available("cancel_offline_export"); }
+Answer cmd_cancel_offline_export(AppState& state) {
+  encoder::cancel_offline_export();
+  return nullptr;
+}
 
 Answer cmd_prepare_export_keyframes(AppState& state, const PrepareExportKeyframesArgs& args) {
   auto proxy = encoder::prepare_keyframe_proxy(args.session_dir);
