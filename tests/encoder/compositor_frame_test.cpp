@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -212,6 +214,27 @@ TEST(ComposeFrame, CursorFollowsTheZoomedCamera) {
   expect_pixels(zoomed, kW, {{51, 17, {10, 10, 10, 255}}, {46, 18, {10, 10, 10, 255}},
                              {45, 18, {255, 255, 255, 255}}, {44, 18, {255, 255, 255, 255}}});
   EXPECT_EQ(at(zoomed, kW, 43, 18)[2], 0x55);
+}
+
+TEST(ComposeFrame, ExtremeSettingsAndSamplesAreDrawnWithoutFault) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr double dinf = std::numeric_limits<double>::infinity();
+  const Bytes src = coordinate_source(kW, kH);
+  for (uint32_t padding : {0u, 4294967295u}) {
+    CompositorSettings s = grey_card(padding, 4294967295u, 4294967295u);
+    s.cursor_size = 4294967295u;
+    s.hide_taskbar = true;
+    s.taskbar_height = 4294967295u;
+    s.click_effect.size = 1e30f;
+    s.click_effect.thickness = inf;
+    s.zoom_keyframes = {{-dinf, dinf, inf, -inf, inf}, {0, 1e300, 1e30f, 1e30f, 1e-30f}, {5, 5, 0.5f, 0.5f, -7}};
+    s.mouse_samples = {{-dinf, -inf, inf, true, {}}, {0, 1e30f, -1e30f, true, {}}, {1e300, inf, inf, true, {}}};
+    const Compositor c = make_compositor(kW, kH, kW, kH, s);
+    for (double t : {-dinf, -1.0, 0.0, 5.0, 1e300, dinf, std::nan("")}) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(compose(c, t, src).size(), src.size());
+    }
+  }
 }
 
 TEST(ComposeFrame, OneThreadAndAllThreadsGiveTheSameBytes) {
