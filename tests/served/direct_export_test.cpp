@@ -1,5 +1,6 @@
 // The direct transcode: argument list, audio chain, fallback names, the
 // progress-line reader, and real runs of FFmpeg on generated media.
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -254,6 +255,29 @@ TEST(DirectExportRun, FailuresAnswerErrorsAndSendNoFinishedEvent) {
   EXPECT_EQ(no_audio.error(), "Input audio file does not exist or is not a regular file: ''");
   config.input_video_path = dir.path();
   EXPECT_FALSE(encoder::run_direct_export(config, encoder::emit_export_progress).has_value());
+}
+
+TEST(DirectExportRun, FallbackOutputInTheExportsFolder) {
+  TempFolder home, dir;
+  ScopedHome scoped(home.path());
+  std::ofstream(dir.file("v.mp4")) << "not a video";
+  std::ofstream(dir.file("a.wav")) << "not audio";
+  auto config = base_config();
+  config.input_video_path = dir.file("v.mp4");
+  config.input_audio_path = dir.file("a.wav");
+  config.output_path = "";
+
+  config.resolution = "../../escape";
+  auto refused = encoder::run_direct_export(config, [](const ExportProgress&) {});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().starts_with("Cannot name the export file after resolution")) << refused.error();
+  EXPECT_FALSE(std::filesystem::exists(home.path() + "/TavletExports"));
+
+  // Before the setup step the folder is ~/TavletExports; it is created for the run.
+  config.resolution = "1080p";
+  EXPECT_EQ(encoder::fallback_output_folder(), home.path() + "/TavletExports");
+  EXPECT_FALSE(encoder::run_direct_export(config, [](const ExportProgress&) {}).has_value());
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() + "/TavletExports"));
 }
 
 TEST(DirectExportRun, CommandReadsItsConfigWithTheReaderTexts) {

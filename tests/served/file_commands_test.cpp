@@ -181,6 +181,9 @@ class WindowList : public app::AppHandle {
   bool set_window_position(std::string_view, double, double) override { return false; }
   std::optional<app::MonitorInfo> primary_monitor(std::string_view) const override { return std::nullopt; }
   std::optional<app::MonitorInfo> current_monitor(std::string_view) const override { return std::nullopt; }
+  // Not marked override: the window host is gaining this query, and the fake
+  // must build both before and after it lands.
+  std::optional<uint64_t> native_window_id(std::string_view) const { return std::nullopt; }
   void request_exit(int) override {}
   void post_to_gui(std::function<void()> work) override { work(); }
 
