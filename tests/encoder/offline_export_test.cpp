@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -236,6 +237,61 @@ TEST_F(OfflineExportTest, WebcamTileFollowsItsOffsetWithAndWithoutCuts) {
     ASSERT_TRUE(got) << got.error();
     EXPECT_FALSE(red(pixel_at(c.output_path, 0.3, cx, cy)));
     EXPECT_TRUE(red(pixel_at(c.output_path, 0.8, cx, cy)));
+  }
+}
+
+// Flashes and beeps once per second in the source; after a cut and a speed
+// correction every flash in the export still starts with its beep.
+TEST_F(OfflineExportTest, PictureAndSoundStayInSync) {
+  const fs::path dir = out_dir / "sync_session";
+  fs::create_directories(dir);
+  // 4.8 s of video for 5 s of sound: a speed correction of 1.042.
+  ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=320x240:r=30:d=4.8", "-vf",
+          "drawbox=c=white:t=fill:enable='lt(mod(t*5/4.8,1),0.1)'", "-c:v", "libx264", "-preset",
+          "ultrafast", "-pix_fmt", "yuv420p", (dir / "raw_screen.mp4").string()});
+  ffmpeg({"-f", "lavfi", "-i", "aevalsrc='if(lt(mod(t,1),0.1),0.8*sin(2*PI*1000*t),0)':s=48000:d=5",
+          "-c:a", "pcm_f32le", (dir / "mic_track.wav").string()});
+  auto c = config(dir);
+  c.resolution = "720p";
+  c.padding = 0;
+  c.cuts = std::vector<CutRegion>{{1000, 1500}};
+  auto got = start_offline_export(c, options());
+  ASSERT_TRUE(got) << got.error();
+
+  const std::string frames = run("ffmpeg", {"-v", "error", "-i", c.output_path, "-vf",
+                                            "scale=16:16,format=gray", "-f", "rawvideo", "-"});
+  std::vector<double> flashes;
+  bool bright = false;
+  for (size_t f = 0; f * 256 + 256 <= frames.size(); ++f) {
+    int sum = 0;
+    for (size_t i = 0; i < 256; ++i) sum += uint8_t(frames[f * 256 + i]);
+    const bool now = sum / 256 > 128;
+    if (now && !bright) flashes.push_back(f / 30.0);
+    bright = now;
+  }
+  const std::string pcm = run("ffmpeg", {"-v", "error", "-i", c.output_path, "-ac", "1", "-ar",
+                                         "8000", "-f", "s16le", "-"});
+  std::vector<double> beeps;
+  bool loud = false;
+  for (size_t w = 0; (w + 1) * 80 * 2 <= pcm.size(); ++w) {  // 10 ms windows
+    double energy = 0;
+    for (size_t i = 0; i < 80; ++i) {
+      int16_t v;
+      std::memcpy(&v, pcm.data() + (w * 80 + i) * 2, 2);
+      energy += double(v) * v;
+    }
+    const bool now = energy / 80 > 1e6;
+    if (now && !loud) beeps.push_back(w * 0.01);
+    loud = now;
+  }
+  // Source flashes at 0, 2, 3, 4 s remain; the cut moves the last three to 1.5, 2.5, 3.5 s.
+  ASSERT_EQ(flashes.size(), 4u);
+  ASSERT_EQ(beeps.size(), 4u);
+  const double want[] = {0.0, 1.5, 2.5, 3.5};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(flashes[i], want[i], 0.05);
+    EXPECT_NEAR(beeps[i], flashes[i], 0.045);
   }
 }
 
