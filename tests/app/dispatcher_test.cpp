@@ -159,6 +159,8 @@ TEST_F(DispatcherTest, BodiesRunOnceArgumentsAreTaken) {
       {"get_app_status", "not json", false,
        R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2"})"},
       {"log_nle_append", R"({"msg":"opened session","level":3})", false, "ok:null"},
+      // An empty folder text is used as given (no fallback): nothing to read there.
+      {"get_audio_waveform", R"({"dirPath":"","numPeaks":null})", false, "ok:[]"},
   };
   for (const auto& c : answered) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args);
@@ -167,18 +169,22 @@ TEST_F(DispatcherTest, BodiesRunOnceArgumentsAreTaken) {
 }
 
 TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
-  const std::set<std::string_view> async_commands = {
-      "prepare_recording",    "start_recording",       "start_offline_export",   "export_video_session",
-      "list_recent_projects", "append_imported_video", "append_recorded_session", "get_audio_waveform",
-      "get_video_duration_cmd", "prepare_export_keyframes"};
+  // Answered from a worker: the seven long-running commands, and the bodies
+  // that read whole media files or wait for FFmpeg/ffprobe, so the windows
+  // stay responsive while the page awaits its one answer.
+  const std::set<std::string_view> worker_commands = {
+      "prepare_recording",      "start_recording",         "start_offline_export",
+      "export_video_session",   "list_recent_projects",    "append_imported_video",
+      "append_recorded_session", "get_audio_waveform",     "get_video_duration_cmd",
+      "prepare_export_keyframes"};
   std::set<std::string_view> names;
   for (const auto& row : command_table()) {
     SCOPED_TRACE(row.name);
     names.insert(row.name);
     EXPECT_EQ(find_command(row.name), &row);
-    const CommandMode expected = row.name == "exit_app"              ? CommandMode::kNoAnswer
-                                 : async_commands.contains(row.name) ? CommandMode::kAsync
-                                                                     : CommandMode::kSync;
+    const CommandMode expected = row.name == "exit_app"               ? CommandMode::kNoAnswer
+                                 : worker_commands.contains(row.name) ? CommandMode::kAsync
+                                                                      : CommandMode::kSync;
     EXPECT_EQ(row.mode, expected);
   }
   EXPECT_EQ(names.size(), 30u);
