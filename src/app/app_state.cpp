@@ -1,5 +1,7 @@
 #include "app/app_state.h"
 
+#include "app/recording/recording_controller.h"
+
 namespace tavlet::app {
 
 AppState make_app_state() {
@@ -9,6 +11,7 @@ AppState make_app_state() {
   state.webcam_recorder = std::make_shared<capture::WebcamRecorder>();
   state.input_tracker = std::make_shared<hooks::InputTracker>();
   state.current_session_dir = std::make_shared<SessionDirCell>();
+  state.recording = make_recording_controller(state);
   return state;
 }
 

@@ -14,6 +14,8 @@
 
 namespace tavlet::app {
 
+class RecordingController;  // app/recording/recording_controller.h
+
 // A mutex-guarded optional session folder; the lock is held only to copy or replace.
 class SessionDirCell {
  public:
@@ -37,6 +39,8 @@ struct AppState {
   std::shared_ptr<capture::WebcamRecorder> webcam_recorder;
   std::shared_ptr<hooks::InputTracker> input_tracker;
   std::shared_ptr<SessionDirCell> current_session_dir;
+  // The recording road's state over the four recorders above.
+  std::shared_ptr<RecordingController> recording;
 };
 
 // Builds the state in field order (capture engine, audio recorder, webcam

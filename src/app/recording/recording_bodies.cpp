@@ -1,0 +1,55 @@
+#include "app/recording/recording_bodies.h"
+
+#include "app/recording/recording_controller.h"
+
+namespace tavlet::app {
+namespace {
+
+template <class T>
+Answer as_answer(Result<T> result) {
+  if (!result) return std::unexpected(std::move(result.error()));
+  if constexpr (std::is_void_v<T>) {
+    return nullptr;
+  } else {
+    return AnswerJson(std::move(*result));
+  }
+}
+
+Result<RecordingController*> controller_of(AppState& state) {
+  if (!state.recording) return fail("Recording is not available in this build");
+  return state.recording.get();
+}
+
+}  // namespace
+
+Answer prepare_recording_body(AppState& state, const RecordingConfig& config) {
+  auto controller = controller_of(state);
+  if (!controller) return std::unexpected(controller.error());
+  return as_answer((*controller)->prepare(config));
+}
+
+Answer start_recording_body(AppState& state, const RecordingConfig& config) {
+  auto controller = controller_of(state);
+  if (!controller) return std::unexpected(controller.error());
+  return as_answer((*controller)->start(config));
+}
+
+Answer pause_recording_body(AppState& state) {
+  auto controller = controller_of(state);
+  if (!controller) return std::unexpected(controller.error());
+  return as_answer((*controller)->pause());
+}
+
+Answer resume_recording_body(AppState& state) {
+  auto controller = controller_of(state);
+  if (!controller) return std::unexpected(controller.error());
+  return as_answer((*controller)->resume());
+}
+
+Answer stop_recording_body(AppState& state) {
+  auto controller = controller_of(state);
+  if (!controller) return std::unexpected(controller.error());
+  return as_answer((*controller)->stop());
+}
+
+}  // namespace tavlet::app

@@ -1,0 +1,261 @@
+#include "app/recording/recording_controller.h"
+
+#include <system_error>
+#include <thread>
+
+#include "app/exit.h"
+#include "app/recording/session_folder.h"
+#include "base/events.h"
+#include "base/log.h"
+#include "platform/clock.h"
+#include "tools/app_log.h"
+
+namespace tavlet::app {
+namespace {
+
+const Logger kLog{"Tavlet"};
+
+// What the exit path may spend of the process's before-exit budget.
+constexpr std::chrono::milliseconds kExitStopBudget = kBeforeExitBudget - std::chrono::milliseconds(500);
+
+RecordingController::Options with_defaults(RecordingController::Options options) {
+  if (!options.post_windows) options.post_windows = gui_window_poster();
+  if (!options.finalize_tools.find_ffmpeg || !options.finalize_tools.media_duration) {
+    options.finalize_tools = default_finalize_tools();
+  }
+  if (!options.clock) options.clock = [] { return platform::qpc_now_ns(); };
+  return options;
+}
+
+}  // namespace
+
+RecordingController::RecordingController(std::shared_ptr<RecorderSet> recorders,
+                                         std::shared_ptr<SessionDirCell> current_session_dir, Options options)
+    : recorders_(std::move(recorders)),
+      current_session_dir_(std::move(current_session_dir)),
+      options_(with_defaults(std::move(options))) {}
+
+std::shared_ptr<RecordingController> RecordingController::create(std::shared_ptr<RecorderSet> recorders,
+                                                                 std::shared_ptr<SessionDirCell> current_session_dir,
+                                                                 Options options) {
+  auto controller = std::make_shared<RecordingController>(recorders, std::move(current_session_dir), std::move(options));
+  std::weak_ptr<RecordingController> weak = controller;
+  recorders->set_capture_failure_handler([weak](std::string reason) {
+    kLog.error("The screen encoder ended during the recording ({}); stopping the recording", reason);
+    tools::app_log(fmt::format("[Tavlet] Screen encoder ended during the recording: {}", reason));
+    // The handler runs on the capture writer, which the stop joins: stop elsewhere.
+    std::thread([weak] {
+      if (auto self = weak.lock()) self->stop_after_capture_failure();
+    }).detach();
+  });
+  return controller;
+}
+
+Result<std::string> RecordingController::prepare(const RecordingConfig& config) {
+  Lock lock(mutex_);
+  if (auto allowed = check_transition(phase_, RecordingCommand::kPrepare); !allowed) {
+    return std::unexpected(allowed.error());
+  }
+  if (phase_ == RecordingPhase::kPrepared) cancel_prepared(lock);
+
+  const std::string root = session_root(config.output_path);
+  const std::string name = session_folder_name(config.project_name, session_time_stamp());
+  const std::string dir = create_unique_session_dir(session_folder_path(root, name));
+  current_session_dir_->set(dir);
+
+  recorders_->set_capture_region(config.source_id);
+  if (auto started = recorders_->start_capture(config.source_id, config.fps, dir); !started) {
+    return std::unexpected(started.error());
+  }
+  if (auto started = recorders_->start_audio(config.mic_device_id, config.system_audio, dir); !started) {
+    // A prepared session that cannot be started must not leave its encoder running.
+    recorders_->stop_capture();
+    return std::unexpected(started.error());
+  }
+  if (config.webcam_device_id) recorders_->start_webcam(*config.webcam_device_id, dir);
+
+  session_dir_ = dir;
+  set_phase(lock, RecordingPhase::kPrepared);
+  kLog.info("Session recording prepared in dir '{}'", dir);
+  return dir;
+}
+
+Status RecordingController::start(const RecordingConfig& config) {
+  Lock lock(mutex_);
+  if (auto allowed = check_transition(phase_, RecordingCommand::kStart); !allowed) return allowed;
+
+  options_.post_windows(minimize_main_for_recording);
+  // One reading for every recorder; nothing slow between it and the last flag.
+  const uint64_t start_ns = options_.clock();
+  recorders_->begin_capture(start_ns);
+  recorders_->begin_audio(start_ns);
+  if (config.webcam_device_id) recorders_->begin_webcam(start_ns);
+  recorders_->start_tracker(fmt::format("{}/tracking_events.json", session_dir_), start_ns);
+  set_phase(lock, RecordingPhase::kRecording);
+  kLog.info("Zero-lag capture initiated!");
+
+  options_.post_windows(show_overlay_for_recording);
+  emit_event("recording-started");
+  return ok();
+}
+
+Result<std::string> RecordingController::pause() {
+  Lock lock(mutex_);
+  if (auto allowed = check_transition(phase_, RecordingCommand::kPause); !allowed) {
+    return std::unexpected(allowed.error());
+  }
+  recorders_->set_capture_paused(true);
+  const uint64_t now_ns = options_.clock();
+  recorders_->pause_audio(now_ns);
+  recorders_->pause_webcam(now_ns);
+  recorders_->pause_tracker();
+  set_phase(lock, RecordingPhase::kPaused);
+  kLog.info("Recording paused");
+  options_.post_windows(show_paused_windows);
+  emit_event("recording-paused");
+  return std::string(kPausedAnswer);
+}
+
+Result<std::string> RecordingController::resume() {
+  Lock lock(mutex_);
+  if (auto allowed = check_transition(phase_, RecordingCommand::kResume); !allowed) {
+    return std::unexpected(allowed.error());
+  }
+  recorders_->set_capture_paused(false);
+  const uint64_t now_ns = options_.clock();
+  recorders_->resume_audio(now_ns);
+  recorders_->resume_webcam(now_ns);
+  recorders_->resume_tracker();
+  set_phase(lock, RecordingPhase::kRecording);
+  kLog.info("Recording resumed");
+  options_.post_windows(show_resumed_windows);
+  emit_event("recording-resumed");
+  return std::string(kResumedAnswer);
+}
+
+Result<std::string> RecordingController::stop() {
+  Lock lock(mutex_);
+  if (auto allowed = check_transition(phase_, RecordingCommand::kStop); !allowed) {
+    return std::unexpected(allowed.error());
+  }
+  if (phase_ == RecordingPhase::kPrepared) {
+    cancel_prepared(lock);
+    return std::string(kCancelledAnswer);
+  }
+  stop_and_finalize(lock);
+  return std::string(kStoppedAnswer);
+}
+
+void RecordingController::stop_after_capture_failure() {
+  Lock lock(mutex_);
+  if (phase_ != RecordingPhase::kRecording && phase_ != RecordingPhase::kPaused) return;
+  stop_and_finalize(lock);
+}
+
+void RecordingController::stop_for_exit(std::chrono::milliseconds budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  Lock lock(mutex_, deadline);
+  if (!lock.owns_lock()) {
+    kLog.error("exit: a recording command is still running; the recording is left as it is");
+    return;
+  }
+  const auto remaining = [&] {
+    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      deadline - std::chrono::steady_clock::now()));
+  };
+  switch (phase_) {
+    case RecordingPhase::kIdle:
+      return;
+    case RecordingPhase::kPrepared:
+      cancel_prepared(lock);
+      return;
+    case RecordingPhase::kRecording:
+    case RecordingPhase::kPaused: {
+      const uint64_t seconds = stop_recorders(lock);
+      const bool webcam_done = recorders_->wait_webcam_done(remaining());
+      const bool audio_done = recorders_->wait_audio_done(remaining());
+      kLog.info("Recording in '{}' stopped for exit after {}s{}", session_dir_, seconds,
+                webcam_done && audio_done ? "" : " (some tracks were not finished in time)");
+      tools::app_log(fmt::format("[Tavlet] Recording in {} stopped for exit after {}s", session_dir_, seconds));
+      session_dir_.clear();
+      set_phase(lock, RecordingPhase::kIdle);
+      return;
+    }
+    case RecordingPhase::kStopping:
+      phase_changed_.wait_until(lock, deadline, [&] { return phase_ == RecordingPhase::kIdle; });
+      return;
+  }
+}
+
+RecordingPhase RecordingController::phase() const {
+  Lock lock(mutex_);
+  return phase_;
+}
+
+bool RecordingController::wait_until_idle(std::chrono::milliseconds timeout) const {
+  Lock lock(mutex_);
+  return phase_changed_.wait_for(lock, timeout, [&] { return phase_ == RecordingPhase::kIdle; });
+}
+
+void RecordingController::cancel_prepared(Lock& lock) {
+  const uint64_t now_ns = options_.clock();
+  recorders_->stop_audio(now_ns);
+  recorders_->stop_webcam(now_ns);
+  recorders_->stop_capture();
+  kLog.info("Prepared recording in '{}' cancelled", session_dir_);
+  session_dir_.clear();
+  set_phase(lock, RecordingPhase::kIdle);
+}
+
+uint64_t RecordingController::stop_recorders(Lock& lock) {
+  set_phase(lock, RecordingPhase::kStopping);
+  const uint64_t now_ns = options_.clock();
+  recorders_->stop_audio(now_ns);
+  recorders_->stop_webcam(now_ns);
+  recorders_->stop_tracker();
+  return recorders_->stop_capture();
+}
+
+void RecordingController::stop_and_finalize(Lock& lock) {
+  const uint64_t seconds = stop_recorders(lock);
+  options_.post_windows(show_stopping_windows);
+  emit_event("recording-stopping");
+  std::string dir = session_dir_;
+  try {
+    std::thread([self = shared_from_this(), dir, seconds] { self->finalize(dir, seconds); }).detach();
+  } catch (const std::system_error& e) {
+    // No thread to be had: finish here rather than leave the session unannounced.
+    kLog.error("cannot start the finalisation thread: {}", e.what());
+    lock.unlock();
+    finalize(std::move(dir), seconds);
+    lock.lock();
+  }
+}
+
+void RecordingController::finalize(std::string session_dir, uint64_t duration_secs) {
+  const FinalizeOutcome outcome = finalize_session(session_dir, *recorders_, options_.finalize_tools);
+  options_.post_windows(show_finished_windows);
+  {
+    Lock lock(mutex_);
+    session_dir_.clear();
+    set_phase(lock, RecordingPhase::kIdle);
+  }
+  // Idle first: a page that prepares the next recording on this event is allowed to.
+  announce_recording_stopped(duration_secs, session_dir, outcome.video_path);
+}
+
+void RecordingController::set_phase(Lock& lock, RecordingPhase phase) {
+  phase_ = phase;
+  phase_changed_.notify_all();
+}
+
+std::shared_ptr<RecordingController> make_recording_controller(const AppState& state) {
+  auto controller = RecordingController::create(make_app_recorder_set(state), state.current_session_dir);
+  std::weak_ptr<RecordingController> weak = controller;
+  register_before_exit([weak] {
+    if (auto self = weak.lock()) self->stop_for_exit(kExitStopBudget);
+  });
+  return controller;
+}
+
+}  // namespace tavlet::app

@@ -1,0 +1,86 @@
+#pragma once
+// The recording road under one lock: prepare, start, pause, resume and stop,
+// each allowed only in its states (recording_phase.h), the finalisation thread
+// after a stop, the stop of a recording whose screen encoder died, and the
+// bounded stop on the exit path. Every command holds the lock for its whole
+// body, so two commands never interleave; the finalisation takes it only to
+// return to idle.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/recording/finalize.h"
+#include "app/recording/recorder_set.h"
+#include "app/recording/recording_phase.h"
+#include "app/recording/recording_windows.h"
+#include "app/records/recording_config.h"
+#include "base/result.h"
+
+namespace tavlet::app {
+
+inline constexpr std::string_view kStoppedAnswer = "Recording stopped, processing in background";
+inline constexpr std::string_view kCancelledAnswer = "Prepared recording cancelled";
+inline constexpr std::string_view kPausedAnswer = "recording_paused";
+inline constexpr std::string_view kResumedAnswer = "recording_resumed";
+
+class RecordingController : public std::enable_shared_from_this<RecordingController> {
+ public:
+  struct Options {
+    WindowPoster post_windows;                        // default: the GUI thread of the app handle
+    FinalizeTools finalize_tools;                     // default: the tool services
+    std::function<uint64_t()> clock;                  // default: platform::qpc_now_ns
+  };
+
+  RecordingController(std::shared_ptr<RecorderSet> recorders, std::shared_ptr<SessionDirCell> current_session_dir,
+                      Options options);
+  // Makes a controller and has the capture engine's failure handler stop it.
+  static std::shared_ptr<RecordingController> create(std::shared_ptr<RecorderSet> recorders,
+                                                     std::shared_ptr<SessionDirCell> current_session_dir,
+                                                     Options options = {});
+
+  // The session folder path.
+  Result<std::string> prepare(const RecordingConfig& config);
+  Status start(const RecordingConfig& config);
+  Result<std::string> pause();
+  Result<std::string> resume();
+  // Returns before the finalisation has finished; "recording-stopped" follows.
+  Result<std::string> stop();
+
+  // The exit path: ends a prepared or running recording with its files
+  // complete (no mix, no events), or waits for a running finalisation, all
+  // within `budget`. Never touches the windows. Any thread.
+  void stop_for_exit(std::chrono::milliseconds budget);
+
+  RecordingPhase phase() const;
+  // True once the phase is idle; false after `timeout`.
+  bool wait_until_idle(std::chrono::milliseconds timeout) const;
+
+ private:
+  using Lock = std::unique_lock<std::timed_mutex>;
+
+  void cancel_prepared(Lock& lock);
+  uint64_t stop_recorders(Lock& lock);  // enters kStopping
+  void stop_and_finalize(Lock& lock);
+  void finalize(std::string session_dir, uint64_t duration_secs);
+  void stop_after_capture_failure();
+  void set_phase(Lock& lock, RecordingPhase phase);
+
+  const std::shared_ptr<RecorderSet> recorders_;
+  const std::shared_ptr<SessionDirCell> current_session_dir_;
+  const Options options_;
+
+  mutable std::timed_mutex mutex_;
+  mutable std::condition_variable_any phase_changed_;
+  RecordingPhase phase_ = RecordingPhase::kIdle;  // guarded by mutex_
+  std::string session_dir_;                       // the prepared or running session; guarded by mutex_
+};
+
+// The controller of AppState's recorders, with the exit hook registered.
+std::shared_ptr<RecordingController> make_recording_controller(const AppState& state);
+
+}  // namespace tavlet::app
