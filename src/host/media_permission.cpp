@@ -37,10 +37,10 @@ bool install_media_permission_grant(QWebEnginePage& page) {
   QWebEnginePage* target = &page;
   QObject::connect(&page, &QWebEnginePage::featurePermissionRequested, &page,
                    [target](const QUrl& security_origin, QWebEnginePage::Feature feature) {
-                     if (!is_capture_feature(feature)) return;
                      const std::string scheme = to_std(security_origin.scheme());
                      const std::string host = to_std(security_origin.host());
-                     const bool allowed = media_capture_allowed({scheme, host, security_origin.port()}, kDevelopmentBuild);
+                     const bool allowed = is_capture_feature(feature) &&
+                                          media_capture_allowed({scheme, host, security_origin.port()}, kDevelopmentBuild);
                      target->setFeaturePermission(security_origin, feature,
                                                   allowed ? QWebEnginePage::PermissionGrantedByUser
                                                           : QWebEnginePage::PermissionDeniedByUser);
@@ -49,11 +49,13 @@ bool install_media_permission_grant(QWebEnginePage& page) {
 }
 
 void grant_media_permissions(std::span<QWebEnginePage* const> pages) {
-  bool installed = false;
+  static bool reported = false;  // main thread only
   for (QWebEnginePage* page : pages) {
-    if (page != nullptr && install_media_permission_grant(*page)) installed = true;
+    if (page != nullptr) install_media_permission_grant(*page);
   }
-  if (installed) kLog.info("Auto-granted WebView2 camera & mic permissions.");
+  if (pages.empty() || reported) return;
+  reported = true;
+  kLog.info("Auto-granted WebView2 camera & mic permissions.");
 }
 
 void grant_page_host_media_permissions(const PageHost& host) {

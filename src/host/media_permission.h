@@ -26,12 +26,13 @@ struct PageOrigin {
 
 bool media_capture_allowed(const PageOrigin& origin, bool development_build);
 
-// Answers the page's camera and microphone requests from now on. False when
-// the page already had the grant.
+// Answers the page's permission requests from now on: camera and microphone
+// as media_capture_allowed says, every other feature (none is used) denied.
+// False when the page already had the grant.
 bool install_media_permission_grant(QWebEnginePage& page);
 
-// Installs the grant on every page that lacks it and prints the grant line
-// when at least one page received it. Main thread.
+// Makes sure every page has the grant and prints the grant line the first
+// time pages hold it; before any page exists it does nothing. Main thread.
 void grant_media_permissions(std::span<QWebEnginePage* const> pages);
 
 // The setup step's grant over the page host's windows; before the windows
