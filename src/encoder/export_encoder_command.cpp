@@ -70,7 +70,7 @@ std::vector<std::pair<double, double>> manifest_webcam_pauses_s(const std::strin
   std::vector<std::pair<double, double>> out;
   auto doc = read_manifest(session_dir);
   if (!doc || !doc->is_object()) return out;
-  auto it = doc->find("webcam_pause_intervals");
+  auto it = doc->find("webcam_pauses_ms");
   if (it == doc->end() || !it->is_array()) return out;
   for (const auto& p : *it) {
     std::optional<double> a, b;

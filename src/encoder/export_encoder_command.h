@@ -24,7 +24,7 @@ struct WebcamTimeline {
 
 // "webcam_delay_ms" when a non-negative integer, else 0.
 double manifest_webcam_delay_ms(const std::string& session_dir);
-// "webcam_pause_intervals": [{"start_ms":a,"end_ms":b}, ...] or [[a,b], ...].
+// "webcam_pauses_ms": [{"start_ms":a,"end_ms":b}, ...] or [[a,b], ...].
 std::vector<std::pair<double, double>> manifest_webcam_pauses_s(const std::string& session_dir);
 // The ground truth (screen minus webcam stream length, when 0 < d <= 5 s) or
 // the manifest delay clamped to 2.5 s. Prints the decision line.

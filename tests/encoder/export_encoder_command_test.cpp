@@ -144,7 +144,7 @@ TEST_F(EncoderCommandTest, ManifestAndOffsetRules) {
   EXPECT_DOUBLE_EQ(webcam_offset_s(30, 7.0, 7.5), 0.03);
 
   std::ofstream(dir / "capture_manifest.json")
-      << R"({"webcam_pause_intervals":[{"start_ms":5000,"end_ms":6000},[1000,1500],[9,3]]})";
+      << R"({"webcam_pauses_ms":[{"start_ms":5000,"end_ms":6000},[1000,1500],[9,3]]})";
   EXPECT_EQ(manifest_webcam_pauses_s(dir.string()),
             (std::vector<std::pair<double, double>>{{1.0, 1.5}, {5.0, 6.0}}));
 }
