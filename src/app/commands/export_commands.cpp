@@ -25,7 +25,12 @@ Answer cmd_cleanup_export_keyframes(AppState& state, const CleanupExportKeyframe
 }
 
 Answer cmd_start_offline_export(AppState& state, const StartOfflineExportArgs& args) {
-  return not_available("start_offline_export");
+  // The record is read before anything else happens.
+  auto config = encoder::read_offline_export_config(args.config);
+  if (!config) return std::unexpected(reader::invalid_args("config", "start_offline_export", config.error()));
+  auto output = encoder::start_offline_export(*config);
+  if (!output) return std::unexpected(std::move(output.error()));
+  return *output;
 }
 
 Answer cmd_export_video_session(AppState& state, const ExportVideoSessionArgs& args) {
