@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "platform/stack_thread.h"
+#include "tools/setup_state.h"
 
 namespace tavlet::app {
 namespace {
@@ -54,6 +55,7 @@ void place_overlay(AppHandle& app) {
 void setup_app(const std::shared_ptr<AppHandle>& app, const SetupHooks& hooks) {
   if (hooks.grant_webview_media_permissions) hooks.grant_webview_media_permissions();
   set_global_app_handle(app);
+  tools::mark_app_handle_stored();
   if (hooks.extract_binaries) {
     if (auto status = hooks.extract_binaries(); !status) {
       kLog.error("Failed to initialize/extract binaries: {}", status.error());

@@ -45,6 +45,8 @@ class AppHandle {
   // The primary monitor and the monitor the window is on; nothing when unknown.
   virtual std::optional<MonitorInfo> primary_monitor(std::string_view label) const = 0;
   virtual std::optional<MonitorInfo> current_monitor(std::string_view label) const = 0;
+  // The native (X11) id of the window, once it has one.
+  virtual std::optional<uint64_t> native_window_id(std::string_view label) const = 0;
   // Asks the event loop to end with `exit_code`; returns at once.
   virtual void request_exit(int exit_code) = 0;
   // Runs `work` on the GUI thread later; never waits. Any thread.

@@ -1,16 +1,20 @@
 #include "app/startup.h"
+#include "capture/capture_exclusion.h"
+#include "tools/ffmpeg_locator.h"
 
 namespace tavlet::app {
 
-// Each hook joins when its subsystem lands: the media permission grant, the
-// installation of the FFmpeg tools, the tray icon and the capture exclusion.
-// Until then the step is skipped without a message.
+// The setup step's hooks of this build. The media permission grant needs no
+// step of its own here: the page host grants camera and microphone to the
+// program's own pages when they ask. The tray joins through the host.
 SetupHooks default_setup_hooks() {
   SetupHooks hooks;
   hooks.grant_webview_media_permissions = nullptr;
-  hooks.extract_binaries = nullptr;
+  hooks.extract_binaries = [] { return tools::extract_binaries(); };
   hooks.setup_tray = nullptr;
-  hooks.apply_capture_exclusion = nullptr;
+  hooks.apply_capture_exclusion = [](AppHandle& app, std::string_view label, bool exclude) {
+    capture::apply_capture_exclusion(label, app.native_window_id(label), exclude);
+  };
   return hooks;
 }
 

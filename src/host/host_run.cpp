@@ -14,9 +14,11 @@
 #include "app/startup.h"
 #include "base/events.h"
 #include "host/app_config.h"
+#include "host/media_permission.h"
 #include "host/page_host.h"
 #include "host/qt_text.h"
 #include "host/schemes.h"
+#include "host/tray.h"
 #include "host/window_icon.h"
 
 namespace tavlet::host {
@@ -29,8 +31,9 @@ int run(int argc, char** argv) {
   std::optional<AppConfig> config;
 
   app::StartupSteps steps;
+  // Before any page exists the grant finds nothing to do; setup_app repeats it.
   steps.grant_webview_media_permissions = [] {
-    if (auto grant = app::default_setup_hooks().grant_webview_media_permissions) grant();
+    if (host) grant_page_host_media_permissions(*host);
   };
   steps.create_application = [&] {
     register_schemes();
@@ -62,8 +65,12 @@ int run(int argc, char** argv) {
   };
   steps.build_application = [&]() -> Status { return host->build(*config); };
   steps.run_event_loop = [] {
-    QMetaObject::invokeMethod(host.get(), [] { app::setup_app(host, app::default_setup_hooks()); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(host.get(), [] {
+      app::SetupHooks hooks = app::default_setup_hooks();
+      hooks.grant_webview_media_permissions = [] { grant_page_host_media_permissions(*host); };
+      hooks.setup_tray = tray_setup_hook(*state);
+      app::setup_app(host, hooks);
+    }, Qt::QueuedConnection);
     return QApplication::exec();
   };
   const int code = app::run_startup(steps);

@@ -8,31 +8,12 @@
 
 #include "app/exit.h"
 #include "host/qt_text.h"
-#include "host/schemes.h"
 
 namespace tavlet::host {
-namespace {
-
-// Camera and microphone are granted to the program's own pages only.
-void grant_media_to_local_pages(QWebEnginePage* page) {
-  QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
-                   [page](const QUrl& origin, QWebEnginePage::Feature feature) {
-                     const bool media = feature == QWebEnginePage::MediaAudioCapture ||
-                                        feature == QWebEnginePage::MediaVideoCapture ||
-                                        feature == QWebEnginePage::MediaAudioVideoCapture;
-                     const bool local = origin.scheme() == QLatin1String(kPageScheme);
-                     page->setFeaturePermission(origin, feature,
-                                                media && local ? QWebEnginePage::PermissionGrantedByUser
-                                                               : QWebEnginePage::PermissionDeniedByUser);
-                   });
-}
-
-}  // namespace
 
 HostWindow::HostWindow(const WindowDefinition& definition, QWebEngineProfile* profile)
     : label_(to_qstring(definition.label)), resizable_(definition.resizable) {
   setPage(new QWebEnginePage(profile, this));
-  grant_media_to_local_pages(page());
 
   Qt::WindowFlags flags = Qt::Window;
   if (!definition.decorated) flags |= Qt::FramelessWindowHint;

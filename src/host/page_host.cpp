@@ -236,6 +236,12 @@ std::optional<app::MonitorInfo> PageHost::current_monitor(std::string_view label
   return monitor_info(w->screen());
 }
 
+std::optional<uint64_t> PageHost::native_window_id(std::string_view label) const {
+  HostWindow* w = window(label);
+  if (!w) return std::nullopt;
+  return static_cast<uint64_t>(w->winId());
+}
+
 void PageHost::request_exit(int exit_code) { QCoreApplication::exit(exit_code); }
 
 void PageHost::post_to_gui(std::function<void()> work) {

@@ -51,6 +51,7 @@ class PageHost : public QObject, public app::AppHandle {
   bool set_window_position(std::string_view label, double x, double y) override;
   std::optional<app::MonitorInfo> primary_monitor(std::string_view label) const override;
   std::optional<app::MonitorInfo> current_monitor(std::string_view label) const override;
+  std::optional<uint64_t> native_window_id(std::string_view label) const override;
   void request_exit(int exit_code) override;
   void post_to_gui(std::function<void()> work) override;
 

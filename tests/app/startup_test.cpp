@@ -70,6 +70,7 @@ class FakeApp : public AppHandle {
   }
   std::optional<MonitorInfo> primary_monitor(std::string_view) const override { return primary; }
   std::optional<MonitorInfo> current_monitor(std::string_view) const override { return primary; }
+  std::optional<uint64_t> native_window_id(std::string_view) const override { return 42; }
   void request_exit(int code) override { calls.push_back(fmt::format("exit {}", code)); }
   void post_to_gui(std::function<void()> work) override { work(); }
 };
