@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/tray_actions.h"
+#include "capture/capture_services.h"
 #include "host/qt_text.h"
 
 namespace tavlet::host {
@@ -79,8 +80,18 @@ void update_tray_timer(uint64_t elapsed_secs) {
   }, Qt::QueuedConnection);
 }
 
+void connect_capture_timer() {
+  capture::CaptureServices services = *capture::capture_services();
+  services.update_tray_timer = [](uint64_t elapsed_secs) { update_tray_timer(elapsed_secs); };
+  capture::set_capture_services(std::move(services));
+}
+
 std::function<Status(app::AppHandle&)> tray_setup_hook(app::AppState& state) {
-  return [&state](app::AppHandle& handle) { return setup_tray(app::make_tray_actions(state, handle)); };
+  return [&state](app::AppHandle& handle) {
+    // Without a tray the writer's updates find no icon and do nothing.
+    connect_capture_timer();
+    return setup_tray(app::make_tray_actions(state, handle));
+  };
 }
 
 }  // namespace tavlet::host

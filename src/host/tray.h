@@ -30,7 +30,12 @@ QSystemTrayIcon* find_tray_icon(std::string_view id);
 // nothing.
 void update_tray_timer(uint64_t elapsed_secs);
 
-// The setup step's tray hook over the application's state and handle.
+// Has the capture writer's once-a-second update call update_tray_timer,
+// keeping the other capture services as they are.
+void connect_capture_timer();
+
+// The setup step's tray hook over the application's state and handle: the
+// writer's updates are connected, then the tray is set up.
 std::function<Status(app::AppHandle&)> tray_setup_hook(app::AppState& state);
 
 }  // namespace tavlet::host

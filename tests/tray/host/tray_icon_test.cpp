@@ -16,6 +16,7 @@
 #include "app/app_state.h"
 #include "app/startup.h"
 #include "app/tray_actions.h"
+#include "capture/capture_services.h"
 #include "host/qt_text.h"
 #include "host/tray.h"
 #include "platform/child_process.h"
@@ -193,10 +194,11 @@ TEST(TrayIcon, EmbedsInTrayHostClicksAndTooltip) {
   menu->actions()[2]->trigger();
   EXPECT_TRUE(main_window.isVisible());
 
-  // Updates from another thread are posted; the last one stays.
+  // Updates from another thread, the capture writer's through its services,
+  // are posted; the last one stays.
   std::thread writer([] {
     update_tray_timer(3724);
-    update_tray_timer(3725);
+    capture::capture_services()->update_tray_timer(3725);
   });
   writer.join();
   const std::string expected = app::tray_timer_tooltip(3725);
