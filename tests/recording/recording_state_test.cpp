@@ -2,6 +2,7 @@
 // stand-ins for the recorders (real ones need a display, a sound server and
 // FFmpeg; the end-to-end test runs those).
 #include <filesystem>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -61,6 +62,17 @@ class RecordingStateTest : public ::testing::Test {
     }
     recorders_->hold_finalisation();
     ASSERT_TRUE(controller_->stop());
+  }
+
+  // The finalisation returns to idle just before it sends "recording-stopped".
+  bool wait_for_stopped_event() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto entries = log_.entries();
+      if (!entries.empty() && entries.back().starts_with("event recording-stopped ")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
 
   Status run(RecordingCommand command) {
@@ -180,7 +192,7 @@ TEST_F(RecordingStateTest, RoadOfOneRecordingInOrder) {
                                           "overlay on_top true", "event recording-resumed"));
   log_.clear();
   ASSERT_EQ(controller_->stop().value(), "Recording stopped, processing in background");
-  ASSERT_TRUE(controller_->wait_until_idle(std::chrono::seconds(10)));
+  ASSERT_TRUE(wait_for_stopped_event());
   const auto stopped = log_.entries();
   EXPECT_THAT(stopped, IsSupersetOf({"audio.stop 4000", "webcam.stop 4000", "tracker.stop", "capture.stop",
                                      "overlay hide", "main title \"Tavlet • Processing Recording...\"",
@@ -252,10 +264,8 @@ TEST_F(RecordingStateTest, EncoderDeathEndsAsAStop) {
   reach(RecordingPhase::kRecording);
   ASSERT_TRUE(recorders_->failure_handler);
   recorders_->failure_handler("FFmpeg exited");
-  ASSERT_TRUE(controller_->wait_until_idle(std::chrono::seconds(10)));
-  const auto entries = log_.entries();
-  EXPECT_THAT(entries, ::testing::Contains("event recording-stopping"));
-  EXPECT_THAT(entries.back(), ::testing::StartsWith("event recording-stopped "));
+  ASSERT_TRUE(wait_for_stopped_event());
+  EXPECT_THAT(log_.entries(), ::testing::Contains("event recording-stopping"));
   // A late second report, or a user stop afterwards, changes nothing.
   recorders_->failure_handler("again");
   EXPECT_EQ(controller_->stop().error(), "No recording is running");
@@ -279,7 +289,7 @@ TEST_F(RecordingStateTest, ExitWaitsForARunningFinalisation) {
   controller_->stop_for_exit(std::chrono::seconds(5));
   release.join();
   EXPECT_EQ(controller_->phase(), RecordingPhase::kIdle);
-  EXPECT_THAT(log_.entries().back(), ::testing::StartsWith("event recording-stopped "));
+  EXPECT_TRUE(wait_for_stopped_event());
 }
 
 }  // namespace
