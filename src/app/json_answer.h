@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/float_text.h"
+
 namespace tavlet::app {
 
 using AnswerJson = nlohmann::ordered_json;
 
-// Shortest round-trip text of a 64-bit or 32-bit float: plain digits with
-// ".0" for whole numbers up to 16 (f32: 13) digits, "0.000123" down to 1e-5
-// (f32: 1e-6), exponent form beyond ("1e20", "1.2345e-7"). Not finite: "null".
-std::string format_f64(double value);
-std::string format_f32(float value);
+// Float texts live in base so the lower layers' readers describe numbers alike.
+using ::tavlet::format_f32;
+using ::tavlet::format_f64;
 
 // A 32-bit float as a document number that prints with the float's own
 // shortest digits, not those of its exact double value (0.05f -> 0.05).

@@ -11,9 +11,12 @@
 
 #include <fmt/format.h>
 
-#include "app/record_reader.h"
+#include "base/record_reader.h"
 
 namespace tavlet::app::reader {
+
+// The value and record readers themselves sit in base, shared with the export.
+using namespace ::tavlet::reader;
 
 // The payload of one request: a parsed JSON value (usually an object), or a
 // raw byte payload that carries no keyed arguments.

@@ -9,120 +9,119 @@
 namespace tavlet::encoder {
 namespace {
 
-namespace jr = json_read;
-using Json = nlohmann::json;
+using reader::field;
+using reader::FieldRule;
+using Json = reader::Json;
 
-// Stores a read value into a member, or passes the failure on.
-template <class T, class U>
-Status put(Result<T> got, U& member) {
-  if (!got) return std::unexpected(std::move(got.error()));
-  member = std::move(*got);
-  return ok();
-}
+constexpr auto kReq = FieldRule::kRequired;
+constexpr auto kOpt = FieldRule::kOptional;
 
-template <class T, class Reader>
-Status put_opt(const Json& v, std::optional<T>& member, Reader read) {
-  return put(jr::optional<T>(v, read), member);
-}
-
-#define REQ(Rec, name, reader) \
-  jr::Field<Rec>{#name, true, [](const Json& v, Rec& r) { return put(reader(v), r.name); }}
-#define OPT(Rec, name, T, reader) \
-  jr::Field<Rec>{#name, false, [](const Json& v, Rec& r) { return put_opt<T>(v, r.name, reader); }}
-
-const auto kMouseSampleFields = std::to_array<jr::Field<MouseSample>>({
-    REQ(MouseSample, timestamp_ms, jr::f64),
-    REQ(MouseSample, x, jr::f32),
-    REQ(MouseSample, y, jr::f32),
-    REQ(MouseSample, is_click, jr::boolean),
-    OPT(MouseSample, click_type, std::string, jr::text),
+using MS = MouseSample;
+constexpr auto kMouseSampleFields = std::to_array<reader::Field<MS>>({
+    field<&MS::timestamp_ms>("timestamp_ms", kReq),
+    field<&MS::x>("x", kReq),
+    field<&MS::y>("y", kReq),
+    field<&MS::is_click>("is_click", kReq),
+    field<&MS::click_type>("click_type", kOpt),
 });
+constexpr reader::RecordLayout<MS> kMouseSampleLayout{"MouseSample", kMouseSampleFields};
 
-const auto kZoomKeyframeFields = std::to_array<jr::Field<ZoomKeyframe>>({
-    REQ(ZoomKeyframe, start_ms, jr::f64),
-    REQ(ZoomKeyframe, end_ms, jr::f64),
-    REQ(ZoomKeyframe, target_x, jr::f32),
-    REQ(ZoomKeyframe, target_y, jr::f32),
-    REQ(ZoomKeyframe, target_scale, jr::f32),
+using ZK = ZoomKeyframe;
+constexpr auto kZoomKeyframeFields = std::to_array<reader::Field<ZK>>({
+    field<&ZK::start_ms>("start_ms", kReq),
+    field<&ZK::end_ms>("end_ms", kReq),
+    field<&ZK::target_x>("target_x", kReq),
+    field<&ZK::target_y>("target_y", kReq),
+    field<&ZK::target_scale>("target_scale", kReq),
 });
+constexpr reader::RecordLayout<ZK> kZoomKeyframeLayout{"ZoomKeyframe", kZoomKeyframeFields};
 
-const auto kCutRegionFields = std::to_array<jr::Field<CutRegion>>({
-    REQ(CutRegion, start_ms, jr::lenient_ms),
-    REQ(CutRegion, end_ms, jr::lenient_ms),
+constexpr auto kCutRegionFields = std::to_array<reader::Field<CutRegion>>({
+    field<&CutRegion::start_ms, deserialize_lenient_ms>("start_ms", kReq),
+    field<&CutRegion::end_ms, deserialize_lenient_ms>("end_ms", kReq),
 });
+constexpr reader::RecordLayout<CutRegion> kCutRegionLayout{"CutRegion", kCutRegionFields};
 
-Result<std::vector<MouseSample>> mouse_list(const Json& v) {
-  return jr::list<MouseSample>(v, read_mouse_sample);
-}
-Result<std::vector<ZoomKeyframe>> zoom_list(const Json& v) {
-  return jr::list<ZoomKeyframe>(v, read_zoom_keyframe);
-}
-Result<std::vector<CutRegion>> cut_list(const Json& v) {
-  return jr::list<CutRegion>(v, read_cut_region);
-}
-Result<std::vector<std::string>> text_list(const Json& v) {
-  return jr::list<std::string>(v, jr::text);
-}
+}  // namespace
+}  // namespace tavlet::encoder
+
+// The list fields of the configs read their elements through these.
+template <>
+struct tavlet::reader::ValueReader<tavlet::encoder::MouseSample> {
+  static auto read(const Json& v) { return tavlet::encoder::read_mouse_sample(v); }
+};
+template <>
+struct tavlet::reader::ValueReader<tavlet::encoder::ZoomKeyframe> {
+  static auto read(const Json& v) { return tavlet::encoder::read_zoom_keyframe(v); }
+};
+template <>
+struct tavlet::reader::ValueReader<tavlet::encoder::CutRegion> {
+  static auto read(const Json& v) { return tavlet::encoder::read_cut_region(v); }
+};
+
+namespace tavlet::encoder {
+namespace {
 
 using OEC = OfflineExportConfig;
-const auto kOfflineExportConfigFields = std::to_array<jr::Field<OEC>>({
-    REQ(OEC, session_dir, jr::text),
-    REQ(OEC, input_audio_path, jr::text),
-    REQ(OEC, output_path, jr::text),
-    REQ(OEC, resolution, jr::text),
-    REQ(OEC, fps, jr::u32),
-    REQ(OEC, in_time_ms, jr::lenient_ms),
-    REQ(OEC, out_time_ms, jr::lenient_ms),
-    OPT(OEC, enhance_audio, bool, jr::boolean),
-    OPT(OEC, noise_reduction, uint32_t, jr::u32),
-    OPT(OEC, volume_boost, uint32_t, jr::u32),
-    OPT(OEC, mouse_samples, std::vector<MouseSample>, mouse_list),
-    OPT(OEC, zoom_keyframes, std::vector<ZoomKeyframe>, zoom_list),
-    OPT(OEC, cuts, std::vector<CutRegion>, cut_list),
-    OPT(OEC, bg_type, std::string, jr::text),
-    OPT(OEC, background_gradient, std::string, jr::text),
-    OPT(OEC, solid_color, std::string, jr::text),
-    OPT(OEC, custom_gradient_colors, std::vector<std::string>, text_list),
-    OPT(OEC, padding, uint32_t, jr::u32),
-    OPT(OEC, border_radius, uint32_t, jr::u32),
-    OPT(OEC, shadow_blur, uint32_t, jr::u32),
-    OPT(OEC, cursor_style, std::string, jr::text),
-    OPT(OEC, cursor_size, uint32_t, jr::u32),
-    OPT(OEC, webcam_shape, std::string, jr::text),
-    OPT(OEC, webcam_size, uint32_t, jr::u32),
-    OPT(OEC, webcam_position_x, float, jr::f32),
-    OPT(OEC, webcam_position_y, float, jr::f32),
-    OPT(OEC, show_webcam, bool, jr::boolean),
-    OPT(OEC, hide_taskbar, bool, jr::boolean),
-    OPT(OEC, taskbar_height, uint32_t, jr::u32),
-    OPT(OEC, webcam_border_enabled, bool, jr::boolean),
-    OPT(OEC, webcam_border_color, std::string, jr::text),
-    OPT(OEC, webcam_border_width, uint32_t, jr::u32),
-    OPT(OEC, webcam_float_3d, bool, jr::boolean),
-    OPT(OEC, click_effect_enabled, bool, jr::boolean),
-    OPT(OEC, click_effect_style, std::string, jr::text),
-    OPT(OEC, click_effect_color, std::string, jr::text),
-    OPT(OEC, click_effect_size, uint32_t, jr::u32),
-    OPT(OEC, click_effect_duration_ms, uint32_t, jr::u32),
+constexpr auto kOfflineExportConfigFields = std::to_array<reader::Field<OEC>>({
+    field<&OEC::session_dir>("session_dir", kReq),
+    field<&OEC::input_audio_path>("input_audio_path", kReq),
+    field<&OEC::output_path>("output_path", kReq),
+    field<&OEC::resolution>("resolution", kReq),
+    field<&OEC::fps>("fps", kReq),
+    field<&OEC::in_time_ms, deserialize_lenient_ms>("in_time_ms", kReq),
+    field<&OEC::out_time_ms, deserialize_lenient_ms>("out_time_ms", kReq),
+    field<&OEC::enhance_audio>("enhance_audio", kOpt),
+    field<&OEC::noise_reduction>("noise_reduction", kOpt),
+    field<&OEC::volume_boost>("volume_boost", kOpt),
+    field<&OEC::mouse_samples>("mouse_samples", kOpt),
+    field<&OEC::zoom_keyframes>("zoom_keyframes", kOpt),
+    field<&OEC::cuts>("cuts", kOpt),
+    field<&OEC::bg_type>("bg_type", kOpt),
+    field<&OEC::background_gradient>("background_gradient", kOpt),
+    field<&OEC::solid_color>("solid_color", kOpt),
+    field<&OEC::custom_gradient_colors>("custom_gradient_colors", kOpt),
+    field<&OEC::padding>("padding", kOpt),
+    field<&OEC::border_radius>("border_radius", kOpt),
+    field<&OEC::shadow_blur>("shadow_blur", kOpt),
+    field<&OEC::cursor_style>("cursor_style", kOpt),
+    field<&OEC::cursor_size>("cursor_size", kOpt),
+    field<&OEC::webcam_shape>("webcam_shape", kOpt),
+    field<&OEC::webcam_size>("webcam_size", kOpt),
+    field<&OEC::webcam_position_x>("webcam_position_x", kOpt),
+    field<&OEC::webcam_position_y>("webcam_position_y", kOpt),
+    field<&OEC::show_webcam>("show_webcam", kOpt),
+    field<&OEC::hide_taskbar>("hide_taskbar", kOpt),
+    field<&OEC::taskbar_height>("taskbar_height", kOpt),
+    field<&OEC::webcam_border_enabled>("webcam_border_enabled", kOpt),
+    field<&OEC::webcam_border_color>("webcam_border_color", kOpt),
+    field<&OEC::webcam_border_width>("webcam_border_width", kOpt),
+    field<&OEC::webcam_float_3d>("webcam_float_3d", kOpt),
+    field<&OEC::click_effect_enabled>("click_effect_enabled", kOpt),
+    field<&OEC::click_effect_style>("click_effect_style", kOpt),
+    field<&OEC::click_effect_color>("click_effect_color", kOpt),
+    field<&OEC::click_effect_size>("click_effect_size", kOpt),
+    field<&OEC::click_effect_duration_ms>("click_effect_duration_ms", kOpt),
 });
 static_assert(kOfflineExportConfigFields.size() == 38);
+constexpr reader::RecordLayout<OEC> kOfflineExportConfigLayout{"OfflineExportConfig",
+                                                               kOfflineExportConfigFields};
 
-const auto kExportConfigFields = std::to_array<jr::Field<ExportConfig>>({
-    REQ(ExportConfig, input_video_path, jr::text),
-    REQ(ExportConfig, input_audio_path, jr::text),
-    REQ(ExportConfig, output_path, jr::text),
-    REQ(ExportConfig, resolution, jr::text),
-    REQ(ExportConfig, fps, jr::u32),
-    REQ(ExportConfig, format, jr::text),
-    REQ(ExportConfig, in_time_ms, jr::u64),
-    REQ(ExportConfig, out_time_ms, jr::u64),
-    OPT(ExportConfig, enhance_audio, bool, jr::boolean),
-    OPT(ExportConfig, noise_reduction, uint32_t, jr::u32),
-    OPT(ExportConfig, volume_boost, uint32_t, jr::u32),
+using EC = ExportConfig;
+constexpr auto kExportConfigFields = std::to_array<reader::Field<EC>>({
+    field<&EC::input_video_path>("input_video_path", kReq),
+    field<&EC::input_audio_path>("input_audio_path", kReq),
+    field<&EC::output_path>("output_path", kReq),
+    field<&EC::resolution>("resolution", kReq),
+    field<&EC::fps>("fps", kReq),
+    field<&EC::format>("format", kReq),
+    field<&EC::in_time_ms>("in_time_ms", kReq),
+    field<&EC::out_time_ms>("out_time_ms", kReq),
+    field<&EC::enhance_audio>("enhance_audio", kOpt),
+    field<&EC::noise_reduction>("noise_reduction", kOpt),
+    field<&EC::volume_boost>("volume_boost", kOpt),
 });
-
-#undef REQ
-#undef OPT
+constexpr reader::RecordLayout<EC> kExportConfigLayout{"ExportConfig", kExportConfigFields};
 
 std::string debug_quoted(const std::string& s) {
   std::string out = "\"";
@@ -150,19 +149,19 @@ std::string debug_optional(const std::optional<T>& v) {
 }  // namespace
 
 Result<MouseSample> read_mouse_sample(const Json& value) {
-  return jr::record<MouseSample>(value, kMouseSampleFields, "struct MouseSample");
+  return reader::read_record(value, kMouseSampleLayout);
 }
 Result<ZoomKeyframe> read_zoom_keyframe(const Json& value) {
-  return jr::record<ZoomKeyframe>(value, kZoomKeyframeFields, "struct ZoomKeyframe");
+  return reader::read_record(value, kZoomKeyframeLayout);
 }
 Result<CutRegion> read_cut_region(const Json& value) {
-  return jr::record<CutRegion>(value, kCutRegionFields, "struct CutRegion");
+  return reader::read_record(value, kCutRegionLayout);
 }
 Result<OfflineExportConfig> read_offline_export_config(const Json& value) {
-  return jr::record<OEC>(value, kOfflineExportConfigFields, "struct OfflineExportConfig");
+  return reader::read_record(value, kOfflineExportConfigLayout);
 }
 Result<ExportConfig> read_export_config(const Json& value) {
-  return jr::record<ExportConfig>(value, kExportConfigFields, "struct ExportConfig");
+  return reader::read_record(value, kExportConfigLayout);
 }
 
 std::string debug_text(const ExportConfig& c) {

@@ -1,4 +1,4 @@
-#include "app/record_reader.h"
+#include "base/record_reader.h"
 
 #include <gtest/gtest.h>
 

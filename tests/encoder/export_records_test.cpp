@@ -48,6 +48,7 @@ TEST(ExportRecords, ConfigFailureTexts) {
   const ConfigFailureCase cases[] = {
       {"fraction fps", R"({"fps":29.97})", "invalid type: floating point `29.97`, expected u32"},
       {"whole float fps", R"({"fps":48.0})", "invalid type: floating point `48.0`, expected u32"},
+      {"large float fps", R"({"fps":1e20})", "invalid type: floating point `1e20`, expected u32"},
       {"negative fps", R"({"fps":-1})", "invalid value: integer `-1`, expected u32"},
       {"huge fps", R"({"fps":4294967296})", "invalid value: integer `4294967296`, expected u32"},
       {"text ms", R"({"in_time_ms":"1500"})", "invalid type: string \"1500\", expected a number"},

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/commands/command_body.h"
-#include "app/record_reader.h"
+#include "base/record_reader.h"
 
 namespace tavlet::app {
 

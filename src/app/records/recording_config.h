@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/record_reader.h"
+#include "base/record_reader.h"
 #include "base/result.h"
 
 namespace tavlet::app {
@@ -29,7 +29,7 @@ Result<RecordingConfig> read_recording_config(const reader::Json& value);
 }  // namespace tavlet::app
 
 template <>
-struct tavlet::app::reader::ValueReader<tavlet::app::RecordingConfig> {
+struct tavlet::reader::ValueReader<tavlet::app::RecordingConfig> {
   static tavlet::Result<tavlet::app::RecordingConfig> read(const Json& value) {
     return tavlet::app::read_recording_config(value);
   }

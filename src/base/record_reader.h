@@ -1,7 +1,7 @@
 #pragma once
-// The typed reader for everything the pages send: command arguments and the
-// records inside them. Its failure texts are the ones the front end shows and
-// tests compare word for word ("invalid type: floating point `30.0`, expected
+// The typed reader for JSON the pages send: command arguments, the records
+// inside them and the export settings. Its failure texts are the ones the
+// front end shows and tests compare word for word ("invalid type: floating point `30.0`, expected
 // u32", "missing field `source_id`", "invalid length 8, expected fewer
 // elements in array"), so every value goes through these functions.
 //
@@ -21,9 +21,9 @@
 
 #include "base/result.h"
 
-namespace tavlet::app::reader {
+namespace tavlet::reader {
 
-// Arguments are parsed into a sorted-key document, which gives the ascending
+// Values are parsed into a sorted-key document, which gives the ascending
 // key order in which record members are read.
 using Json = nlohmann::json;
 
@@ -130,7 +130,7 @@ Status read_into(const Json& value, MemberClass<Member>& record) {
 }
 
 // Declares a field: field<&RecordingConfig::fps>("fps", FieldRule::kRequired).
-// A custom value reader goes second: field<&X::in_time_ms, read_lenient_ms>(...).
+// A custom value reader goes second: field<&X::in_time_ms, deserialize_lenient_ms>(...).
 template <auto Member, auto Read = &ValueReader<MemberType<Member>>::read>
 constexpr Field<MemberClass<Member>> field(std::string_view key, FieldRule rule) {
   return {key, rule, &read_into<Member, Read>};
@@ -175,4 +175,4 @@ Result<Record> read_record(const Json& value, const RecordLayout<Record>& layout
   return std::unexpected(invalid_type(value, fmt::format("struct {}", layout.name)));
 }
 
-}  // namespace tavlet::app::reader
+}  // namespace tavlet::reader

@@ -1,12 +1,12 @@
-#include "app/record_reader.h"
+#include "base/record_reader.h"
 
 #include <limits>
 
 #include <fmt/format.h>
 
-#include "app/json_answer.h"
+#include "base/float_text.h"
 
-namespace tavlet::app::reader {
+namespace tavlet::reader {
 namespace {
 
 // A text in double quotes with the escapes a debug rendering uses.
@@ -126,4 +126,4 @@ Result<double> read_f64(const Json& value) {
 
 Result<Json> read_any(const Json& value) { return value; }
 
-}  // namespace tavlet::app::reader
+}  // namespace tavlet::reader
