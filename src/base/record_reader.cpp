@@ -9,7 +9,24 @@
 namespace tavlet::reader {
 namespace {
 
-// A text in double quotes with the escapes a debug rendering uses.
+
+// Reads an unsigned integer of at most `max`; `name` is the expectation.
+Result<uint64_t> read_unsigned(const Json& value, uint64_t max, std::string_view name) {
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<uint64_t>();
+    if (v > max) return std::unexpected(invalid_value(value, name));
+    return v;
+  }
+  if (value.is_number_integer()) {
+    const auto v = value.get<int64_t>();
+    if (v < 0 || static_cast<uint64_t>(v) > max) return std::unexpected(invalid_value(value, name));
+    return static_cast<uint64_t>(v);
+  }
+  return std::unexpected(invalid_type(value, name));
+}
+
+}  // namespace
+
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size(); ++i) {
@@ -36,23 +53,6 @@ std::string debug_quoted(std::string_view text) {
   }
   return out + "\"";
 }
-
-// Reads an unsigned integer of at most `max`; `name` is the expectation.
-Result<uint64_t> read_unsigned(const Json& value, uint64_t max, std::string_view name) {
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<uint64_t>();
-    if (v > max) return std::unexpected(invalid_value(value, name));
-    return v;
-  }
-  if (value.is_number_integer()) {
-    const auto v = value.get<int64_t>();
-    if (v < 0 || static_cast<uint64_t>(v) > max) return std::unexpected(invalid_value(value, name));
-    return static_cast<uint64_t>(v);
-  }
-  return std::unexpected(invalid_type(value, name));
-}
-
-}  // namespace
 
 std::string describe(const Json& value) {
   using T = Json::value_t;

@@ -30,6 +30,9 @@ using Json = nlohmann::json;
 // "null", "boolean `true`", "integer `-1`", "floating point `30.0`",
 // "string \"a\"", "sequence", "map".
 std::string describe(const Json& value);
+
+// A text in double quotes with the escapes of a debug rendering ("a\"b\n").
+std::string debug_quoted(std::string_view text);
 std::string invalid_type(const Json& value, std::string_view expected);
 std::string invalid_value(const Json& value, std::string_view expected);
 

@@ -123,24 +123,6 @@ constexpr auto kExportConfigFields = std::to_array<reader::Field<EC>>({
 });
 constexpr reader::RecordLayout<EC> kExportConfigLayout{"ExportConfig", kExportConfigFields};
 
-std::string debug_quoted(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-        else out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 template <class T>
 std::string debug_optional(const std::optional<T>& v) {
   return v ? fmt::format("Some({})", *v) : std::string{"None"};
@@ -169,8 +151,8 @@ std::string debug_text(const ExportConfig& c) {
       "ExportConfig {{ input_video_path: {}, input_audio_path: {}, output_path: {}, "
       "resolution: {}, fps: {}, format: {}, in_time_ms: {}, out_time_ms: {}, "
       "enhance_audio: {}, noise_reduction: {}, volume_boost: {} }}",
-      debug_quoted(c.input_video_path), debug_quoted(c.input_audio_path),
-      debug_quoted(c.output_path), debug_quoted(c.resolution), c.fps, debug_quoted(c.format),
+      reader::debug_quoted(c.input_video_path), reader::debug_quoted(c.input_audio_path),
+      reader::debug_quoted(c.output_path), reader::debug_quoted(c.resolution), c.fps, reader::debug_quoted(c.format),
       c.in_time_ms, c.out_time_ms, debug_optional(c.enhance_audio),
       debug_optional(c.noise_reduction), debug_optional(c.volume_boost));
 }
