@@ -2,12 +2,12 @@
 #include <iterator>
 
 #include "hooks/tracking_file.h"
-#include "platform/input_events.h"
+#include "platform/atomic_file.h"
 
 namespace tavlet::hooks {
 
 Status save_tracking_file(const std::filesystem::path& file, std::span<const InputEvent> events) {
-  return platform::write_private_file_atomically(file, write_tracking_events(events));
+  return platform::write_file_atomically(file, write_tracking_events(events), platform::FileAccess::OwnerOnly);
 }
 
 nlohmann::json load_tracking_file_json(const std::filesystem::path& file) {

@@ -93,9 +93,4 @@ class InputEventSource {
   std::unique_ptr<Impl> impl_;
 };
 
-// Writes `bytes` to `target` through a temporary file in the same folder that
-// only the owner may read or write, flushed to disk and renamed over the target.
-// On failure the target is unchanged and the temporary file removed.
-Status write_private_file_atomically(const std::filesystem::path& target, std::string_view bytes);
-
 }  // namespace tavlet::platform

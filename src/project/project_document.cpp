@@ -6,7 +6,7 @@
 #include <unicode/ustring.h>
 
 #include "base/log.h"
-#include "project/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "project/project_paths.h"
 #include "project/session_files.h"
 
@@ -47,7 +47,7 @@ Result<std::string> save_project_data(const std::string& project_path, const std
   }
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  if (auto written = write_file_atomically(path, project_json); !written) {
+  if (auto written = platform::write_file_atomically(path, project_json); !written) {
     return fail("Failed to write project file: {}", written.error());
   }
   kLog.info("Project successfully saved to '{}'", project_path);
@@ -107,7 +107,7 @@ Result<LoadedProject> create_default_project(const std::string& folder_text, con
   LoadedProject loaded;
   loaded.data = default_project_document(session_dir, to_forward_slashes(video.string()), to_forward_slashes(audio.string()), duration_secs);
   const fs::path target = folder / kProjectFile;
-  (void)write_file_atomically(target, loaded.data.dump(2));
+  (void)platform::write_file_atomically(target, loaded.data.dump(2));
   loaded.path = to_forward_slashes(target.string());
   return loaded;
 }

@@ -5,7 +5,7 @@
 
 #include "base/log.h"
 #include "platform/file_manager.h"
-#include "project/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "project/project_paths.h"
 #include "project/session_files.h"
 
@@ -87,7 +87,7 @@ Result<ProjectEntry> duplicate_project(const fs::path& projects_root, const std:
     auto doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
     if (in && !doc.is_discarded()) {
       rewrite_duplicated_document(doc, id, name, session_dir, now_local_text());
-      (void)write_file_atomically(document, doc.dump(2));
+      (void)platform::write_file_atomically(document, doc.dump(2));
     }
   }
 

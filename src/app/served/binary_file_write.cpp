@@ -3,7 +3,7 @@
 #include <optional>
 #include <system_error>
 
-#include "project/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace tavlet::app {
 namespace {
@@ -46,7 +46,7 @@ Status write_confined_binary_file(const std::string& path, std::span<const uint8
                 "can be written",
                 path);
   }
-  return project::write_file_atomically(
+  return platform::write_file_atomically(
       path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
