@@ -1,6 +1,4 @@
 // The webcam's pauses in capture_manifest.json, for the export to cut.
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -8,6 +6,7 @@
 
 #include "capture/session_files.h"
 #include "capture/webcam_recorder.h"
+#include "platform/atomic_file.h"
 
 namespace tavlet::capture {
 
@@ -23,21 +22,8 @@ void add_webcam_pauses_to_manifest(const std::string& session_dir, const std::ve
   for (const WebcamPause& p : pauses) list.push_back({{"start_ms", p.start_ms}, {"end_ms", p.end_ms}});
   manifest["webcam_pauses_ms"] = std::move(list);
 
-  // Replace the file whole, so a reader never sees half of it.
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << manifest.dump();
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, path, error);
-  if (error) std::filesystem::remove(temp, error);
+  // Replaced whole, so a reader never sees half of it; a failure leaves it as it was.
+  (void)platform::write_file_atomically(path, manifest.dump());
 }
 
 }  // namespace tavlet::capture
