@@ -1,0 +1,61 @@
+// Local media files reach the pages through the host's asset protocol:
+// "asset://localhost/" followed by the whole absolute path percent-encoded as
+// one component, so '/', ' ', '#', '%', '?' and non-Latin letters survive. The
+// host percent-decodes the address path, reads invalid UTF-8 as replacement
+// characters and drops the extra leading '/'.
+
+const ASSET_PREFIX = 'asset://localhost/';
+
+/** The address under which the page loads the file at a plain absolute path. */
+export function toAssetUrl(path: string): string {
+  return ASSET_PREFIX + encodeURIComponent(path);
+}
+
+// Decodes %XX escapes into bytes and the bytes as UTF-8; a '%' that does not
+// start a valid escape stays as it is (as the host does).
+function percentDecode(text: string): string {
+  const bytes: number[] = [];
+  const encoder = new TextEncoder();
+  for (let i = 0; i < text.length; i += 1) {
+    if (text[i] === '%' && /^[0-9a-fA-F]{2}$/.test(text.slice(i + 1, i + 3))) {
+      bytes.push(parseInt(text.slice(i + 1, i + 3), 16));
+      i += 2;
+      continue;
+    }
+    const codePoint = text.codePointAt(i) ?? 0;
+    const char = String.fromCodePoint(codePoint);
+    bytes.push(...encoder.encode(char));
+    i += char.length - 1;
+  }
+  return new TextDecoder().decode(new Uint8Array(bytes));
+}
+
+/** The plain path an asset address names, or null for any other address. */
+export function fromAssetUrl(url: string): string | null {
+  if (!url.startsWith(ASSET_PREFIX)) return null;
+  // Raw '?' and '#' end the path: inside a path they are always escaped.
+  const rest = url.slice(ASSET_PREFIX.length).split(/[?#]/, 1)[0];
+  let path = percentDecode('/' + rest);
+  if (path.startsWith('//')) path = path.slice(1);
+  return path;
+}
+
+/**
+ * Reads the bytes behind an address (an asset address included). Uses
+ * XMLHttpRequest because fetch refuses custom schemes in this web engine.
+ */
+export function readAssetBytes(url: string): Promise<ArrayBuffer> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', url, true);
+    request.responseType = 'arraybuffer';
+    request.onload = () => {
+      // Custom schemes answer with status 0 on success.
+      const ok = request.status === 0 || (request.status >= 200 && request.status < 300);
+      if (ok && request.response instanceof ArrayBuffer) resolve(request.response);
+      else reject(new Error(`Could not read ${url} (status ${request.status})`));
+    };
+    request.onerror = () => reject(new Error(`Could not read ${url}`));
+    request.send();
+  });
+}
