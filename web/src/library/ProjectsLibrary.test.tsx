@@ -1,0 +1,169 @@
+// @vitest-environment happy-dom
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { installFakeIpc, type FakeIpc } from '../api/fakeIpc.test-support';
+import type { ProjectEntry } from '../api/types';
+import { ProjectsLibrary, type ProjectsLibraryProps } from './ProjectsLibrary';
+
+function entry(name: string, sessionDir: string, extra: Partial<ProjectEntry> = {}): ProjectEntry {
+  return {
+    id: `proj_${name}`,
+    name,
+    path: `${sessionDir}/project.tavletproj`,
+    session_dir: sessionDir,
+    created_at: '2025-03-07 14:05:09',
+    updated_at: '2025-03-07 14:05:09',
+    duration_secs: 0,
+    has_video: true,
+    video_path: `${sessionDir}/muxed_screen.mp4`,
+    thumbnail_path: null,
+    ...extra,
+  };
+}
+
+const ENTRIES = [
+  entry('Tutorial', '/home/u/Videos/Tavlet/Tutorial_20250307_140509', {
+    thumbnail_path: '/home/u/Videos/Tavlet/Tutorial_20250307_140509/thumbnail.jpg',
+    duration_secs: 125.7,
+  }),
+  entry('Demo', '/home/u/Videos/Tavlet/Recording_20250308_101010'),
+  entry('<b>Review</b>', '/mnt/clips/Review 1'),
+];
+
+let ipc: FakeIpc;
+let listings: ProjectEntry[][];
+
+function commands(name: string) {
+  return ipc.calls.filter((call) => call.cmd === name);
+}
+
+function renderLibrary(overrides: Partial<ProjectsLibraryProps> = {}) {
+  const props: ProjectsLibraryProps = {
+    isOpen: true,
+    onClose: vi.fn(),
+    onSelectProject: vi.fn(),
+    onNewProject: vi.fn(),
+    onOpenProjectFile: vi.fn(),
+    currentProjectSessionDir: null,
+    ...overrides,
+  };
+  render(<ProjectsLibrary {...props} />);
+  return props;
+}
+
+async function cards() {
+  await waitFor(() => expect(screen.queryByText('Scanning project directory...')).toBeNull());
+  return screen.queryAllByTestId('project-card');
+}
+
+beforeEach(() => {
+  ipc = installFakeIpc();
+  listings = [ENTRIES];
+  ipc.answers.set('list_recent_projects', () => Promise.resolve(listings.length > 1 ? listings.shift() : listings[0]));
+});
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe('ProjectsLibrary', () => {
+  it('shows one card per entry and filters on a session folder fragment', async () => {
+    renderLibrary();
+    expect(await cards()).toHaveLength(3);
+    expect(screen.getByText('3 Projects')).toBeTruthy();
+
+    fireEvent.change(screen.getByPlaceholderText('Search projects by name or date...'), {
+      target: { value: 'recording_2025' },
+    });
+    const left = await cards();
+    expect(left).toHaveLength(1);
+    expect(within(left[0]).getByText('Demo')).toBeTruthy();
+    // The badge keeps counting every entry.
+    expect(screen.getByText('3 Projects')).toBeTruthy();
+  });
+
+  it('shows names as text, thumbnails through the asset protocol and the duration badge', async () => {
+    renderLibrary();
+    const [first, , third] = await cards();
+    expect(within(third).getByText('<b>Review</b>')).toBeTruthy();
+    expect(third.querySelector('b')).toBeNull();
+    const img = first.querySelector('img');
+    expect(img?.getAttribute('src')).toMatch(
+      /^asset:\/\/localhost\/%2Fhome%2Fu%2FVideos%2FTavlet%2FTutorial_20250307_140509%2Fthumbnail\.jpg\?t=\d+$/,
+    );
+    expect(within(first).getByText('2:05')).toBeTruthy();
+    expect(within(third).getByText('Tavlet')).toBeTruthy();
+    expect(within(third).queryByText('0:00')).toBeNull();
+  });
+
+  it('opens a card after closing itself, and card buttons do not open it', async () => {
+    const props = renderLibrary();
+    const [first] = await cards();
+    fireEvent.click(within(first).getByTitle('Reveal in Explorer'));
+    expect(props.onSelectProject).not.toHaveBeenCalled();
+    expect(commands('reveal_project_in_explorer')[0].args).toEqual({ path: ENTRIES[0].session_dir });
+
+    fireEvent.click(first);
+    expect(props.onClose).toHaveBeenCalled();
+    expect(props.onSelectProject).toHaveBeenCalledWith(ENTRIES[0]);
+  });
+
+  it('duplicates with the source folder alone and reloads the list', async () => {
+    const copy = entry('Copy of Demo', '/home/u/Videos/Tavlet/Recording_20250309_090000_Copy');
+    listings = [ENTRIES, [copy, ...ENTRIES]];
+    ipc.answers.set('duplicate_project', () => Promise.resolve(copy));
+    renderLibrary();
+    const [, second] = await cards();
+    fireEvent.click(within(second).getByTitle('Duplicate Project'));
+
+    await waitFor(() => expect(screen.getAllByTestId('project-card')).toHaveLength(4));
+    expect(commands('duplicate_project').map((call) => call.args)).toEqual([{ sourceDir: ENTRIES[1].session_dir }]);
+    expect(commands('list_recent_projects')).toHaveLength(2);
+  });
+
+  it('sends no command when the delete confirmation is cancelled', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    renderLibrary();
+    const [, second] = await cards();
+    fireEvent.click(within(second).getByTitle('Delete Project'));
+
+    expect(confirm).toHaveBeenCalledWith('Are you sure you want to permanently delete "Demo"?');
+    expect(commands('delete_project_session')).toHaveLength(0);
+    expect(await cards()).toHaveLength(3);
+  });
+
+  it('removes exactly the deleted card without reloading', async () => {
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    renderLibrary();
+    const [, second] = await cards();
+    fireEvent.click(within(second).getByTitle('Delete Project'));
+
+    await waitFor(() => expect(screen.getAllByTestId('project-card')).toHaveLength(2));
+    expect(commands('delete_project_session')[0].args).toEqual({ sessionDir: ENTRIES[1].session_dir });
+    expect(screen.queryByText('Demo')).toBeNull();
+    expect(commands('list_recent_projects')).toHaveLength(1);
+  });
+
+  it('offers no delete on the open project', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    renderLibrary({ currentProjectSessionDir: ENTRIES[0].session_dir });
+    const [first] = await cards();
+    expect(within(first).getByText('Active Project')).toBeTruthy();
+    const button = within(first).getByLabelText('The open project cannot be deleted') as HTMLButtonElement;
+    expect(button.disabled).toBe(true);
+    fireEvent.click(button);
+    expect(confirm).not.toHaveBeenCalled();
+    expect(commands('delete_project_session')).toHaveLength(0);
+  });
+
+  it('reports a failed listing and shows the empty state', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    ipc.answers.set('list_recent_projects', () => Promise.reject('Access denied'));
+    renderLibrary();
+    expect(await cards()).toHaveLength(0);
+    expect(error).toHaveBeenCalledWith('Failed to list projects:', 'Access denied');
+    expect(screen.getByText('No saved projects yet')).toBeTruthy();
+  });
+});
