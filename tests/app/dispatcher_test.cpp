@@ -1,6 +1,10 @@
 #include "app/dispatcher.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <set>
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_table.h"
+#include "audio/wav_writer.h"
 
 namespace tavlet::app {
 namespace {
@@ -188,6 +193,99 @@ TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
     EXPECT_EQ(row.mode, expected);
   }
   EXPECT_EQ(names.size(), 30u);
+}
+
+// Every command, called well-formed, answers what only its own body can answer:
+// a value it computed or an error text of its subsystem. Rows run in order (the
+// recording commands walk through their phases). "ok:" and "err:" prefixes
+// stand for the reply's start; the rest of the reply is checked as given.
+TEST_F(DispatcherTest, EveryCommandReachesItsBody) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tavlet_dispatch_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "session");
+  const std::string session = (dir / "session").string();
+  {
+    auto wav = audio::WavWriter::create(session + "/mic_track.wav", 1, 48'000);
+    ASSERT_TRUE(wav) << wav.error();
+    const std::vector<float> samples(4, 0.1f);
+    ASSERT_TRUE(wav->append(samples));
+    ASSERT_TRUE(wav->finalize());
+    std::ofstream(session + "/tracking_events.json") << R"([{"x":1}])";
+  }
+  const std::string missing = (dir / "missing").string();
+  const std::string project = (dir / "demo.tavletproj").string();
+  int exit_code = -1;
+  set_exit_handler([&](int code) { exit_code = code; });
+
+  const struct {
+    std::string command;
+    std::string args;
+    std::string reply_start;  // the reply begins with this
+  } rows[] = {
+      {"exit_app", "{}", "none"},
+      {"get_app_status", "{}",
+       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2"})"},
+      {"set_window_capture_visibility", R"({"visible":false})", "ok:null"},
+      // Four samples of 0.1 in two runs: sqrt(0.01) x 3 each.
+      {"get_audio_waveform", R"({"dirPath":")" + session + R"(","numPeaks":2})", "ok:[0.3,0.3]"},
+      {"get_video_duration_cmd", R"({"videoPath":")" + missing + R"(.mp4"})", "err:Failed to parse duration"},
+      {"run_smart_trim", R"({"dirPath":")" + session + R"("})", "ok:{\"cuts\":"},
+      {"cancel_offline_export", "{}", "ok:null"},
+      {"prepare_export_keyframes", R"({"sessionDir":")" + missing + R"("})",
+       "err:No source video found in session directory"},
+      {"cleanup_export_keyframes", R"({"sessionDir":")" + missing + R"("})", "ok:null"},
+      {"start_offline_export",
+       R"({"config":{"session_dir":")" + missing + R"(","input_audio_path":"","output_path":")" + missing +
+           R"(.mp4","resolution":"1080p","fps":30,"in_time_ms":0,"out_time_ms":1000}})",
+       "err:Export failed: the session directory '" + missing + "' is not an existing absolute folder"},
+      {"export_video_session",
+       R"({"config":{"input_video_path":")" + missing + R"(.mp4","input_audio_path":"","output_path":")" + missing +
+           R"(.out.mp4","resolution":"1080p","fps":30,"format":"mp4","in_time_ms":0,"out_time_ms":1000}})",
+       "err:Input video file does not exist or is not a regular file: '" + missing + ".mp4'"},
+      {"pause_recording", "{}", "err:No recording is running"},
+      {"resume_recording", "{}", "err:No recording is running"},
+      {"start_recording", R"({"config":{"source_id":"display_0","system_audio":false,"fps":30}})",
+       "err:No recording is prepared"},
+      {"stop_recording", "{}", "err:No recording is running"},
+      {"get_capture_sources", "{}", R"(ok:[{"id":"display_0","name":)"},
+      {"get_audio_input_devices", "{}", R"(ok:[{"id":")"},
+      {"get_webcam_devices", "{}", "ok:["},
+      {"get_tracking_events", R"({"dirPath":")" + session + R"("})", R"(ok:[{"x":1}])"},
+      {"write_binary_file", R"({"path":")" + missing + R"(/x.bin","data":[1]})",
+       "err:Refusing to write '" + missing + "/x.bin'"},
+      {"log_nle_append", R"({"msg":"dispatcher test"})", "ok:null"},
+      {"save_project_data", R"({"projectPath":")" + project + R"(","projectJson":"{\"a\":1}"})",
+       "ok:\"" + project + "\""},
+      {"load_project_data", R"({"projectPath":")" + project + R"("})", R"(ok:{"path":")" + project},
+      {"duplicate_project", R"({"sourceDir":")" + missing + R"("})", "err:Source project directory does not exist"},
+      {"delete_project_session", R"({"sessionDir":")" + missing + R"("})", "err:Directory does not exist"},
+      {"reveal_project_in_explorer", R"({"path":")" + missing + R"("})", "err:Target path does not exist"},
+      {"list_recent_projects", "{}", "ok:["},
+      {"append_imported_video", R"({"targetDir":")" + missing + R"(","videoPath":")" + missing + R"(.mp4"})",
+       "err:Target session video does not exist."},
+      {"append_recorded_session", R"({"targetDir":")" + missing + R"(","sourceDir":")" + missing + R"("})",
+       "err:Target or source session directory does not exist."},
+      // A prepared recording in a folder of the caller's choice, then called off.
+      {"prepare_recording",
+       R"({"config":{"source_id":"display_0","system_audio":false,"fps":30,"output_path":")" + dir.string() + R"("}})",
+       "ok:\"" + dir.string() + "/Recording_"},
+      {"stop_recording", "{}", "ok:\"Prepared recording cancelled\""},
+  };
+  std::set<std::string> covered;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command + " " + row.args);
+    covered.insert(row.command);
+    const std::string reply = call(row.command, row.args);
+    EXPECT_TRUE(reply.starts_with(row.reply_start)) << reply;
+    EXPECT_EQ(reply.find("not available"), std::string::npos) << reply;
+  }
+  EXPECT_EQ(exit_code, 0);
+  set_exit_handler(nullptr);
+  std::set<std::string> all;
+  for (const auto& row : command_table()) all.emplace(row.name);
+  EXPECT_EQ(covered, all);
+  fs::remove_all(dir);
 }
 
 TEST_F(DispatcherTest, AsynchronousCommandsAnswerFromAnotherThread) {

@@ -1,6 +1,5 @@
 #pragma once
-// What every command body shares: its answer type and the answer of a body
-// whose subsystem is not part of this build yet.
+// What every command body shares: its answer type and the calling window.
 #include <string>
 #include <string_view>
 
@@ -20,9 +19,5 @@ struct CallingWindow {
   std::string label;
 };
 
-// "{command} is not available in this build": never a pretended success.
-inline Answer not_available(std::string_view command) {
-  return fail("{} is not available in this build", command);
-}
 
 }  // namespace tavlet::app
