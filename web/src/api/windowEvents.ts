@@ -18,6 +18,13 @@ export interface ExportRequest {
   webcamBorderEnabled: boolean;
   webcamBorderColor: string;
   webcamBorderWidth: number;
+  /** Tags the request; the handler copies it onto the progress and finished events it sends for it. */
+  requestId?: string;
+}
+
+/** The request tag carried by the export's progress and finished events. */
+export interface ExportTag {
+  requestId?: string;
 }
 
 export type ExportFinished = { outputPath: string; error?: undefined } | { error: string; outputPath?: undefined };
@@ -26,8 +33,8 @@ export interface WindowEventDetails {
   'player-time-update': { timeMs: number };
   'studio-scrub-time': { timeMs: number };
   'start-offline-export': Partial<ExportRequest>;
-  'offline-export-progress': OfflineExportProgress;
-  'offline-export-finished': ExportFinished;
+  'offline-export-progress': OfflineExportProgress & ExportTag;
+  'offline-export-finished': ExportFinished & ExportTag;
 }
 
 export type WindowEventName = keyof WindowEventDetails;

@@ -1,0 +1,6 @@
+export { ExportDialog, type ExportDialogProps } from './ExportDialog';
+export { buildOfflineExportConfig, OFFLINE_EXPORT_CONFIG_KEYS, NO_SESSION_MESSAGE, type OfflineExportConfig, type ExportProject } from './exportConfig';
+export { exportButtonState, NO_VIDEO_NOTICE, type ExportButtonState } from './exportDialogModel';
+export { useOfflineExportHandler, type ExportHandlerInputs } from './useOfflineExportHandler';
+export { useNativeExportActive } from './exportActivity';
+export { webcamPositionForExport } from './webcamPosition';

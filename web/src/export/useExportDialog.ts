@@ -1,0 +1,194 @@
+// The export dialog's state and actions: the save dialog, the request, the
+// progress and end events of that request only, cancel and "Open Video".
+import { useEffect, useRef, useState } from 'react';
+import { toast } from 'sonner';
+import { backendApi, roundMs } from '../api/backendApi';
+import { saveDialog } from '../api/dialogs';
+import { openPath, revealItemInDir } from '../api/opener';
+import { dispatchWindowEvent, onWindowEvent } from '../api/windowEvents';
+import type { ExportDialogProps } from './ExportDialog';
+import { useNativeExportActive } from './exportActivity';
+import { applyProgress, defaultFileName, exportChoices, exportOutcome, type ExportChoices, type ProgressView } from './exportDialogModel';
+
+export interface ExportDialogState extends ExportChoices, ProgressView {
+  isExporting: boolean;
+  isComplete: boolean;
+  chosenPath: string;
+  finishedPath: string;
+  startedAt: number;
+  /** The last failure's text as it came, shown in the settings view until the next start. */
+  lastError: string;
+}
+
+function initialState(props: ExportDialogProps): ExportDialogState {
+  return {
+    ...exportChoices(props),
+    isExporting: false,
+    isComplete: false,
+    percent: 0,
+    renderSpeed: 60,
+    remainingSecs: 0,
+    statusText: '',
+    chosenPath: '',
+    finishedPath: '',
+    startedAt: 0,
+    lastError: '',
+  };
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+let requestCount = 0;
+function nextRequestId(): string {
+  requestCount += 1;
+  return `export-${Date.now().toString(36)}-${requestCount}`;
+}
+
+export function useExportDialog(props: ExportDialogProps) {
+  const [state, setState] = useState(() => initialState(props));
+  const requestId = useRef<string | null>(null);
+  const runActive = useNativeExportActive();
+
+  const { isOpen, resolution, fps, enhanceAudio, noiseReduction, volumeBoost } = props;
+  useEffect(() => {
+    if (!isOpen) return;
+    // A running export keeps its view; the dialog cannot be closed then anyway.
+    setState((prev) =>
+      prev.isExporting
+        ? prev
+        : {
+            ...prev,
+            ...exportChoices({ resolution, fps, enhanceAudio, noiseReduction, volumeBoost }),
+            isComplete: false,
+            percent: 0,
+            remainingSecs: 0,
+            statusText: '',
+            chosenPath: '',
+            lastError: '',
+          },
+    );
+  }, [isOpen, resolution, fps, enhanceAudio, noiseReduction, volumeBoost]);
+
+  useEffect(() => {
+    // Events of another request (an earlier, cancelled one) are not ours.
+    const ours = (id: string | undefined) => id === undefined || id === requestId.current;
+    const stopProgress = onWindowEvent('offline-export-progress', (detail) => {
+      if (!ours(detail?.requestId)) return;
+      setState((prev) => ({ ...prev, ...applyProgress(prev, detail, prev.startedAt, Date.now()) }));
+    });
+    const stopFinished = onWindowEvent('offline-export-finished', (detail) => {
+      if (!ours(detail?.requestId)) return;
+      setState((prev) => {
+        const outcome = exportOutcome(detail, prev.chosenPath);
+        if (outcome.kind === 'done') {
+          return { ...prev, percent: 100, remainingSecs: 0, isComplete: true, isExporting: false, finishedPath: outcome.path };
+        }
+        return { ...prev, isExporting: false, lastError: outcome.kind === 'failed' ? outcome.text : '' };
+      });
+      const outcome = exportOutcome(detail, '');
+      if (outcome.kind === 'cancelled') toast.info('Export cancelled');
+      else if (outcome.kind === 'failed') toast.error(`Export failed: ${outcome.text}`);
+      else {
+        console.log('[ExportModal] Offline export finished.');
+        toast.success('Video exported successfully!');
+      }
+    });
+    return () => {
+      stopProgress();
+      stopFinished();
+    };
+  }, []);
+
+  const startExport = async () => {
+    console.log('[ExportModal] Start Export clicked!');
+    toast.loading('Preparing save dialog...', { id: 'save-dialog' });
+    try {
+      const path = await saveDialog({
+        title: 'Save Exported Video',
+        defaultPath: defaultFileName(state.chosenResolution, state.chosenFps),
+        filters: [{ name: 'MP4 Video', extensions: ['mp4'] }],
+      });
+      toast.dismiss('save-dialog');
+      if (!path) return;
+      const id = nextRequestId();
+      requestId.current = id;
+      setState((prev) => ({
+        ...prev,
+        isExporting: true,
+        percent: 0,
+        isComplete: false,
+        statusText: 'Initializing offline renderer...',
+        startedAt: Date.now(),
+        chosenPath: path,
+        lastError: '',
+      }));
+      dispatchWindowEvent('start-offline-export', {
+        fps: state.chosenFps,
+        resolution: state.chosenResolution,
+        inTimeMs: roundMs(props.inTimeMs),
+        outTimeMs: roundMs(props.outTimeMs),
+        outputPath: path,
+        inputAudioPath: '',
+        sessionDir: props.sessionDir ?? '',
+        enhanceAudio: state.studioAudio,
+        noiseReduction: state.chosenNoiseReduction,
+        volumeBoost: state.chosenVolumeBoost,
+        webcamShape: props.webcamShape,
+        webcamBorderEnabled: props.webcamBorderEnabled,
+        webcamBorderColor: props.webcamBorderColor,
+        webcamBorderWidth: props.webcamBorderWidth,
+        requestId: id,
+      });
+      toast.info('Starting video render...');
+    } catch (error) {
+      console.error('Failed to handle export:', error);
+      toast.dismiss('save-dialog');
+      toast.error(`Save dialog error: ${errorText(error)}`);
+      setState((prev) => ({ ...prev, isExporting: false }));
+    }
+  };
+
+  const cancelExport = async () => {
+    toast.loading('Cancelling video render...', { id: 'cancel-export' });
+    try {
+      await backendApi.cancelOfflineExport();
+      // The run itself ends later; "Export" stays unavailable until it has.
+      setState((prev) => (prev.isExporting ? { ...prev, isExporting: false, percent: 0 } : prev));
+      toast.dismiss('cancel-export');
+      toast.info('Render cancelled');
+    } catch (error) {
+      toast.dismiss('cancel-export');
+      toast.error(`Failed to cancel export: ${errorText(error)}`);
+    }
+  };
+
+  const openVideo = async () => {
+    // The path goes to the file manager exactly as the export wrote it.
+    const path = state.finishedPath;
+    if (!path) return;
+    try {
+      const reveal = revealItemInDir(path);
+      try {
+        await reveal;
+      } catch (error) {
+        console.warn('Reveal failed, trying openPath:', error);
+        const open = openPath(path);
+        try {
+          await open;
+        } catch (openError) {
+          toast.error(`Could not open file: ${errorText(openError)}`);
+        }
+      }
+    } catch (error) {
+      toast.error(`Opener plugin error: ${errorText(error)}`);
+    }
+  };
+
+  const choose = (change: Partial<ExportChoices>) => setState((prev) => ({ ...prev, ...change }));
+
+  return { state, runActive, startExport, cancelExport, openVideo, choose };
+}
