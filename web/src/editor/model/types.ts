@@ -197,3 +197,30 @@ export function buildPreviewConfig(canvas: CanvasConfig): PreviewConfig {
     taskbarHeight: canvas.taskbarHeight,
   };
 }
+
+/** A scene as the document stores it: media as plain '/' paths. */
+export type StoredScene = Omit<Scene, 'videoSrc' | 'audioSrc' | 'webcamSrc'> & {
+  videoSrc: string;
+  audioSrc: string;
+  webcamSrc: string;
+};
+
+/** The project document, keys in the order the editor writes them. */
+export interface ProjectDocument {
+  version: string;
+  id: string;
+  name: string;
+  createdAt: string;
+  updatedAt: string;
+  sessionDir: string;
+  durationSecs: number;
+  scenes: StoredScene[];
+  keyframes: Keyframe[];
+  cuts: Cut[];
+  trimRange: TrimRange;
+  currentTimeMs: number;
+  /** Absent when the project holds no tracking events. */
+  trackingEvents?: TrackingEvent[];
+  canvasConfig: CanvasConfig;
+  audioConfig: AudioConfig;
+}

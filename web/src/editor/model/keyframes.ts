@@ -1,0 +1,174 @@
+// Zoom keyframes: one complete form for every reader, the automatic keyframes
+// made from the recorded clicks, and keyframes added on the canvas.
+import { randomKeyframeId } from './ids';
+import type { Keyframe, TrackingEvent } from './types';
+
+/**
+ * The length given on read to a keyframe stored without one (absent or not
+ * above 0), so the preview, the timeline and the export agree. It is the
+ * length of a keyframe added on the canvas or the timeline.
+ */
+export const DEFAULT_KEYFRAME_DURATION_MS = 6000;
+export const DEFAULT_ZOOM_SCALE = 1.85;
+
+const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
+const clamp = (value: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, value));
+
+/** A stored keyframe in complete form, or null when it is not a keyframe object. */
+export function normalizeKeyframe(value: unknown, fallbackId: () => number): Keyframe | null {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+  const raw = value as Record<string, unknown>;
+  const keyframe: Keyframe = {
+    id: isNumber(raw.id) ? raw.id : fallbackId(),
+    timeMs: isNumber(raw.timeMs) ? Math.max(0, raw.timeMs) : 0,
+    durationMs: isNumber(raw.durationMs) && raw.durationMs > 0 ? raw.durationMs : DEFAULT_KEYFRAME_DURATION_MS,
+    zoomScale: isNumber(raw.zoomScale) ? raw.zoomScale : isNumber(raw.zoom) ? raw.zoom : DEFAULT_ZOOM_SCALE,
+    focalXRatio: isNumber(raw.focalXRatio) ? clamp(raw.focalXRatio, 0, 1) : 0.5,
+    focalYRatio: isNumber(raw.focalYRatio) ? clamp(raw.focalYRatio, 0, 1) : 0.5,
+  };
+  if (typeof raw.label === 'string') keyframe.label = raw.label;
+  return keyframe;
+}
+
+/** A stored keyframe list in complete form; ids made unique. */
+export function normalizeKeyframes(values: unknown[], random: () => number = Math.random): Keyframe[] {
+  const seen = new Set<number>();
+  const freshId = () => {
+    let id = randomKeyframeId(random);
+    while (seen.has(id)) id += 1;
+    return id;
+  };
+  const out: Keyframe[] = [];
+  for (const value of values) {
+    const keyframe = normalizeKeyframe(value, freshId);
+    if (!keyframe) continue;
+    if (seen.has(keyframe.id)) keyframe.id = freshId();
+    seen.add(keyframe.id);
+    out.push(keyframe);
+  }
+  return out;
+}
+
+export const keyframeDurationMs = (k: Keyframe) =>
+  isNumber(k.durationMs) && k.durationMs > 0 ? k.durationMs : DEFAULT_KEYFRAME_DURATION_MS;
+
+// Automatic zoom keyframes from clicks.
+const LEAD_MS = 1000;
+const SHORTEST_MS = 4500;
+const TYPING_GAP_MS = 2200;
+const TYPING_TAIL_MS = 1400;
+const REZOOM_SPACING_MS = 2000;
+const REZOOM_DISTANCE = 0.12;
+const SHORTEST_SHORTENED_MS = 1500;
+
+export interface ScreenSize {
+  width: number;
+  height: number;
+}
+
+export const DEFAULT_SCREEN: ScreenSize = { width: 1920, height: 1080 };
+
+const eventTime = (e: TrackingEvent) => (isNumber(e.timestamp_ms) ? e.timestamp_ms : 0);
+
+function focalRatio(ratio: unknown, pixels: unknown, extent: number): number {
+  if (isNumber(ratio)) return ratio;
+  const px = isNumber(pixels) && pixels !== 0 ? pixels : extent / 2;
+  return px / extent;
+}
+
+/** The automatic zoom keyframes of a recording, from its clicks and typing. */
+export function generateClickZoomKeyframes(
+  events: TrackingEvent[],
+  screen: ScreenSize = DEFAULT_SCREEN,
+  random: () => number = Math.random,
+): Keyframe[] {
+  const width = screen.width > 0 ? screen.width : DEFAULT_SCREEN.width;
+  const height = screen.height > 0 ? screen.height : DEFAULT_SCREEN.height;
+  const made: Keyframe[] = [];
+  for (const event of events) {
+    const type = event?.event_type;
+    if (!type || type.type !== 'click') continue;
+    if (type.action !== undefined && type.action !== 'press') continue;
+
+    const t = eventTime(event);
+    const start = Math.max(0, t - LEAD_MS);
+    const fx = focalRatio(type.x_ratio, type.x, width);
+    const fy = focalRatio(type.y_ratio, type.y, height);
+
+    const prev = made.length > 0 ? made[made.length - 1] : undefined;
+    if (prev) {
+      const prevEnd = prev.timeMs + keyframeDurationMs(prev);
+      const distance = Math.hypot(fx - (prev.focalXRatio ?? 0.5), fy - (prev.focalYRatio ?? 0.5));
+      const farEnough = t >= prev.timeMs + REZOOM_SPACING_MS && distance > REZOOM_DISTANCE;
+      if (t < prevEnd && !farEnough) continue;
+    }
+
+    let typingEnd = t;
+    for (const other of events) {
+      const kind = other?.event_type?.type;
+      if (kind !== 'key_press' && kind !== 'key_down') continue;
+      const time = eventTime(other);
+      if (time < t) continue;
+      if (time > typingEnd + TYPING_GAP_MS) break;
+      typingEnd = time;
+    }
+    const end = typingEnd > t ? typingEnd + TYPING_TAIL_MS : t + SHORTEST_MS;
+    const length = Math.max(SHORTEST_MS, end - start);
+
+    if (prev && prev.timeMs + keyframeDurationMs(prev) > start) {
+      prev.durationMs = Math.max(SHORTEST_SHORTENED_MS, start - prev.timeMs);
+    }
+    made.push({
+      id: randomKeyframeId(random),
+      timeMs: start,
+      durationMs: length,
+      zoomScale: DEFAULT_ZOOM_SCALE,
+      focalXRatio: clamp(fx, 0.15, 0.85),
+      focalYRatio: clamp(fy, 0.15, 0.85),
+    });
+  }
+  return made;
+}
+
+const FALLBACKS = [
+  { at: 0.25, zoomScale: 1.85, focalXRatio: 0.35, focalYRatio: 0.35 },
+  { at: 0.6, zoomScale: 2, focalXRatio: 0.72, focalYRatio: 0.65 },
+  { at: 0.85, zoomScale: 1.75, focalXRatio: 0.45, focalYRatio: 0.5 },
+];
+
+/** The three keyframes of a recording without clicks. */
+export function fallbackKeyframes(lengthMs: number, random: () => number = Math.random): Keyframe[] {
+  return FALLBACKS.map(({ at, ...look }) => ({
+    id: random(),
+    timeMs: Math.max(0, Math.round(at * lengthMs) - 3000),
+    durationMs: 6000,
+    ...look,
+  }));
+}
+
+/**
+ * A click on the canvas at `timeMs`: the keyframe covering that time ends
+ * there; otherwise a "Custom Zoom" keyframe is added around it.
+ */
+export function keyframesAfterCanvasClick(
+  keyframes: Keyframe[],
+  timeMs: number,
+  focalX: number,
+  focalY: number,
+  nowMs: number,
+): Keyframe[] {
+  const covering = keyframes.find((k) => timeMs >= k.timeMs && timeMs < k.timeMs + keyframeDurationMs(k));
+  if (covering) {
+    return keyframes.map((k) => (k === covering ? { ...k, durationMs: Math.max(10, timeMs - k.timeMs) } : k));
+  }
+  const added: Keyframe = {
+    id: nowMs,
+    timeMs: Math.max(0, timeMs - 3000),
+    durationMs: 6000,
+    zoomScale: DEFAULT_ZOOM_SCALE,
+    focalXRatio: clamp(focalX, 0.1, 0.9),
+    focalYRatio: clamp(focalY, 0.1, 0.9),
+    label: `Custom Zoom ${keyframes.length + 1}`,
+  };
+  return [...keyframes, added].sort((a, b) => a.timeMs - b.timeMs);
+}

@@ -1,0 +1,95 @@
+// Cuts and the trim range as the editor keeps them: merged, ordered and
+// within the recording's length.
+import { randomBase36Id } from './ids';
+import type { Cut, TrackingEvent, TrimRange } from './types';
+
+const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
+
+/**
+ * A stored cut list made sound: non-cuts and empty cuts dropped, bounds
+ * clamped to 0..totalMs (when a length is known), overlapping or touching cuts
+ * merged into their earliest member (a "mouse_silence" member marks the merged
+ * cut), ordered by start.
+ */
+export function normalizeCuts(values: unknown[], totalMs: number): Cut[] {
+  const cuts: Cut[] = [];
+  for (const value of values) {
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) continue;
+    const raw = value as Record<string, unknown>;
+    if (!isNumber(raw.startMs) || !isNumber(raw.endMs)) continue;
+    let startMs = Math.max(0, raw.startMs);
+    let endMs = raw.endMs;
+    if (totalMs > 0) {
+      startMs = Math.min(startMs, totalMs);
+      endMs = Math.min(endMs, totalMs);
+    }
+    if (endMs <= startMs) continue;
+    cuts.push({
+      id: typeof raw.id === 'string' && raw.id !== '' ? raw.id : randomBase36Id(),
+      startMs,
+      endMs,
+      cutType: typeof raw.cutType === 'string' && raw.cutType !== '' ? raw.cutType : 'manual',
+    });
+  }
+  cuts.sort((a, b) => a.startMs - b.startMs);
+  const merged: Cut[] = [];
+  for (const cut of cuts) {
+    const last = merged[merged.length - 1];
+    if (last && cut.startMs <= last.endMs) {
+      last.endMs = Math.max(last.endMs, cut.endMs);
+      if (cut.cutType === 'mouse_silence') last.cutType = 'mouse_silence';
+    } else {
+      merged.push(cut);
+    }
+  }
+  return merged;
+}
+
+/**
+ * A stored trim range against the project's length: the stored points are kept
+ * and clamped into 0..totalMs; a missing or empty out point becomes the end.
+ */
+export function normalizeTrimRange(value: unknown, totalMs: number, fallbackOutMs: number): TrimRange {
+  const raw = typeof value === 'object' && value !== null ? (value as Record<string, unknown>) : {};
+  let inTimeMs = isNumber(raw.inTimeMs) ? Math.max(0, raw.inTimeMs) : 0;
+  let outTimeMs = isNumber(raw.outTimeMs) ? raw.outTimeMs : NaN;
+  if (totalMs > 0) {
+    if (!(outTimeMs > inTimeMs) || outTimeMs > totalMs) outTimeMs = totalMs;
+    if (inTimeMs >= outTimeMs) inTimeMs = 0;
+  } else if (!(outTimeMs > inTimeMs)) {
+    outTimeMs = fallbackOutMs > inTimeMs ? fallbackOutMs : inTimeMs;
+  }
+  return { inTimeMs, outTimeMs };
+}
+
+/**
+ * The out point after the preview reported the true length: an out point that
+ * is unset (not after the in point), beyond the end, or at the end of the
+ * length the editor knew follows the true end; any other out point stays.
+ */
+export function trimAfterLengthReport(trim: TrimRange, reportedMs: number, knownMs: number): TrimRange {
+  if (!(reportedMs > 0)) return trim;
+  const atKnownEnd = knownMs > 0 && Math.abs(trim.outTimeMs - knownMs) <= 1 && Math.abs(reportedMs - knownMs) > 500;
+  if (trim.outTimeMs <= trim.inTimeMs || trim.outTimeMs > reportedMs || atKnownEnd) {
+    const inTimeMs = trim.inTimeMs < reportedMs ? trim.inTimeMs : 0;
+    if (trim.inTimeMs === inTimeMs && trim.outTimeMs === reportedMs) return trim;
+    return { inTimeMs, outTimeMs: reportedMs };
+  }
+  return trim;
+}
+
+const eventTime = (e: TrackingEvent) => (isNumber(e?.timestamp_ms) ? e.timestamp_ms : 0);
+
+/** A copy sorted by timestamp_ms (absent counting as 0), equal times in their order. */
+export function sortEvents(events: TrackingEvent[]): TrackingEvent[] {
+  return events
+    .map((event, index) => ({ event, index }))
+    .sort((a, b) => eventTime(a.event) - eventTime(b.event) || a.index - b.index)
+    .map(({ event }) => event);
+}
+
+/** Events moved onto the project's time axis by the start of their scene. */
+export function shiftEvents(events: TrackingEvent[], offsetMs: number): TrackingEvent[] {
+  if (offsetMs === 0) return events.map((e) => ({ ...e, timestamp_ms: eventTime(e) }));
+  return events.map((e) => ({ ...e, timestamp_ms: eventTime(e) + offsetMs }));
+}
