@@ -130,6 +130,10 @@ void serve_event(Call& call, std::string_view name) {
   if (event.empty()) return refuse(call, "invalid args `event` for command `emit`: missing field `event`");
   const json payload = call.args.contains("payload") ? call.args["payload"] : json(nullptr);
   if (name == "emit") {
+    if (event == kCloseRequestReceivedEvent && call.caller == "main") {
+      if (CloseGuard* guard = call.host.close_guard()) guard->acknowledge();
+      return answer(call, nullptr);
+    }
     // Page events travel the same road as native ones: to every window.
     emit_event(event, payload);
     return answer(call, nullptr);

@@ -43,6 +43,10 @@ void HostWindow::set_logical_size(int width, int height) {
 }
 
 void HostWindow::closeEvent(QCloseEvent* event) {
+  if (close_interceptor_ && close_interceptor_()) {
+    event->ignore();
+    return;
+  }
   // Closing `main` ends the process; other windows just hide.
   app::on_window_event(to_std(label_), app::WindowEvent::CloseRequested);
   QWebEngineView::closeEvent(event);

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "app/dispatcher.h"
+#include "app/exit.h"
 #include "base/log.h"
 #include "host/bridge_script.h"
 #include "host/facilities.h"
@@ -26,6 +27,10 @@ namespace tavlet::host {
 namespace {
 
 const Logger kLog{"Tavlet"};
+
+// The editor acknowledges a close request within milliseconds; a page that
+// stays silent this long is not going to.
+constexpr std::chrono::milliseconds kCloseAckTimeout{3000};
 
 std::optional<app::MonitorInfo> monitor_info(const QScreen* screen) {
   if (screen == nullptr) return std::nullopt;
@@ -98,6 +103,15 @@ Status PageHost::build(const AppConfig& config) {
     }
     windows_.push_back(window);
     bridges_.push_back(bridge);
+    if (definition.label == "main") {
+      close_guard_ = new CloseGuard(
+          [this] { send_event_to("main", QString::fromLatin1(kCloseRequestedEvent), QStringLiteral("null")); },
+          [] { app::on_window_event("main", app::WindowEvent::CloseRequested); }, kCloseAckTimeout, this);
+      window->set_close_interceptor([this] {
+        close_guard_->request();
+        return true;
+      });
+    }
   }
   return ok();
 }

@@ -12,6 +12,7 @@
 #include "host/app_config.h"
 #include "host/asset_scope.h"
 #include "host/bridge.h"
+#include "host/close_guard.h"
 
 class QWebEngineProfile;
 
@@ -32,6 +33,8 @@ class PageHost : public QObject, public app::AppHandle {
   HostWindow* window(std::string_view label) const;
   const std::vector<HostWindow*>& windows() const { return windows_; }
   AssetScope& asset_scope() { return *scope_; }
+  // Present once `main` exists.
+  CloseGuard* close_guard() const { return close_guard_; }
 
   // Sends one event to every page. GUI thread.
   void broadcast_event(const QString& name, const QString& payload_json);
@@ -63,6 +66,7 @@ class PageHost : public QObject, public app::AppHandle {
   QWebEngineProfile* profile_ = nullptr;
   std::vector<HostWindow*> windows_;
   std::vector<IpcBridge*> bridges_;
+  CloseGuard* close_guard_ = nullptr;
 };
 
 }  // namespace tavlet::host
