@@ -1,0 +1,346 @@
+// @vitest-environment happy-dom
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { installFakeIpc, listenerCount, type FakeIpc } from '../../api/fakeIpc.test-support';
+import type { AppStatus, RecordingConfig } from '../../api/types';
+import { PROCESSING_TIMEOUT_MS, type EditorMode } from './recordingFlow';
+import { useRecordingFlow, type RecordingFlowInputs } from './useRecordingFlow';
+
+interface Project {
+  scenes: string[];
+}
+
+const CONFIG: RecordingConfig = {
+  source_id: 'display_0',
+  mic_device_id: 'Built-in Audio Analog Stereo',
+  system_audio: true,
+  webcam_device_id: null,
+  fps: 60,
+  output_path: '',
+  project_name: 'Demo',
+};
+const DIR = '/home/u/Videos/Tavlet/Demo_20260101_101010';
+const IDLE: AppStatus = { is_recording: false, is_paused: false, duration_secs: 0, version: '1.2.2' };
+
+function rejectWith(text: string) {
+  return () => Promise.reject(text);
+}
+
+function setup(options: { scenes?: string[]; status?: AppStatus; mode?: EditorMode } = {}) {
+  const fake: FakeIpc = installFakeIpc();
+  const times: { what: string; at: number }[] = [];
+  const mark = (what: string) => times.push({ what, at: Date.now() });
+  fake.answers.set('prepare_recording', () => {
+    mark('prepare');
+    return Promise.resolve(DIR);
+  });
+  fake.answers.set('start_recording', () => {
+    mark('start');
+    return Promise.resolve(null);
+  });
+  fake.answers.set('stop_recording', () => Promise.resolve('Recording stopped, processing in background'));
+  fake.answers.set('get_app_status', () => Promise.resolve(IDLE));
+
+  const editor = {
+    status: options.status ?? IDLE,
+    mode: options.mode ?? ('edit' as EditorMode),
+    project: { scenes: options.scenes ?? ['earlier'] } as Project,
+    setupOpened: 0,
+    guarded: [] as unknown[],
+    identity: null as unknown,
+  };
+  const inputs: RecordingFlowInputs<Project> = {
+    appStatus: editor.status,
+    setAppStatus: (s) => (editor.status = s),
+    buildConfig: () => CONFIG,
+    hasScenes: () => editor.project.scenes.length > 0,
+    getMode: () => editor.mode,
+    setMode: (m) => (editor.mode = m),
+    openSetup: () => editor.setupOpened++,
+    runSaveGuard: (p) => editor.guarded.push(p),
+    getProjectState: () => editor.project,
+    resetProjectForRecording: () => (editor.project = { scenes: [] }),
+    restoreProject: (p) => (editor.project = p),
+    loadRecordedSession: vi.fn(async () => undefined),
+    getProjectNameField: () => '',
+    setRecordedProjectIdentity: (identity) => (editor.identity = identity),
+    stopAllWebcamStreams: vi.fn(),
+    playChime: vi.fn((kind) => mark(kind)),
+    notify: { error: vi.fn() },
+    restoreMainWindow: vi.fn(async () => undefined),
+    now: () => 1700000000000,
+  };
+  const hook = renderHook(() => useRecordingFlow(inputs));
+  const calls = (cmd: string) => fake.calls.filter((c) => c.cmd === cmd);
+  return { fake, editor, inputs, hook, times, calls };
+}
+
+async function advance(ms: number) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+/** Runs the flow up to a running recording. */
+async function startRecording(ctx: ReturnType<typeof setup>) {
+  await act(async () => {
+    await ctx.hook.result.current.startRecordingFlow();
+  });
+  await advance(3300);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, 'log').mockImplementation(() => undefined);
+  vi.spyOn(console, 'info').mockImplementation(() => undefined);
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('Record button', () => {
+  it.each([
+    ['without scenes opens the recording setup', [] as string[], 1, 0],
+    ['with an open project asks the save-changes guard first', ['earlier'], 0, 1],
+  ])('%s', async (_name, scenes, opened, guarded) => {
+    const ctx = setup({ scenes });
+    await act(() => ctx.hook.result.current.handleRecordClick());
+    expect(ctx.editor.setupOpened).toBe(opened);
+    expect(ctx.editor.guarded).toHaveLength(guarded);
+    if (guarded) expect(ctx.editor.guarded[0]).toEqual({ type: 'new_project', startRecordingDirectly: true });
+    expect(ctx.fake.calls).toHaveLength(0);
+  });
+});
+
+describe('starting a recording', () => {
+  it('prepares, counts down 3-2-1 with ticks at 0, 1 and 2 s, and starts at about 3.2 s with the same config', async () => {
+    const ctx = setup();
+    const previous = ctx.editor.project;
+    await act(async () => {
+      await ctx.hook.result.current.startRecordingFlow();
+    });
+    expect(ctx.inputs.stopAllWebcamStreams).toHaveBeenCalled();
+    expect(ctx.calls('prepare_recording')[0].args).toEqual({ config: CONFIG });
+    expect(ctx.editor.project).not.toBe(previous);
+    expect(ctx.editor.project.scenes).toEqual([]);
+    expect(ctx.editor.mode).toBe('record');
+    expect(ctx.editor.status.is_recording).toBe(true);
+    expect(ctx.hook.result.current.countdown).toBe(3);
+
+    const seen: (number | null)[] = [];
+    for (let i = 0; i < 4; i++) {
+      await advance(1000);
+      seen.push(ctx.hook.result.current.countdown);
+    }
+    expect(seen).toEqual([2, 1, null, null]);
+
+    const t0 = ctx.times.find((t) => t.what === 'prepare')!.at;
+    const relative = ctx.times.filter((t) => t.what !== 'prepare').map((t) => [t.what, t.at - t0]);
+    expect(relative).toEqual([
+      ['tick', 0],
+      ['tick', 1000],
+      ['tick', 2000],
+      ['start', 3000],
+      ['start', 3200],
+    ]);
+    const [start] = ctx.calls('start_recording');
+    expect(start.args).toEqual({ config: CONFIG });
+    expect(ctx.hook.result.current.phase).toBe('recording');
+  });
+
+  it('polls the status every second while recording and takes its duration', async () => {
+    const ctx = setup();
+    await startRecording(ctx);
+    ctx.fake.answers.set('get_app_status', () =>
+      Promise.resolve({ ...IDLE, is_recording: true, duration_secs: 7 }),
+    );
+    const before = ctx.calls('get_app_status').length;
+    await advance(2000);
+    expect(ctx.calls('get_app_status').length - before).toBe(2);
+    expect(ctx.editor.status.duration_secs).toBe(7);
+  });
+
+  it('a failed prepare keeps the open project and shows the native error', async () => {
+    const ctx = setup({ mode: 'edit' });
+    const previous = ctx.editor.project;
+    ctx.fake.answers.set('prepare_recording', rejectWith('FFmpeg exited immediately with status: 1'));
+    await act(async () => {
+      await ctx.hook.result.current.startRecordingFlow();
+    });
+    await advance(5000);
+    expect(ctx.editor.project).toBe(previous);
+    expect(ctx.editor.mode).toBe('edit');
+    expect(ctx.editor.status.is_recording).toBe(false);
+    expect(ctx.inputs.notify!.error).toHaveBeenCalledWith('Failed to initialize: FFmpeg exited immediately with status: 1');
+    expect(ctx.calls('start_recording')).toHaveLength(0);
+    expect(ctx.hook.result.current.phase).toBe('idle');
+  });
+
+  it('a failed start restores main and the previous project', async () => {
+    const ctx = setup();
+    const previous = ctx.editor.project;
+    ctx.fake.answers.set('start_recording', rejectWith('bridge went away'));
+    await startRecording(ctx);
+    expect(ctx.inputs.notify!.error).toHaveBeenCalledWith('An error occurred with the recording process.');
+    expect(ctx.inputs.restoreMainWindow).toHaveBeenCalled();
+    expect(ctx.editor.project).toBe(previous);
+    expect(ctx.editor.mode).toBe('edit');
+    expect(ctx.editor.status.is_recording).toBe(false);
+  });
+});
+
+describe('stopping', () => {
+  it('two stop hotkeys send one stop_recording; the stopped session opens with its project path', async () => {
+    const ctx = setup();
+    await startRecording(ctx);
+    act(() => {
+      ctx.fake.deliver('stop-recording-requested', null);
+      ctx.fake.deliver('stop-recording-requested', null);
+    });
+    await advance(0);
+    expect(ctx.calls('stop_recording')).toHaveLength(1);
+    expect(console.log).toHaveBeenCalledWith(
+      '[Tavlet] stop-recording-requested ignored (not recording or already stopping)',
+    );
+
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    expect(ctx.hook.result.current.isProcessing).toBe(true);
+    expect(ctx.editor.status.is_recording).toBe(false);
+
+    await act(async () => {
+      ctx.fake.deliver('recording-stopped', {
+        session_dir: DIR,
+        video_path: `${DIR}/muxed_screen.mp4`,
+        duration_secs: 3,
+      });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.inputs.loadRecordedSession).toHaveBeenCalledWith(DIR, 'record', `${DIR}/muxed_screen.mp4`);
+    expect(ctx.editor.identity).toEqual({
+      projectName: 'Demo_20260101_101010',
+      projectId: 'proj_1700000000000',
+      projectPath: `${DIR}/project.tavletproj`,
+      saveStatus: 'saved',
+    });
+    expect(ctx.editor.mode).toBe('edit');
+    expect(ctx.hook.result.current).toMatchObject({ isProcessing: false, isStopping: false, phase: 'idle' });
+  });
+
+  it('lifts the processing veil with an error when "recording-stopped" never comes, and offers the session', async () => {
+    const ctx = setup();
+    await startRecording(ctx);
+    await act(() => ctx.hook.result.current.handleRecordClick());
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    await advance(PROCESSING_TIMEOUT_MS - 1000);
+    expect(ctx.hook.result.current.isProcessing).toBe(true);
+    await advance(2000);
+    expect(ctx.hook.result.current.isProcessing).toBe(false);
+    const [message, action] = vi.mocked(ctx.inputs.notify!.error).mock.calls.at(-1)!;
+    expect(message).toContain(DIR);
+    await act(async () => {
+      action!.onClick();
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.inputs.loadRecordedSession).toHaveBeenCalledWith(DIR, 'record', undefined);
+  });
+
+  it('a stop during the countdown cancels it and returns to the previous project', async () => {
+    const ctx = setup({ mode: 'edit' });
+    const previous = ctx.editor.project;
+    ctx.fake.answers.set('stop_recording', () => Promise.resolve('Prepared recording cancelled'));
+    await act(async () => {
+      await ctx.hook.result.current.startRecordingFlow();
+    });
+    await advance(1500);
+    await act(() => ctx.hook.result.current.handleRecordClick());
+    await advance(5000);
+    expect(ctx.calls('stop_recording')).toHaveLength(1);
+    expect(ctx.calls('start_recording')).toHaveLength(0);
+    expect(ctx.editor.project).toBe(previous);
+    expect(ctx.editor.mode).toBe('edit');
+    expect(ctx.editor.status.is_recording).toBe(false);
+    expect(ctx.hook.result.current).toMatchObject({ countdown: null, phase: 'idle', isStopping: false });
+    expect(ctx.inputs.notify!.error).not.toHaveBeenCalled();
+  });
+
+  it('a stop while preparing is sent once prepare has answered, and nothing is emptied', async () => {
+    const ctx = setup();
+    const previous = ctx.editor.project;
+    let answerPrepare!: (dir: string) => void;
+    ctx.fake.answers.set('prepare_recording', () => new Promise((resolve) => (answerPrepare = resolve)));
+    ctx.fake.answers.set('stop_recording', () => Promise.resolve('Prepared recording cancelled'));
+    let flowDone!: Promise<void>;
+    act(() => {
+      flowDone = ctx.hook.result.current.startRecordingFlow();
+    });
+    await act(() => ctx.hook.result.current.handleRecordClick());
+    expect(ctx.calls('stop_recording')).toHaveLength(0);
+    await act(async () => {
+      answerPrepare(DIR);
+      await flowDone;
+    });
+    await advance(4000);
+    expect(ctx.calls('stop_recording')).toHaveLength(1);
+    expect(ctx.calls('start_recording')).toHaveLength(0);
+    expect(ctx.editor.project).toBe(previous);
+  });
+
+  it('a start refused after a cancel elsewhere ends quietly with the previous project', async () => {
+    const ctx = setup();
+    const previous = ctx.editor.project;
+    ctx.fake.answers.set('start_recording', rejectWith('No recording is prepared'));
+    await startRecording(ctx);
+    expect(ctx.inputs.notify!.error).not.toHaveBeenCalled();
+    expect(ctx.editor.project).toBe(previous);
+    expect(ctx.editor.status.is_recording).toBe(false);
+  });
+});
+
+describe('pause and resume', () => {
+  const recording: AppStatus = { ...IDLE, is_recording: true };
+
+  it.each([
+    ['pause', false, 'pause_recording', true],
+    ['resume', true, 'resume_recording', false],
+  ])('the hotkey %ss a running recording', async (_name, paused, cmd, after) => {
+    const ctx = setup({ status: { ...recording, is_paused: paused } });
+    await act(async () => {
+      ctx.fake.deliver('toggle-pause-requested', null);
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.calls(cmd)).toHaveLength(1);
+    expect(ctx.editor.status.is_paused).toBe(after);
+  });
+
+  it('the hotkey does nothing while not recording', async () => {
+    const ctx = setup();
+    await act(async () => {
+      ctx.fake.deliver('toggle-pause-requested', null);
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.fake.calls).toHaveLength(0);
+  });
+
+  it('a refused pause re-reads the status and follows it without an error', async () => {
+    const ctx = setup({ status: recording });
+    ctx.fake.answers.set('pause_recording', rejectWith('The recording is already paused'));
+    ctx.fake.answers.set('get_app_status', () => Promise.resolve({ ...recording, is_paused: true, duration_secs: 9 }));
+    await act(() => ctx.hook.result.current.togglePauseResume());
+    expect(ctx.editor.status).toMatchObject({ is_paused: true, duration_secs: 9 });
+    expect(console.error).not.toHaveBeenCalled();
+    expect(ctx.inputs.notify!.error).not.toHaveBeenCalled();
+  });
+});
+
+it('removes its native listeners when the editor goes away', async () => {
+  const ctx = setup();
+  const events = ['recording-stopping', 'recording-stopped', 'stop-recording-requested', 'toggle-pause-requested'];
+  for (const e of events) expect(listenerCount(ctx.fake, e)).toBe(1);
+  ctx.hook.unmount();
+  await advance(0);
+  for (const e of events) expect(listenerCount(ctx.fake, e)).toBe(0);
+});

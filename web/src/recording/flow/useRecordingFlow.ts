@@ -1,0 +1,109 @@
+// React binding of the recording flow: one controller for the editor's life,
+// always calling the newest editor actions, with the native events it answers
+// registered once and removed when the editor goes away.
+import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import { toast } from 'sonner';
+
+import { backendApi } from '../../api/backendApi';
+import { listenNative } from '../../api/events';
+import type { AppStatus } from '../../api/types';
+import { stopAllWebcamStreams } from '../camera/webcamStreams';
+import { playCountdownChime } from './chime';
+import { RecordingFlow, type RecordingFlowDeps, type RecordingFlowView } from './recordingFlow';
+
+/** The editor's inputs; the command client, camera release, chime and toasts have defaults. */
+export type RecordingFlowInputs<P> = Omit<
+  RecordingFlowDeps<P>,
+  'commands' | 'initialStatus' | 'stopAllWebcamStreams' | 'playChime' | 'notify'
+> &
+  Partial<Pick<RecordingFlowDeps<P>, 'commands' | 'stopAllWebcamStreams' | 'playChime' | 'notify'>> & {
+    /** The editor's current status record. */
+    appStatus: AppStatus;
+  };
+
+export interface RecordingFlowApi extends RecordingFlowView {
+  /** The Record/Stop button and the stage's Stop button. */
+  handleRecordClick(): Promise<void>;
+  /** The recording setup's "Start Recording" (after it closed itself). */
+  startRecordingFlow(): Promise<void>;
+  /** The Pause/Resume button. */
+  togglePauseResume(): Promise<void>;
+}
+
+const sonnerNotifier: RecordingFlowDeps<unknown>['notify'] = {
+  error: (message, action) => {
+    toast.error(message, action ? { action, duration: Infinity } : undefined);
+  },
+};
+
+export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFlowApi {
+  const latest = useRef(inputs);
+  latest.current = inputs;
+
+  const flow = useMemo(() => {
+    // Every dependency goes through `latest`, so the controller made once
+    // always reaches the editor's newest state and actions.
+    const deps: RecordingFlowDeps<P> = {
+      get commands() {
+        return latest.current.commands ?? backendApi;
+      },
+      initialStatus: inputs.appStatus,
+      setAppStatus: (s) => latest.current.setAppStatus(s),
+      buildConfig: () => latest.current.buildConfig(),
+      hasScenes: () => latest.current.hasScenes(),
+      getMode: () => latest.current.getMode(),
+      setMode: (m) => latest.current.setMode(m),
+      openSetup: () => latest.current.openSetup(),
+      runSaveGuard: (p) => latest.current.runSaveGuard(p),
+      getProjectState: () => latest.current.getProjectState(),
+      resetProjectForRecording: () => latest.current.resetProjectForRecording(),
+      restoreProject: (state) => latest.current.restoreProject(state),
+      loadRecordedSession: (dir, type, video) => latest.current.loadRecordedSession(dir, type, video),
+      getProjectNameField: () => latest.current.getProjectNameField(),
+      setRecordedProjectIdentity: (identity) => latest.current.setRecordedProjectIdentity(identity),
+      stopAllWebcamStreams: () => (latest.current.stopAllWebcamStreams ?? stopAllWebcamStreams)(),
+      playChime: (kind) => (latest.current.playChime ?? playCountdownChime)(kind),
+      notify: {
+        error: (m, a) => {
+          const notify = latest.current.notify ?? sonnerNotifier;
+          if (a) notify.error(m, a);
+          else notify.error(m);
+        },
+      },
+      restoreMainWindow: () => latest.current.restoreMainWindow?.() ?? Promise.resolve(),
+      hideRecordingWindows: () => latest.current.hideRecordingWindows?.() ?? Promise.resolve(),
+      now: () => latest.current.now?.() ?? Date.now(),
+    };
+    return new RecordingFlow<P>(deps);
+    // One controller for the editor's life; `latest` keeps its inputs current.
+  }, []);
+
+  useEffect(() => {
+    flow.adoptStatus(inputs.appStatus);
+  }, [flow, inputs.appStatus]);
+
+  useEffect(() => {
+    const stops = [
+      listenNative('recording-stopping', () => flow.onRecordingStopping()),
+      listenNative('recording-stopped', (payload) => void flow.onRecordingStopped(payload)),
+      listenNative('stop-recording-requested', () => flow.onStopRequested()),
+      listenNative('toggle-pause-requested', () => flow.onTogglePauseRequested()),
+    ];
+    return () => {
+      for (const stop of stops) stop();
+    };
+  }, [flow]);
+
+  useEffect(() => {
+    flow.attach();
+    return () => flow.detach();
+  }, [flow]);
+
+  const view = useSyncExternalStore(flow.subscribe, flow.getView, flow.getView);
+  return {
+    ...view,
+    handleRecordClick: flow.handleRecordClick,
+    startRecordingFlow: flow.startRecordingFlow,
+    togglePauseResume: flow.togglePauseResume,
+  };
+}
