@@ -1,0 +1,135 @@
+import { ChevronDown, FilePlus2, FolderOpen, FolderSearch, Library, Save, SaveAll, ShieldCheck } from 'lucide-react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+
+import { PrivacyPage } from '../../support/PrivacyPage';
+import { ProjectNameField } from './ProjectNameField';
+
+export type SaveStatusText = 'saved' | 'saving' | 'unsaved' | string;
+
+export interface ProjectMenuProps {
+  projectName: string;
+  onRenameProject(name: string): void;
+  saveStatus: SaveStatusText;
+  onSave(): void;
+  onSaveAs(): void;
+  onOpen(): void;
+  onNew(): void;
+  onOpenLibrary(): void;
+  /** Given only while the editor holds scenes. */
+  onRevealInExplorer?: () => void;
+  isRecording: boolean;
+  /** The application version, shown on the privacy page. */
+  version: string;
+}
+
+interface Item {
+  label: string;
+  hint?: string;
+  icon: ReactNode;
+  run(): void;
+}
+
+function SaveStatusBadge({ status }: { status: SaveStatusText }) {
+  const [dot, text] =
+    status === 'saved'
+      ? ['bg-emerald-400', 'Saved']
+      : status === 'saving'
+        ? ['bg-amber-400 animate-pulse', 'Saving...']
+        : ['bg-amber-400', 'Unsaved'];
+  return (
+    <span className="flex items-center gap-1.5 text-[11px] text-text-secondary" data-testid="save-status">
+      <span className={`h-1.5 w-1.5 rounded-full ${dot}`} />
+      {text}
+    </span>
+  );
+}
+
+/** The title bar's "Project" drop-down, the editable name and the save status; absent while recording. */
+export function ProjectMenu(props: ProjectMenuProps) {
+  const [open, setOpen] = useState(false);
+  const [privacyOpen, setPrivacyOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return undefined;
+    const onDown = (event: MouseEvent) => {
+      if (!root.current?.contains(event.target as Node)) setOpen(false);
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setOpen(false);
+    };
+    document.addEventListener('mousedown', onDown);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('mousedown', onDown);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [open]);
+
+  if (props.isRecording) return null;
+
+  const icon = 'h-4 w-4';
+  const groups: Item[][] = [
+    [
+      { label: 'New Recording Project', hint: 'Ctrl+N', icon: <FilePlus2 className={icon} />, run: props.onNew },
+      { label: 'Open Project File...', hint: 'Ctrl+O', icon: <FolderOpen className={icon} />, run: props.onOpen },
+      { label: 'Recent Projects Library', hint: 'Ctrl+P', icon: <Library className={icon} />, run: props.onOpenLibrary },
+    ],
+    [
+      { label: 'Save Project', hint: 'Ctrl+S', icon: <Save className={icon} />, run: props.onSave },
+      { label: 'Save Project As...', hint: 'Ctrl+Shift+S', icon: <SaveAll className={icon} />, run: props.onSaveAs },
+    ],
+    [
+      ...(props.onRevealInExplorer
+        ? [{ label: 'Reveal Session in Explorer', icon: <FolderSearch className={icon} />, run: props.onRevealInExplorer }]
+        : []),
+      { label: 'Privacy & Security', icon: <ShieldCheck className={icon} />, run: () => setPrivacyOpen(true) },
+    ],
+  ];
+
+  return (
+    <div ref={root} className="relative flex items-center gap-2">
+      <button
+        id="file-menu-btn"
+        type="button"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen((was) => !was)}
+        className="flex h-7 items-center gap-1 rounded-md px-2 text-xs font-semibold text-text-secondary hover:bg-surface-200 hover:text-text-primary"
+      >
+        Project <ChevronDown className="h-3.5 w-3.5" />
+      </button>
+      <ProjectNameField projectName={props.projectName} onRenameProject={props.onRenameProject} />
+      <SaveStatusBadge status={props.saveStatus} />
+      {open && (
+        <div
+          role="menu"
+          aria-label="Project"
+          className="absolute left-0 top-full z-50 mt-1 w-64 animate-fade-in rounded-xl border border-hairline bg-surface-100 p-1 shadow-tooltip"
+        >
+          {groups.map((group, index) => (
+            <div key={index} className={index > 0 ? 'mt-1 border-t border-hairline pt-1' : undefined}>
+              {group.map((item) => (
+                <button
+                  key={item.label}
+                  type="button"
+                  role="menuitem"
+                  onClick={() => {
+                    setOpen(false);
+                    item.run();
+                  }}
+                  className="flex w-full items-center gap-2.5 rounded-lg px-3 py-2 text-left text-sm text-text-primary hover:bg-surface-200"
+                >
+                  <span className="text-text-secondary">{item.icon}</span>
+                  <span className="flex-1">{item.label}</span>
+                  {item.hint && <span className="font-mono text-[10px] text-text-muted">{item.hint}</span>}
+                </button>
+              ))}
+            </div>
+          ))}
+        </div>
+      )}
+      <PrivacyPage isOpen={privacyOpen} onClose={() => setPrivacyOpen(false)} version={props.version} />
+    </div>
+  );
+}

@@ -1,0 +1,141 @@
+import { FolderKanban, LifeBuoy, Maximize2, Minus, Settings, X } from 'lucide-react';
+import type { MouseEvent, ReactNode } from 'react';
+
+import { getCurrentWindow } from '../../api/window';
+import logo from '../../assets/logo.jpeg';
+
+export type EditorModeName = 'record' | 'edit';
+
+export interface TitleBarProps {
+  mode: EditorModeName;
+  onModeChange(mode: EditorModeName): void;
+  isRecording: boolean;
+  /** The `ProjectMenu`; hidden while recording. */
+  projectMenu?: ReactNode;
+  onOpenLibrary(): void;
+  onOpenSupport(): void;
+  /** The settings button; it has no action of its own. */
+  onOpenSettings?: () => void;
+  /** The guarded close of the editor. */
+  onClose(): void;
+}
+
+const MODES: { mode: EditorModeName; label: string }[] = [
+  { mode: 'record', label: 'Record' },
+  { mode: 'edit', label: 'Edit' },
+];
+
+function run(what: string, request: () => Promise<unknown>) {
+  // The host may refuse window requests from the page; the native frame still works.
+  request().catch((error) => console.error(`[Tavlet] ${what} failed:`, error));
+}
+
+function WindowButton(props: { title: string; danger?: boolean; onClick(): void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      title={props.title}
+      aria-label={props.title}
+      onMouseDown={(event) => event.stopPropagation()}
+      onClick={props.onClick}
+      className={`flex h-8 w-9 items-center justify-center rounded-md text-text-secondary transition-colors ${
+        props.danger ? 'hover:bg-rose-600 hover:text-white' : 'hover:bg-surface-200 hover:text-text-primary'
+      }`}
+    >
+      {props.children}
+    </button>
+  );
+}
+
+export function TitleBar(props: TitleBarProps) {
+  const onBarMouseDown = (event: MouseEvent<HTMLElement>) => {
+    // Only a press on the bar itself moves the window, never one on a control.
+    if (event.button !== 0 || event.target !== event.currentTarget) return;
+    run('Start dragging', () => getCurrentWindow().startDragging());
+  };
+
+  return (
+    <header
+      id="titlebar"
+      onMouseDown={onBarMouseDown}
+      className="flex h-12 shrink-0 items-center justify-between gap-3 border-b border-hairline bg-surface px-3"
+    >
+      <div className="flex min-w-0 items-center gap-2">
+        <img src={logo} alt="Tavlet" className="h-6 w-6 rounded shadow-glow-sm" />
+        <span className="text-sm font-bold tracking-tight">Tavlet</span>
+        {!props.isRecording && props.projectMenu && (
+          <>
+            <span className="mx-1 hidden h-5 w-px bg-hairline-hover md:block" />
+            {props.projectMenu}
+          </>
+        )}
+      </div>
+
+      <div className="flex items-center gap-2">
+        <div className="flex rounded-lg border border-hairline bg-surface-100 p-0.5" role="tablist" aria-label="Mode">
+          {MODES.map(({ mode, label }) => (
+            <button
+              key={mode}
+              id={`tab-${mode}`}
+              type="button"
+              role="tab"
+              aria-selected={props.mode === mode}
+              onClick={() => props.onModeChange(mode)}
+              className={`h-7 rounded-md px-3 text-xs font-semibold transition-colors ${
+                props.mode === mode ? 'bg-surface-300 text-text-primary shadow' : 'text-text-secondary hover:text-text-primary'
+              }`}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+        {!props.isRecording && (
+          <button
+            id="open-projects-library-btn"
+            type="button"
+            title="Projects Library (Ctrl+P)"
+            onClick={props.onOpenLibrary}
+            className="flex h-8 items-center gap-1.5 rounded-lg border border-hairline bg-surface-100 px-3 text-xs font-semibold text-text-primary hover:bg-surface-200"
+          >
+            <FolderKanban className="h-3.5 w-3.5 text-violet-300" /> My Projects
+          </button>
+        )}
+      </div>
+
+      <div className="flex items-center gap-1">
+        <button
+          id="support-btn"
+          type="button"
+          title="Help & User Support"
+          onClick={props.onOpenSupport}
+          className="flex h-8 items-center gap-1.5 rounded-lg px-2.5 text-xs font-semibold text-emerald-400 hover:bg-emerald-500/10"
+        >
+          <LifeBuoy className="h-3.5 w-3.5" /> Support
+        </button>
+        <button
+          id="settings-btn"
+          type="button"
+          title="Settings"
+          aria-label="Settings"
+          onClick={props.onOpenSettings}
+          className="btn-icon"
+        >
+          <Settings className="h-4 w-4" />
+        </button>
+        <span className="mx-1 h-5 w-px bg-hairline-hover" />
+        <WindowButton title="Minimize Window" onClick={() => run('Minimize', () => getCurrentWindow().minimize())}>
+          <Minus className="h-4 w-4" />
+        </WindowButton>
+        <WindowButton
+          title="Maximize / Restore Window"
+          onClick={() => run('Maximize', () => getCurrentWindow().toggleMaximize())}
+        >
+          <Maximize2 className="h-3.5 w-3.5" />
+        </WindowButton>
+        <WindowButton title="Close Tavlet" danger onClick={props.onClose}>
+          <X className="h-4 w-4" />
+        </WindowButton>
+      </div>
+    </header>
+  );
+}
