@@ -1,51 +1,27 @@
-import { Circle } from 'lucide-react';
+import type { ComponentType } from 'react';
 import { Toaster } from 'sonner';
 
-import logo from '../assets/logo.jpeg';
-import { wallpaperImages } from '../preview/wallpapers';
+import { EditorPlaceholder } from './EditorPlaceholder';
+import { FloatingRecorderBar } from './FloatingRecorderBar';
+import { RecordingBorder } from './RecordingBorder';
 import type { WindowKind } from './windowKind';
 
-// The editor's place until its own screens land: the title bar and an empty stage.
-function EditorRoot() {
-  return (
-    <div className="flex h-full w-full flex-col bg-surface">
-      <header className="panel-header">
-        <div className="flex items-center gap-2">
-          <img src={logo} alt="" className="h-6 w-6 rounded shadow-glow-sm" />
-          <span className="text-sm font-semibold">Tavlet</span>
-        </div>
-        <span className="label-sm">v1.2.2</span>
-      </header>
-      <main
-        className="flex flex-1 items-center justify-center bg-cover bg-center animate-fade-in"
-        style={{ backgroundImage: `url(${wallpaperImages.silk_vortex})` }}
-      >
-        <div className="panel px-6 py-4 text-text-secondary">Ready to record</div>
-      </main>
-    </div>
-  );
-}
+// The editor's root, taken from the build when its module is present.
+const editorModules = import.meta.glob<{ AppShell?: ComponentType; default?: ComponentType }>(
+  '../editor/AppShell.tsx',
+  { eager: true },
+);
+const editorModule = Object.values(editorModules)[0];
+const AppShell: ComponentType = editorModule?.AppShell ?? editorModule?.default ?? EditorPlaceholder;
 
-function RecorderBarRoot() {
-  return (
-    <div className="flex h-full w-full items-center justify-center gap-2 rounded-full bg-surface-50/90 font-mono text-sm">
-      <Circle className="recording-dot" />
-      <span>00:00</span>
-    </div>
-  );
-}
-
-function RecordingBorderRoot() {
-  return <div className="h-full w-full rounded-md border-2 border-accent" />;
-}
-
+/** The root of the page: one per window kind, fixed for the page's life. */
 export function WindowRouter({ kind }: { kind: WindowKind }) {
-  if (kind === 'overlay') return <RecorderBarRoot />;
-  if (kind === 'recording_border') return <RecordingBorderRoot />;
+  if (kind === 'overlay') return <FloatingRecorderBar />;
+  if (kind === 'recording_border') return <RecordingBorder />;
   return (
     <>
       <Toaster theme="dark" position="bottom-right" />
-      <EditorRoot />
+      <AppShell />
     </>
   );
 }
