@@ -29,8 +29,8 @@ class AudioRecorder {
   explicit AudioRecorder(std::shared_ptr<platform::AudioSystem> system);
 
   // Readies the tracks of a new recording in `session_dir`: a microphone
-  // track when `mic_device_id` is present ("audio_in_{n}" from the device
-  // list, or "default_mic"), a system-audio track when `system_audio`.
+  // track when `mic_device_id` is present (a device name, "audio_in_{n}" from
+  // the device list, or "default_mic"), a system-audio track when `system_audio`.
   // Ends the standby of an earlier recording that was never started. Device
   // failures are reported by the track threads; always succeeds.
   Status start(const std::optional<std::string>& mic_device_id, bool system_audio, const std::string& session_dir);

@@ -195,10 +195,21 @@ void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const fl
 
 MicChoice resolve_mic(platform::AudioSystem& system, const std::string& mic_device_id) {
   if (mic_device_id == "default_mic") return {};
-  const std::optional<size_t> index = parse_device_index(mic_device_id);
   auto devices = system.input_devices();
-  if (!index || !devices || *index >= devices->size()) return {std::nullopt, true};
-  return {std::move((*devices)[*index]), false};
+  if (!devices) return {std::nullopt, true};
+  if (const std::optional<size_t> index = parse_device_index(mic_device_id)) {
+    if (*index < devices->size()) return {std::move((*devices)[*index]), false};
+    return {std::nullopt, true};
+  }
+  // The page sends the name it showed. A name equal to the id wins over one
+  // that merely occurs within it, wherever the two stand in the list.
+  for (auto& device : *devices) {
+    if (device.name && *device.name == mic_device_id) return {std::move(device), false};
+  }
+  for (auto& device : *devices) {
+    if (device.name && mic_device_id.find(*device.name) != std::string::npos) return {std::move(device), false};
+  }
+  return {std::nullopt, true};
 }
 
 void run_track(std::shared_ptr<platform::AudioSystem> system, std::shared_ptr<RecordingCells> cells,

@@ -47,7 +47,9 @@ struct TrackFile {
 // the buffer's last sample.
 void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const float> samples, uint64_t now_ns);
 
-// Which device "audio_in_{n}" / "default_mic" names; nothing: use the default.
+// Which input device the microphone id names: "audio_in_{n}" by its place in
+// the list, otherwise the first device whose name equals the id, else the first
+// whose name occurs within it. "default_mic" or no match: nothing (use the default).
 struct MicChoice {
   std::optional<platform::AudioDevice> device;
   bool fell_back = false;  // print the fallback line

@@ -150,6 +150,24 @@ TEST_F(AudioRecorderTest, TheChosenMicrophoneIsRecorded) {
   expect_track(path("mic_track.wav"), 1, recorded_ns, 0.25 / std::numbers::sqrt2);
 }
 
+TEST_F(AudioRecorderTest, TheMicrophoneIsChosenByTheNameThePageShows) {
+  // Two named microphones; the default one is silent, the other carries the tone.
+  ASSERT_TRUE(server_->pactl({"load-module", "module-null-sink", "sink_name=desk_sink", "rate=48000", "channels=1"}));
+  ASSERT_TRUE(server_->pactl({"load-module", "module-remap-source", "source_name=desk_mic", "master=desk_sink.monitor",
+                              "channels=1", R"(source_properties="device.description='Desk Microphone'")"}));
+  ASSERT_TRUE(server_->pactl({"load-module", "module-null-sink", "sink_name=headset_sink", "rate=48000", "channels=1"}));
+  ASSERT_TRUE(server_->pactl({"load-module", "module-remap-source", "source_name=headset_mic",
+                              "master=headset_sink.monitor", "channels=1",
+                              R"(source_properties="device.description='Headset Microphone'")"}));
+  ASSERT_TRUE(server_->pactl({"set-default-source", "desk_mic"}));
+  write_tone(path("mic_tone.wav"), 1, 0.25f, 20);
+  server_->play(path("mic_tone.wav"), "headset_sink");
+  std::this_thread::sleep_for(1500ms);  // paplay takes a while to reach the sink
+  AudioRecorder recorder(platform::make_audio_system(server_->address()));
+  const uint64_t recorded_ns = record(recorder, "Headset Microphone", false, 800ms, 0ms, 0ms);
+  expect_track(path("mic_track.wav"), 1, recorded_ns, 0.25 / std::numbers::sqrt2);
+}
+
 TEST_F(AudioRecorderTest, ANewStartEndsAStandbyThatNeverStarted) {
   AudioRecorder recorder(platform::make_audio_system(server_->address()));
   const fs::path first = dir_ / "first";
