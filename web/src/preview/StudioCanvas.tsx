@@ -1,0 +1,150 @@
+// The editor's live preview: a fixed 1920 x 1080 canvas, scaled to fit its box,
+// fed by hidden media players and driven by one playback clock.
+import { useEffect, useMemo, useRef, useState } from 'react';
+
+import { onWindowEvent, dispatchWindowEvent } from '../api/windowEvents';
+import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent, WebcamPosition } from '../editor/model/types';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from './geometry';
+import { MediaRegistry, PreviewMedia } from './PreviewMedia';
+import { PlaybackClock } from './playback';
+import { publishPreviewTime, publishSeekSettled } from './previewClock';
+import { PreviewRenderer } from './previewRenderer';
+import { useCanvasPointer } from './useCanvasPointer';
+import { usePreviewLoop } from './usePreviewLoop';
+
+export interface StudioCanvasProps {
+  /** The project's scenes in play order; they play end to end on one time axis. */
+  scenes: Scene[];
+  /** Zoom keyframes on the project axis. */
+  keyframes: Keyframe[];
+  /** The project's input events, sorted by `timestamp_ms` on the project axis. */
+  trackingEvents: TrackingEvent[];
+  /** Playback wanted. */
+  isPlaying: boolean;
+  /** A seek request in ms; none when there is none. The editor clears it after the seek settles. */
+  seekTimeMs: number | null | undefined;
+  /** The look settings. */
+  config: PreviewConfig | Partial<PreviewConfig>;
+  /** Cut regions on the project axis, skipped while playing. */
+  cuts: Cut[];
+  /** A range being previewed before a cut is confirmed; playback stops at its end. */
+  previewCutRange: { startMs: number; endMs: number } | null | undefined;
+  /** The keystroke pill's text. */
+  activeShortcut: string;
+  /** The webcam video's URL; none when the session has no webcam. */
+  webcamSrc: string | null | undefined;
+  /** The clock and the total length, in seconds: at most every 100 ms while playing, and at the end. */
+  onTimeUpdate: (currentSecs: number, totalSecs: number) => void;
+  /** A press on the recording: the focal point under it, ratios 0..1 of the recording. */
+  onAddKeyframeAtPosition: (focalX: number, focalY: number) => void;
+  /** The webcam overlay was dragged to a new position (ratios of the free room in the content). */
+  onWebcamMove: (position: WebcamPosition) => void;
+  /** Playback stopped by itself (end, range end): always false. */
+  onPlayStateChange: (playing: boolean) => void;
+}
+
+const TOOLTIP = 'Drag webcam to reposition • Click on video to add Zoom Keyframe';
+
+function useStable<T>(create: () => T): T {
+  const [value] = useState(create);
+  return value;
+}
+
+export function StudioCanvas(props: StudioCanvasProps) {
+  const canvasRef = useRef<HTMLCanvasElement | null>(null);
+  const propsRef = useRef(props);
+  propsRef.current = props;
+  const scenes = props.scenes ?? [];
+
+  const registry = useStable(() => new MediaRegistry());
+  const renderer = useStable(() => new PreviewRenderer(props.config?.webcamPosition));
+  const clock = useStable(
+    () =>
+      new PlaybackClock(registry, {
+        onTimeUpdate: (current, total) => propsRef.current.onTimeUpdate?.(current, total),
+        onPlayStateChange: (flag) => propsRef.current.onPlayStateChange?.(flag),
+        onPlayerTime: (timeMs) => {
+          publishPreviewTime(clock.clockMs, clock.playing);
+          dispatchWindowEvent('player-time-update', { timeMs });
+        },
+        onSceneChange: () => renderer.forgetCursor(),
+        warn: (message, reason) => console.warn(message, reason),
+      }),
+  );
+  useEffect(() => () => renderer.dispose(), [renderer]);
+
+  const sceneSignature = useMemo(
+    () => JSON.stringify([scenes.map((s) => [s.id, s.videoSrc, s.audioSrc]), props.webcamSrc ?? '']),
+    [scenes, props.webcamSrc],
+  );
+  useEffect(() => {
+    if (scenes.length === 0) return;
+    console.log('[StudioCanvas] Loading recorded scenes:', scenes.length);
+    registry.reloadAll();
+    clock.currentSceneId = null; // the next frame positions the reloaded players
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [sceneSignature]);
+
+  useEffect(() => {
+    clock.setPlaying(props.isPlaying, propsRef.current.scenes ?? []);
+  }, [clock, props.isPlaying]);
+
+  useEffect(() => {
+    const at = props.seekTimeMs;
+    if (typeof at !== 'number' || !Number.isFinite(at)) return;
+    const current = propsRef.current.scenes ?? [];
+    clock.seek(at, current);
+    const video = clock.currentSceneId ? registry.videos.get(clock.currentSceneId) : undefined;
+    let done = false;
+    const settle = () => {
+      if (done) return;
+      done = true;
+      publishSeekSettled(at);
+    };
+    if (!video) {
+      const timer = setTimeout(settle, 50);
+      return () => clearTimeout(timer);
+    }
+    video.addEventListener('seeked', settle, { once: true });
+    return () => video.removeEventListener('seeked', settle);
+  }, [clock, registry, props.seekTimeMs]);
+
+  useEffect(
+    () => onWindowEvent('studio-scrub-time', (detail) => clock.scrub(detail?.timeMs ?? 0, propsRef.current.scenes ?? [])),
+    [clock],
+  );
+
+  const position = props.config?.webcamPosition;
+  useEffect(() => {
+    if (position && !renderer.dragging) renderer.livePosition = { x: position.x, y: position.y };
+  }, [renderer, position?.x, position?.y]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  usePreviewLoop({ canvasRef, propsRef, clock, renderer, registry }, [props.config, props.activeShortcut]);
+  const pointer = useCanvasPointer(canvasRef, renderer, {
+    config: props.config ?? {},
+    onAddKeyframeAtPosition: props.onAddKeyframeAtPosition,
+    onWebcamMove: props.onWebcamMove,
+  });
+
+  return (
+    <div className="relative flex h-full w-full min-h-0 items-center justify-center overflow-hidden bg-[#0a0a0f] p-6">
+      <canvas
+        ref={canvasRef}
+        width={CANVAS_WIDTH}
+        height={CANVAS_HEIGHT}
+        title={TOOLTIP}
+        data-testid="studio-canvas"
+        className="block max-h-full max-w-full rounded-2xl shadow-tooltip"
+        style={{ cursor: 'pointer' }}
+        onMouseDown={pointer.onMouseDown}
+        onMouseMove={pointer.onMouseMove}
+      />
+      <PreviewMedia
+        registry={registry}
+        scenes={scenes}
+        webcamSrc={props.webcamSrc}
+        onVideoEnded={() => clock.videoEnded(propsRef.current.scenes ?? [])}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,124 @@
+// Frame geometry of the 1920 x 1080 preview canvas, shared by the camera step,
+// the drawing and the pointer handling, and the mappings between canvas pixels
+// and ratios of the recording.
+import type { PreviewConfig, WebcamPosition } from '../editor/model/types';
+
+export const CANVAS_WIDTH = 1920;
+export const CANVAS_HEIGHT = 1080;
+export const CANVAS_CENTER = Object.freeze({ x: CANVAS_WIDTH / 2, y: CANVAS_HEIGHT / 2 });
+
+export type LookConfig = Partial<PreviewConfig>;
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+export interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface Camera {
+  zoom: number;
+  centerX: number;
+  centerY: number;
+}
+
+export function frameWidth(aspectRatio: string | undefined): number {
+  if (aspectRatio === '9:16') return (CANVAS_HEIGHT * 9) / 16;
+  if (aspectRatio === '1:1') return CANVAS_HEIGHT;
+  return CANVAS_WIDTH;
+}
+
+/** The frame inset by the padding on every side; its centre is always the canvas centre. */
+export function contentRect(config: LookConfig): Rect {
+  const p = config.padding ?? 0;
+  const fw = frameWidth(config.aspectRatio);
+  return { x: (CANVAS_WIDTH - fw) / 2 + p, y: p, width: fw - 2 * p, height: CANVAS_HEIGHT - 2 * p };
+}
+
+export function taskbarHeightPx(config: LookConfig): number {
+  return config.taskbarHeight ? config.taskbarHeight : 48;
+}
+
+/** Share of the recorded height taken by the taskbar strip, 0 when it is shown. */
+export function taskbarFactor(config: LookConfig): number {
+  return config.hideTaskbar ? taskbarHeightPx(config) / CANVAS_HEIGHT : 0;
+}
+
+/** A ratio of the whole recorded height placed on the recording without its taskbar. */
+export function mapRatioY(ratio: number, tb: number): number {
+  return tb > 0 && tb < 0.9 ? ratio / (1 - tb) : ratio;
+}
+
+export function unmapRatioY(mapped: number, tb: number): number {
+  return tb > 0 && tb < 0.9 ? mapped * (1 - tb) : mapped;
+}
+
+/** Where a point of the un-zoomed canvas is shown: the camera scales about its centre. */
+export function applyCamera(point: Point, camera: Camera): Point {
+  return {
+    x: camera.centerX + (point.x - camera.centerX) * camera.zoom,
+    y: camera.centerY + (point.y - camera.centerY) * camera.zoom,
+  };
+}
+
+export function invertCamera(point: Point, camera: Camera): Point {
+  const z = camera.zoom !== 0 && Number.isFinite(camera.zoom) ? camera.zoom : 1;
+  return {
+    x: camera.centerX + (point.x - camera.centerX) / z,
+    y: camera.centerY + (point.y - camera.centerY) / z,
+  };
+}
+
+const clamp01 = (v: number) => (v < 0 ? 0 : v > 1 ? 1 : Number.isFinite(v) ? v : 0);
+
+/**
+ * The focal point under a canvas pixel, as the ratios a zoom keyframe stores: the
+ * pixel is taken back through the camera to the un-zoomed content, and its
+ * vertical ratio back through the taskbar mapping, so that a keyframe made from
+ * it zooms onto exactly the spot that was clicked.
+ */
+export function canvasPointToFocalRatio(point: Point, camera: Camera, config: LookConfig): Point {
+  const c = contentRect(config);
+  const q = invertCamera(point, camera);
+  const rx = (q.x - c.x) / c.width;
+  const ryMapped = (q.y - c.y) / c.height;
+  return { x: clamp01(rx), y: clamp01(unmapRatioY(ryMapped, taskbarFactor(config))) };
+}
+
+export function insideRect(point: Point, rect: Rect): boolean {
+  return point.x >= rect.x && point.x <= rect.x + rect.width && point.y >= rect.y && point.y <= rect.y + rect.height;
+}
+
+export function webcamSide(config: LookConfig): number {
+  return config.webcamSize ?? 110;
+}
+
+/** The webcam box at rest (no slide, no bob): x 0 against the content's left edge, 1 against its right. */
+export function webcamBox(config: LookConfig, position: WebcamPosition): Rect {
+  const c = contentRect(config);
+  const g = webcamSide(config);
+  return { x: c.x + (c.width - g) * position.x, y: c.y + (c.height - g) * position.y, width: g, height: g };
+}
+
+/** The live position while the webcam is dragged with the given grab offset. */
+export function draggedWebcamPosition(pointer: Point, grab: Point, config: LookConfig): WebcamPosition {
+  const c = contentRect(config);
+  const g = webcamSide(config);
+  return {
+    x: clamp01((pointer.x - grab.x - c.x) / Math.max(1, c.width - g)),
+    y: clamp01((pointer.y - grab.y - c.y) / Math.max(1, c.height - g)),
+  };
+}
+
+/** A pointer offset inside the displayed canvas, in canvas pixels. */
+export function displayToCanvas(offsetX: number, offsetY: number, displayWidth: number, displayHeight: number): Point {
+  return {
+    x: displayWidth > 0 ? (offsetX * CANVAS_WIDTH) / displayWidth : 0,
+    y: displayHeight > 0 ? (offsetY * CANVAS_HEIGHT) / displayHeight : 0,
+  };
+}
