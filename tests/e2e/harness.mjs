@@ -43,10 +43,10 @@ async function waitFor(what, probe, timeoutMs) {
 }
 
 /**
- * Starts the program. Returns { pages: {main, overlay, recording_border},
- * dataHome, output(), stop() }.
+ * Starts the program, with `env` added to its environment. Returns
+ * { pages: {main, overlay, recording_border}, dataHome, output(), stop() }.
  */
-export async function startProgram() {
+export async function startProgram({ env: extraEnv = {} } = {}) {
   if (!process.env.DISPLAY) throw new Error('the end-to-end tests need an X display (scripts/test starts Xvfb)');
   const port = await freePort();
   const dataHome = mkdtempSync(join(tmpdir(), 'tavlet-e2e-'));
@@ -54,6 +54,7 @@ export async function startProgram() {
     ...process.env,
     XDG_DATA_HOME: dataHome,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    ...extraEnv,
   };
   if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
   const child = spawn(executable, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
