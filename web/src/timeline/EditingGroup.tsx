@@ -1,0 +1,92 @@
+// The toolbar's editing group: the selected keyframe's panel, then either the
+// buttons of a pending cut selection or the everyday editing actions.
+import { Check, Eye, Focus, LoaderCircle, Scissors, Trash2, Undo2, WandSparkles, X, ZoomIn } from 'lucide-react';
+import type { Keyframe } from '../editor/model/types';
+import { zoomOf } from './keyframes';
+import { ToolButton } from './ToolButton';
+
+export interface EditingGroupProps {
+  selectedKeyframe?: Keyframe;
+  onZoomSlideStart(): void;
+  onZoomChange(zoomScale: number): void;
+  onDeleteKeyframe(id: number): void;
+  onCloseKeyframe(): void;
+  selectionPending: boolean;
+  onConfirmCut(): void;
+  onPreviewCut(): void;
+  onCancelCut(): void;
+  onSplitCut(): void;
+  onSmartZoom(): void;
+  onUndo?(): void;
+  canUndo: boolean;
+  isTrimming: boolean;
+  onTrimSilence(): void;
+}
+
+export function EditingGroup(p: EditingGroupProps) {
+  const kf = p.selectedKeyframe;
+  return (
+    <>
+      {kf && (
+        <div className="mr-1 flex h-8 shrink-0 items-center gap-2 rounded-md border border-violet-400/30 bg-violet-500/10 px-2 text-xs text-violet-200">
+          <span className="flex items-center gap-1 font-medium">
+            <ZoomIn size={13} /> Zoom
+          </span>
+          <span className="w-9 font-mono tabular-nums">{zoomOf(kf).toFixed(1)}x</span>
+          <input
+            type="range"
+            aria-label="Zoom scale"
+            min={1.1}
+            max={5}
+            step={0.1}
+            value={zoomOf(kf)}
+            onPointerDown={p.onZoomSlideStart}
+            onChange={(e) => p.onZoomChange(Number(e.target.value))}
+            className="w-24 accent-violet-400"
+          />
+          <button type="button" title="Delete Zoom Point" onClick={() => p.onDeleteKeyframe(kf.id)} className="hover:text-accent">
+            <Trash2 size={13} />
+          </button>
+          <button type="button" title="Close Zoom Scale" onClick={p.onCloseKeyframe} className="hover:text-white">
+            <X size={13} />
+          </button>
+        </div>
+      )}
+      {p.selectionPending ? (
+        <>
+          <ToolButton onClick={p.onConfirmCut} className="bg-cyan-500/20 text-cyan-200 hover:bg-cyan-500/30">
+            <Check size={13} /> Confirm Cut
+          </ToolButton>
+          <ToolButton onClick={p.onPreviewCut}>
+            <Eye size={13} /> Preview
+          </ToolButton>
+          <ToolButton onClick={p.onCancelCut}>
+            <X size={13} /> Cancel
+          </ToolButton>
+        </>
+      ) : (
+        <>
+          <ToolButton title="Cut & trim video timeline (Ctrl+X)" onClick={p.onSplitCut}>
+            <Scissors size={13} /> Split Cut
+          </ToolButton>
+          <ToolButton title="Add Camera Zoom Keyframe" onClick={p.onSmartZoom}>
+            <Focus size={13} /> Smart Zoom
+          </ToolButton>
+          {p.onUndo && (
+            <ToolButton title="Undo last action (Ctrl+Z)" aria-label="Undo" onClick={p.onUndo} disabled={!p.canUndo}>
+              <Undo2 size={13} />
+            </ToolButton>
+          )}
+          <ToolButton
+            title="Automatically detect and trim dead silence across the recording"
+            onClick={p.onTrimSilence}
+            disabled={p.isTrimming}
+          >
+            {p.isTrimming ? <LoaderCircle size={13} className="animate-spin" /> : <WandSparkles size={13} />}
+            {p.isTrimming ? 'Trimming...' : 'Trim Silence'}
+          </ToolButton>
+        </>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,77 @@
+// The bar under the tracks that shows and moves the visible part of the axis.
+import { useEffect, useRef, useState } from 'react';
+import type { MouseEvent, PointerEvent as ReactPointerEvent, RefObject } from 'react';
+import { followPointer, holdGrabbingCursor } from './pageDrag';
+import { navigatorDragScrollLeft, navigatorJumpScrollLeft, navigatorView } from './zoom';
+import type { NavigatorView } from './zoom';
+
+export interface NavigatorProps {
+  areaRef: RefObject<HTMLDivElement>;
+  /** Width of the track content; the view is recomputed when it changes. */
+  contentWidth: number;
+}
+
+export function Navigator({ areaRef, contentWidth }: NavigatorProps) {
+  const [view, setView] = useState<NavigatorView>({ leftRatio: 0, widthRatio: 1 });
+  const barRef = useRef<HTMLDivElement>(null);
+  const draggedRef = useRef(false);
+
+  useEffect(() => {
+    const area = areaRef.current;
+    if (!area) return;
+    const update = () => setView(navigatorView(area.scrollLeft, area.scrollWidth, area.clientWidth));
+    update();
+    area.addEventListener('scroll', update, { passive: true });
+    return () => area.removeEventListener('scroll', update);
+  }, [areaRef, contentWidth]);
+
+  const pressThumb = (event: ReactPointerEvent) => {
+    const area = areaRef.current;
+    const bar = barRef.current;
+    if (!area || !bar) return;
+    const start = area.scrollLeft;
+    const barWidth = bar.getBoundingClientRect().width;
+    draggedRef.current = false;
+    const restoreCursor = holdGrabbingCursor();
+    followPointer(event, {
+      move: (dx) => {
+        if (dx !== 0) draggedRef.current = true;
+        area.scrollLeft = navigatorDragScrollLeft(start, dx, barWidth, area.scrollWidth, area.clientWidth);
+      },
+      end: restoreCursor,
+    });
+  };
+
+  const clickBar = (event: MouseEvent) => {
+    const area = areaRef.current;
+    const bar = barRef.current;
+    if (!area || !bar || draggedRef.current) {
+      draggedRef.current = false;
+      return;
+    }
+    const rect = bar.getBoundingClientRect();
+    const left = navigatorJumpScrollLeft(event.clientX - rect.left, rect.width, area.scrollWidth, area.clientWidth);
+    area.scrollTo({ left, behavior: 'smooth' });
+  };
+
+  return (
+    <div className="flex h-6 shrink-0 items-center gap-2 border-t border-hairline bg-surface-50 px-2">
+      <span className="text-[9px] font-bold tracking-widest text-text-muted">NAVIGATOR</span>
+      <div
+        ref={barRef}
+        title="Click to jump or drag handle to pan timeline"
+        onClick={clickBar}
+        className="relative h-2.5 flex-1 cursor-pointer rounded-full bg-surface-200"
+      >
+        <div
+          onPointerDown={pressThumb}
+          style={{ left: `${view.leftRatio * 100}%`, width: `${Math.max(4, view.widthRatio * 100)}%` }}
+          className="absolute inset-y-0 cursor-grab rounded-full bg-violet-400/60 hover:bg-violet-400/80"
+        />
+      </div>
+      <span className="w-8 text-right font-mono text-[9px] text-text-muted">
+        {Math.round((view.leftRatio + view.widthRatio / 2) * 100)}%
+      </span>
+    </div>
+  );
+}

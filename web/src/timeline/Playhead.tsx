@@ -1,0 +1,33 @@
+// The playhead line with its grab strip and knob. Its place is written by
+// the timeline directly (left, in percent of the content), not rendered.
+import { forwardRef } from 'react';
+import type { MouseEvent } from 'react';
+
+const noMenu = (e: MouseEvent) => e.preventDefault();
+
+export const Playhead = forwardRef<HTMLDivElement>(function Playhead(_props, ref) {
+  return (
+    <div ref={ref} data-testid="playhead" className="pointer-events-none absolute inset-y-0 z-40 w-0">
+      <div className="absolute inset-y-0 -left-px w-0.5 bg-accent shadow-glow-sm" />
+      <div
+        title="Drag Playhead (Left or Right Click)"
+        onContextMenu={noMenu}
+        className="pointer-events-auto absolute inset-y-0 -left-3.5 w-7 cursor-grab"
+      />
+      <div
+        title="Drag Playhead across Timeline"
+        onContextMenu={noMenu}
+        className="pointer-events-auto absolute -left-[7px] top-0 h-3.5 w-3.5 cursor-grab rounded-b-full rounded-t-sm bg-accent"
+      />
+    </div>
+  );
+});
+
+/** The hover line with its recording-time label; shown and placed directly. */
+export const HoverLine = forwardRef<HTMLDivElement>(function HoverLine(_props, ref) {
+  return (
+    <div ref={ref} data-testid="hover-line" className="pointer-events-none absolute inset-y-0 z-30 hidden w-px bg-white/40">
+      <span className="absolute left-1 top-6 whitespace-nowrap rounded bg-surface-100 px-1 font-mono text-[9px] text-text-primary" />
+    </div>
+  );
+});

@@ -1,0 +1,62 @@
+// The screen video and webcam rows: one block per scene over its stretch of
+// the axis (a stretch with cuts inside is drawn shorter by their lengths).
+import { Film } from 'lucide-react';
+import { memo } from 'react';
+import type { Scene } from '../editor/model/types';
+import { sceneSpans } from './timeMapping';
+import type { TimeMap } from './timeMapping';
+import { ROW_HEIGHT } from './TrackHeaders';
+
+function spanStyle(map: TimeMap, startMs: number, endMs: number) {
+  const left = map.placeOf(startMs) * 100;
+  const width = Math.max(0, map.placeOf(endMs) * 100 - left);
+  return { left: `calc(${left}% + 1px)`, width: `calc(${width}% - 2px)` };
+}
+
+export const SceneTracks = memo(function SceneTracks({ scenes, map }: { scenes: Scene[]; map: TimeMap }) {
+  const spans = sceneSpans(scenes);
+  const hasWebcam = scenes.some((s) => !!s.webcamSrc);
+  return (
+    <>
+      <div className="relative border-b border-hairline" style={{ height: ROW_HEIGHT.screen }}>
+        {spans.map(({ scene, index, startMs, endMs }) => (
+          <div
+            key={scene.id ?? index}
+            title={`Scene ${index + 1} (${(scene.durationMs / 1000).toFixed(1)}s)`}
+            style={spanStyle(map, startMs, endMs)}
+            className="absolute inset-y-1.5 flex overflow-hidden rounded-md border border-sky-400/30 bg-sky-500/15"
+          >
+            {Array.from({ length: Math.max(1, Math.floor(scene.durationMs / 2000)) }, (_, i) => (
+              <div key={i} className="flex flex-1 items-center justify-center border-r border-sky-400/10 text-sky-300/40">
+                <Film size={14} />
+              </div>
+            ))}
+            <span className="absolute bottom-1 left-1.5 rounded bg-black/50 px-1 text-[9px] font-semibold text-sky-200">
+              Scene {index + 1}
+            </span>
+          </div>
+        ))}
+      </div>
+      <div className="relative border-b border-hairline" style={{ height: ROW_HEIGHT.webcam }}>
+        {hasWebcam ? (
+          spans
+            .filter(({ scene }) => !!scene.webcamSrc)
+            .map(({ scene, index, startMs, endMs }) => (
+              <div
+                key={scene.id ?? index}
+                title={`Webcam Stream ${index + 1}`}
+                style={spanStyle(map, startMs, endMs)}
+                className="absolute inset-y-1.5 flex items-center rounded-md border border-emerald-400/30 bg-emerald-500/15 px-2 text-[10px] font-medium text-emerald-200"
+              >
+                Webcam Track
+              </div>
+            ))
+        ) : (
+          <div className="sticky left-0 flex h-full w-max items-center px-3 text-[11px] text-text-muted">
+            No camera stream recorded for this session
+          </div>
+        )}
+      </div>
+    </>
+  );
+});

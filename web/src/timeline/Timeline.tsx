@@ -1,0 +1,182 @@
+// The editor's lower pane: the project on one axis of edited time (the scenes
+// one after the other, every cut removed). It keeps no project data of its
+// own; see TimelineProps for what it is given and how it reports changes.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { EditingGroup } from './EditingGroup';
+import { Navigator } from './Navigator';
+import { rulerStepMs } from './ruler';
+import { clamp, contentWidthPxOf, createTimeMap, pxPerMsOf } from './timeMapping';
+import { TimelineToolbar } from './TimelineToolbar';
+import { TrackArea } from './TrackArea';
+import { effectiveTrimRange } from './trim';
+import type { TimelineLive, TimelineProps } from './types';
+import { useEditing } from './useEditing';
+import { useLatest } from './useLatest';
+import { usePlayhead } from './usePlayhead';
+import { useScrub } from './useScrub';
+import { useSmartTrim } from './useSmartTrim';
+import type { KeyTargets } from './useTimelineKeys';
+import { useTimelineKeys } from './useTimelineKeys';
+import { buildWaveformBars } from './waveform';
+import { zoomCentreScrollLeft, zoomIn, zoomOut } from './zoom';
+
+export type { TimelineProps } from './types';
+
+const NO_PEAKS: number[] = [];
+/** Play from the start when pressed this close to the end. */
+const RESTART_WITHIN_MS = 150;
+
+export function Timeline(props: TimelineProps) {
+  const { cuts, durationSecs, isPlaying, keyframes, audioPeaks = NO_PEAKS } = props;
+  const map = useMemo(() => createTimeMap(cuts, durationSecs), [cuts, durationSecs]);
+  const [zoomLevel, setZoomLevel] = useState(1);
+  const [viewportWidth, setViewportWidth] = useState(1000);
+  const [audioRowMuted, setAudioRowMuted] = useState(false);
+  const areaRef = useRef<HTMLDivElement>(null);
+  const contentRef = useRef<HTMLDivElement>(null);
+  const scrubbingRef = useRef(false);
+
+  const contentWidth = Math.max(viewportWidth, contentWidthPxOf(map.editedDurationMs, zoomLevel));
+  const pxPerMs = pxPerMsOf(viewportWidth, map.editedDurationMs, zoomLevel);
+  const positionMs = clamp(props.currentTimeMs, 0, map.totalRecordingMs);
+  const live = useLatest<TimelineLive>({ props, map, pxPerMs, positionMs });
+
+  const { playheadRef, readoutRef, show } = usePlayhead(areaRef, live, scrubbingRef);
+  const { isScrubbing, startScrub, timeAtPointer } = useScrub(areaRef, contentRef, live, scrubbingRef, show);
+  const { selection, selectedKeyframeId, actions } = useEditing(live);
+  const { isTrimming, runTrimSilence } = useSmartTrim(live);
+  const bars = useMemo(() => buildWaveformBars(audioPeaks, map), [audioPeaks, map]);
+  const trim = useMemo(() => effectiveTrimRange(props.trimRange, map.editedDurationMs), [props.trimRange, map]);
+
+  const togglePlay = useCallback(() => {
+    const { props: p, map: m, positionMs: position } = live.current;
+    if (!p.isPlaying && position >= m.totalRecordingMs - RESTART_WITHIN_MS) p.onSeek(0);
+    p.onPlayPauseToggle();
+  }, [live]);
+
+  useTimelineKeys(
+    useLatest<KeyTargets>({
+      selectionPending: actions.hasSelection,
+      keyframeSelected: () => actions.findSelected() !== undefined,
+      run(action) {
+        if (action === 'togglePlay') togglePlay();
+        else if (action === 'undo') live.current.props.onUndo?.();
+        else if (action === 'confirmCut') {
+          actions.confirmSelection();
+          actions.clearSelection();
+        } else if (action === 'openCut') actions.openSelection();
+        else if (action === 'deleteKeyframe') {
+          const kf = actions.findSelected();
+          if (kf) actions.deleteKeyframe(kf.id);
+        } else actions.selectKeyframe(null);
+      },
+    }),
+  );
+
+  // The view width, measured now and on every resize.
+  useLayoutEffect(() => {
+    const area = areaRef.current;
+    if (!area) return;
+    const measure = () => {
+      if (area.clientWidth > 0) setViewportWidth(area.clientWidth);
+    };
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(area);
+    return () => observer.disconnect();
+  }, []);
+
+  // While paused the editor's position places the playhead; while playing the preview's reports do.
+  useLayoutEffect(() => {
+    if (!isPlaying && !isScrubbing) show(map.toEdited(positionMs));
+  }, [positionMs, map, zoomLevel, isPlaying, isScrubbing, show]);
+
+  // After a zoom change, centre the view on the current position.
+  const zoomSeen = useRef(zoomLevel);
+  useEffect(() => {
+    if (zoomSeen.current === zoomLevel) return;
+    zoomSeen.current = zoomLevel;
+    const frame = requestAnimationFrame(() => {
+      const area = areaRef.current;
+      if (!area) return;
+      const { map: m, positionMs: position } = live.current;
+      area.scrollLeft = zoomCentreScrollLeft(m.toEdited(position), zoomLevel, area.clientWidth);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [zoomLevel, live]);
+
+  const confirmFromButton = () => {
+    try {
+      actions.confirmSelection();
+    } catch (error) {
+      window.alert(`Error in Confirm Cut: ${error}`);
+      return;
+    }
+    actions.clearSelection();
+    props.onClearPreview();
+  };
+
+  return (
+    <div className="flex h-full min-h-0 flex-col overflow-hidden bg-surface text-text-primary">
+      <TimelineToolbar
+        isPlaying={isPlaying}
+        readoutRef={readoutRef}
+        editedDurationMs={map.editedDurationMs}
+        onTogglePlay={togglePlay}
+        zoomLevel={zoomLevel}
+        onZoomIn={() => setZoomLevel(zoomIn)}
+        onZoomOut={() => setZoomLevel(zoomOut)}
+        onZoomReset={() => setZoomLevel(1)}
+        previewSplitRatio={props.previewSplitRatio ?? 58}
+        onPreviewSplitRatioChange={props.onPreviewSplitRatioChange}
+        aspectRatio={props.aspectRatio}
+        onAspectRatioChange={props.onAspectRatioChange}
+        editing={
+          <EditingGroup
+            selectedKeyframe={keyframes.find((kf) => kf.id === selectedKeyframeId)}
+            onZoomSlideStart={actions.startZoomSlide}
+            onZoomChange={actions.setSelectedZoom}
+            onDeleteKeyframe={actions.deleteKeyframe}
+            onCloseKeyframe={() => actions.selectKeyframe(null)}
+            selectionPending={selection !== null}
+            onConfirmCut={confirmFromButton}
+            onPreviewCut={actions.previewSelection}
+            onCancelCut={() => {
+              actions.clearSelection();
+              props.onClearPreview();
+            }}
+            onSplitCut={actions.openSelection}
+            onSmartZoom={actions.addZoomKeyframe}
+            onUndo={props.onUndo}
+            canUndo={props.canUndo ?? true}
+            isTrimming={isTrimming}
+            onTrimSilence={runTrimSilence}
+          />
+        }
+      />
+      <TrackArea
+        areaRef={areaRef}
+        contentRef={contentRef}
+        playheadRef={playheadRef}
+        contentWidth={contentWidth}
+        stepMs={rulerStepMs(pxPerMs * 1000)}
+        map={map}
+        scenes={props.scenes}
+        keyframes={keyframes}
+        cuts={cuts}
+        trim={trim}
+        selection={selection}
+        selectedKeyframeId={selectedKeyframeId}
+        bars={bars}
+        audioRowMuted={audioRowMuted}
+        onToggleAudioRow={() => setAudioRowMuted((m) => !m)}
+        editing={actions}
+        isScrubbing={isScrubbing}
+        startScrub={startScrub}
+        timeAtPointer={timeAtPointer}
+      />
+      <Navigator areaRef={areaRef} contentWidth={contentWidth} />
+    </div>
+  );
+}

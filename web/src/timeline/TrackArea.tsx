@@ -1,0 +1,110 @@
+// The track rows beside their header column. The track area scrolls both
+// ways; its content is laid out on the edited-time axis.
+import { useRef } from 'react';
+import type { PointerEvent as ReactPointerEvent, RefObject } from 'react';
+import type { Cut, Keyframe, Scene, TrimRange } from '../editor/model/types';
+import { CutOverlay } from './CutOverlay';
+import type { CutSelection } from './cuts';
+import { KeyframeTrack } from './KeyframeTrack';
+import { HoverLine, Playhead } from './Playhead';
+import { formatTimecode } from './ruler';
+import { Ruler } from './Ruler';
+import { SceneTracks } from './SceneTracks';
+import type { TimeMap } from './timeMapping';
+import { TrackHeaders } from './TrackHeaders';
+import type { EditingActions } from './useEditing';
+import { WaveformTrack } from './WaveformTrack';
+
+export interface TrackAreaProps {
+  areaRef: RefObject<HTMLDivElement>;
+  contentRef: RefObject<HTMLDivElement>;
+  playheadRef: RefObject<HTMLDivElement>;
+  contentWidth: number;
+  stepMs: number;
+  map: TimeMap;
+  scenes: Scene[];
+  keyframes: Keyframe[];
+  cuts: Cut[];
+  trim: TrimRange;
+  selection: CutSelection | null;
+  selectedKeyframeId: number | null;
+  bars: number[];
+  audioRowMuted: boolean;
+  onToggleAudioRow(): void;
+  editing: EditingActions;
+  isScrubbing: boolean;
+  startScrub(event: ReactPointerEvent): void;
+  timeAtPointer(clientX: number): number;
+}
+
+export function TrackArea(p: TrackAreaProps) {
+  const headerRef = useRef<HTMLDivElement>(null);
+  const hoverRef = useRef<HTMLDivElement>(null);
+
+  const showHover = (event: ReactPointerEvent) => {
+    const area = p.areaRef.current;
+    const line = hoverRef.current;
+    if (!area || !line) return;
+    if (p.isScrubbing) {
+      line.style.display = 'none';
+      return;
+    }
+    line.style.display = 'block';
+    line.style.left = `${event.clientX - area.getBoundingClientRect().left + area.scrollLeft}px`;
+    line.firstElementChild!.textContent = formatTimecode(p.timeAtPointer(event.clientX));
+  };
+  const hideHover = () => {
+    if (hoverRef.current) hoverRef.current.style.display = 'none';
+  };
+
+  return (
+    <div className="flex min-h-0 flex-1">
+      <TrackHeaders
+        ref={headerRef}
+        hasWebcam={p.scenes.some((s) => !!s.webcamSrc)}
+        keyframeCount={p.keyframes.length}
+        audioRowMuted={p.audioRowMuted}
+        onToggleAudioRow={p.onToggleAudioRow}
+        onWheel={(dy) => {
+          if (p.areaRef.current) p.areaRef.current.scrollTop += dy;
+        }}
+      />
+      <div
+        ref={p.areaRef}
+        data-testid="track-area"
+        onScroll={(e) => {
+          if (headerRef.current) headerRef.current.scrollTop = e.currentTarget.scrollTop;
+        }}
+        onPointerDown={p.startScrub}
+        onPointerMove={showHover}
+        onPointerLeave={hideHover}
+        className="custom-scrollbar relative min-w-0 flex-1 overflow-auto bg-surface"
+      >
+        <div ref={p.contentRef} className="relative" style={{ width: p.contentWidth }}>
+          <Ruler editedDurationMs={p.map.editedDurationMs} stepMs={p.stepMs} />
+          <SceneTracks scenes={p.scenes} map={p.map} />
+          <KeyframeTrack
+            keyframes={p.keyframes}
+            map={p.map}
+            selectedId={p.selectedKeyframeId}
+            onPressBlock={p.editing.pressKeyframe}
+            onPressHandle={p.editing.pressKeyframeHandle}
+            onDelete={p.editing.deleteKeyframe}
+          />
+          <WaveformTrack bars={p.bars} muted={p.audioRowMuted} />
+          <CutOverlay
+            cuts={p.cuts}
+            map={p.map}
+            selection={p.selection}
+            trim={p.trim}
+            onRestoreCut={p.editing.restoreCut}
+            onPressSelectionHandle={p.editing.pressSelectionHandle}
+            onPressTrimHandle={p.editing.pressTrimHandle}
+          />
+          <HoverLine ref={hoverRef} />
+          <Playhead ref={p.playheadRef} />
+        </div>
+      </div>
+    </div>
+  );
+}

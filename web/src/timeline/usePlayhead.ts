@@ -1,0 +1,46 @@
+// The playhead and the time readout are written straight into their elements,
+// so that playback and scrubbing move them without re-rendering the tracks.
+import { useCallback, useEffect, useRef } from 'react';
+import type { RefObject } from 'react';
+import { onWindowEvent } from '../api/windowEvents';
+import { formatTimecode } from './ruler';
+import { clamp } from './timeMapping';
+import type { TimelineLive } from './types';
+import { followScrollLeft } from './zoom';
+
+export function usePlayhead(
+  areaRef: RefObject<HTMLDivElement>,
+  live: { readonly current: TimelineLive },
+  scrubbingRef: { readonly current: boolean },
+) {
+  const playheadRef = useRef<HTMLDivElement>(null);
+  const readoutRef = useRef<HTMLSpanElement>(null);
+
+  /** Playhead at one edited time, the readout showing another (or the same). */
+  const show = useCallback(
+    (playheadEditedMs: number, readoutEditedMs: number = playheadEditedMs) => {
+      const edited = live.current.map.editedDurationMs;
+      if (playheadRef.current) playheadRef.current.style.left = `${clamp(playheadEditedMs / edited, 0, 1) * 100}%`;
+      if (readoutRef.current) readoutRef.current.textContent = formatTimecode(readoutEditedMs);
+    },
+    [live],
+  );
+
+  // The preview's playback position; a dragged playhead is not pulled back.
+  useEffect(
+    () =>
+      onWindowEvent('player-time-update', (detail) => {
+        if (scrubbingRef.current) return;
+        const { map, props } = live.current;
+        const d = map.toEdited(Number(detail?.timeMs) || 0);
+        show(clamp(d, 0, map.editedDurationMs), d);
+        const area = areaRef.current;
+        if (props.isPlaying && area) {
+          area.scrollLeft = followScrollLeft(d, map.editedDurationMs, area.scrollWidth, area.clientWidth);
+        }
+      }),
+    [areaRef, live, scrubbingRef, show],
+  );
+
+  return { playheadRef, readoutRef, show };
+}
