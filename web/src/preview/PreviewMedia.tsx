@@ -49,7 +49,7 @@ interface PreviewMediaProps {
   registry: MediaRegistry;
   scenes: readonly Scene[];
   webcamSrc: string | null | undefined;
-  onVideoEnded: () => void;
+  onVideoEnded: (sceneId: string) => void;
 }
 
 export function PreviewMedia({ registry, scenes, webcamSrc, onVideoEnded }: PreviewMediaProps) {
@@ -65,7 +65,7 @@ export function PreviewMedia({ registry, scenes, webcamSrc, onVideoEnded }: Prev
           crossOrigin="anonymous"
           playsInline
           style={HIDDEN}
-          onEnded={onVideoEnded}
+          onEnded={() => onVideoEnded(scene.id)}
         />
       ))}
       {scenes

@@ -143,7 +143,7 @@ export function StudioCanvas(props: StudioCanvasProps) {
         registry={registry}
         scenes={scenes}
         webcamSrc={props.webcamSrc}
-        onVideoEnded={() => clock.videoEnded(propsRef.current.scenes ?? [])}
+        onVideoEnded={(sceneId) => clock.videoEnded(sceneId, propsRef.current.scenes ?? [])}
       />
     </div>
   );

@@ -146,17 +146,28 @@ describe('playback clock', () => {
     expect(log.stops).toBe(1);
   });
 
-  it('moves to the next scene when a scene video reports its end', () => {
+  it('moves to the next scene when the current scene video reports its end', () => {
     const { clock, scenes, videos, log } = setup([1000, 2000]);
     clock.setPlaying(true, scenes);
     clock.seek(990, scenes);
-    clock.videoEnded(scenes);
+    clock.videoEnded('s0', scenes);
     expect([clock.clockMs, clock.currentSceneId, videos.get('s1')!.paused]).toEqual([1000, 's1', false]);
     clock.seek(2500, scenes);
-    clock.videoEnded(scenes);
+    clock.videoEnded('s1', scenes);
     expect(clock.clockMs).toBe(3000);
     expect(log.times.at(-1)).toEqual([3, 3]);
     expect(log.stops).toBe(1);
+  });
+
+  it('ignores the end of a scene the loop has already left', () => {
+    const { clock, scenes, videos, log, play } = setup([1000, 2000]);
+    clock.setPlaying(true, scenes);
+    play(1100);
+    expect(clock.currentSceneId).toBe('s1');
+    clock.videoEnded('s0', scenes);
+    expect(log.stops).toBe(0);
+    expect(videos.get('s1')!.paused).toBe(false);
+    expect(clock.clockMs).toBeLessThan(1200);
   });
 
   it('clamps a seek to -500 at 0 while the event carries -500', () => {

@@ -203,21 +203,27 @@ export class PlaybackClock {
     this.setTime(this.media.webcam(), seconds);
   }
 
-  /** A scene video reports its end. */
-  videoEnded(scenes: readonly ClockScene[]): void {
+  /**
+   * A scene video reports its end. Only the current scene's end counts: the frame
+   * loop may already have moved on to the next scene when the previous video's
+   * end arrives, and that late report must not end playback there.
+   */
+  videoEnded(sceneId: string, scenes: readonly ClockScene[]): void {
+    const cur = this.current(scenes);
+    if (!cur || cur.at.scene.id !== sceneId) return;
     const total = totalDurationMs(scenes);
-    const at = sceneAt(scenes, this.clockMs);
-    if (!at || scenes.length === 1 || at.index === scenes.length - 1) {
+    if (cur.at.index === scenes.length - 1) {
       this.clockMs = total;
       this.playing = false;
       this.reports.onTimeUpdate(total / 1000, total / 1000);
       this.reports.onPlayStateChange(false);
       return;
     }
-    this.pauseCurrent(scenes);
-    const next = scenes[at.index + 1];
+    cur.media.video?.pause();
+    cur.media.audio?.pause();
+    const next = scenes[cur.at.index + 1];
     this.currentSceneId = next.id;
-    this.clockMs = at.startMs + (at.scene.durationMs || 0);
+    this.clockMs = cur.at.startMs + (cur.at.scene.durationMs || 0);
     this.reports.onSceneChange();
     const m = this.media.scene(next.id);
     this.setTime(m.video, 0);
