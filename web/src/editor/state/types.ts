@@ -111,6 +111,8 @@ export interface EditorState {
   /** Where the document was last saved or opened; null for a new project. */
   projectPath: string | null;
   saveStatus: SaveStatus;
+  /** The document's creation time, kept across saves; null before the first save. */
+  createdAt: string | null;
   /** Storage folder chosen by the user; empty for the default folder. */
   customOutputDir: string;
   /** Preview height in percent of the editing area, 20..80. */
@@ -152,6 +154,33 @@ export interface DeviceLists {
   captureSources: CaptureSource[];
   audioDevices: AudioInputDevice[];
   webcamDevices: WebcamDevice[];
+}
+
+/** The open project as a recording start found it, to put back when the recording never starts. */
+export type ProjectSnapshot = Pick<
+  EditorState,
+  | 'scenes'
+  | 'keyframes'
+  | 'cuts'
+  | 'trimRange'
+  | 'trackingEvents'
+  | 'audioPeaks'
+  | 'undoStack'
+  | 'currentTimeMs'
+  | 'projectEpoch'
+  | 'revision'
+  | 'savedRevision'
+  | 'saveStatus'
+  | 'mode'
+>;
+
+/** Who a finished recording's project is. */
+export interface RecordedProjectIdentity {
+  projectName: string;
+  projectId: string;
+  projectPath: string;
+  /** Accepted for callers that pass it; the status follows the first write instead. */
+  saveStatus?: SaveStatus;
 }
 
 export interface EditorActions {
@@ -208,6 +237,13 @@ export interface EditorActions {
   setStopping(stopping: boolean): void;
   /** Start of a recording: empties scenes, keyframes, cuts, events, undo; playhead 0; record mode. */
   resetForRecording(): void;
+  /** The open project, to put back with restoreProject when a recording never starts. */
+  captureProject(): ProjectSnapshot;
+  restoreProject(snapshot: ProjectSnapshot): void;
+  /** Names a finished recording's project (after loadRecordedSession); its first write follows by autosave. */
+  setRecordedProjectIdentity(identity: RecordedProjectIdentity): void;
+  /** Stores a pending action and opens the save-changes dialog. */
+  runSaveGuard(pending: PendingAction): void;
 
   // Opening.
   /** Makes a session folder the only scene, with keyframes from its clicks. */

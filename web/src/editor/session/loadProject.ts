@@ -1,0 +1,100 @@
+// Opening a project document: read and checked into a fresh project first,
+// then applied in one step. On any failure the open project stays as it was.
+import { readProjectDocument, type OpenedDocument } from '../model/document';
+import { mediaPath, parentFolder } from '../model/mediaSrc';
+import { shiftEvents, sortEvents } from '../model/timing';
+import type { Scene, TrackingEvent } from '../model/types';
+import { errorMessage, type StoreCore } from '../state/core';
+import { STORAGE_KEYS } from '../state/initialState';
+import { projectOpened } from '../state/transitions';
+
+export const LOAD_TOAST_ID = 'load-proj';
+const PROJECT_PEAK_BUCKETS = 800;
+
+/** A scene's separate sound and webcam only when their files exist. */
+async function withExistingMedia(core: StoreCore, scene: Scene): Promise<Scene> {
+  const keep = async (src: string) => {
+    const path = mediaPath(src);
+    if (!path) return '';
+    return (await core.deps.fileExists(path).catch(() => false)) ? src : '';
+  };
+  const [audioSrc, webcamSrc] = await Promise.all([keep(scene.audioSrc), keep(scene.webcamSrc)]);
+  return { ...scene, audioSrc, webcamSrc };
+}
+
+/** The project's events: its own, else each scene folder's, moved by the scenes before it. */
+async function trackingEventsOf(core: StoreCore, doc: OpenedDocument): Promise<TrackingEvent[]> {
+  if (doc.trackingEvents) return doc.trackingEvents;
+  const read = async (folder: string): Promise<TrackingEvent[]> => {
+    try {
+      const events = await core.deps.commands.getTrackingEvents(folder);
+      return Array.isArray(events) ? events : [];
+    } catch (error) {
+      console.warn(`[OpenProject] Could not load tracking events from ${folder}:`, error);
+      return [];
+    }
+  };
+  if (doc.scenes.length === 0) return doc.projectFolder ? sortEvents(await read(doc.projectFolder)) : [];
+  const joined: TrackingEvent[] = [];
+  let offsetMs = 0;
+  for (const scene of doc.scenes) {
+    joined.push(...shiftEvents(await read(scene.sessionDir || doc.projectFolder), offsetMs));
+    offsetMs += scene.durationMs;
+  }
+  return sortEvents(joined);
+}
+
+async function peaksOf(core: StoreCore, scene: Scene | undefined): Promise<number[]> {
+  if (!scene) return [];
+  const peaks = scene.audioSrc ? await core.deps.extractAudioPeaks(scene.audioSrc, PROJECT_PEAK_BUCKETS).catch(() => []) : [];
+  if (peaks.length > 0) return peaks;
+  const native = await core.deps.commands.getAudioWaveform(scene.sessionDir, PROJECT_PEAK_BUCKETS).catch(() => []);
+  return Array.isArray(native) ? native : [];
+}
+
+export async function loadProject(core: StoreCore, path: string): Promise<boolean> {
+  const { deps } = core;
+  const epoch = core.getState().projectEpoch;
+  deps.notify.loading('Loading project...', { id: LOAD_TOAST_ID });
+  let doc: OpenedDocument;
+  let filePath: string;
+  let events: TrackingEvent[];
+  try {
+    const loaded = await deps.commands.loadProjectData(path);
+    filePath = typeof loaded?.path === 'string' && loaded.path !== '' ? loaded.path : path;
+    const read = readProjectDocument(loaded?.data, {
+      filePath,
+      nowMs: deps.now(),
+      random: deps.random,
+    });
+    if (!read.ok) throw new Error(read.error);
+    doc = read.value;
+    doc.scenes = await Promise.all(doc.scenes.map((scene) => withExistingMedia(core, scene)));
+    events = await trackingEventsOf(core, doc);
+  } catch (error) {
+    console.error('Failed to load project data:', error);
+    deps.notify.error(`Could not open project: ${errorMessage(error)}`, { id: LOAD_TOAST_ID });
+    return false;
+  }
+  // Another project was opened (or a recording started) while this one loaded.
+  if (core.getState().projectEpoch !== epoch) return false;
+
+  core.apply(projectOpened(doc, filePath, events));
+  const storageFolder = parentFolder(doc.projectFolder);
+  if (storageFolder) {
+    core.apply((s) => ({ ...s, customOutputDir: storageFolder }));
+    try {
+      deps.storage?.setItem(STORAGE_KEYS.customOutputDir, storageFolder);
+    } catch {
+      // Storage refused: the folder still applies for this run.
+    }
+  }
+  if (events.length > 0) console.log(`[OpenProject] Successfully restored ${events.length} tracking events for cursor!`);
+  deps.notify.success(`Project "${doc.projectName}" opened!`, { id: LOAD_TOAST_ID });
+
+  const openedEpoch = core.getState().projectEpoch;
+  void peaksOf(core, doc.scenes[0]).then((peaks) => {
+    if (peaks.length > 0) core.apply((s) => (s.projectEpoch === openedEpoch ? { ...s, audioPeaks: peaks } : s));
+  });
+  return true;
+}

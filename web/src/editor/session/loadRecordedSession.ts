@@ -1,0 +1,130 @@
+// Opening a recorded session folder as the editor's only scene: its tracking
+// events, media, length and waveform, and zoom keyframes from its clicks.
+import { randomBase36Id } from '../model/ids';
+import { fallbackKeyframes, generateClickZoomKeyframes } from '../model/keyframes';
+import { joinPath, loadableUrl, toForwardSlashes } from '../model/mediaSrc';
+import { sortEvents } from '../model/timing';
+import type { Keyframe, Scene, SceneType, TrackingEvent } from '../model/types';
+import type { StoreCore } from '../state/core';
+import { recordedSessionLoaded } from '../state/transitions';
+
+export const SESSION_PEAK_BUCKETS = 5000;
+const NO_FOLDER_LENGTH_MS = 20000;
+const UNKNOWN_LENGTH_MS = 60000;
+
+const eventTime = (e: TrackingEvent) => (typeof e?.timestamp_ms === 'number' ? e.timestamp_ms : 0);
+
+interface SessionMedia {
+  scene: Scene;
+  peaks: number[];
+}
+
+async function loadMedia(
+  core: StoreCore,
+  folder: string,
+  type: SceneType,
+  videoPath: string | undefined,
+  events: TrackingEvent[],
+): Promise<SessionMedia> {
+  const { deps } = core;
+  const mic = joinPath(folder, 'mic_track.wav');
+  const system = joinPath(folder, 'system_audio_track.wav');
+  const muxed = joinPath(folder, 'muxed_screen.mp4');
+  const webcam = joinPath(folder, 'raw_webcam.mp4');
+  const exists = (path: string) => deps.fileExists(path).catch(() => false);
+  const [micExists, systemExists, muxedExists, webcamExists] = await Promise.all([
+    exists(mic),
+    exists(system),
+    videoPath ? Promise.resolve(false) : exists(muxed),
+    exists(webcam),
+  ]);
+  // Only files that exist become sources: a session without a webcam shows no webcam tile.
+  const audioPath = micExists ? mic : systemExists ? system : '';
+  const video = videoPath ? toForwardSlashes(videoPath) : muxedExists ? muxed : joinPath(folder, 'raw_screen.mp4');
+  const now = deps.now();
+  const audioSrc = audioPath ? loadableUrl(audioPath, now) : '';
+  const webcamSrc = webcamExists ? loadableUrl(webcam, now) : '';
+  deps.logNle(`[WEBCAM] assigned path=${webcamExists ? webcam : ''} webcamUrl=${webcamSrc}`);
+
+  const durationSecs = await deps.getVideoDuration(video);
+  deps.logNle(`[DEBUG DURATION] durSec from ffprobe: ${durationSecs}, videoPath: ${video}`);
+  const lastEvent = events.length > 0 ? eventTime(events[events.length - 1]) : 0;
+  const durationMs = durationSecs > 0 ? Math.round(durationSecs * 1000) : lastEvent !== 0 ? lastEvent : UNKNOWN_LENGTH_MS;
+
+  const scene: Scene = {
+    id: randomBase36Id(deps.random),
+    sessionDir: folder,
+    type,
+    videoSrc: loadableUrl(video, now),
+    audioSrc,
+    webcamSrc,
+    durationMs,
+    events,
+  };
+
+  let peaks = audioSrc ? await deps.extractAudioPeaks(audioSrc, SESSION_PEAK_BUCKETS).catch(() => []) : [];
+  if (peaks.length === 0) {
+    peaks = await deps.commands.getAudioWaveform(folder, SESSION_PEAK_BUCKETS).catch(() => []);
+    if (!Array.isArray(peaks)) peaks = [];
+  }
+  return { scene, peaks };
+}
+
+/**
+ * Makes `sessionDir` the editor's only scene. The result is applied in one
+ * step, and only when no other project was opened in the meantime.
+ */
+export async function loadRecordedSession(
+  core: StoreCore,
+  sessionDir: string | undefined,
+  type: SceneType = 'record',
+  videoPath?: string,
+): Promise<void> {
+  const { deps } = core;
+  const epoch = core.getState().projectEpoch;
+  deps.logNle('[DEBUG APPEND] isAppend=false, resetting accumulatedMs to 0');
+  const folder = sessionDir ? toForwardSlashes(sessionDir) : '';
+
+  let events: TrackingEvent[] = [];
+  if (folder) {
+    const fetched = await deps.commands.getTrackingEvents(folder).catch(() => []);
+    events = Array.isArray(fetched) ? fetched : [];
+    deps.logNle(`[DEBUG APPEND] Fetched events count: ${events.length}`);
+  }
+
+  let media: SessionMedia | null = null;
+  if (folder) {
+    try {
+      media = await loadMedia(core, folder, type, videoPath, events);
+    } catch (error) {
+      console.error('[Tavlet] Audio/Video track load fallback:', error);
+    }
+  }
+
+  let keyframes: Keyframe[] = [];
+  let trackingEvents: TrackingEvent[] | null = null;
+  try {
+    deps.logNle(`[DEBUG EVENTS] sessionDir=${folder}, rawEvents.length=${events.length}, accumulatedMs=0`);
+    if (events.length > 0) {
+      trackingEvents = sortEvents(events);
+      const first = eventTime(trackingEvents[0]);
+      deps.logNle(`[DEBUG EVENTS] First shifted event timestamp: ${first}ms (original: ${first}ms)`);
+      keyframes = generateClickZoomKeyframes(events, deps.screenSize(), deps.random);
+      if (keyframes.length > 0) {
+        deps.logNle(
+          `[DEBUG EVENTS] Dynamically generated keyframes count: ${keyframes.length}, keys: ${JSON.stringify(keyframes.map((k) => k.timeMs))}`,
+        );
+      }
+    }
+    if (keyframes.length === 0) keyframes = fallbackKeyframes(media?.scene.durationMs ?? NO_FOLDER_LENGTH_MS, deps.random);
+  } catch (error) {
+    console.error('[Tavlet] Failed to load tracking_events.json:', error);
+  }
+
+  if (core.getState().projectEpoch !== epoch) return;
+  if (media) {
+    core.apply(recordedSessionLoaded({ scene: media.scene, trackingEvents, keyframes, audioPeaks: media.peaks }));
+  } else {
+    core.apply((s) => ({ ...s, keyframes, trackingEvents: trackingEvents ?? s.trackingEvents }));
+  }
+}

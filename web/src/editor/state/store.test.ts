@@ -1,0 +1,371 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { installFakeIpc } from '../../api/fakeIpc.test-support';
+import { dispatchWindowEvent } from '../../api/windowEvents';
+import type { Keyframe } from '../model/types';
+import { T0, deferred, fakeDeps, openProjectState, testScene } from './editorDeps.test-support';
+import { createEditorStore } from './store';
+
+const kf = (id: number, timeMs: number): Keyframe => ({ id, timeMs, durationMs: 6000, zoomScale: 1.85, focalXRatio: 0.5, focalYRatio: 0.5 });
+const savedDoc = (deps: ReturnType<typeof fakeDeps>, call = 0) =>
+  JSON.parse(deps.commands.saveProjectData.mock.calls[call][1] as string);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(T0);
+  installFakeIpc();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('autosave', () => {
+  it('writes two edits made within 1.5 s once, with the newer values', async () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.setCanvas({ padding: 10 });
+    expect(store.getState().saveStatus).toBe('unsaved');
+    await vi.advanceTimersByTimeAsync(1000);
+    store.actions.setCanvas({ padding: 20 });
+    await vi.advanceTimersByTimeAsync(1499);
+    expect(deps.commands.saveProjectData).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
+    expect(deps.commands.saveProjectData.mock.calls[0][0]).toBe('/v/Session_A/project.tavletproj');
+    expect(savedDoc(deps).canvasConfig.padding).toBe(20);
+    expect(store.getState().saveStatus).toBe('saved');
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps "Unsaved" for an edit made while a save is running, then saves again', async () => {
+    const first = deferred<string>();
+    const deps = fakeDeps();
+    deps.commands.saveProjectData.mockImplementationOnce(() => first.promise);
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.setCanvas({ padding: 10 });
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
+
+    store.actions.setAudio({ volumeBoost: 80 });
+    first.resolve('/v/Session_A/project.tavletproj');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.getState().saveStatus).toBe('unsaved');
+
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(2);
+    expect(savedDoc(deps, 1).audioConfig.volumeBoost).toBe(80);
+    expect(store.getState().saveStatus).toBe('saved');
+  });
+
+  it('orders an explicit save and an autosave: the later one starts after the earlier answered', async () => {
+    const first = deferred<string>();
+    const deps = fakeDeps();
+    deps.commands.saveProjectData.mockImplementationOnce(() => first.promise);
+    const store = createEditorStore(deps, openProjectState());
+    const explicit = store.actions.save();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.getState().saveStatus).toBe('saving');
+    store.actions.setCanvas({ padding: 5 });
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
+    first.resolve('/v/Session_A/project.tavletproj');
+    expect(await explicit).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(2);
+    expect(savedDoc(deps, 1).canvasConfig.padding).toBe(5);
+    expect(store.getState().saveStatus).toBe('saved');
+  });
+
+  it('keeps createdAt across saves and writes the tracking events every time', async () => {
+    const events = [{ timestamp_ms: 10, event_type: { type: 'click' } }];
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState({ trackingEvents: events }));
+    await store.actions.save();
+    vi.setSystemTime(T0 + 60_000);
+    store.actions.setCanvas({ padding: 1 });
+    await vi.advanceTimersByTimeAsync(1500);
+    const [explicit, auto] = [savedDoc(deps, 0), savedDoc(deps, 1)];
+    expect(auto.createdAt).toBe(explicit.createdAt);
+    expect(auto.updatedAt).not.toBe(explicit.updatedAt);
+    expect(auto.trackingEvents).toEqual(events);
+  });
+
+  it('leaves edits alone while nothing is open or while recording', async () => {
+    const deps = fakeDeps();
+    const empty = createEditorStore(deps);
+    empty.actions.setCanvas({ padding: 3 });
+    const recording = createEditorStore(deps, openProjectState({ appStatus: { is_recording: true, is_paused: false, duration_secs: 4, version: '' } }));
+    recording.actions.setCanvas({ padding: 3 });
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(deps.commands.saveProjectData).not.toHaveBeenCalled();
+    expect([empty.getState().saveStatus, recording.getState().saveStatus]).toEqual(['saved', 'saved']);
+  });
+
+  it('drops a late save result of a project that is no longer open', async () => {
+    const first = deferred<string>();
+    const deps = fakeDeps();
+    deps.commands.saveProjectData.mockImplementationOnce(() => first.promise);
+    const store = createEditorStore(deps, openProjectState());
+    const saving = store.actions.save('/old/place.tavletproj');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
+    store.actions.createNewProject('Fresh', '', false);
+    first.resolve('/old/place.tavletproj');
+    await saving;
+    expect(store.getState()).toMatchObject({ projectPath: null, projectName: 'Fresh', saveStatus: 'saved' });
+  });
+});
+
+describe('undo', () => {
+  it('gives a 60-move drag one undo stop that restores the state before the drag', () => {
+    const before = [kf(1, 1000)];
+    const store = createEditorStore(fakeDeps(), openProjectState({ keyframes: before }));
+    store.actions.beginGesture();
+    for (let i = 1; i <= 60; i++) store.actions.setKeyframes([kf(1, 1000 + i * 10)]);
+    store.actions.commitGesture();
+    expect(store.getState().undoStack).toHaveLength(1);
+    store.actions.undo();
+    expect(store.getState().keyframes).toBe(before);
+    expect(store.getState().undoStack).toHaveLength(0);
+  });
+
+  it('adds no undo stop for a gesture that changed nothing', () => {
+    const store = createEditorStore(fakeDeps(), openProjectState());
+    store.actions.beginGesture();
+    store.actions.commitGesture();
+    expect(store.getState().undoStack).toHaveLength(0);
+  });
+
+  it('keeps 50 of 60 single edits; 50 undos reach the state before the eleventh; a 51st does nothing', () => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ cuts: [] }));
+    for (let i = 1; i <= 60; i++) store.actions.setCuts([{ id: `c${i}`, startMs: i, endMs: i + 1, cutType: 'manual' }]);
+    expect(store.getState().undoStack).toHaveLength(50);
+    for (let i = 0; i < 50; i++) store.actions.undo();
+    expect(store.getState().cuts).toEqual([{ id: 'c10', startMs: 10, endMs: 11, cutType: 'manual' }]);
+    store.actions.undo();
+    expect(store.getState().cuts[0].id).toBe('c10');
+  });
+
+  it.each([
+    ['a new project', (s: ReturnType<typeof createEditorStore>) => s.actions.createNewProject('New', '', false)],
+    ['a new recording', (s: ReturnType<typeof createEditorStore>) => s.actions.resetForRecording()],
+  ])('starts empty after %s', (_name, act) => {
+    const store = createEditorStore(fakeDeps(), openProjectState());
+    store.actions.setCuts([{ id: 'a', startMs: 0, endMs: 5, cutType: 'manual' }]);
+    act(store);
+    expect(store.getState().undoStack).toEqual([]);
+  });
+});
+
+describe('opening a project', () => {
+  const document = {
+    id: 'proj_9',
+    name: 'Other',
+    createdAt: '2025-01-01T00:00:00.000Z',
+    sessionDir: '/v/B',
+    scenes: [{ id: 's', sessionDir: '/v/B', videoSrc: '/v/B/muxed_screen.mp4', audioSrc: '/v/B/mic_track.wav', webcamSrc: '/v/B/raw_webcam.mp4', durationMs: 8000 }],
+    keyframes: [kf(5, 100)],
+    cuts: [],
+    trimRange: { inTimeMs: 0, outTimeMs: 6000 },
+  };
+
+  it('applies the document as the saved state and writes nothing', async () => {
+    const deps = fakeDeps();
+    deps.commands.loadProjectData.mockResolvedValue({ path: '/v/B/project.tavletproj', data: document });
+    deps.fileExists.mockImplementation(async (path: string) => !path.endsWith('raw_webcam.mp4'));
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.setCuts([{ id: 'a', startMs: 0, endMs: 5, cutType: 'manual' }]);
+    expect(await store.actions.loadProject('/v/B/project.tavletproj')).toBe(true);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(deps.commands.saveProjectData).not.toHaveBeenCalled();
+    expect(store.getState()).toMatchObject({
+      projectId: 'proj_9',
+      projectName: 'Other',
+      projectPath: '/v/B/project.tavletproj',
+      createdAt: '2025-01-01T00:00:00.000Z',
+      saveStatus: 'saved',
+      mode: 'edit',
+      undoStack: [],
+      trimRange: { inTimeMs: 0, outTimeMs: 6000 },
+      customOutputDir: '/v',
+    });
+    expect(store.getState().scenes[0].webcamSrc).toBe('');
+    expect(deps.stored.get('tv_custom_output_dir')).toBe('/v');
+  });
+
+  it.each([
+    ['the native side refuses', () => Promise.reject('Project file not found at \'/x\'')],
+    ['the file is not a project document', () => Promise.resolve({ path: '/x', data: [1, 2] })],
+  ])('keeps the open project untouched when %s', async (_name, answer) => {
+    const deps = fakeDeps();
+    deps.commands.loadProjectData.mockImplementation(answer as never);
+    const before = openProjectState({ keyframes: [kf(1, 0)] });
+    const store = createEditorStore(deps, before);
+    expect(await store.actions.loadProject('/x')).toBe(false);
+    expect(store.getState()).toBe(before);
+    expect(deps.notify.error).toHaveBeenCalledWith(expect.stringMatching(/^Could not open project: /), { id: 'load-proj' });
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(deps.commands.saveProjectData).not.toHaveBeenCalled();
+  });
+});
+
+describe('opening a recorded session', () => {
+  const clicks = [
+    { timestamp_ms: 3000, event_type: { type: 'click', action: 'press', button: 'left', x_ratio: 0.3, y_ratio: 0.3 } },
+    { timestamp_ms: 9000, event_type: { type: 'click', action: 'press', button: 'left', x_ratio: 0.7, y_ratio: 0.7 } },
+  ];
+
+  it('makes the only scene with zoom keyframes from the clicks and writes its first document', async () => {
+    const deps = fakeDeps();
+    deps.commands.getTrackingEvents.mockResolvedValue(clicks as never);
+    deps.getVideoDuration.mockResolvedValue(12.5);
+    deps.fileExists.mockImplementation(async (path: string) => path.endsWith('mic_track.wav'));
+    deps.extractAudioPeaks.mockResolvedValue([0.2, 1]);
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.resetForRecording();
+    await store.actions.openFinishedRecording('/v/Rec_1', '/v/Rec_1/muxed_screen.mp4');
+    const s = store.getState();
+    expect(s.scenes).toHaveLength(1);
+    expect(s.scenes[0]).toMatchObject({ sessionDir: '/v/Rec_1', durationMs: 12500, webcamSrc: '' });
+    expect(s.scenes[0].audioSrc).toMatch(/mic_track\.wav\?t=\d+$/);
+    expect(s.keyframes.map((k) => k.timeMs)).toEqual([2000, 8000]);
+    expect(s).toMatchObject({ trimRange: { inTimeMs: 0, outTimeMs: 12500 }, audioPeaks: [0.2, 1], projectName: 'Rec_1', mode: 'edit' });
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
+    expect(deps.commands.saveProjectData.mock.calls[0][0]).toBe('/v/Rec_1/project.tavletproj');
+    expect(savedDoc(deps).trackingEvents).toHaveLength(2);
+    expect(store.getState().saveStatus).toBe('saved');
+  });
+
+  it('without sound files names none and takes the native waveform; without clicks or length gets the fallback zooms', async () => {
+    const deps = fakeDeps();
+    deps.fileExists.mockResolvedValue(false);
+    deps.commands.getAudioWaveform.mockResolvedValue([0.5]);
+    const store = createEditorStore(deps);
+    await store.actions.loadRecordedSession('/v/Rec_2');
+    const s = store.getState();
+    expect(s.scenes[0]).toMatchObject({ audioSrc: '', webcamSrc: '', durationMs: 60000 });
+    expect(s.scenes[0].videoSrc).toMatch(/raw_screen\.mp4\?t=/);
+    expect(s.audioPeaks).toEqual([0.5]);
+    expect(s.keyframes.map((k) => k.timeMs)).toEqual([12000, 33000, 48000]);
+  });
+});
+
+describe('preview callbacks', () => {
+  it('adds a canvas keyframe at the preview clock while playing', () => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ isPlaying: true, currentTimeMs: 0 }));
+    const stop = store.attach();
+    dispatchWindowEvent('player-time-update', { timeMs: 7000 });
+    store.actions.addKeyframeAt(0.5, 0.5);
+    expect(store.getState().keyframes.map((k) => k.timeMs)).toEqual([4000]);
+    expect(store.getState().undoStack).toEqual([]);
+    stop();
+  });
+
+  it('ends a seek when the preview answers it, or by itself when nothing answers', async () => {
+    const store = createEditorStore(fakeDeps(), openProjectState());
+    const stop = store.attach();
+    store.actions.seek(4200);
+    expect(store.getState()).toMatchObject({ currentTimeMs: 4200, seekTimeMs: 4200 });
+    dispatchWindowEvent('player-time-update', { timeMs: 4200 });
+    expect(store.getState().seekTimeMs).toBeNull();
+    store.actions.seek(100);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(store.getState().seekTimeMs).toBeNull();
+    stop();
+  });
+
+  it('keeps an out point the user set while the preview plays', () => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ trimRange: { inTimeMs: 0, outTimeMs: 7000 }, isPlaying: true }));
+    store.actions.onTimeUpdate(3, 10);
+    store.actions.onTimeUpdate(10, 10);
+    expect(store.getState().trimRange).toEqual({ inTimeMs: 0, outTimeMs: 7000 });
+  });
+
+  it('stores the split ratio clamped', () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.setSplitRatio(95);
+    expect([store.getState().previewSplitRatio, deps.stored.get('tavlet_preview_split')]).toEqual([80, '80']);
+  });
+});
+
+describe('the save-changes guard', () => {
+  it('asks on close while unsaved; Save with a cancelled file dialog keeps asking; Don\'t Save closes', async () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.setCanvas({ padding: 2 });
+    store.actions.requestClose();
+    expect(store.getState()).toMatchObject({ pendingAction: { type: 'close' }, dialogs: { saveChanges: true } });
+    expect(await store.actions.saveChangesSave()).toBe(false);
+    expect(store.getState().dialogs.saveChanges).toBe(true);
+    store.actions.saveChangesDontSave();
+    expect(store.getState()).toMatchObject({ pendingAction: null, dialogs: { saveChanges: false } });
+    expect(deps.exitApp).toHaveBeenCalledTimes(1);
+  });
+
+  it('closes at once when saved, and falls back to destroying the window when exit_app fails', async () => {
+    const deps = fakeDeps({ exitApp: vi.fn(async () => Promise.reject('refused')) });
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.requestClose();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(deps.exitApp).toHaveBeenCalled();
+    expect(deps.destroyWindow).toHaveBeenCalled();
+  });
+
+  it('runs the guard when the native frame asks to close, after acknowledging', async () => {
+    const ipc = installFakeIpc();
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState());
+    const stop = store.attach();
+    await vi.advanceTimersByTimeAsync(0);
+    const acks: unknown[] = [];
+    ipc.listen('close-request-received', (e) => void acks.push(e.event));
+    store.actions.setCanvas({ padding: 9 });
+    ipc.deliver('close-requested', null);
+    expect(acks).toEqual(['close-request-received']);
+    expect(store.getState().pendingAction).toEqual({ type: 'close' });
+    expect(deps.exitApp).not.toHaveBeenCalled();
+    stop();
+  });
+
+  it('records from an open project only after the dialog: Don\'t Save empties it and opens the setup', () => {
+    const store = createEditorStore(fakeDeps(), openProjectState());
+    store.actions.requestRecord();
+    expect(store.getState().pendingAction).toEqual({ type: 'new_project', startRecordingDirectly: true });
+    store.actions.saveChangesDontSave();
+    expect(store.getState()).toMatchObject({ scenes: [], keyframes: [], mode: 'record', projectPath: null, saveStatus: 'saved', dialogs: { recordingSetup: true } });
+  });
+
+  it.each([
+    ['the open project itself only closes the library', '/v/Session_A/project.tavletproj', null, false],
+    ['another project asks first', '/v/B/project.tavletproj', { type: 'open_project_path', path: '/v/B/project.tavletproj' }, true],
+  ])('opening a library entry: %s', (_name, path, pending, asks) => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ dialogs: { ...openProjectState().dialogs, projectsLibrary: true } }));
+    store.actions.requestOpenLibraryEntry({ path });
+    expect(store.getState().pendingAction).toEqual(pending);
+    expect(store.getState().dialogs.saveChanges).toBe(asks);
+    if (!asks) expect(store.getState().dialogs.projectsLibrary).toBe(false);
+  });
+
+  it('Save As offers the project name made safe, in the storage folder', async () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState({ projectName: 'My demo: v2 عربي', customOutputDir: '/v/out/' }));
+    await store.actions.saveAs();
+    expect(deps.saveDialog).toHaveBeenCalledWith({
+      filters: [{ name: 'Tavlet Project', extensions: ['tavletproj', 'json'] }],
+      defaultPath: '/v/out/My_demo__v2_عربي.tavletproj',
+    });
+  });
+
+  it('Ctrl+S on a never-saved project writes the session file; the menu asks where', async () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState({ projectPath: null, scenes: [testScene('/v/S')] }));
+    await store.actions.save();
+    expect(deps.commands.saveProjectData.mock.calls[0][0]).toBe('/v/S/project.tavletproj');
+    const fresh = createEditorStore(deps, openProjectState({ projectPath: null }));
+    await fresh.actions.saveFromMenu();
+    expect(deps.saveDialog).toHaveBeenCalledTimes(1);
+  });
+});

@@ -1,0 +1,192 @@
+// Pure state transitions of the editor: each takes the state and returns the
+// next one. Edits of saved values bump the revision that autosave follows;
+// timeline edits take undo snapshots, one per call or one per gesture.
+import { totalDurationMs, type OpenedDocument } from '../model/document';
+import { newProjectId } from '../model/ids';
+import { keyframesAfterCanvasClick } from '../model/keyframes';
+import { trimAfterLengthReport } from '../model/timing';
+import type { AudioConfig, CanvasConfig, Cut, Keyframe, Scene, TrackingEvent, TrimRange } from '../model/types';
+import { INITIAL_TRIM, UNDO_LIMIT, clampSplitRatio } from './initialState';
+import type { EditorState, PreviewCutRange, UndoSnapshot } from './types';
+
+export type Transition = (state: EditorState) => EditorState;
+
+/** Whether an edit now counts for autosave: a project with scenes, not while recording. */
+export function editsAreSaved(state: EditorState): boolean {
+  return state.scenes.length > 0 && !state.appStatus.is_recording;
+}
+
+/** Marks a user edit of a saved value. */
+export function markEdited(state: EditorState): EditorState {
+  if (!editsAreSaved(state)) return state;
+  return { ...state, revision: state.revision + 1, saveStatus: state.saveStatus === 'saving' ? 'saving' : 'unsaved' };
+}
+
+/** The state just applied is what is on disk (or needs no write). */
+export function markBaseline(state: EditorState): EditorState {
+  return { ...state, savedRevision: state.revision, saveStatus: 'saved' };
+}
+
+export const snapshotOf = (state: EditorState): UndoSnapshot => ({
+  cuts: state.cuts,
+  keyframes: state.keyframes,
+  trimRange: state.trimRange,
+});
+
+function pushSnapshot(stack: UndoSnapshot[], snapshot: UndoSnapshot): UndoSnapshot[] {
+  const next = [...stack, snapshot];
+  return next.length > UNDO_LIMIT ? next.slice(next.length - UNDO_LIMIT) : next;
+}
+
+/** Records the undo stop of a timeline change: per call, or once for an open gesture. */
+function withUndoStop(state: EditorState): EditorState {
+  if (!state.gesture) return { ...state, undoStack: pushSnapshot(state.undoStack, snapshotOf(state)) };
+  if (state.gesture.pushed) return state;
+  return {
+    ...state,
+    undoStack: pushSnapshot(state.undoStack, state.gesture.snapshot),
+    gesture: { ...state.gesture, pushed: true },
+  };
+}
+
+function timelineEdit(state: EditorState, change: Partial<UndoSnapshot>): EditorState {
+  return markEdited({ ...withUndoStop(state), ...change });
+}
+
+export const setKeyframes = (keyframes: Keyframe[]): Transition => (s) => timelineEdit(s, { keyframes });
+export const setCuts = (cuts: Cut[]): Transition => (s) => timelineEdit(s, { cuts });
+export const setTrimRange = (trimRange: TrimRange): Transition => (s) => timelineEdit(s, { trimRange });
+
+export const beginGesture: Transition = (s) => ({ ...s, gesture: { snapshot: snapshotOf(s), pushed: false } });
+export const commitGesture: Transition = (s) => (s.gesture ? { ...s, gesture: null } : s);
+
+export const undo: Transition = (s) => {
+  if (s.undoStack.length === 0) return s;
+  const snapshot = s.undoStack[s.undoStack.length - 1];
+  return markEdited({ ...s, ...snapshot, undoStack: s.undoStack.slice(0, -1), gesture: null });
+};
+
+export const setCanvas = (partial: Partial<CanvasConfig>): Transition => (s) =>
+  markEdited({ ...s, canvasConfig: { ...s.canvasConfig, ...partial } });
+
+export const setAudio = (partial: Partial<AudioConfig>): Transition => (s) =>
+  markEdited({ ...s, audioConfig: { ...s.audioConfig, ...partial } });
+
+export const renameProject = (name: string): Transition => (s) => {
+  if (name === s.projectName) return s;
+  const renamed = { ...s, projectName: name };
+  // A rename shows "Unsaved" even before there is anything to save.
+  return editsAreSaved(renamed) ? markEdited(renamed) : { ...renamed, saveStatus: 'unsaved' };
+};
+
+/** The preview's clock report (current and total seconds). */
+export const timeUpdate = (currentSecs: number, totalSecs: number): Transition => (s) => {
+  let next = s;
+  if (!s.isPlaying && Number.isFinite(currentSecs)) {
+    const currentTimeMs = Math.round(currentSecs * 1000);
+    if (currentTimeMs !== s.currentTimeMs) next = { ...next, currentTimeMs };
+  }
+  if (totalSecs > 0) {
+    if (Math.abs(totalSecs - next.appStatus.duration_secs) > 0.5) {
+      next = { ...next, appStatus: { ...next.appStatus, duration_secs: Math.round(totalSecs) } };
+    }
+    // Keeps the out point within the true length; an out point the user set stays.
+    const trimRange = trimAfterLengthReport(next.trimRange, Math.round(totalSecs * 1000), totalDurationMs(next.scenes));
+    if (trimRange !== next.trimRange) next = { ...next, trimRange };
+  }
+  return next;
+};
+
+/** A click on the canvas at the preview clock's time. No undo stop. */
+export const addKeyframeAt = (timeMs: number, focalX: number, focalY: number, nowMs: number): Transition => (s) =>
+  markEdited({ ...s, keyframes: keyframesAfterCanvasClick(s.keyframes, Math.round(timeMs), focalX, focalY, nowMs) });
+
+export const seek = (timeMs: number): Transition => (s) => ({
+  ...s,
+  previewCutRange: null,
+  currentTimeMs: timeMs,
+  seekTimeMs: timeMs,
+});
+
+export const previewCut = (range: PreviewCutRange): Transition => (s) => ({
+  ...s,
+  previewCutRange: { startMs: range.startMs, endMs: range.endMs },
+  isPlaying: true,
+  seekTimeMs: range.startMs,
+});
+
+export const setSplitRatio = (ratio: number): Transition => (s) => ({ ...s, previewSplitRatio: clampSplitRatio(ratio) });
+
+/** The open project is replaced: nothing of the old one may be saved, undone or shown. */
+function replaceProject(s: EditorState): EditorState {
+  return { ...s, undoStack: [], gesture: null, previewCutRange: null, seekTimeMs: null, projectEpoch: s.projectEpoch + 1 };
+}
+
+/** Start of a recording: the open scenes and everything made from them go. */
+export const resetForRecording: Transition = (s) => ({
+  ...replaceProject(s),
+  scenes: [],
+  keyframes: [],
+  cuts: [],
+  trackingEvents: [],
+  audioPeaks: [],
+  trimRange: { ...INITIAL_TRIM },
+  currentTimeMs: 0,
+  isPlaying: false,
+  mode: 'record',
+});
+
+/** A new, empty project (saved: there is nothing to write). */
+export const newProject = (nowMs: number, name?: string): Transition => (s) =>
+  markBaseline({
+    ...resetForRecording(s),
+    projectName: name ?? s.projectName,
+    projectNameField: name ?? s.projectNameField,
+    projectId: newProjectId(nowMs),
+    projectPath: null,
+    createdAt: null,
+  });
+
+export interface RecordedSession {
+  scene: Scene;
+  /** Replace the events only when the session has some. */
+  trackingEvents: TrackingEvent[] | null;
+  keyframes: Keyframe[];
+  audioPeaks: number[];
+}
+
+/** A session folder became the only scene; it still has to be written (autosave). */
+export const recordedSessionLoaded = (session: RecordedSession): Transition => (s) => {
+  const opened: EditorState = {
+    ...replaceProject(s),
+    scenes: [session.scene],
+    trimRange: { inTimeMs: 0, outTimeMs: session.scene.durationMs },
+    trackingEvents: session.trackingEvents ?? s.trackingEvents,
+    keyframes: session.keyframes,
+    cuts: [],
+    audioPeaks: session.audioPeaks.length > 0 ? session.audioPeaks : [],
+  };
+  return { ...opened, revision: opened.revision + 1, saveStatus: 'unsaved' };
+};
+
+/** A project document was opened: applied at once, and it is the saved state. */
+export const projectOpened = (doc: OpenedDocument, path: string, trackingEvents: TrackingEvent[]): Transition => (s) => {
+  const totalMs = totalDurationMs(doc.scenes);
+  return markBaseline({
+    ...replaceProject(s),
+    projectId: doc.projectId,
+    projectName: doc.projectName,
+    projectPath: path,
+    createdAt: doc.createdAt,
+    canvasConfig: doc.canvasConfig,
+    audioConfig: doc.audioConfig,
+    scenes: doc.scenes,
+    keyframes: doc.keyframes,
+    cuts: doc.cuts,
+    trimRange: doc.trimRange,
+    trackingEvents,
+    audioPeaks: [],
+    currentTimeMs: totalMs > 0 ? Math.min(s.currentTimeMs, totalMs) : s.currentTimeMs,
+    mode: 'edit',
+  });
+};
