@@ -58,9 +58,9 @@ export function fakeDeps(overrides: Partial<EditorDeps> = {}) {
     now: () => Date.now(),
     random: () => 0.5,
     screenSize: () => ({ width: 1920, height: 1080 }),
-    ...overrides,
-  };
-  return Object.assign(deps, { stored: storage }) satisfies EditorDeps;
+    stored: storage,
+  } satisfies EditorDeps & { stored: Map<string, string> };
+  return Object.assign(deps, overrides) as typeof deps;
 }
 
 export function testScene(dir = '/v/Session_A', durationMs = 10000): Scene {
