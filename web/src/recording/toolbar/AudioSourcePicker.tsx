@@ -1,0 +1,52 @@
+// Toolbar controls of the audio sources: the microphone switch with its
+// device menu, and the system-audio switch.
+import { ChevronDown, Mic, MicOff, Volume2, VolumeX } from 'lucide-react';
+
+import type { AudioInputDevice } from '../../api/types';
+import { IconButton, Menu } from '../../ui';
+
+export interface AudioSourcePickerProps {
+  devices: AudioInputDevice[];
+  micEnabled: boolean;
+  systemAudioEnabled: boolean;
+  selectedMic: string;
+  onMicToggle: () => void;
+  onSystemAudioToggle: () => void;
+  onMicChange: (id: string) => void;
+}
+
+export function AudioSourcePicker(props: AudioSourcePickerProps) {
+  const inputs = props.devices.filter((d) => d.device_type === 'input');
+  return (
+    <div className="flex items-center gap-0.5">
+      <IconButton
+        id="mic-toggle-btn"
+        label={props.micEnabled ? 'Disable Microphone' : 'Enable Microphone'}
+        icon={props.micEnabled ? <Mic size={16} /> : <MicOff size={16} />}
+        active={props.micEnabled}
+        onClick={props.onMicToggle}
+      />
+      <Menu
+        label="Microphone"
+        header="Microphone"
+        trigger={<ChevronDown size={12} />}
+        triggerClassName="h-8 w-4"
+        items={inputs.map((device) => ({
+          id: device.id,
+          label: device.name,
+          icon: <Mic size={14} className="shrink-0 text-text-secondary" />,
+          hint: device.is_default ? 'Default' : undefined,
+          selected: device.id === props.selectedMic,
+          onSelect: () => props.onMicChange(device.id),
+        }))}
+      />
+      <IconButton
+        id="system-audio-toggle-btn"
+        label={props.systemAudioEnabled ? 'Disable System Audio' : 'Enable System Audio'}
+        icon={props.systemAudioEnabled ? <Volume2 size={16} /> : <VolumeX size={16} />}
+        active={props.systemAudioEnabled}
+        onClick={props.onSystemAudioToggle}
+      />
+    </div>
+  );
+}
