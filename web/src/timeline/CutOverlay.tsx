@@ -94,7 +94,7 @@ export const CutOverlay = memo(function CutOverlay(p: CutOverlayProps) {
               ? { left: `calc(${pct(map.placeOf(p.trim.inTimeMs))} - 16px)` }
               : { left: pct(map.placeOf(p.trim.outTimeMs)) }
           }
-          className={`pointer-events-auto absolute inset-y-0 z-20 w-4 cursor-ew-resize bg-amber-400/80 hover:bg-amber-300 ${
+          className={`pointer-events-auto absolute inset-y-0 z-20 w-4 cursor-ew-resize border border-amber-300/60 bg-amber-400/50 hover:bg-amber-400/80 ${
             side === 'start' ? 'rounded-l-md' : 'rounded-r-md'
           }`}
         />

@@ -1,6 +1,6 @@
 // Waveform peaks from an audio file: the loudest sample of each bucket of the
 // first channel, scaled so that the loudest bucket is 1.
-import { readUrlBytes } from './urlBytes';
+import { readAssetBytes } from '../api/assets';
 
 export const DEFAULT_BUCKET_COUNT = 800;
 
@@ -30,7 +30,7 @@ export function computePeaks(samples: ArrayLike<number>, bucketCount: number = D
  */
 export async function extractAudioPeaks(url: string, bucketCount: number = DEFAULT_BUCKET_COUNT): Promise<number[]> {
   try {
-    const bytes = await readUrlBytes(url);
+    const bytes = await readAssetBytes(url);
     const context = new AudioContext();
     try {
       const audio = await context.decodeAudioData(bytes);
