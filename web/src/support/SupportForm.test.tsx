@@ -57,6 +57,7 @@ afterEach(() => {
 describe('SupportForm', () => {
   it('posts the message with CORS, confirms, then closes and clears only the message', async () => {
     const { props, view } = renderForm();
+    expect(screen.getByText(/^Sends: name, e-mail, category, message, app version, platform/)).toBeTruthy();
     fill({ name: '', email: 'ana@example.org', message: 'It froze <b>twice</b>' });
     expect(screen.getByText('21 chars')).toBeTruthy();
     await submit();
@@ -105,6 +106,7 @@ describe('SupportForm', () => {
 
   it('goes straight to the mail program when no endpoint is set', async () => {
     const { props } = renderForm({ endpoint: null });
+    expect(screen.getByText('Opens your mail program with your name, e-mail, category and message.')).toBeTruthy();
     fill({ email: 'ana@example.org', message: 'Hi' });
     await submit();
     expect(fetchMock).not.toHaveBeenCalled();

@@ -5,10 +5,10 @@ import { toast } from 'sonner';
 import { openUrl } from '../api/opener';
 import {
   SUPPORT_CATEGORIES,
-  SUPPORT_DISCLOSURE,
   buildSupportMessage,
   isSendable,
   postSupportMessage,
+  supportDisclosure,
   supportEndpoint,
   supportMailUrl,
 } from './supportMessage';
@@ -166,7 +166,7 @@ export function SupportForm(props: SupportFormProps) {
                 className={`${FIELD} resize-none`}
               />
             </label>
-            <p className="text-[11px] text-text-muted">{SUPPORT_DISCLOSURE}</p>
+            <p className="text-[11px] text-text-muted">{supportDisclosure(endpoint)}</p>
             <footer className="flex items-center justify-between gap-3 border-t border-hairline pt-4">
               <span className="text-[11px] text-text-secondary">Processed privately • Never shared publicly</span>
               <button

@@ -43,9 +43,12 @@ export interface SupportMessage {
   platform: string;
 }
 
-/** One line for the form saying what leaves the computer. */
-export const SUPPORT_DISCLOSURE =
-  'Sends your name, e-mail, category, message, Tavlet version and platform. No recordings or files.';
+/** One line for the form saying what leaves the computer, and how. */
+export function supportDisclosure(endpoint: string | null): string {
+  return endpoint
+    ? 'Sends: name, e-mail, category, message, app version, platform. No recordings.'
+    : 'Opens your mail program with your name, e-mail, category and message.';
+}
 
 export function isSendable(fields: Pick<SupportFields, 'email' | 'message'>): boolean {
   return fields.email.trim() !== '' && fields.message.trim() !== '';

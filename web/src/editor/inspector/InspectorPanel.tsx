@@ -161,25 +161,30 @@ export function SwatchRow(props: {
           />
         );
       })}
-      <label
-        title="Custom Color"
-        className={`relative h-5 w-5 cursor-pointer overflow-hidden rounded-full border border-white/20 ${
-          props.rainbow ? '' : 'bg-surface-200'
-        }`}
-        style={
-          props.rainbow
-            ? { background: 'conic-gradient(#f43f5e, #f59e0b, #10b981, #06b6d4, #8b5cf6, #f43f5e)' }
-            : undefined
-        }
-      >
+      {props.rainbow ? (
+        <label
+          title="Custom Color"
+          className="relative h-5 w-5 cursor-pointer overflow-hidden rounded-full border border-white/20"
+          style={{ background: 'conic-gradient(#f43f5e, #f59e0b, #10b981, #06b6d4, #8b5cf6, #f43f5e)' }}
+        >
+          <input
+            type="color"
+            aria-label="Custom Color"
+            value={props.value}
+            onChange={(event) => props.onChange(event.target.value)}
+            className="absolute inset-0 cursor-pointer opacity-0"
+          />
+        </label>
+      ) : (
         <input
           type="color"
+          title="Custom Color"
           aria-label="Custom Color"
           value={props.value}
           onChange={(event) => props.onChange(event.target.value)}
-          className={props.rainbow ? 'absolute inset-0 cursor-pointer opacity-0' : 'absolute inset-0 h-full w-full cursor-pointer border-0 p-0'}
+          className="h-5 w-7 cursor-pointer rounded border border-hairline bg-transparent p-0"
         />
-      </label>
+      )}
     </div>
   );
 }

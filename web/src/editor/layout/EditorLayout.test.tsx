@@ -9,6 +9,7 @@ import { StatusBar } from './StatusBar';
 import { TitleBar } from './TitleBar';
 import { Toolbar } from './Toolbar';
 import { useEditorShortcuts, type ShortcutHandlers } from './editorShortcuts';
+import { revealSessionFolder } from './revealSession';
 
 const toasts = vi.hoisted(() => ({ info: vi.fn(), error: vi.fn(), success: vi.fn() }));
 vi.mock('sonner', () => ({ toast: toasts }));
@@ -225,5 +226,16 @@ describe('useEditorShortcuts', () => {
     expect(handlers.saveAs).toHaveBeenCalledTimes(1);
     expect(handlers.toggleLibrary).toHaveBeenCalledTimes(1);
     expect(handlers.save).not.toHaveBeenCalled();
+  });
+});
+
+describe('revealSessionFolder', () => {
+  it('asks for the session folder and reports a failure', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    ipc.answers.set('reveal_project_in_explorer', () => Promise.reject('Target path does not exist'));
+    await revealSessionFolder('/home/u/Videos/Tavlet/Rec 1');
+    expect(ipc.calls).toEqual([{ cmd: 'reveal_project_in_explorer', args: { path: '/home/u/Videos/Tavlet/Rec 1' } }]);
+    expect(error).toHaveBeenCalledWith('Reveal in explorer error:', 'Target path does not exist');
+    expect(toasts.error).toHaveBeenCalledWith('Could not open file explorer');
   });
 });
