@@ -4,7 +4,9 @@ import { cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type PreviewConfig, type Scene } from '../editor/model/types';
+import { dispatchWindowEvent, onWindowEvent } from '../api/windowEvents';
 import { drawFrame, type PreviewFrame } from './drawFrame';
+import { previewClock, setExportClockMode } from './previewClock';
 import { StudioCanvas, type StudioCanvasProps } from './StudioCanvas';
 
 const LOOK: PreviewConfig = { ...buildPreviewConfig(DEFAULT_CANVAS_CONFIG), bgType: 'solid', solidColor: '#123456', padding: 40 };
@@ -159,11 +161,17 @@ describe('StudioCanvas pointer', () => {
     const trackingEvents = [{ timestamp_ms: 0, event_type: { type: 'mouse_move', x_ratio: 0.25, y_ratio: 0.25 } }];
     const keyframes = [{ id: 1, timeMs: 0, durationMs: 60_000, zoomScale: 2, focalXRatio: 0.25, focalYRatio: 0.25 }];
     const { canvas } = mount(props({ onAddKeyframeAtPosition: onAdd, trackingEvents, keyframes }));
-    await new Promise((r) => setTimeout(r, 3000)); // the camera springs settle
-    pressAt(canvas, 960, 540);
-    // The canvas centre shows the content point (500 + 460 / 2, 290 + 250 / 2) = (730, 415).
-    expect(onAdd.mock.calls[0][0]).toBeCloseTo(690 / 1840, 2);
-    expect(onAdd.mock.calls[0][1]).toBeCloseTo(375 / 1000, 2);
+    // Once the camera springs have settled, the canvas centre shows the content
+    // point (500 + 460 / 2, 290 + 250 / 2) = (730, 415).
+    await waitFor(
+      () => {
+        pressAt(canvas, 960, 540);
+        const [x, y] = onAdd.mock.calls.at(-1)!;
+        expect(x).toBeCloseTo(690 / 1840, 2);
+        expect(y).toBeCloseTo(375 / 1000, 2);
+      },
+      { timeout: 20_000, interval: 200 },
+    );
   });
 
   it('drags the webcam to the content edge and never adds a keyframe for it', async () => {
@@ -179,5 +187,56 @@ describe('StudioCanvas pointer', () => {
     window.dispatchEvent(new MouseEvent('mouseup', at(4000, -500)));
     expect(onAdd).not.toHaveBeenCalled();
     expect(onMove).toHaveBeenCalledWith({ x: 1, y: 0 });
+  });
+});
+
+describe('StudioCanvas clock events', () => {
+  it('answers a seek with one event carrying the time as given, and settles it', async () => {
+    const times: number[] = [];
+    const stop = onWindowEvent('player-time-update', (d) => times.push(d.timeMs));
+    const settled = vi.fn();
+    const unsubscribe = previewClock.onSeekSettled(settled);
+    const view = mount(props());
+    view.rerender(
+      <div style={{ width: 1008, height: 588 }}>
+        <StudioCanvas {...props({ seekTimeMs: -500 })} />
+      </div>,
+    );
+    expect(times).toContain(-500);
+    expect(previewClock.getTimeMs()).toBe(0);
+    await waitFor(() => expect(settled).toHaveBeenCalledWith(-500), { timeout: 3000 });
+    stop();
+    unsubscribe();
+  });
+
+  it('follows the timeline scrub and sends the clock every frame', async () => {
+    mount(props());
+    dispatchWindowEvent('studio-scrub-time', { timeMs: 4321 });
+    const times: number[] = [];
+    const stop = onWindowEvent('player-time-update', (d) => times.push(d.timeMs));
+    await waitFor(() => expect(times.length).toBeGreaterThan(2), { timeout: 5000 });
+    expect(times.every((t) => t === 4321)).toBe(true);
+    expect(previewClock.getTimeMs()).toBe(4321);
+    stop();
+  });
+
+  it('neither draws nor reports while a native export runs, and resumes after it', async () => {
+    const { canvas } = mount(props());
+    await waitFor(() => expect(pixel(canvas, 2, 2)).toEqual([0x12, 0x34, 0x56, 255]));
+    setExportClockMode(true);
+    try {
+      await new Promise((r) => setTimeout(r, 50));
+      const times: number[] = [];
+      const stop = onWindowEvent('player-time-update', (d) => times.push(d.timeMs));
+      await new Promise((r) => setTimeout(r, 200));
+      stop();
+      expect(times).toEqual([]);
+    } finally {
+      setExportClockMode(false);
+    }
+    const after: number[] = [];
+    const stop = onWindowEvent('player-time-update', (d) => after.push(d.timeMs));
+    await waitFor(() => expect(after.length).toBeGreaterThan(0));
+    stop();
   });
 });

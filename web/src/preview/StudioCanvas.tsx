@@ -43,6 +43,9 @@ export interface StudioCanvasProps {
   onPlayStateChange: (playing: boolean) => void;
 }
 
+/** A seek whose video never reports "seeked" is taken as done after this long. */
+const SEEK_SETTLE_LIMIT_MS = 1000;
+
 const TOOLTIP = 'Drag webcam to reposition • Click on video to add Zoom Keyframe';
 
 function useStable<T>(create: () => T): T {
@@ -101,12 +104,14 @@ export function StudioCanvas(props: StudioCanvasProps) {
       done = true;
       publishSeekSettled(at);
     };
-    if (!video) {
-      const timer = setTimeout(settle, 50);
-      return () => clearTimeout(timer);
-    }
-    video.addEventListener('seeked', settle, { once: true });
-    return () => video.removeEventListener('seeked', settle);
+    // A video without media never reports "seeked"; the seek counts as settled soon after.
+    const waitMs = video && video.readyState > 0 ? SEEK_SETTLE_LIMIT_MS : 50;
+    const timer = setTimeout(settle, waitMs);
+    video?.addEventListener('seeked', settle, { once: true });
+    return () => {
+      clearTimeout(timer);
+      video?.removeEventListener('seeked', settle);
+    };
   }, [clock, registry, props.seekTimeMs]);
 
   useEffect(
@@ -134,7 +139,7 @@ export function StudioCanvas(props: StudioCanvasProps) {
         height={CANVAS_HEIGHT}
         title={TOOLTIP}
         data-testid="studio-canvas"
-        className="block max-h-full max-w-full rounded-2xl shadow-tooltip"
+        className="block max-h-full max-w-full rounded-2xl"
         style={{ cursor: 'pointer' }}
         onMouseDown={pointer.onMouseDown}
         onMouseMove={pointer.onMouseMove}

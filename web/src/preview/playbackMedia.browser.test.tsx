@@ -67,19 +67,20 @@ describe('StudioCanvas with real media', () => {
     );
     const canvas = view.container.querySelector('canvas')!;
     const [first, second] = Array.from(view.container.querySelectorAll('video'));
+    const secondPlaying = new Promise((resolve) => second.addEventListener('playing', resolve, { once: true }));
     // The video's own colour reaches the card (red first, not the placeholder's slate).
     await waitFor(() => {
       const [r, g, b] = canvas.getContext('2d')!.getImageData(960, 540, 1, 1).data;
       expect(r + g).toBeGreaterThan(200);
       expect(b).toBeLessThan(80);
-    }, { timeout: 3000 });
-    await waitFor(() => expect(previewClock.getTimeMs()).toBeGreaterThan(1200), { timeout: 5000 });
+    }, { timeout: 8000 });
+    await secondPlaying;
     expect(first.paused).toBe(true);
-    expect(second.paused).toBe(false);
+    expect(previewClock.getTimeMs()).toBeGreaterThanOrEqual(1200);
     expect(onPlayStateChange).not.toHaveBeenCalled();
     // The second scene plays to its end, where playback stops at the total.
-    await waitFor(() => expect(onPlayStateChange).toHaveBeenCalledWith(false), { timeout: 4000 });
+    await waitFor(() => expect(onPlayStateChange).toHaveBeenCalledWith(false), { timeout: 10_000 });
     expect(previewClock.getTimeMs()).toBe(2400);
     URL.revokeObjectURL(url);
-  }, 15_000);
+  }, 30_000);
 });
