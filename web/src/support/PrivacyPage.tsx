@@ -1,5 +1,7 @@
 import { HardDrive, Mic, ShieldCheck, X } from 'lucide-react';
 
+import { useEscapeKey } from './useEscapeKey';
+
 export interface PrivacyPageProps {
   isOpen: boolean;
   onClose(): void;
@@ -8,6 +10,7 @@ export interface PrivacyPageProps {
 }
 
 export function PrivacyPage({ isOpen, onClose, version }: PrivacyPageProps) {
+  useEscapeKey(isOpen, onClose);
   if (!isOpen) return null;
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 backdrop-blur-md animate-fade-in">

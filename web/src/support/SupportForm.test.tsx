@@ -139,7 +139,8 @@ describe('PrivacyPage', () => {
     render(<PrivacyPage isOpen onClose={onClose} version="1.2.2" />);
     expect(screen.getByText('Tavlet v1.2.2')).toBeTruthy();
     expect(document.body.textContent).not.toMatch(/Store|Certified/);
+    fireEvent.keyDown(window, { key: 'Escape' });
     fireEvent.click(screen.getByText('Done'));
-    expect(onClose).toHaveBeenCalled();
+    expect(onClose).toHaveBeenCalledTimes(2);
   });
 });

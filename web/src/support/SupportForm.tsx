@@ -12,6 +12,7 @@ import {
   supportEndpoint,
   supportMailUrl,
 } from './supportMessage';
+import { useEscapeKey } from './useEscapeKey';
 
 export interface SupportFormProps {
   isOpen: boolean;
@@ -43,6 +44,7 @@ export function SupportForm(props: SupportFormProps) {
   const closeTimer = useRef<ReturnType<typeof setTimeout>>();
 
   useEffect(() => () => clearTimeout(closeTimer.current), []);
+  useEscapeKey(isOpen, onClose);
 
   if (!isOpen) return null;
 
