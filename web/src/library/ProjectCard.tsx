@@ -73,7 +73,7 @@ export function ProjectCard(props: ProjectCardProps) {
         isActive ? 'border-violet-500/70 shadow-[0_0_0_1px_rgba(139,92,246,0.4)]' : 'border-hairline hover:border-hairline-hover'
       }`}
     >
-      <div className="relative aspect-video w-full overflow-hidden bg-surface-200">
+      <div className="group/thumb relative aspect-video w-full overflow-hidden bg-surface-200">
         {thumbnail ? (
           <img
             src={thumbnail}
@@ -88,7 +88,7 @@ export function ProjectCard(props: ProjectCardProps) {
             <span className="text-[11px] font-semibold tracking-wide">Tavlet</span>
           </div>
         )}
-        <div className="absolute inset-0 flex items-center justify-center bg-black/40 opacity-0 transition-opacity group-hover:opacity-100">
+        <div className="absolute inset-0 flex items-center justify-center bg-black/40 opacity-0 transition-opacity group-hover/thumb:opacity-100">
           <Play className="h-9 w-9 fill-white text-white" />
         </div>
         {entry.duration_secs > 0 && (
