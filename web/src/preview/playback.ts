@@ -4,6 +4,9 @@
 // time. The media players are reached through a small adapter so the logic runs
 // the same against real media elements and against test doubles.
 import type { Cut } from '../editor/model/types';
+import { type ClockScene, type SceneAt, sceneAt, totalDurationMs } from './sceneAxis';
+
+export { type ClockScene, type SceneAt, sceneAt, totalDurationMs };
 
 /** What the clock reads and sets on a media element (an HTMLMediaElement fits). */
 export interface MediaPlayer {
@@ -27,11 +30,6 @@ export interface MediaAdapter {
   webcam(): MediaPlayer | null;
 }
 
-export interface ClockScene {
-  id: string;
-  durationMs: number;
-}
-
 export interface PlaybackInputs {
   scenes: readonly ClockScene[];
   cuts: readonly Pick<Cut, 'startMs' | 'endMs'>[];
@@ -50,12 +48,6 @@ export interface PlaybackReports {
   warn(message: string, reason: unknown): void;
 }
 
-export interface SceneAt {
-  scene: ClockScene;
-  index: number;
-  startMs: number;
-}
-
 export type StepResult =
   | { kind: 'suspended' }
   | { kind: 'empty' }
@@ -66,23 +58,6 @@ const MAX_DT_S = 0.033;
 const REPORT_INTERVAL_MS = 100;
 const WEBCAM_CHECK_MS = 150;
 const WEBCAM_DRIFT_S = 0.03;
-
-export function totalDurationMs(scenes: readonly ClockScene[]): number {
-  return scenes.reduce((sum, s) => sum + (s.durationMs || 0), 0);
-}
-
-/** The scene holding t; a t at or past the end belongs to the last scene. */
-export function sceneAt(scenes: readonly ClockScene[], t: number): SceneAt | null {
-  let start = 0;
-  for (let index = 0; index < scenes.length; index++) {
-    const d = scenes[index].durationMs || 0;
-    if (start <= t && t < start + d) return { scene: scenes[index], index, startMs: start };
-    start += d;
-  }
-  if (scenes.length === 0) return null;
-  const last = scenes[scenes.length - 1];
-  return { scene: last, index: scenes.length - 1, startMs: start - (last.durationMs || 0) };
-}
 
 const running = (p: MediaPlayer | null): p is MediaPlayer => !!p && !p.paused && !p.ended;
 const atEnd = (v: MediaPlayer) => v.ended || v.currentTime >= v.duration - 0.05;
