@@ -159,6 +159,51 @@ describe('cutting', () => {
   });
 });
 
+describe('keyframe selection and cut markers', () => {
+  const kf: Keyframe = { id: 3, timeMs: 1000, durationMs: 6000, zoomScale: 2 };
+
+  it('Smart Zoom selects the new keyframe, which Delete then removes', () => {
+    const p = props({ currentTimeMs: 10000, keyframes: [kf] });
+    const { rerender } = renderTimeline(p);
+    fireEvent.keyDown(window, { code: 'Delete', key: 'Delete' }); // nothing selected yet
+    fireEvent.click(screen.getByText('Smart Zoom'));
+    const [[added]] = calls(p.onKeyframesChange);
+    expect(added.map((k: Keyframe) => k.timeMs)).toEqual([1000, 7000]);
+    rerender(<Timeline {...p} keyframes={added} />);
+    expect(screen.getByLabelText('Zoom scale')).toBeTruthy();
+    fireEvent.keyDown(window, { code: 'Backspace', key: 'Backspace' });
+    expect(calls(p.onKeyframesChange)).toHaveLength(2);
+    expect(calls(p.onKeyframesChange)[1][0]).toEqual([kf]);
+  });
+
+  it('Escape closes the keyframe panel; Delete in a field removes nothing', () => {
+    const p = props({ keyframes: [kf] });
+    renderTimeline(p);
+    fireEvent.pointerDown(screen.getByTestId('keyframe-3'), { clientX: 150, clientY: 50, button: 0 });
+    fireEvent.pointerUp(window, { clientX: 150, clientY: 50 });
+    const slider = screen.getByLabelText('Zoom scale');
+    fireEvent.keyDown(slider, { code: 'Delete', key: 'Delete' });
+    expect(p.onKeyframesChange).not.toHaveBeenCalled();
+    fireEvent.keyDown(window, { code: 'Escape', key: 'Escape' });
+    expect(screen.queryByLabelText('Zoom scale')).toBeNull();
+  });
+
+  it('a press on a cut marker does not scrub; its button restores the cut', () => {
+    const cuts: Cut[] = [
+      { id: 'a', startMs: 1000, endMs: 2000, cutType: 'manual' },
+      { id: 'b', startMs: 5000, endMs: 6000, cutType: 'mouse_silence' },
+    ];
+    const p = props({ cuts });
+    renderTimeline(p);
+    const marker = screen.getByTestId('cut-b');
+    expect(marker.title).toBe('Cut With Mouse (00:01.0)');
+    fireEvent.pointerDown(marker, { clientX: 500, button: 0 });
+    expect(p.onSeek).not.toHaveBeenCalled();
+    fireEvent.click(marker.querySelector('button[title="Restore cut footage"]')!);
+    expect(calls(p.onCutsChange)).toEqual([[[cuts[0]]]]);
+  });
+});
+
 describe('keyframe and trim drags', () => {
   const kf: Keyframe = { id: 7, timeMs: 2000, durationMs: 3000, zoomScale: 1.85, focalXRatio: 0.4, focalYRatio: 0.6 };
 
@@ -181,6 +226,28 @@ describe('keyframe and trim drags', () => {
     expect((p.onGestureStart as ReturnType<typeof vi.fn>).mock.invocationCallOrder[0]).toBeLessThan(
       (p.onKeyframesChange as ReturnType<typeof vi.fn>).mock.invocationCallOrder[0],
     );
+  });
+
+  it('a slider drag is one gesture; a slider key press is one plain change', () => {
+    const p = props({ keyframes: [kf] });
+    renderTimeline(p);
+    fireEvent.pointerDown(screen.getByTestId('keyframe-7'), { clientX: 300, clientY: 50, button: 0 });
+    fireEvent.pointerUp(window, { clientX: 300, clientY: 50 });
+    const slider = screen.getByLabelText('Zoom scale');
+    fireEvent.pointerDown(slider, { clientX: 10 });
+    ['2.5', '3', '3.5'].forEach((value) => fireEvent.change(slider, { target: { value } }));
+    fireEvent.pointerUp(window, { clientX: 10 });
+    fireEvent.change(slider, { target: { value: '3.6' } });
+
+    const reports = calls(p.onKeyframesChange).map(([list, o]) => [list[0].zoomScale, o?.transient ?? false]);
+    expect(reports).toEqual([
+      [2.5, true],
+      [3, true],
+      [3.5, true],
+      [3.6, false],
+    ]);
+    expect(p.onGestureStart).toHaveBeenCalledTimes(1);
+    expect(p.onGestureEnd).toHaveBeenCalledTimes(1);
   });
 
   it('the trim in handle stops 1000 ms before the out point', () => {

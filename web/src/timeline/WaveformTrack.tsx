@@ -6,7 +6,7 @@ export const WaveformTrack = memo(function WaveformTrack({ bars, muted }: { bars
   return (
     <div
       data-testid="waveform"
-      className={`flex items-center border-b border-hairline px-0 ${muted ? 'opacity-25' : ''}`}
+      className={`flex items-center border-b border-hairline ${muted ? 'opacity-25' : ''}`}
       style={{ height: ROW_HEIGHT.audio }}
     >
       {bars.map((ratio, k) => (
