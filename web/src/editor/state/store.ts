@@ -187,6 +187,16 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     renameProject: (name) => apply(t.renameProject(name)),
     setProjectNameField: (projectNameField) => apply((s) => ({ ...s, projectNameField })),
     setCustomOutputDir,
+    chooseStorageFolder: async () => {
+      try {
+        const dir = await deps.openDialog({ title: 'Select Tavlet Project Storage Folder', directory: true, multiple: false });
+        if (!dir) return;
+        setCustomOutputDir(dir);
+        deps.notify.success(`Storage folder set: ${dir}`);
+      } catch (error) {
+        console.error('Choose save location error:', error);
+      }
+    },
     setMode: (mode) => apply((s) => (s.mode === mode ? s : { ...s, mode })),
     togglePanel: (panel) => apply((s) => ({ ...s, panelsOpen: { ...s.panelsOpen, [panel]: !s.panelsOpen[panel] } })),
 

@@ -75,8 +75,8 @@ export const setAudio = (partial: Partial<AudioConfig>): Transition => (s) =>
 export const renameProject = (name: string): Transition => (s) => {
   if (name === s.projectName) return s;
   const renamed = { ...s, projectName: name };
-  // A rename shows "Unsaved" even before there is anything to save.
-  return editsAreSaved(renamed) ? markEdited(renamed) : { ...renamed, saveStatus: 'unsaved' };
+  // Without scenes there is nothing to write yet: the name goes with the first save.
+  return markEdited(renamed);
 };
 
 /** The preview's clock report (current and total seconds). */

@@ -225,6 +225,8 @@ export interface EditorActions {
   setProjectNameField(name: string): void;
   /** Sets and stores the storage folder; empty resets to the default folder. */
   setCustomOutputDir(dir: string): void;
+  /** Asks for a storage folder with the folder dialog and sets it. */
+  chooseStorageFolder(): Promise<void>;
   setMode(mode: EditorMode): void;
   togglePanel(panel: PanelName): void;
 

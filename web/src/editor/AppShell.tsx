@@ -1,0 +1,310 @@
+// The editor window's root: holds the one editor state and hands each area
+// its slice and the named actions that change it.
+import { useEffect, useMemo } from 'react';
+
+import { ExportDialog, useOfflineExportHandler } from '../export';
+import { ProjectsLibrary } from '../library/ProjectsLibrary';
+import { StudioCanvas } from '../preview/StudioCanvas';
+import { buildRecordingConfig, DEFAULT_SAVE_LOCATION_TEXT } from '../recording/choices/recordingChoices';
+import { CountdownOverlay } from '../recording/flow/CountdownOverlay';
+import { ProcessingOverlay } from '../recording/flow/ProcessingOverlay';
+import { useRecordingFlow } from '../recording/flow/useRecordingFlow';
+import { PreFlight } from '../recording/setup/PreFlight';
+import { CanvasPreview } from '../recording/stage/CanvasPreview';
+import { AudioSourcePicker } from '../recording/toolbar/AudioSourcePicker';
+import { FpsSegment } from '../recording/toolbar/FpsSegment';
+import { LevelMeter } from '../recording/toolbar/LevelMeter';
+import { WebcamControls } from '../recording/toolbar/WebcamControls';
+import { SupportForm } from '../support/SupportForm';
+import { Inspector } from './inspector/Inspector';
+import { EditWorkspace } from './layout/EditWorkspace';
+import { EditorLayout } from './layout/EditorLayout';
+import { useEditorShortcuts } from './layout/editorShortcuts';
+import { ProjectMenu } from './layout/ProjectMenu';
+import { revealSessionFolder } from './layout/revealSession';
+import { StatusBar } from './layout/StatusBar';
+import { TitleBar } from './layout/TitleBar';
+import { Toolbar } from './layout/Toolbar';
+import { totalDurationMs } from './model/document';
+import { buildPreviewConfig } from './model/types';
+import { SaveChangesDialog } from './saving/SaveChangesDialog';
+import { NewProjectPlaceholder, TimelinePlaceholder } from './shellPlaceholders';
+import type { EditorDeps } from './state/deps';
+import { useEditorState } from './state/useEditorState';
+
+const ACTIVE_SHORTCUT = 'Ctrl + Shift + R';
+
+export function AppShell({ deps }: { deps?: EditorDeps }) {
+  const { state: s, actions: a, store } = useEditorState(deps);
+  const config = useMemo(() => buildPreviewConfig(s.canvasConfig), [s.canvasConfig]);
+  const status = s.appStatus;
+  const isRecording = status.is_recording;
+  const hasScenes = s.scenes.length > 0;
+  const sessionDir = hasScenes ? s.scenes[s.scenes.length - 1].sessionDir : '';
+  const durationSecs = totalDurationMs(s.scenes) / 1000;
+
+  const flow = useRecordingFlow({
+    appStatus: status,
+    setAppStatus: a.setAppStatus,
+    buildConfig: () => buildRecordingConfig(store.getState()),
+    hasScenes: () => store.getState().scenes.length > 0,
+    getMode: () => store.getState().mode,
+    setMode: a.setMode,
+    openSetup: () => a.openDialog('recordingSetup'),
+    runSaveGuard: a.runSaveGuard,
+    getProjectState: a.captureProject,
+    resetProjectForRecording: a.resetForRecording,
+    restoreProject: a.restoreProject,
+    loadRecordedSession: a.loadRecordedSession,
+    getProjectNameField: () => store.getState().projectNameField,
+    setRecordedProjectIdentity: a.setRecordedProjectIdentity,
+  });
+  // The flow drives the countdown and the processing veil; the state mirrors them for every reader.
+  useEffect(() => a.setCountdown(flow.countdown), [a, flow.countdown]);
+  useEffect(() => a.setProcessing(flow.isProcessing), [a, flow.isProcessing]);
+  useEffect(() => a.setStopping(flow.isStopping), [a, flow.isStopping]);
+
+  useEditorShortcuts({
+    save: () => void a.save(),
+    saveAs: () => void a.saveAs(),
+    open: a.requestOpenFile,
+    newProject: a.requestNewProject,
+    toggleLibrary: () => a.toggleDialog('projectsLibrary'),
+  });
+  useOfflineExportHandler({ scenes: s.scenes, keyframes: s.keyframes, cuts: s.cuts, trackingEvents: s.trackingEvents, trimRange: s.trimRange, config });
+
+  const canvas = s.canvasConfig;
+  const titleBar = (
+    <TitleBar
+      mode={s.mode}
+      onModeChange={a.setMode}
+      isRecording={isRecording}
+      onOpenLibrary={() => a.openDialog('projectsLibrary')}
+      onOpenSupport={() => a.openDialog('support')}
+      onClose={a.requestClose}
+      projectMenu={
+        <ProjectMenu
+          projectName={s.projectName}
+          onRenameProject={a.renameProject}
+          saveStatus={s.saveStatus}
+          onSave={() => void a.saveFromMenu()}
+          onSaveAs={() => void a.saveAs()}
+          onOpen={a.requestOpenFile}
+          onNew={a.requestNewProject}
+          onOpenLibrary={() => a.openDialog('projectsLibrary')}
+          onRevealInExplorer={hasScenes ? () => void revealSessionFolder(sessionDir) : undefined}
+          isRecording={isRecording}
+          version={status.version}
+        />
+      }
+    />
+  );
+
+  const toolbar = (
+    <Toolbar
+      isRecording={isRecording}
+      isPaused={status.is_paused}
+      hasScenes={hasScenes}
+      onTogglePause={() => void flow.togglePauseResume()}
+      onRecordClick={() => void flow.handleRecordClick()}
+      onOpenExport={() => a.openDialog('export')}
+      audioControls={
+        <>
+          <AudioSourcePicker
+            devices={s.audioDevices}
+            micEnabled={s.micEnabled}
+            systemAudioEnabled={s.systemAudioEnabled}
+            selectedMic={s.selectedMic}
+            onMicToggle={() => a.setRecordingChoices({ micEnabled: !s.micEnabled })}
+            onSystemAudioToggle={() => a.setRecordingChoices({ systemAudioEnabled: !s.systemAudioEnabled })}
+            onMicChange={(id) => a.setRecordingChoices({ selectedMic: id })}
+          />
+          <LevelMeter enabled={s.micEnabled || s.systemAudioEnabled} label="Live dB" />
+        </>
+      }
+      fpsSegment={<FpsSegment fps={s.fps} onChange={(fps) => a.setRecordingChoices({ fps })} isRecording={isRecording} />}
+      webcamControls={
+        <WebcamControls
+          webcamEnabled={s.webcamEnabled}
+          onToggle={() => a.setRecordingChoices({ webcamEnabled: !s.webcamEnabled })}
+          devices={s.webcamDevices}
+          selectedWebcam={s.selectedWebcam}
+          onSelect={(id) => a.setRecordingChoices({ selectedWebcam: id })}
+        />
+      }
+    />
+  );
+
+  const inspector = (
+    <Inspector
+      mode={s.mode}
+      isRecording={isRecording}
+      isPaused={status.is_paused}
+      durationSecs={status.duration_secs}
+      webcamEnabled={s.webcamEnabled}
+      panelsOpen={s.panelsOpen}
+      onTogglePanel={a.togglePanel}
+      canvasConfig={canvas}
+      onCanvasChange={a.setCanvas}
+      audioConfig={s.audioConfig}
+      onAudioChange={a.setAudio}
+      bgCategory={s.bgCategory}
+      onBgCategoryChange={a.setBgCategory}
+      fps={s.fps}
+      onFpsChange={(fps) => a.setRecordingChoices({ fps })}
+      resolution={s.resolution}
+      onResolutionChange={(resolution) => a.setRecordingChoices({ resolution })}
+      projectNameField={s.projectNameField}
+      onProjectNameFieldChange={a.setProjectNameField}
+      customOutputDir={s.customOutputDir}
+      onCustomOutputDirChange={a.setCustomOutputDir}
+    />
+  );
+
+  const workspace =
+    s.mode === 'record' ? (
+      <CanvasPreview
+        isRecording={isRecording}
+        isPaused={status.is_paused}
+        isCountingDown={flow.countdown !== null}
+        source={s.captureSources.find((source) => source.id === s.selectedSourceId) ?? null}
+        webcamEnabled={s.webcamEnabled}
+        selectedWebcam={s.selectedWebcam}
+        webcamDevices={s.webcamDevices}
+        webcamShape={canvas.webcamShape}
+        webcamSize={canvas.webcamSize}
+        webcamBorderEnabled={canvas.webcamBorderEnabled}
+        webcamBorderColor={canvas.webcamBorderColor}
+        webcamBorderWidth={canvas.webcamBorderWidth}
+        onStop={() => void flow.handleRecordClick()}
+      />
+    ) : (
+      <EditWorkspace
+        previewSplitRatio={s.previewSplitRatio}
+        onPreviewSplitRatioChange={a.setSplitRatio}
+        preview={
+          <StudioCanvas
+            scenes={s.scenes}
+            keyframes={s.keyframes}
+            trackingEvents={s.trackingEvents}
+            isPlaying={s.isPlaying}
+            seekTimeMs={s.seekTimeMs}
+            config={config}
+            cuts={s.cuts}
+            previewCutRange={s.previewCutRange}
+            activeShortcut={ACTIVE_SHORTCUT}
+            webcamSrc={s.scenes[0]?.webcamSrc || null}
+            onTimeUpdate={a.onTimeUpdate}
+            onAddKeyframeAtPosition={a.addKeyframeAt}
+            onWebcamMove={a.moveWebcam}
+            onPlayStateChange={a.setPlaying}
+          />
+        }
+        timeline={
+          hasScenes ? (
+            <TimelinePlaceholder
+              scenes={s.scenes}
+              currentTimeMs={s.currentTimeMs}
+              durationSecs={durationSecs}
+              isPlaying={s.isPlaying}
+              aspectRatio={canvas.aspectRatio}
+              keyframes={s.keyframes}
+              trimRange={s.trimRange}
+              cuts={s.cuts}
+              audioPeaks={s.audioPeaks}
+              canUndo={s.undoStack.length > 0}
+              previewSplitRatio={s.previewSplitRatio}
+              onPlayPause={a.togglePlay}
+              onSeek={a.seek}
+              onKeyframesChange={a.setKeyframes}
+              onTrimChange={a.setTrimRange}
+              onCutsChange={a.setCuts}
+              onAspectRatioChange={a.setAspectRatio}
+              onPreviewCut={a.previewCut}
+              onClearPreview={a.clearPreview}
+              onUndo={a.undo}
+              onSplitRatioChange={a.setSplitRatio}
+              onGestureStart={a.beginGesture}
+              onGestureEnd={a.commitGesture}
+            />
+          ) : null
+        }
+      />
+    );
+
+  return (
+    <EditorLayout
+      titleBar={titleBar}
+      toolbar={toolbar}
+      inspector={inspector}
+      workspace={workspace}
+      statusBar={<StatusBar version={status.version} isRecording={isRecording} duration={status.duration_secs} />}
+    >
+      <ExportDialog
+        isOpen={s.dialogs.export}
+        onClose={() => a.closeDialog('export')}
+        inTimeMs={s.trimRange.inTimeMs}
+        outTimeMs={s.trimRange.outTimeMs}
+        resolution={s.resolution}
+        fps={s.fps}
+        sessionDir={sessionDir}
+        enhanceAudio={s.audioConfig.enhanceAudio}
+        noiseReduction={s.audioConfig.noiseReduction}
+        volumeBoost={s.audioConfig.volumeBoost}
+        webcamShape={canvas.webcamShape}
+        webcamBorderEnabled={canvas.webcamBorderEnabled}
+        webcamBorderColor={canvas.webcamBorderColor}
+        webcamBorderWidth={canvas.webcamBorderWidth}
+      />
+      <ProjectsLibrary
+        isOpen={s.dialogs.projectsLibrary}
+        onClose={() => a.closeDialog('projectsLibrary')}
+        onSelectProject={a.requestOpenLibraryEntry}
+        onNewProject={a.requestNewProject}
+        onOpenProjectFile={a.requestOpenFile}
+        currentProjectSessionDir={sessionDir || null}
+      />
+      <PreFlight
+        isOpen={s.dialogs.recordingSetup}
+        onClose={() => a.closeDialog('recordingSetup')}
+        onConfirmStart={() => {
+          a.closeDialog('recordingSetup');
+          void flow.startRecordingFlow();
+        }}
+        webcamEnabled={s.webcamEnabled}
+        onToggleWebcam={(webcamEnabled) => a.setRecordingChoices({ webcamEnabled })}
+        webcamDevices={s.webcamDevices}
+        selectedWebcam={s.selectedWebcam}
+        micEnabled={s.micEnabled}
+        onToggleMic={(micEnabled) => a.setRecordingChoices({ micEnabled })}
+        audioDevices={s.audioDevices}
+        selectedMic={s.selectedMic}
+        systemAudioEnabled={s.systemAudioEnabled}
+        onToggleSystemAudio={(systemAudioEnabled) => a.setRecordingChoices({ systemAudioEnabled })}
+        projectName={s.projectNameField || s.projectName}
+        onProjectNameChange={(name) => {
+          a.setProjectNameField(name);
+          a.renameProject(name);
+        }}
+        saveLocation={s.customOutputDir || DEFAULT_SAVE_LOCATION_TEXT}
+        onChooseSaveLocation={() => void a.chooseStorageFolder()}
+      />
+      <NewProjectPlaceholder
+        isOpen={s.dialogs.newProject}
+        onClose={() => a.closeDialog('newProject')}
+        defaultLocation={s.customOutputDir}
+        onConfirm={a.createNewProject}
+      />
+      <SupportForm isOpen={s.dialogs.support} onClose={() => a.closeDialog('support')} version={status.version} />
+      <SaveChangesDialog
+        isOpen={s.dialogs.saveChanges}
+        projectName={s.projectName}
+        onSave={a.saveChangesSave}
+        onDontSave={a.saveChangesDontSave}
+        onCancel={a.saveChangesCancel}
+      />
+      <ProcessingOverlay isProcessing={flow.isProcessing} />
+      <CountdownOverlay countdown={flow.countdown} />
+    </EditorLayout>
+  );
+}
