@@ -7,7 +7,12 @@ import { toAssetUrl } from '../../api/assets';
 const TIMEOUT_MS = 5000;
 
 export function assetFileExists(path: string): Promise<boolean> {
-  if (!path || typeof XMLHttpRequest === 'undefined') return Promise.resolve(false);
+  return path ? addressAnswers(toAssetUrl(path)) : Promise.resolve(false);
+}
+
+/** Whether a request for `url` gets a successful answer (its body is not read). */
+export function addressAnswers(url: string): Promise<boolean> {
+  if (typeof XMLHttpRequest === 'undefined') return Promise.resolve(false);
   return new Promise((resolve) => {
     const request = new XMLHttpRequest();
     let settled = false;
@@ -34,7 +39,7 @@ export function assetFileExists(path: string): Promise<boolean> {
     request.onerror = () => settle(false);
     request.onabort = () => settle(false);
     try {
-      request.open('GET', toAssetUrl(path), true);
+      request.open('GET', url, true);
       request.send();
     } catch {
       settle(false);
