@@ -10,5 +10,4 @@ describe('addressAnswers', () => {
     // A revoked address fails the way a refused or missing asset does: no headers, status 0.
     expect(await addressAnswers(url)).toBe(false);
   });
-
 });
