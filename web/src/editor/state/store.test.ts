@@ -117,6 +117,23 @@ describe('autosave', () => {
   });
 });
 
+describe('a recording that never starts', () => {
+  it('puts the open project back, unsaved edits and their autosave included', async () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.setCanvas({ padding: 7 });
+    const snapshot = store.actions.captureProject();
+    store.actions.resetForRecording();
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(deps.commands.saveProjectData).not.toHaveBeenCalled();
+    store.actions.restoreProject(snapshot);
+    expect(store.getState().scenes).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
+    expect(store.getState().saveStatus).toBe('saved');
+  });
+});
+
 describe('undo', () => {
   it('gives a 60-move drag one undo stop that restores the state before the drag', () => {
     const before = [kf(1, 1000)];
@@ -192,6 +209,20 @@ describe('opening a project', () => {
     });
     expect(store.getState().scenes[0].webcamSrc).toBe('');
     expect(deps.stored.get('tv_custom_output_dir')).toBe('/v');
+  });
+
+  it('reads the tracking events of each scene folder onto the project time axis', async () => {
+    const deps = fakeDeps();
+    deps.commands.loadProjectData.mockResolvedValue({
+      path: '/v/A/project.tavletproj',
+      data: { scenes: [{ sessionDir: '/v/A', durationMs: 4000 }, { sessionDir: '/v/B', durationMs: 6000 }] },
+    });
+    const at = (t: number) => ({ timestamp_ms: t, event_type: { type: 'click' } });
+    deps.commands.getTrackingEvents.mockImplementation((async (dir?: string) =>
+      dir === '/v/A' ? [at(3000), at(500)] : dir === '/v/B' ? [at(100)] : Promise.reject('unreadable')) as never);
+    const store = createEditorStore(deps);
+    await store.actions.loadProject('/v/A/project.tavletproj');
+    expect(store.getState().trackingEvents.map((e) => e.timestamp_ms)).toEqual([500, 3000, 4100]);
   });
 
   it.each([
