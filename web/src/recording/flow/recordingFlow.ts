@@ -95,6 +95,8 @@ export class RecordingFlow<P> {
   private startTimer: ReturnType<typeof setTimeout> | null = null;
   private pollTimer: ReturnType<typeof setInterval> | null = null;
   private veilTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Between "recording-stopping" and "recording-stopped": what the veil's time-out watches. */
+  private awaitingStopped = false;
 
   constructor(private readonly deps: RecordingFlowDeps<P>) {
     this.status = deps.initialStatus;
@@ -400,12 +402,14 @@ export class RecordingFlow<P> {
   // ---- native events -------------------------------------------------------------
 
   onRecordingStopping = (): void => {
+    this.awaitingStopped = true;
     this.clearCountdown();
     this.setStatus({ is_recording: false, is_paused: false });
     this.update({ phase: 'processing', isProcessing: true, countdown: null });
   };
 
   onRecordingStopped = async (payload: RecordingStopped | null | undefined): Promise<void> => {
+    this.awaitingStopped = false;
     this.clearVeilTimer();
     this.run++;
     this.clearCountdown();
@@ -462,14 +466,15 @@ export class RecordingFlow<P> {
       return;
     }
     // Nothing records natively: the stopped event should be on its way.
-    if (this.view.isProcessing && !this.veilTimer) {
+    if (this.awaitingStopped && !this.veilTimer) {
       this.veilTimer = setTimeout(() => this.onVeilTimeout(), PROCESSING_TIMEOUT_MS);
     }
   }
 
   private onVeilTimeout(): void {
     this.veilTimer = null;
-    if (!this.view.isProcessing) return;
+    if (!this.awaitingStopped) return;
+    this.awaitingStopped = false;
     const folder = this.sessionDir;
     console.error('[Tavlet] "recording-stopped" did not arrive; lifting the processing veil. Session:', folder);
     this.update({ phase: 'idle', isProcessing: false, isStopping: false });

@@ -248,6 +248,24 @@ describe('stopping', () => {
     expect(ctx.inputs.loadRecordedSession).toHaveBeenCalledWith(DIR, 'record', undefined);
   });
 
+  it('a slow session opening after "recording-stopped" keeps the veil without a time-out error', async () => {
+    const ctx = setup();
+    let finishLoad!: () => void;
+    vi.mocked(ctx.inputs.loadRecordedSession).mockImplementation(() => new Promise<void>((r) => (finishLoad = r)));
+    await startRecording(ctx);
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    act(() => ctx.fake.deliver('recording-stopped', { session_dir: DIR, video_path: '', duration_secs: 3 }));
+    await advance(PROCESSING_TIMEOUT_MS * 2);
+    expect(ctx.hook.result.current.isProcessing).toBe(true);
+    expect(ctx.inputs.notify!.error).not.toHaveBeenCalled();
+    await act(async () => {
+      finishLoad();
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.hook.result.current.isProcessing).toBe(false);
+    expect(ctx.editor.mode).toBe('edit');
+  });
+
   it('a stop during the countdown cancels it and returns to the previous project', async () => {
     const ctx = setup({ mode: 'edit' });
     const previous = ctx.editor.project;
