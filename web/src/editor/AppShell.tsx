@@ -9,6 +9,7 @@ import { buildRecordingConfig, DEFAULT_SAVE_LOCATION_TEXT } from '../recording/c
 import { CountdownOverlay } from '../recording/flow/CountdownOverlay';
 import { ProcessingOverlay } from '../recording/flow/ProcessingOverlay';
 import { useRecordingFlow } from '../recording/flow/useRecordingFlow';
+import { NewProjectDialog } from '../recording/newProject/NewProjectDialog';
 import { PreFlight } from '../recording/setup/PreFlight';
 import { CanvasPreview } from '../recording/stage/CanvasPreview';
 import { AudioSourcePicker } from '../recording/toolbar/AudioSourcePicker';
@@ -16,6 +17,7 @@ import { FpsSegment } from '../recording/toolbar/FpsSegment';
 import { LevelMeter } from '../recording/toolbar/LevelMeter';
 import { WebcamControls } from '../recording/toolbar/WebcamControls';
 import { SupportForm } from '../support/SupportForm';
+import { Timeline } from '../timeline/Timeline';
 import { Inspector } from './inspector/Inspector';
 import { EditWorkspace } from './layout/EditWorkspace';
 import { EditorLayout } from './layout/EditorLayout';
@@ -28,7 +30,6 @@ import { Toolbar } from './layout/Toolbar';
 import { totalDurationMs } from './model/document';
 import { buildPreviewConfig } from './model/types';
 import { SaveChangesDialog } from './saving/SaveChangesDialog';
-import { NewProjectPlaceholder, TimelinePlaceholder } from './shellPlaceholders';
 import type { EditorDeps } from './state/deps';
 import { useEditorState } from './state/useEditorState';
 
@@ -202,7 +203,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         }
         timeline={
           hasScenes ? (
-            <TimelinePlaceholder
+            <Timeline
               scenes={s.scenes}
               currentTimeMs={s.currentTimeMs}
               durationSecs={durationSecs}
@@ -214,16 +215,16 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
               audioPeaks={s.audioPeaks}
               canUndo={s.undoStack.length > 0}
               previewSplitRatio={s.previewSplitRatio}
-              onPlayPause={a.togglePlay}
+              onPlayPauseToggle={a.togglePlay}
               onSeek={a.seek}
               onKeyframesChange={a.setKeyframes}
               onTrimChange={a.setTrimRange}
               onCutsChange={a.setCuts}
               onAspectRatioChange={a.setAspectRatio}
-              onPreviewCut={a.previewCut}
+              onPreviewCut={(startMs, endMs) => a.previewCut({ startMs, endMs })}
               onClearPreview={a.clearPreview}
               onUndo={a.undo}
-              onSplitRatioChange={a.setSplitRatio}
+              onPreviewSplitRatioChange={a.setSplitRatio}
               onGestureStart={a.beginGesture}
               onGestureEnd={a.commitGesture}
             />
@@ -289,7 +290,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         saveLocation={s.customOutputDir || DEFAULT_SAVE_LOCATION_TEXT}
         onChooseSaveLocation={() => void a.chooseStorageFolder()}
       />
-      <NewProjectPlaceholder
+      <NewProjectDialog
         isOpen={s.dialogs.newProject}
         onClose={() => a.closeDialog('newProject')}
         defaultLocation={s.customOutputDir}
