@@ -34,9 +34,10 @@ export interface PreFlightProps {
   onChooseSaveLocation: () => void;
 }
 
-function isTextField(target: EventTarget | null): boolean {
+/** Enter typed into a text field, or on a button (which does its own action), does not start. */
+function keepsEnter(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
-  return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable;
+  return ['INPUT', 'TEXTAREA', 'BUTTON'].includes(target.tagName) || target.isContentEditable;
 }
 
 export function PreFlight(props: PreFlightProps) {
@@ -59,7 +60,7 @@ function PreFlightOpen(props: PreFlightProps) {
   confirm.current = props.onConfirmStart;
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Enter' || isTextField(event.target)) return;
+      if (event.key !== 'Enter' || keepsEnter(event.target)) return;
       event.preventDefault();
       confirm.current();
     };
@@ -82,7 +83,7 @@ function PreFlightOpen(props: PreFlightProps) {
           <Button variant="ghost" onClick={props.onClose}>
             Cancel (Esc)
           </Button>
-          <Button variant="danger" className="flex-1" onClick={props.onConfirmStart}>
+          <Button variant="danger" className="flex-1" data-autofocus onClick={props.onConfirmStart}>
             <span className="h-2 w-2 animate-pulse rounded-full bg-white" aria-hidden />
             Start Recording (Enter)
           </Button>
