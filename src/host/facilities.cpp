@@ -17,6 +17,7 @@
 #include "host/page_host.h"
 #include "host/permissions.h"
 #include "host/qt_text.h"
+#include "host/window_changes.h"
 #include "platform/file_manager.h"
 
 namespace tavlet::host {
@@ -112,6 +113,12 @@ void serve_window(Call& call, std::string_view name) {
       {"theme", [&] { return json("dark"); }},
   };
   if (auto it = queries.find(name); it != queries.end()) return answer(call, it->second());
+  if (is_window_change(call.command)) {
+    // Granted per window, and only on the calling window itself.
+    if (to_std(w->label()) != call.caller) return refuse(call, fmt::format("Command {} not allowed by ACL", call.command));
+    if (auto changed = change_window(*w, name, call.args); !changed) return refuse(call, changed.error());
+    return answer(call, nullptr);
+  }
   if (name == "internal_toggle_maximize") {
     if (w->resizable()) w->isMaximized() ? w->showNormal() : w->showMaximized();
     return answer(call, nullptr);

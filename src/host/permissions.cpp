@@ -55,6 +55,24 @@ constexpr auto kGranted = std::to_array<std::string_view>({
 
 constexpr auto kGrantedWindows = std::to_array<std::string_view>({"main", "overlay"});
 
+// Window changes granted to one window only, on itself: the recorder bar
+// places, shows, hides and raises itself, turns click-through while recording
+// and is dragged while paused; the recording frame turns click-through.
+constexpr auto kOverlayWindowChanges = std::to_array<std::string_view>({
+    "plugin:window|hide", "plugin:window|set_always_on_top",
+    "plugin:window|set_ignore_cursor_events", "plugin:window|set_position",
+    "plugin:window|set_size", "plugin:window|show", "plugin:window|start_dragging",
+});
+constexpr auto kBorderWindowChanges = std::to_array<std::string_view>({
+    "plugin:window|set_ignore_cursor_events",
+});
+
+std::span<const std::string_view> window_changes_of(std::string_view window_label) {
+  if (window_label == "overlay") return kOverlayWindowChanges;
+  if (window_label == "recording_border") return kBorderWindowChanges;
+  return {};
+}
+
 constexpr auto kOpenerPrefixes = std::to_array<std::string_view>({"mailto:", "tel:", "http://", "https://"});
 
 }  // namespace
@@ -65,10 +83,16 @@ std::span<const std::string_view> granted_facility_commands() { return kGranted;
 
 Status check_facility_permission(std::string_view command, std::string_view window_label,
                                  bool origin_is_local) {
-  const bool granted = std::ranges::find(kGranted, command) != kGranted.end();
-  const bool window_ok = std::ranges::find(kGrantedWindows, window_label) != kGrantedWindows.end();
-  if (!granted || !window_ok || !origin_is_local) return fail("Command {} not allowed by ACL", command);
+  const bool shared = std::ranges::find(kGranted, command) != kGranted.end() &&
+                      std::ranges::find(kGrantedWindows, window_label) != kGrantedWindows.end();
+  const auto own = window_changes_of(window_label);
+  const bool own_change = std::ranges::find(own, command) != own.end();
+  if (!(shared || own_change) || !origin_is_local) return fail("Command {} not allowed by ACL", command);
   return ok();
+}
+
+bool is_window_change(std::string_view command) {
+  return std::ranges::find(kOverlayWindowChanges, command) != kOverlayWindowChanges.end();
 }
 
 bool opener_url_allowed(std::string_view url) {
