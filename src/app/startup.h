@@ -51,6 +51,10 @@ class AppHandle {
   virtual void request_exit(int exit_code) = 0;
   // Runs `work` on the GUI thread later; never waits. Any thread.
   virtual void post_to_gui(std::function<void()> work) = 0;
+  // Lets the pages load the media of a session folder the program records
+  // into or opens a project from, wherever it lies (that folder and below).
+  // Any thread.
+  virtual void allow_session_folder(std::string_view folder) {}
 };
 
 // The once-set process-wide handle. Empty until setup_app stores it; a second

@@ -1,5 +1,6 @@
 #include "host/asset_scope.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -33,8 +34,21 @@ bool is_inside(const std::string& path, const std::string& folder) {
 
 AssetScope::AssetScope(std::vector<std::string> roots) {
   for (const std::string& root : roots) {
-    if (auto canonical = canonical_form(root, true)) roots_.push_back(*canonical);
+    if (auto canonical = canonical_form(root, true)) {
+      roots_.push_back(*canonical);
+    } else if (fs::path(root).is_absolute()) {
+      pending_roots_.push_back(root);
+    }
   }
+}
+
+void AssetScope::adopt_created_roots() const {
+  std::erase_if(pending_roots_, [this](const std::string& root) {
+    auto canonical = canonical_form(root, true);
+    if (!canonical) return false;
+    roots_.push_back(*canonical);
+    return true;
+  });
 }
 
 std::vector<std::string> AssetScope::current_user_roots() {
@@ -64,6 +78,14 @@ void AssetScope::allow_folder(std::string_view path) {
   }
 }
 
+void AssetScope::allow_session_folder(std::string_view path) {
+  auto canonical = canonical_form(path, true);
+  std::error_code ec;
+  if (!canonical || *canonical == "/" || !fs::is_directory(*canonical, ec)) return;
+  std::lock_guard lock(mutex_);
+  if (std::find(roots_.begin(), roots_.end(), *canonical) == roots_.end()) roots_.push_back(*canonical);
+}
+
 Result<std::string> AssetScope::admit_request_path(std::string_view url_path) const {
   // "/%2Fhome%2F..." (the whole path encoded) and "/home/..." name the same file.
   std::string path = percent_decode(url_path);
@@ -75,6 +97,7 @@ Result<std::string> AssetScope::admit(std::string_view path) const {
   const auto canonical = canonical_form(path, true);
   if (!canonical) return fail("asset protocol: no such file: {}", path);
   std::lock_guard lock(mutex_);
+  if (!pending_roots_.empty()) adopt_created_roots();
   for (const std::string& file : files_) {
     if (*canonical == file) return *canonical;
   }

@@ -15,7 +15,8 @@ namespace tavlet::host {
 
 class AssetScope {
  public:
-  // Roots that do not exist (or are empty) are skipped.
+  // Roots that do not exist yet (a new account's Videos folder) are looked for
+  // again whenever a path is asked for; empty roots are skipped.
   explicit AssetScope(std::vector<std::string> roots);
 
   // The seven roots of this user: Videos, Music, Downloads, Desktop,
@@ -26,6 +27,10 @@ class AssetScope {
   void allow_file(std::string_view path);
   // Adds a folder picked in an open dialog (with everything below it).
   void allow_folder(std::string_view path);
+  // Adds a session folder the program records into or loads a project from,
+  // which may lie outside every root: that folder with everything below it,
+  // never its parents, and never the file-system root. Any thread.
+  void allow_session_folder(std::string_view path);
 
   // The canonical path of the file the asset address path names
   // ("/<percent-encoded absolute path>"), or the refusal text. Any thread.
@@ -34,9 +39,13 @@ class AssetScope {
   Result<std::string> admit(std::string_view path) const;
 
  private:
-  mutable std::mutex mutex_;  // guards the two lists below
-  std::vector<std::string> roots_;    // canonical folders
-  std::vector<std::string> files_;    // canonical picked files
+  // Moves the pending roots that exist by now into roots_. Holds mutex_.
+  void adopt_created_roots() const;
+
+  mutable std::mutex mutex_;  // guards the three lists below
+  mutable std::vector<std::string> roots_;          // canonical folders
+  mutable std::vector<std::string> pending_roots_;  // configured roots that did not exist yet
+  std::vector<std::string> files_;                  // canonical picked files
 };
 
 }  // namespace tavlet::host

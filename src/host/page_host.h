@@ -57,6 +57,7 @@ class PageHost : public QObject, public app::AppHandle {
   std::optional<uint64_t> native_window_id(std::string_view label) const override;
   void request_exit(int exit_code) override;
   void post_to_gui(std::function<void()> work) override;
+  void allow_session_folder(std::string_view folder) override { scope_->allow_session_folder(folder); }
 
  private:
   void handle_request(IpcBridge& bridge, BridgeRequest request);

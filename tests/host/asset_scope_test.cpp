@@ -97,5 +97,30 @@ TEST_F(AssetScopeTest, PickedFilesAndFoldersJoinTheScope) {
   EXPECT_TRUE(admitted(scope, path("picked/saved-later.mp4")));
 }
 
+TEST_F(AssetScopeTest, ARootMadeAfterStartUpServes) {
+  // A new account: the Videos folder appears with the first recording.
+  AssetScope scope({path("root"), path("later/Videos")});
+  EXPECT_FALSE(admitted(scope, path("later/Videos/Tavlet/s/clip.mp4")));
+  fs::create_directories(base_ / "later/Videos/Tavlet/s");
+  std::ofstream(base_ / "later/Videos/Tavlet/s/clip.mp4") << "x";
+  std::ofstream(base_ / "later/beside.mp4") << "x";
+  EXPECT_TRUE(admitted(scope, path("later/Videos/Tavlet/s/clip.mp4")));
+  EXPECT_FALSE(admitted(scope, path("later/beside.mp4")));
+}
+
+TEST_F(AssetScopeTest, ASessionFolderServesButNotItsParentOrSiblings) {
+  AssetScope scope({path("root")});
+  fs::create_directories(base_ / "custom/session_b");
+  std::ofstream(base_ / "custom/session_b/clip.mp4") << "x";
+  std::ofstream(base_ / "custom/top.mp4") << "x";
+  scope.allow_session_folder(path("pickdir/x/../x"));
+  scope.allow_session_folder("/");
+  scope.allow_session_folder(path("picked/pick.mp4"));  // a file is not a session folder
+  EXPECT_TRUE(admitted(scope, path("pickdir/x/y.mp4")));
+  for (const char* refused : {"custom/session_b/clip.mp4", "custom/top.mp4", "picked/pick.mp4", "outside/secret.mp4"}) {
+    EXPECT_FALSE(admitted(scope, path(refused))) << refused;
+  }
+}
+
 }  // namespace
 }  // namespace tavlet::host

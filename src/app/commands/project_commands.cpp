@@ -1,5 +1,8 @@
 #include "app/commands/project_commands.h"
 
+#include <filesystem>
+
+#include "app/startup.h"
 #include "append/append_media.h"
 #include "project/project_document.h"
 #include "project/project_library.h"
@@ -24,6 +27,9 @@ Answer cmd_save_project_data(AppState&, const SaveProjectDataArgs& args) {
 Answer cmd_load_project_data(AppState&, const LoadProjectDataArgs& args) {
   auto loaded = project::load_project_data(args.project_path, project::default_media_tools());
   if (!loaded) return std::unexpected(loaded.error());
+  // The session's media sit beside its document, possibly in a storage folder
+  // outside the standard ones: the editor must be able to play them.
+  if (auto app = global_app_handle()) app->allow_session_folder(std::filesystem::path(loaded->path).parent_path().string());
   return as_answer(project::to_json(*loaded));
 }
 

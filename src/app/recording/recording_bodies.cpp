@@ -1,6 +1,7 @@
 #include "app/recording/recording_bodies.h"
 
 #include "app/recording/recording_controller.h"
+#include "app/startup.h"
 
 namespace tavlet::app {
 namespace {
@@ -25,7 +26,11 @@ Result<RecordingController*> controller_of(AppState& state) {
 Answer prepare_recording_body(AppState& state, const RecordingConfig& config) {
   auto controller = controller_of(state);
   if (!controller) return std::unexpected(controller.error());
-  return as_answer((*controller)->prepare(config));
+  auto dir = (*controller)->prepare(config);
+  // The page plays the session from this folder, which may lie outside the
+  // standard folders (a storage folder of the user's choice).
+  if (auto app = global_app_handle(); dir && app) app->allow_session_folder(*dir);
+  return as_answer(std::move(dir));
 }
 
 Answer start_recording_body(AppState& state, const RecordingConfig& config) {
