@@ -32,7 +32,8 @@ export function FloatingRecorderBar() {
       />
     );
   }
-  return null;
+  // Hidden: an empty, transparent root (the window itself is hidden too).
+  return <div className="h-full w-full" data-testid="recorder-hidden" />;
 }
 
 function RecordingPill({ seconds }: { seconds: number }) {
