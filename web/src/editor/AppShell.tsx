@@ -4,6 +4,7 @@ import { useEffect, useMemo } from 'react';
 
 import { ExportDialog, useOfflineExportHandler } from '../export';
 import { ProjectsLibrary } from '../library/ProjectsLibrary';
+import { setExportClockMode } from '../preview/previewClock';
 import { StudioCanvas } from '../preview/StudioCanvas';
 import { buildRecordingConfig, DEFAULT_SAVE_LOCATION_TEXT } from '../recording/choices/recordingChoices';
 import { CountdownOverlay } from '../recording/flow/CountdownOverlay';
@@ -43,6 +44,9 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
   const hasScenes = s.scenes.length > 0;
   const sessionDir = hasScenes ? s.scenes[s.scenes.length - 1].sessionDir : '';
   const durationSecs = totalDurationMs(s.scenes) / 1000;
+  const webcamSrc = s.scenes[0]?.webcamSrc || null;
+  // A session without a webcam recording shows no webcam tile at all.
+  const canvasPreviewConfig = useMemo(() => ({ ...config, showWebcam: config.showWebcam && Boolean(webcamSrc) }), [config, webcamSrc]);
 
   const flow = useRecordingFlow({
     appStatus: status,
@@ -72,7 +76,16 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     newProject: a.requestNewProject,
     toggleLibrary: () => a.toggleDialog('projectsLibrary'),
   });
-  useOfflineExportHandler({ scenes: s.scenes, keyframes: s.keyframes, cuts: s.cuts, trackingEvents: s.trackingEvents, trimRange: s.trimRange, config });
+  useOfflineExportHandler({
+    scenes: s.scenes,
+    keyframes: s.keyframes,
+    cuts: s.cuts,
+    trackingEvents: s.trackingEvents,
+    trimRange: s.trimRange,
+    config,
+    // The preview stops drawing while the native export takes the machine.
+    onExportRunningChange: setExportClockMode,
+  });
 
   const canvas = s.canvasConfig;
   const titleBar = (
@@ -190,11 +203,11 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
             trackingEvents={s.trackingEvents}
             isPlaying={s.isPlaying}
             seekTimeMs={s.seekTimeMs}
-            config={config}
+            config={canvasPreviewConfig}
             cuts={s.cuts}
             previewCutRange={s.previewCutRange}
             activeShortcut={ACTIVE_SHORTCUT}
-            webcamSrc={s.scenes[0]?.webcamSrc || null}
+            webcamSrc={webcamSrc}
             onTimeUpdate={a.onTimeUpdate}
             onAddKeyframeAtPosition={a.addKeyframeAt}
             onWebcamMove={a.moveWebcam}

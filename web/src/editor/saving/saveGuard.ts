@@ -6,7 +6,7 @@ import type { PendingAction } from '../state/types';
 export interface GuardedOperations {
   /** The new-project dialog. */
   openNewProjectDialog(): void;
-  /** Empties the project for a recording and opens the recording setup. */
+  /** Opens the recording setup for a new recording (the flow empties the project once it is prepared). */
   newProjectForRecording(): void;
   openRecordingSetup(): void;
   openProjectFile(): Promise<void>;

@@ -361,12 +361,18 @@ describe('the save-changes guard', () => {
     stop();
   });
 
-  it('records from an open project only after the dialog: Don\'t Save empties it and opens the setup', () => {
-    const store = createEditorStore(fakeDeps(), openProjectState());
+  it('records from an open project only after the dialog: Don\'t Save opens the setup and keeps the project until a recording is prepared', () => {
+    const opened = openProjectState();
+    const store = createEditorStore(fakeDeps(), opened);
     store.actions.requestRecord();
     expect(store.getState().pendingAction).toEqual({ type: 'new_project', startRecordingDirectly: true });
     store.actions.saveChangesDontSave();
-    expect(store.getState()).toMatchObject({ scenes: [], keyframes: [], mode: 'record', projectPath: null, saveStatus: 'saved', dialogs: { recordingSetup: true } });
+    expect(store.getState()).toMatchObject({ dialogs: { recordingSetup: true } });
+    // A cancelled setup must not have lost the project.
+    expect(store.getState().scenes).toEqual(opened.scenes);
+    expect(store.getState().projectPath).toBe(opened.projectPath);
+    store.actions.resetForRecording();
+    expect(store.getState()).toMatchObject({ scenes: [], keyframes: [], mode: 'record' });
   });
 
   it.each([

@@ -135,10 +135,9 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     }
   };
 
-  const newProjectForRecording = () => {
-    apply(t.newProject(deps.now()));
-    openDialog('recordingSetup', true);
-  };
+  // The recording flow empties the project once the recording is prepared, so
+  // a setup that is cancelled or fails to prepare leaves the open project as it was.
+  const newProjectForRecording = () => openDialog('recordingSetup', true);
 
   const guard = new SaveGuard(core, {
     openNewProjectDialog: () => openDialog('newProject', true),

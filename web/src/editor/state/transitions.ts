@@ -134,6 +134,8 @@ export const resetForRecording: Transition = (s) => ({
   currentTimeMs: 0,
   isPlaying: false,
   mode: 'record',
+  // Nothing of the new recording may be written over the previous project's file.
+  projectPath: null,
 });
 
 /** A new, empty project (saved: there is nothing to write). */
