@@ -21,8 +21,9 @@ std::function<void(int)> exit_handler;
 // the exception's text instead of unwinding into the host.
 Answer serve(const CommandRow& row, AppState& state, const CommandRequest& request) {
   try {
-    const auto payload = reader::parse_payload(request.args_json, request.args_are_bytes);
-    return row.serve(CommandCall{state, request.command, payload, request.window_label});
+    const auto payload = reader::parse_payload(request.command, request.args_json, request.args_are_bytes);
+    if (!payload) return std::unexpected(payload.error());
+    return row.serve(CommandCall{state, request.command, *payload, request.window_label});
   } catch (const std::exception& e) {
     return fail("{}", e.what());
   }

@@ -1,8 +1,10 @@
 #include "app/record_reader_args.h"
 
+#include "base/json_text.h"
+
 namespace tavlet::app::reader {
 
-Payload parse_payload(std::string_view json_text, bool is_bytes) {
+Result<Payload> parse_payload(std::string_view command, std::string_view json_text, bool is_bytes) {
   Payload payload;
   payload.is_bytes = is_bytes;
   if (is_bytes) return payload;
@@ -10,7 +12,9 @@ Payload parse_payload(std::string_view json_text, bool is_bytes) {
     payload.value = Json::object();
     return payload;
   }
-  payload.value = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  auto parsed = parse_json(json_text);
+  if (!parsed) return fail("invalid args for command `{}`: {}", command, parsed.error());
+  payload.value = std::move(*parsed);
   return payload;
 }
 

@@ -25,9 +25,11 @@ struct Payload {
   bool is_bytes = false;
 };
 
-// Parses the request's JSON text. An empty text is an empty object; text that
-// is not JSON is kept as a non-object value, so required keys are missing.
-Payload parse_payload(std::string_view json_text, bool is_bytes);
+// Parses the request's JSON text. An empty text is an empty object. Text that
+// is not one JSON value (NaN, 1e400, trailing text, nesting deeper than the
+// JSON limit) fails the request whatever its command: "invalid args for
+// command `{command}`: {the parser's description}".
+Result<Payload> parse_payload(std::string_view command, std::string_view json_text, bool is_bytes);
 
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};

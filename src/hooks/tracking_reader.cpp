@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "base/json_text.h"
 #include "hooks/tracking_decode.h"
 #include "hooks/tracking_file.h"
 
@@ -120,6 +121,10 @@ class EventsSax {
   }
 
   bool open(JsonKind kind) {
+    // The decoders walk an element's tree recursively.
+    if (static_cast<size_t>(depth_) >= kMaxJsonDepth) {
+      return fail_here(fmt::format("JSON nests deeper than {} levels", kMaxJsonDepth));
+    }
     if (depth_ == 0) {
       if (kind != JsonKind::array) return fail_here("invalid type: map, expected a sequence");
       depth_ = 1;

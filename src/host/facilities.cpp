@@ -14,6 +14,7 @@
 
 #include "base/events.h"
 #include "host/host_window.h"
+#include "base/json_text.h"
 #include "host/page_host.h"
 #include "host/permissions.h"
 #include "host/qt_text.h"
@@ -292,8 +293,14 @@ void serve_app(Call& call, std::string_view name) {
 
 void serve_facility(PageHost& host, const std::string& caller_label, const std::string& command,
                     const std::string& args, bool args_are_bytes, FacilityDone done) {
-  json parsed = args_are_bytes ? json::object() : json::parse(args, nullptr, false);
-  if (parsed.is_discarded() || parsed.is_null()) parsed = json::object();
+  json parsed = json::object();
+  if (!args_are_bytes && args.find_first_not_of(" \t\r\n") != std::string::npos) {
+    // Depth-limited: an event payload nested without bound would overflow the
+    // stack of the writer that sends it on.
+    auto read = parse_ordered_json(args);
+    if (!read) return done(fail("invalid args for command {}: {}", command, read.error()));
+    if (!read->is_null()) parsed = std::move(*read);
+  }
   if (!parsed.is_object()) return done(fail("invalid args for command {}: expected an object", command));
 
   const std::string_view rest = std::string_view(command).substr(kFacilityPrefix.size());

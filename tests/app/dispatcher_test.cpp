@@ -161,8 +161,6 @@ TEST_F(DispatcherTest, BodiesRunOnceArgumentsAreTaken) {
        R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2"})"},
       {"get_app_status", "", true,
        R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2"})"},
-      {"get_app_status", "not json", false,
-       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2"})"},
       {"log_nle_append", R"({"msg":"opened session","level":3})", false, "ok:null"},
       // An empty folder text is used as given (no fallback): nothing to read there.
       {"get_audio_waveform", R"({"dirPath":"","numPeaks":null})", false, "ok:[]"},
@@ -171,6 +169,35 @@ TEST_F(DispatcherTest, BodiesRunOnceArgumentsAreTaken) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args);
     EXPECT_EQ(call(c.command, c.args, c.bytes), c.reply);
   }
+}
+
+TEST_F(DispatcherTest, PayloadsThatAreNotOneJsonValueAreRefusedBeforeAnyBody) {
+  // A hundred thousand levels once overflowed the stack of whichever thread
+  // copied or wrote the tree; the nesting is now refused on the text.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string deep_object = R"({"msg":"x","extra":)" + deep + "}";
+  const struct {
+    std::string command;
+    std::string args;
+    std::string cause;  // the parser's description; its position may stand before it
+  } cases[] = {
+      {"log_nle_append", deep_object, "JSON nests deeper than 256 levels"},
+      {"get_tracking_events", deep, "JSON nests deeper than 256 levels"},
+      {"list_recent_projects", deep, "JSON nests deeper than 256 levels"},
+      {"get_app_status", "not json", "syntax error while parsing value - invalid literal"},
+      {"get_app_status", R"({"a":NaN})", "syntax error while parsing value - invalid literal"},
+      {"log_nle_append", R"({"msg":1e400})", "number overflow parsing '1e400'"},
+      {"log_nle_append", R"({"msg":"a"} {"msg":"b"})", "syntax error while parsing value - unexpected '{'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.substr(0, 40));
+    const std::string reply = call(c.command, c.args);
+    EXPECT_TRUE(reply.starts_with("err:invalid args for command `" + c.command + "`: ")) << reply;
+    EXPECT_NE(reply.find(c.cause), std::string::npos) << reply;
+  }
+  // The limit itself is ordinary JSON.
+  const std::string at_limit = R"({"msg":"x","extra":)" + std::string(255, '[') + std::string(255, ']') + "}";
+  EXPECT_EQ(call("log_nle_append", at_limit), "ok:null");
 }
 
 TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {

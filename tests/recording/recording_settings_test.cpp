@@ -62,8 +62,9 @@ TEST(RecordingSettings, FailureTextsOfBothCommands) {
     SCOPED_TRACE(c.args);
     const CommandRow* row = find_command(c.command);
     ASSERT_NE(row, nullptr);
-    const auto payload = reader::parse_payload(c.args, false);
-    const Answer answer = row->serve(CommandCall{state, c.command, payload, "main"});
+    const auto payload = reader::parse_payload(c.command, c.args, false);
+    ASSERT_TRUE(payload) << payload.error();
+    const Answer answer = row->serve(CommandCall{state, c.command, *payload, "main"});
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), c.error);
   }
@@ -83,7 +84,7 @@ TEST(RecordingSettings, ShortFormsReachTheBody) {
   const auto root = std::filesystem::temp_directory_path() / fmt::format("tavlet_rec_settings_{}", ::getpid());
   const std::string args = fmt::format(R"({{"config":["display_0",null,true,null,30,"{}"]}})", root.string());
   const Answer answer = find_command("prepare_recording")->serve(
-      CommandCall{state, "prepare_recording", reader::parse_payload(args, false), "main"});
+      CommandCall{state, "prepare_recording", *reader::parse_payload("prepare_recording", args, false), "main"});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_TRUE(answer->get<std::string>().starts_with(root.string() + "/Recording_"));
   EXPECT_EQ(log.entries().at(2), "audio.start none true");
