@@ -8,6 +8,8 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/regular_file.h"
+
 namespace tavlet::audio {
 namespace {
 
@@ -47,9 +49,10 @@ Result<Format> parse_format(const std::string& b, size_t at, uint32_t size) {
 
 Result<WavData> read_wav(const std::string& path) {
   static_assert(std::endian::native == std::endian::little);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot open \"{}\": {}", path, std::strerror(errno));
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A FIFO or a device named as a track would block or never end.
+  auto read = platform::read_regular_file(path, platform::kWavMaxBytes);
+  if (!read) return fail("cannot open \"{}\": {}", path, read.error());
+  const std::string& bytes = *read;
   if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
     return fail("\"{}\" is not a WAV file", path);
   }

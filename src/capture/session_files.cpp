@@ -8,15 +8,16 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.h"
+#include "platform/regular_file.h"
+
 namespace tavlet::capture {
 namespace {
 
 std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+  auto text = platform::read_regular_file(path, platform::kSmallJsonMaxBytes);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 void write_file(const std::string& path, std::string_view text) {
@@ -68,8 +69,9 @@ std::string capture_manifest_text(std::string_view source_id, uint32_t fps, std:
 }
 
 std::optional<std::string> manifest_with_webcam_delay(std::string_view manifest_text, uint64_t delay_ms) {
-  nlohmann::json manifest = nlohmann::json::parse(manifest_text, nullptr, /*allow_exceptions=*/false);
-  if (manifest.is_discarded()) return std::nullopt;
+  auto parsed = parse_json(manifest_text);
+  if (!parsed) return std::nullopt;
+  nlohmann::json manifest = std::move(*parsed);
   if (manifest.is_null()) manifest = nlohmann::json::object();
   if (!manifest.is_object()) return std::nullopt;
   manifest["webcam_delay_ms"] = delay_ms;

@@ -6,18 +6,19 @@
 
 #include "capture/session_files.h"
 #include "capture/webcam_recorder.h"
+#include "base/json_text.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace tavlet::capture {
 
 void add_webcam_pauses_to_manifest(const std::string& session_dir, const std::vector<WebcamPause>& pauses) {
   const std::string path = session_file_path(session_dir, kManifestFile);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
-  nlohmann::json manifest = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!manifest.is_object()) return;
+  auto text = platform::read_regular_file(path, platform::kSmallJsonMaxBytes);
+  if (!text) return;
+  auto parsed = parse_json(*text);
+  if (!parsed || !parsed->is_object()) return;
+  nlohmann::json manifest = std::move(*parsed);
   auto list = nlohmann::json::array();
   for (const WebcamPause& p : pauses) list.push_back({{"start_ms", p.start_ms}, {"end_ms", p.end_ms}});
   manifest["webcam_pauses_ms"] = std::move(list);

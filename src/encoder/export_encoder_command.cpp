@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.h"
 #include "encoder/export_webcam_overlay.h"
+#include "platform/regular_file.h"
 #include "tools/ffmpeg_args.h"
 #include "tools/media_probe.h"
 
@@ -17,12 +19,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<nlohmann::json> read_manifest(const std::string& session_dir) {
-  std::ifstream in(session_dir + "/capture_manifest.json", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded()) return std::nullopt;
-  return doc;
+  auto text = platform::read_regular_file(session_dir + "/capture_manifest.json", platform::kSmallJsonMaxBytes);
+  if (!text) return std::nullopt;
+  auto doc = parse_json(*text);
+  if (!doc) return std::nullopt;
+  return std::move(*doc);
 }
 
 std::optional<double> non_negative_ms(const nlohmann::json& v) {
@@ -204,7 +205,8 @@ std::vector<std::string> build_encoder_command(const EncoderCommandInputs& in,
     a.insert(a.end(), {"-c:a", "aac", "-b:a", "256k", "-ac", "2", "-map", "[a]"});
   else
     a.push_back("-an");
-  a.insert(a.end(), {"-movflags", "+faststart", tools::ffmpeg_file_arg(in.output_file)});
+  // The container is named: the file being written need not end in ".mp4".
+  a.insert(a.end(), {"-movflags", "+faststart", "-f", "mp4", tools::ffmpeg_file_arg(in.output_file)});
   return a;
 }
 

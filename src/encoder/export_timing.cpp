@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "base/json_text.h"
+#include "platform/regular_file.h"
+
 
 namespace tavlet::encoder {
 namespace {
@@ -39,11 +42,9 @@ uint64_t round_u64(double v) {
 }
 
 std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return data;
+  auto data = platform::read_regular_file(path, platform::kDocumentMaxBytes);
+  if (!data) return std::nullopt;
+  return std::move(*data);
 }
 
 }  // namespace
@@ -119,9 +120,8 @@ std::optional<RealDuration> measure_real_duration(const std::string& session_dir
     if (s >= 0.5) return RealDuration{s, "timestamps.bin"};
   }
   if (auto text = read_file(session_dir + "/tracking_events.json")) {
-    auto doc = nlohmann::json::parse(*text, nullptr, false);
-    if (!doc.is_discarded()) {
-      if (auto ms = max_tracking_timestamp_ms(doc); ms && *ms / 1000.0 >= 0.5)
+    if (auto doc = parse_json(*text)) {
+      if (auto ms = max_tracking_timestamp_ms(*doc); ms && *ms / 1000.0 >= 0.5)
         return RealDuration{*ms / 1000.0, "tracking_events.json"};
     }
   }

@@ -1,8 +1,7 @@
-#include <fstream>
-#include <iterator>
-
+#include "base/json_text.h"
 #include "hooks/tracking_file.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace tavlet::hooks {
 
@@ -11,12 +10,12 @@ Status save_tracking_file(const std::filesystem::path& file, std::span<const Inp
 }
 
 nlohmann::json load_tracking_file_json(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nlohmann::json::array();
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return nlohmann::json::array();
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  return parsed.is_discarded() ? nlohmann::json::array() : parsed;
+  // Unreadable, not a regular file, too large, malformed or too deep: the
+  // session has no tracking data.
+  auto text = platform::read_regular_file(file, platform::kDocumentMaxBytes);
+  if (!text) return nlohmann::json::array();
+  auto parsed = parse_json(*text);
+  return parsed ? std::move(*parsed) : nlohmann::json::array();
 }
 
 }  // namespace tavlet::hooks

@@ -5,8 +5,10 @@
 #include <sstream>
 #include <unicode/ustring.h>
 
+#include "base/json_text.h"
 #include "base/log.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "project/project_paths.h"
 #include "project/session_files.h"
 
@@ -35,6 +37,7 @@ nlohmann::json float_or_null(double value) { return std::isfinite(value) ? nlohm
 nlohmann::ordered_json to_json(const LoadedProject& loaded) {
   nlohmann::ordered_json out;
   out["path"] = loaded.path;
+  // The document was depth-checked when it was read.
   out["data"] = nlohmann::ordered_json::parse(loaded.data.dump());
   return out;
 }
@@ -121,23 +124,20 @@ Result<LoadedProject> load_project_data(const std::string& project_path, const M
   }
   if (!exists_following_links(document)) return fail("Project file not found at '{}'", document.string());
 
-  std::ifstream in(document, std::ios::binary);
-  if (!in) return fail("Failed to read project file: {}", std::system_category().message(errno));
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return fail("Failed to read project file: {}", std::system_category().message(errno));
-  const std::string text = buffer.str();
+  // A FIFO, a device or a pipe of this process named as a project would block
+  // the window thread for good or never end.
+  auto read = platform::read_regular_file(document, platform::kDocumentMaxBytes);
+  if (!read) return fail("Failed to read project file: {}", read.error());
+  const std::string& text = *read;
   if (!is_valid_utf8(text)) return fail("Failed to read project file: stream did not contain valid UTF-8");
   // A byte-order mark is not JSON (the parser would skip it silently).
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) return fail("Invalid project JSON format: expected value at line 1 column 1");
-  try {
-    LoadedProject loaded;
-    loaded.data = nlohmann::json::parse(text);
-    loaded.path = to_forward_slashes(document.string());
-    return loaded;
-  } catch (const nlohmann::json::parse_error& error) {
-    return fail("Invalid project JSON format: {}", error.what());
-  }
+  auto parsed = parse_json(text);
+  if (!parsed) return fail("Invalid project JSON format: {}", parsed.error());
+  LoadedProject loaded;
+  loaded.data = std::move(*parsed);
+  loaded.path = to_forward_slashes(document.string());
+  return loaded;
 }
 
 }  // namespace tavlet::project

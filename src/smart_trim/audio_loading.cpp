@@ -9,6 +9,7 @@
 #include "audio/wav_reader.h"
 #include "base/log.h"
 #include "platform/child_process.h"
+#include "platform/regular_file.h"
 
 namespace tavlet::smart_trim {
 namespace fs = std::filesystem;
@@ -25,10 +26,11 @@ bool has_extension(const fs::path& path, std::string_view ext) {
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
+// Only regular files count: a FIFO or a device named like a track would block
+// the reader or FFmpeg for good.
 uint64_t size_or_zero(const fs::path& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return ec ? 0 : size;
+  const auto size = platform::regular_file_size(path, UINT64_MAX);
+  return size ? *size : 0;
 }
 
 int16_t from_float_sample(float value, uint16_t bits_per_sample) {
@@ -87,7 +89,8 @@ std::optional<fs::path> choose_audio_source(const fs::path& folder) {
   if (ec) return std::nullopt;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) return std::nullopt;
-    if (has_extension(it->path(), "mp4") || has_extension(it->path(), "wav")) return it->path();
+    if (!has_extension(it->path(), "mp4") && !has_extension(it->path(), "wav")) continue;
+    if (size_or_zero(it->path()) > 0) return it->path();
   }
   return std::nullopt;
 }
@@ -116,9 +119,11 @@ bool repair_wav_header(std::vector<char>& bytes, size_t& header_end) {
 std::optional<LoadedAudio> load_wav(const fs::path& path, bool may_write_back) {
   if (auto wav = audio::read_wav(path.string())) return convert(*wav);
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto read = platform::read_regular_file(path, platform::kWavMaxBytes);
+  if (!read) return std::nullopt;
+  std::vector<char> bytes(read->begin(), read->end());
+  read->clear();
+  read->shrink_to_fit();
   size_t header_end = 0;
   if (!repair_wav_header(bytes, header_end)) return std::nullopt;
   auto wav = read_wav_image(bytes);
@@ -136,6 +141,7 @@ std::optional<LoadedAudio> load_wav(const fs::path& path, bool may_write_back) {
 }
 
 std::optional<LoadedAudio> load_with_ffmpeg(const fs::path& path, const std::string& ffmpeg_path) {
+  if (size_or_zero(path) == 0) return std::nullopt;
   kLog.info("Using FFmpeg audio extraction fallback for {}", path.string());
   platform::SpawnOptions options;
   options.program = ffmpeg_path;

@@ -22,7 +22,8 @@ struct LoadedAudio {
 };
 
 // The first of mic_track.wav, system_audio_track.wav, raw_screen.mp4,
-// muxed_screen.mp4 over 100 bytes, else the first .mp4/.wav entry of the folder.
+// muxed_screen.mp4 over 100 bytes, else the first non-empty .mp4/.wav entry of the
+// folder; regular files only.
 std::optional<std::filesystem::path> choose_audio_source(const std::filesystem::path& folder);
 
 // Reads a WAV file; a header that is rejected only for wrong RIFF/data sizes is

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <limits>
 
+#include "base/json_text.h"
 #include "base/log.h"
+#include "platform/regular_file.h"
 #include "smart_trim/audio_loading.h"
 
 namespace tavlet::smart_trim {
@@ -37,8 +39,9 @@ uint64_t to_millis(double value) {
 
 std::vector<MouseActivitySample> mouse_samples_from_tracking(const std::string& text) {
   std::vector<MouseActivitySample> samples;
-  const auto events = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!events.is_array()) return samples;
+  const auto parsed = parse_json(text);
+  if (!parsed || !parsed->is_array()) return samples;
+  const auto& events = *parsed;
   for (const auto& event : events) {
     if (!event.is_object()) continue;
     const auto type_it = event.find("event_type");
@@ -107,8 +110,8 @@ Result<SmartTrimResult> run_smart_trim(const SmartTrimArgs& args, const SmartTri
   const uint64_t total_ms = audio->total_ms();
 
   std::vector<MouseActivitySample> mouse;
-  if (std::ifstream in(folder / "tracking_events.json", std::ios::binary); in) {
-    mouse = mouse_samples_from_tracking(std::string(std::istreambuf_iterator<char>(in), {}));
+  if (auto text = platform::read_regular_file(folder / "tracking_events.json", platform::kDocumentMaxBytes)) {
+    mouse = mouse_samples_from_tracking(*text);
   }
 
   SmartTrimParams params;
