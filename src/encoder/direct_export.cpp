@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +24,26 @@ namespace {
 const Logger kLog{"EncoderEngine"};
 
 constexpr std::array<std::string_view, 3> kOutputFormats = {"mp4", "mov", "mkv"};
+
+// FFmpeg's muxer for a container: the output's own extension when it names
+// one, else the requested format, else MP4. Named explicitly because FFmpeg
+// cannot guess a container for a name without an extension.
+std::string_view output_muxer(const ExportConfig& config, std::string_view output) {
+  const auto muxer = [](std::string_view format) -> std::string_view {
+    if (format == "mp4") return "mp4";
+    if (format == "mov") return "mov";
+    if (format == "mkv") return "matroska";
+    return {};
+  };
+  const size_t dot = output.rfind('.');
+  if (dot != std::string_view::npos && output.find('/', dot) == std::string_view::npos) {
+    std::string ext(output.substr(dot + 1));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (auto named = muxer(ext); !named.empty()) return named;
+  }
+  if (auto requested = muxer(config.format); !requested.empty()) return requested;
+  return "mp4";
+}
 constexpr size_t kMaxNamePartChars = 32;
 constexpr size_t kStderrTailBytes = 16 * 1024;
 
@@ -184,6 +205,8 @@ std::vector<std::string> direct_export_args(const ExportConfig& config, const Di
       "-c:v", std::string(encoder.name)};
   for (auto option : encoder.options) args.emplace_back(option);
   for (std::string_view tail : {"-c:a", "aac", "-b:a", "320k", "-progress", "pipe:1"}) args.emplace_back(tail);
+  args.emplace_back("-f");
+  args.emplace_back(output_muxer(config, paths.output));
   args.push_back(paths.output);
   return args;
 }

@@ -18,6 +18,7 @@
 #include "host/page_host.h"
 #include "host/permissions.h"
 #include "host/qt_text.h"
+#include "host/save_name.h"
 #include "host/window_changes.h"
 #include "platform/file_manager.h"
 
@@ -211,7 +212,8 @@ void serve_dialog(Call& call, std::string_view name) {
     if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return done(json(nullptr).dump());
     json picked = json::array();
     for (const QString& file : dialog->selectedFiles()) {
-      const std::string path = to_std(file);
+      const std::string path = save ? with_filter_extension(to_std(file), to_std(dialog->selectedNameFilter()))
+                                    : to_std(file);
       // Picked paths join the asset scope for the rest of the run.
       if (directory) host->asset_scope().allow_folder(path);
       else host->asset_scope().allow_file(path);

@@ -46,7 +46,7 @@ class EncoderCommandTest : public testing::Test {
 
 TEST_F(EncoderCommandTest, NoWebcamNoAudioNoScaling) {
   EXPECT_EQ(build_encoder_command(in, std::nullopt),
-            cat({kPipe, kX264, {"-map", "0:v:0", "-an", "-movflags", "+faststart",
+            cat({kPipe, kX264, {"-map", "0:v:0", "-an", "-movflags", "+faststart", "-f", "mp4",
                                 "/out/final.mp4.partial.mp4"}}));
 }
 
@@ -64,7 +64,7 @@ TEST_F(EncoderCommandTest, UpscaleAndTrimmedAudio) {
   EXPECT_EQ(build_encoder_command(in, std::nullopt),
             cat({kPipe, {"-ss", "1.500", "-t", "2.500", "-i", "/s/mic_track.wav"}, kX264,
                  {"-filter_complex", graph, "-map", "[v_out]", "-c:a", "aac", "-b:a", "256k", "-ac",
-                  "2", "-map", "[a]", "-movflags", "+faststart", "/out/final.mp4.partial.mp4"}}));
+                  "2", "-map", "[a]", "-movflags", "+faststart", "-f", "mp4", "/out/final.mp4.partial.mp4"}}));
   // Out at or before in: no length limit.
   cfg.out_time_ms = 1500;
   auto args = build_encoder_command(in, std::nullopt);

@@ -67,7 +67,7 @@ TEST(DirectExportArgs, RangeScaleAndOrder) {
       "-y", "-i", "/in/v.mp4", "-i", "/in/a.wav", "-ss", "0", "-t", "0",
       "-vf", "scale=1920:1080:flags=lanczos,fps=30", "-r", "30", "-fps_mode", "cfr",
       "-af", encoder::direct_export_audio_filter(base_config()), "-c:v", "libx264", "-preset", "veryfast",
-      "-crf", "18", "-c:a", "aac", "-b:a", "320k", "-progress", "pipe:1", "/out/o.mp4"};
+      "-crf", "18", "-c:a", "aac", "-b:a", "320k", "-progress", "pipe:1", "-f", "mp4", "/out/o.mp4"};
   EXPECT_EQ(args, expected);
 }
 
@@ -229,6 +229,40 @@ TEST(DirectExportRun, RealTranscodeFallsThroughTheLadderToLibx264) {
   EXPECT_EQ((*finished)["output_file"], dir.file("out.mp4"));
   for (const auto& p : payloads) {
     if (p["is_finished"] == false) EXPECT_LE(p["progress_percent"].get<double>(), 99.0);
+  }
+}
+
+TEST(DirectExportRun, TheContainerIsNamedWhateverTheOutputIsCalled) {
+  TempFolder dir;
+  run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "1", "-c:v", "libx264", dir.file("v.mp4")});
+  run_ffmpeg({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000", "-t", "1", "-c:a", "pcm_f32le", dir.file("a.wav")});
+  const struct {
+    const char* output;
+    const char* format;
+    const char* container;  // ffprobe's format_name
+  } cases[] = {
+      {"My export", "mp4", "mov,mp4,m4a,3gp,3g2,mj2"},
+      {"My export v1.2", "mkv", "matroska,webm"},
+      {"clip.MKV", "mp4", "matroska,webm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    auto config = base_config();
+    config.input_video_path = dir.file("v.mp4");
+    config.input_audio_path = dir.file("a.wav");
+    config.output_path = dir.file(c.output);
+    config.format = c.format;
+    config.out_time_ms = 1000;
+    const auto args = encoder::direct_export_args(config, {"/in/v.mp4", "/in/a.wav", config.output_path},
+                                                  encoder::direct_export_ladder().back());
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[args.size() - 3], "-f");
+    testing::internal::CaptureStdout();
+    auto output = encoder::run_direct_export(config, [](const ExportProgress&) {});
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(output.has_value()) << output.error();
+    EXPECT_EQ(ffprobe_text({"-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", config.output_path}),
+              std::string(c.container) + "\n");
   }
 }
 

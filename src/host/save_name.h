@@ -1,0 +1,16 @@
+#pragma once
+// The name a save dialog answers: a name typed without the chosen filter's
+// extension gets it, so "myproj" under "Tavlet Project (*.tavletproj)" is
+// saved as "myproj.tavletproj" (the project save and the export only take
+// names with their own extensions).
+#include <string>
+#include <string_view>
+
+namespace tavlet::host {
+
+// `name_filter` is the dialog's filter text, "Name (*.a *.b)". The path is
+// returned unchanged when its name already ends with one of the filter's
+// extensions (any case), or when the filter names none ("*", "*.*").
+std::string with_filter_extension(std::string_view path, std::string_view name_filter);
+
+}  // namespace tavlet::host

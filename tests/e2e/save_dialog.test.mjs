@@ -1,0 +1,54 @@
+// The save dialog answers a name with the chosen filter's extension, so the
+// project save accepts a name typed without one.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { invokeIn, startProgram } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Accepts the dialog titled `title` as it stands (its name field holds the default path's name).
+async function acceptDialog(title) {
+  let id = '';
+  for (let i = 0; i < 100 && !id; i += 1) {
+    try {
+      id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).toString().trim().split('\n')[0];
+    } catch {
+      await sleep(100);
+    }
+  }
+  assert.ok(id, `no dialog titled ${title}`);
+  await sleep(300);
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', 'Return']);
+}
+
+describe('the save dialog', () => {
+  let program;
+  const folder = mkdtempSync(join(tmpdir(), 'tavlet-e2e-save-'));
+  before(async () => { program = await startProgram(); });
+  after(async () => {
+    await program?.stop();
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  it('adds the filter extension to a name typed without one, and the project saves there', async () => {
+    const options = {
+      title: 'Save Project As',
+      defaultPath: join(folder, 'myproj'),
+      filters: [{ name: 'Tavlet Project', extensions: ['tavletproj'] }],
+    };
+    const picked = invokeIn(program.pages.main, 'plugin:dialog|save', { options });
+    await acceptDialog(options.title);
+    const answer = await picked;
+    assert.deepEqual(answer, { ok: true, value: join(folder, 'myproj.tavletproj') });
+
+    const saved = await invokeIn(program.pages.main, 'save_project_data', { projectPath: answer.value, projectJson: '{}' });
+    assert.deepEqual(saved, { ok: true, value: join(folder, 'myproj.tavletproj') });
+    assert.ok(existsSync(join(folder, 'myproj.tavletproj')));
+  });
+});
