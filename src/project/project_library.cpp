@@ -3,9 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/json_text.h"
 #include "base/log.h"
 #include "platform/file_manager.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "project/project_paths.h"
 #include "project/session_files.h"
 
@@ -72,6 +74,9 @@ Result<ProjectEntry> duplicate_project(const fs::path& projects_root, const std:
     if (ec) break;
     const fs::path from = source / it->path().filename();
     if (is_directory_following_links(from) || !exists_following_links(from)) continue;
+    // A link planted in the session would copy the file it names (another of
+    // the user's files, a device) into a folder the pages can read.
+    if (!platform::resolves_inside(from, source) || !platform::regular_file_size(from, UINT64_MAX)) continue;
     std::error_code copy_error;
     fs::copy_file(from, target / from.filename(), fs::copy_options::overwrite_existing, copy_error);
   }
@@ -81,13 +86,11 @@ Result<ProjectEntry> duplicate_project(const fs::path& projects_root, const std:
   const std::string id = "proj_" + std::to_string(unix_millis_now());
   const fs::path document = target / kProjectFile;
   if (exists_following_links(document)) {
-    std::ifstream in(document, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    if (in && !doc.is_discarded()) {
-      rewrite_duplicated_document(doc, id, name, session_dir, now_local_text());
-      (void)platform::write_file_atomically(document, doc.dump(2));
+    auto text = platform::read_regular_file(document, platform::kDocumentMaxBytes);
+    auto doc = text ? parse_json(*text) : std::unexpected(text.error());
+    if (doc) {
+      rewrite_duplicated_document(*doc, id, name, session_dir, now_local_text());
+      (void)platform::write_file_atomically(document, doc->dump(2));
     }
   }
 

@@ -8,6 +8,8 @@
 #include "project/project_library.h"
 #include "project/project_listing.h"
 #include "project/project_paths.h"
+#include "project/session_files.h"
+#include "project/session_scope.h"
 #include "smart_trim/smart_trim_command.h"
 #include "tools/ffmpeg_locator.h"
 
@@ -15,6 +17,14 @@ namespace tavlet::app {
 namespace {
 
 AnswerJson as_answer(const nlohmann::ordered_json& value) { return value; }
+
+// Folders duplicate and the appends may read from or write into: sessions of
+// the projects folder, or the one being recorded.
+Result<std::filesystem::path> session_folder(AppState& state, const std::string& dir) {
+  std::optional<std::string> recording;
+  if (state.current_session_dir) recording = state.current_session_dir->get();
+  return project::resolve_session_folder(project::projects_root_dir(), dir, recording);
+}
 
 }  // namespace
 
@@ -33,8 +43,11 @@ Answer cmd_load_project_data(AppState&, const LoadProjectDataArgs& args) {
   return as_answer(project::to_json(*loaded));
 }
 
-Answer cmd_duplicate_project(AppState&, const DuplicateProjectArgs& args) {
-  auto entry = project::duplicate_project(project::projects_root_dir(), args.source_dir, args.new_name,
+Answer cmd_duplicate_project(AppState& state, const DuplicateProjectArgs& args) {
+  if (!project::exists_following_links(args.source_dir)) return std::unexpected("Source project directory does not exist");
+  auto source = session_folder(state, args.source_dir);
+  if (!source) return std::unexpected(source.error());
+  auto entry = project::duplicate_project(project::projects_root_dir(), source->string(), args.new_name,
                                           project::default_media_tools());
   if (!entry) return std::unexpected(entry.error());
   return as_answer(project::to_json(*entry));
@@ -58,14 +71,24 @@ Answer cmd_list_recent_projects(AppState&) {
   return as_answer(*listed);
 }
 
-Answer cmd_append_imported_video(AppState&, const AppendImportedVideoArgs& args) {
-  auto seconds = append::append_imported_video(append::default_append_tools(), args.target_dir, args.video_path);
+Answer cmd_append_imported_video(AppState& state, const AppendImportedVideoArgs& args) {
+  if (!project::exists_following_links(args.target_dir)) return std::unexpected("Target session video does not exist.");
+  auto target = session_folder(state, args.target_dir);
+  if (!target) return std::unexpected(target.error());
+  auto seconds = append::append_imported_video(append::default_append_tools(), target->string(), args.video_path);
   if (!seconds) return std::unexpected(seconds.error());
   return AnswerJson(*seconds);
 }
 
-Answer cmd_append_recorded_session(AppState&, const AppendRecordedSessionArgs& args) {
-  auto seconds = append::append_recorded_session(append::default_append_tools(), args.target_dir, args.source_dir);
+Answer cmd_append_recorded_session(AppState& state, const AppendRecordedSessionArgs& args) {
+  if (!project::exists_following_links(args.target_dir) || !project::exists_following_links(args.source_dir)) {
+    return std::unexpected("Target or source session directory does not exist.");
+  }
+  auto target = session_folder(state, args.target_dir);
+  if (!target) return std::unexpected(target.error());
+  auto source = session_folder(state, args.source_dir);
+  if (!source) return std::unexpected(source.error());
+  auto seconds = append::append_recorded_session(append::default_append_tools(), target->string(), source->string());
   if (!seconds) return std::unexpected(seconds.error());
   return AnswerJson(*seconds);
 }
