@@ -6,7 +6,9 @@
 
 #include "base/log.h"
 #include "hooks/tracking_file.h"
+#include "platform/atomic_file.h"
 #include "platform/child_process.h"
+#include "platform/regular_file.h"
 #include "tools/app_log.h"
 #include "tools/exit_status_text.h"
 #include "tools/ffmpeg_args.h"
@@ -55,11 +57,9 @@ void log_concat(std::string_view prefix, std::string_view suffix, const platform
 }
 
 std::string read_text(const fs::path& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  ok = ok && !in.bad();
-  return text;
+  auto text = platform::read_regular_file(path, platform::kDocumentMaxBytes);
+  ok = text.has_value();
+  return ok ? std::move(*text) : std::string();
 }
 
 uint64_t offset_ms(double prior_duration_secs, uint64_t last_timestamp_ms) {
@@ -75,6 +75,13 @@ struct PendingJoin {
   fs::path target;
   fs::path list;
 };
+
+// A session's own media: a link planted in the folder that leads elsewhere
+// would join another file of the user into the session.
+Status media_inside_session(const fs::path& file, const fs::path& folder) {
+  if (platform::resolves_inside(file, folder)) return {};
+  return fail("'{}' leads outside its session folder", file.string());
+}
 
 void discard(const std::vector<PendingJoin>& joins) {
   for (const auto& join : joins) {
@@ -116,12 +123,15 @@ Result<double> append_imported_video(const AppendTools& tools, const std::string
                                      const std::string& video_path) {
   const fs::path raw = fs::path(target_dir) / "raw_screen.mp4";
   if (!path_exists(raw)) return fail("Target session video does not exist.");
+  if (auto inside = media_inside_session(raw, target_dir); !inside) return std::unexpected(inside.error());
   std::error_code ec;
-  if (!fs::is_regular_file(video_path, ec)) {
+  if (!platform::regular_file_size(video_path, UINT64_MAX)) {
     tools::app_log(fmt::format("[append_imported_video] Not a video file: {}", video_path));
     return fail("Failed to concatenate imported video via FFmpeg.");
   }
-  const fs::path temp = fs::path(target_dir) / "temp_raw_screen.mp4";
+  auto reserved = platform::reserve_temporary_file(fs::path(target_dir) / "temp_raw_screen.mp4");
+  if (!reserved) return fail("Failed to create the joined video in {}: {}", target_dir, reserved.error());
+  const fs::path temp = *reserved;
   auto run = run_ffmpeg(tools, {"-y", "-nostdin", "-i", tools::ffmpeg_file_arg(absolute_text(raw)), "-i",
                                 tools::ffmpeg_file_arg(absolute_text(video_path)), "-filter_complex",
                                 "[1:v]scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-iw)/2:(oh-ih)/"
@@ -189,25 +199,31 @@ Result<double> append_recorded_session(const AppendTools& tools, const std::stri
     const fs::path target_file = target / name;
     const fs::path source_file = source / name;
     if (!path_exists(target_file) || !path_exists(source_file)) continue;
-    PendingJoin join{target / (std::string("temp_") + name), target_file,
-                     target / (std::string("concat_list_") + name + ".txt")};
+    for (const auto& [file, folder] : {std::pair{target_file, target}, std::pair{source_file, source}}) {
+      if (auto inside = media_inside_session(file, folder); !inside) {
+        discard(joins);
+        return std::unexpected(inside.error());
+      }
+    }
     auto first = concat_list_line(absolute_text(target_file));
     auto second = concat_list_line(absolute_text(source_file));
     if (!first || !second) {
       discard(joins);
       return std::unexpected(first ? second.error() : first.error());
     }
-    {
-      std::ofstream list(join.list, std::ios::binary | std::ios::trunc);
-      list << *first << *second;
-      list.flush();
-      if (!list) {
-        discard(joins);
-        remove_quietly(join.list);
-        return fail("Failed to write the concat list {}", join.list.string());
-      }
+    // Both the list and the joined file are new files of ours: a link planted
+    // under their names in the session is replaced, never written through.
+    auto temp = platform::reserve_temporary_file(target / (std::string("temp_") + name));
+    if (!temp) {
+      discard(joins);
+      return fail("Failed to create the joined {} in {}: {}", name, target.string(), temp.error());
     }
+    PendingJoin join{*temp, target_file, target / (std::string("concat_list_") + name + ".txt")};
     joins.push_back(join);
+    if (auto written = platform::write_file_atomically(join.list, *first + *second); !written) {
+      discard(joins);
+      return fail("Failed to write the concat list {}", join.list.string());
+    }
     const std::string name_text = name;
     // -xerror: the concat demuxer skips a source it cannot open and still exits
     // 0, which would announce a join that lost the appended recording.

@@ -78,6 +78,28 @@ Result<std::string> absolute_input(const std::string& path, std::string_view wha
   return absolute.lexically_normal().string();
 }
 
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+// FFmpeg truncates its output before it reads a frame: an output that is one
+// of the inputs, or another recording of their sessions ("S/./raw_screen.mp4"
+// for "S/raw_screen.mp4"), would be lost.
+bool is_session_file(const std::string& output, const std::string& video, const std::string& audio) {
+  static constexpr const char* kRecorded[] = {"raw_screen.mp4", "muxed_screen.mp4", "mic_track.wav",
+                                              "system_audio_track.wav", "raw_webcam.mp4"};
+  for (const std::string& input : {video, audio}) {
+    if (same_file(output, input)) return true;
+    const auto folder = std::filesystem::path(input).parent_path();
+    for (const char* name : kRecorded) {
+      if (same_file(output, folder / name)) return true;
+    }
+  }
+  return false;
+}
+
 // FFmpeg puts the reason for giving up last; its first lines are the banner.
 std::string last_line(std::string_view text) {
   const size_t end = text.find_last_not_of(" \t\r\n");
@@ -233,6 +255,10 @@ Result<std::string> run_direct_export_with(const ExportConfig& config, const std
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);  // a failure shows as failed attempts
     output = *fallback;
+  }
+
+  if (is_session_file(output, *video, *audio)) {
+    return fail("Export failed: the output file '{}' is one of the recording's source files", output);
   }
 
   const uint64_t length_ms = config.out_time_ms > config.in_time_ms ? config.out_time_ms - config.in_time_ms : 0;

@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "platform/atomic_file.h"
 #include "platform/child_process.h"
+#include "platform/regular_file.h"
 #include "tools/encoder_choice.h"
 #include "tools/ffmpeg_args.h"
 #include "tools/ffmpeg_locator.h"
@@ -60,15 +62,37 @@ Result<std::string> prepare_keyframe_proxy_with(const std::string& session_dir, 
   std::string source = join_session_path(session_dir, "muxed_screen.mp4");
   if (!exists(source)) source = join_session_path(session_dir, "raw_screen.mp4");
   if (!exists(source)) return fail("No source video found in session directory");
+  // A link planted in a received session would make this read another file
+  // of the user (or a device) into a proxy the pages can fetch.
+  const std::string folder = session_dir.empty() ? std::string(".") : session_dir;
+  if (!platform::resolves_inside(source, folder)) {
+    return fail("The session video '{}' leads outside the session folder", source);
+  }
   const std::string output = join_session_path(session_dir, kKeyframeProxyName);
+  // FFmpeg writes a fresh file of ours, renamed over the proxy's name: never
+  // through a link planted under that name.
+  auto temp = platform::reserve_temporary_file(output);
+  if (!temp) return fail("Failed to generate keyframe-only proxy video: {}", temp.error());
 
   platform::SpawnOptions options;
   options.program = ffmpeg_path;
-  options.args = keyframe_proxy_args(source, output, encoder);
+  options.args = keyframe_proxy_args(source, temp->string(), encoder);
   kLog.info("Transcoding proxy to keyframe-only video...");
   auto child = platform::ChildProcess::spawn(options);
-  if (!child) return fail("FFmpeg launch error: {}", child.error());
-  if (!child->wait().success()) return fail("Failed to generate keyframe-only proxy video");
+  std::error_code ec;
+  if (!child) {
+    std::filesystem::remove(*temp, ec);
+    return fail("FFmpeg launch error: {}", child.error());
+  }
+  if (!child->wait().success()) {
+    std::filesystem::remove(*temp, ec);
+    return fail("Failed to generate keyframe-only proxy video");
+  }
+  std::filesystem::rename(*temp, output, ec);
+  if (ec) {
+    std::filesystem::remove(*temp, ec);
+    return fail("Failed to generate keyframe-only proxy video: {}", ec.message());
+  }
   kLog.info("Keyframe proxy generated: {}", output);
   return output;
 }

@@ -20,4 +20,12 @@ enum class FileAccess {
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                              FileAccess access = FileAccess::Shared);
 
+// For a writer that fills a file by name (FFmpeg): a new empty file in
+// `target`'s folder, ".tavlet_XXXXXX_<target's name>" (so the extension that
+// picks the format is kept), created exclusively. A link planted under any
+// name in a session folder is therefore never written through; the caller
+// renames the file over `target` when it is complete (rename replaces a link,
+// it does not follow it) and removes it otherwise.
+Result<std::filesystem::path> reserve_temporary_file(const std::filesystem::path& target);
+
 }  // namespace tavlet::platform

@@ -6,7 +6,10 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "base/json_text.h"
+#include "platform/atomic_file.h"
 #include "platform/child_process.h"
+#include "platform/regular_file.h"
 #include "project/project_paths.h"
 #include "project/session_files.h"
 
@@ -30,13 +33,11 @@ std::optional<std::time_t> modification_time(const fs::path& path) {
 }
 
 std::optional<nlohmann::json> read_json_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  auto parsed = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  auto text = platform::read_regular_file(path, platform::kDocumentMaxBytes);
+  if (!text) return std::nullopt;
+  auto parsed = parse_json(*text);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
 }
 
 void apply_document(const nlohmann::json& doc, ProjectEntry& entry) {
@@ -52,11 +53,20 @@ void apply_document(const nlohmann::json& doc, ProjectEntry& entry) {
 
 void generate_thumbnail(const fs::path& video, const fs::path& thumbnail, const MediaTools& tools) {
   if (exists_following_links(thumbnail)) return;
+  // A dangling link planted under the thumbnail's name must not make FFmpeg
+  // create its target: the image goes to a new file of ours, renamed over
+  // the name. A video that is a link leaving the folder is not read.
+  if (!platform::resolves_inside(video, thumbnail.parent_path())) return;
+  auto temp = platform::reserve_temporary_file(thumbnail);
+  if (!temp) return;
   platform::SpawnOptions options;
   options.program = tools.ffmpeg_path();
   options.args = {"-y", "-ss", "0.5", "-i", "file:" + fs::absolute(video).string(), "-vframes", "1",
-                  "-vf", "scale=480:-1", "-q:v", "3", "file:" + fs::absolute(thumbnail).string()};
-  (void)platform::run_to_completion(options, std::chrono::seconds(60));
+                  "-vf", "scale=480:-1", "-q:v", "3", "file:" + fs::absolute(*temp).string()};
+  auto run = platform::run_to_completion(options, std::chrono::seconds(60));
+  std::error_code ec;
+  if (run && run->status.success() && fs::file_size(*temp, ec) > 0 && !ec) fs::rename(*temp, thumbnail, ec);
+  fs::remove(*temp, ec);
 }
 
 ProjectEntry build_project_entry(const fs::path& folder, const MediaTools& tools) {

@@ -1,6 +1,7 @@
 #include "app/served/binary_file_write.h"
 
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -45,6 +46,16 @@ Status write_confined_binary_file(const std::string& path, std::span<const uint8
     return fail("Refusing to write '{}': only files inside the current session folder or the projects folder "
                 "can be written",
                 path);
+  }
+  // The recordings themselves are never the page's to replace, under their
+  // own name or through a link that resolves to one.
+  static constexpr std::string_view kRecorded[] = {"raw_screen.mp4", "muxed_screen.mp4", "mic_track.wav",
+                                                   "system_audio_track.wav"};
+  const auto target = resolved(path);
+  for (const auto name : kRecorded) {
+    if (std::filesystem::path(path).filename() == name || (target && target->filename() == name)) {
+      return fail("Refusing to write '{}': a session's recorded media cannot be overwritten", path);
+    }
   }
   return platform::write_file_atomically(
       path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -17,7 +17,9 @@ bool is_inside_allowed_folder(const std::filesystem::path& target, std::span<con
 
 // Writes `bytes` to `path`, replacing a file there, through a temporary file
 // renamed over it; the parent folder is not created. Errors: the refusal when
-// the path is outside `roots`, else the system's error text.
+// the path is outside `roots` or names a recorded track or video
+// (raw_screen.mp4, muxed_screen.mp4, mic_track.wav, system_audio_track.wav),
+// else the system's error text.
 Status write_confined_binary_file(const std::string& path, std::span<const uint8_t> bytes,
                                   std::span<const std::filesystem::path> roots);
 

@@ -70,4 +70,15 @@ Status write_file_atomically(const fs::path& target, std::string_view bytes, Fil
   return {};
 }
 
+Result<fs::path> reserve_temporary_file(const fs::path& target) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string suffix = "_" + target.filename().string();
+  std::string name = (folder / (".tavlet_XXXXXX" + suffix)).string();
+  const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) return std::unexpected(os_error_text(errno));
+  ::fchmod(fd, 0666 & ~current_umask());
+  ::close(fd);
+  return fs::path(name);
+}
+
 }  // namespace tavlet::platform
