@@ -54,13 +54,23 @@ void AssetScope::adopt_created_roots() const {
 std::vector<std::string> AssetScope::current_user_roots() {
   using platform::KnownFolder;
   std::vector<std::string> roots;
+  // A user-dirs entry set to "$HOME/" is the documented way to switch a
+  // folder off; taken as a root it would open all of home (~/.ssh included).
+  const auto home = platform::known_folder(KnownFolder::Home);
+  const auto home_path = home ? canonical_form(*home, false) : std::nullopt;
   for (KnownFolder folder : {KnownFolder::Videos, KnownFolder::Music, KnownFolder::Downloads,
                              KnownFolder::Desktop, KnownFolder::Documents}) {
-    if (auto path = platform::known_folder(folder)) roots.push_back(*path);
+    auto path = platform::known_folder(folder);
+    if (!path) continue;
+    const auto canonical = canonical_form(*path, false);
+    if (!canonical || *canonical == "/") continue;
+    if (home_path && (*canonical == *home_path || is_inside(*home_path, *canonical))) continue;
+    roots.push_back(*path);
   }
+  // Only the program's own data folder: its parent (~/.local/share) holds the
+  // keyrings and the web engine's history of every other program.
   if (auto app_data = platform::app_data_dir()) roots.push_back(*app_data);
-  // The local data root is the folder that holds the program's local data folder.
-  if (auto local = platform::local_data_dir()) roots.push_back(fs::path(*local).parent_path().string());
+  if (auto local = platform::local_data_dir(); local && local != platform::app_data_dir()) roots.push_back(*local);
   return roots;
 }
 

@@ -1,0 +1,69 @@
+// The asset scope's roots for the running user: a user-dirs entry that points
+// at home (the documented way to switch a folder off) or above it, and the
+// local data folder's parent, must not open home or ~/.local/share.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/asset_scope.h"
+
+namespace tavlet::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AssetRoots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavlet_roots_XXXXXX";
+    home_ = fs::path(::mkdtemp(pattern));
+    ::setenv("HOME", home_.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    for (const char* file : {".ssh/id_rsa", ".local/share/keyrings/login.keyring",
+                             ".local/share/com.tavlet.app/app_debug.log", "Videos/Tavlet/S/raw_screen.mp4",
+                             "Music/song.wav"}) {
+      fs::create_directories((home_ / file).parent_path());
+      std::ofstream(home_ / file) << "x";
+    }
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+  }
+  void user_dirs(const std::string& text) {
+    fs::create_directories(home_ / ".config");
+    std::ofstream(home_ / ".config" / "user-dirs.dirs") << text;
+  }
+  bool admitted(const AssetScope& scope, const char* rel) const { return scope.admit((home_ / rel).string()).has_value(); }
+
+  fs::path home_;
+};
+
+TEST_F(AssetRoots, HomeAndItsParentsAreNeverKnownFolderRoots) {
+  user_dirs("XDG_DESKTOP_DIR=\"$HOME/\"\n"
+            "XDG_DOWNLOAD_DIR=\"$HOME\"\n"
+            "XDG_DOCUMENTS_DIR=\"/\"\n"
+            "XDG_MUSIC_DIR=\"$HOME/Videos/..\"\n"
+            "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+  const AssetScope scope(AssetScope::current_user_roots());
+  EXPECT_FALSE(admitted(scope, ".ssh/id_rsa"));
+  EXPECT_FALSE(admitted(scope, "Music/song.wav")) << "Music named home itself";
+  EXPECT_FALSE(scope.admit("/etc/hostname").has_value());
+  EXPECT_TRUE(admitted(scope, "Videos/Tavlet/S/raw_screen.mp4"));
+}
+
+TEST_F(AssetRoots, LocalDataIsOnlyTheProgramsOwnFolder) {
+  const AssetScope scope(AssetScope::current_user_roots());
+  EXPECT_FALSE(admitted(scope, ".local/share/keyrings/login.keyring"));
+  EXPECT_TRUE(admitted(scope, ".local/share/com.tavlet.app/app_debug.log"));
+  EXPECT_TRUE(admitted(scope, "Music/song.wav"));
+}
+
+}  // namespace
+}  // namespace tavlet::host
