@@ -1,0 +1,101 @@
+// The main road as a user takes it, through the screens only: Record, the
+// setup's Start, a countdown, F10, the session opens in the editor, a cut is
+// made on the timeline, and the export dialog writes an MP4 without the cut.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { startProgram } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
+
+async function waitFor(what, probe, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const value = await probe().catch(() => null);
+    if (value) return value;
+    await sleep(250);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+function probeSeconds(file, entry) {
+  return Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', entry, '-of', 'default=nw=1:nk=1', file], { encoding: 'utf8' }).trim().split('\n')[0]);
+}
+
+describe('record, edit and export through the screens', { timeout: 240_000 }, () => {
+  let program;
+  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-road-'));
+  const videos = join(home, 'Videos');
+  const output = join(home, 'road export.mp4');
+  const pageErrors = [];
+
+  before(async () => {
+    mkdirSync(join(home, 'config'), { recursive: true });
+    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
+    const env = { XDG_CONFIG_HOME: join(home, 'config') };
+    // The test sound server's cookie lives under the usual configuration folder.
+    const cookie = join(process.env.HOME ?? '', '.config', 'pulse', 'cookie');
+    if (existsSync(cookie)) env.PULSE_COOKIE = cookie;
+    program = await startProgram({ env });
+    program.pages.main.on('pageerror', (error) => pageErrors.push(error.message));
+  });
+  after(async () => {
+    await program?.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  it('records 3 s, opens the session, cuts and exports', async () => {
+    const main = program.pages.main;
+    await main.click('#record-stop-btn');
+    await main.getByText('Start Recording (Enter)').click();
+    await waitFor('the recording to start', async () => /"is_recording":true/.test(JSON.stringify(
+      await main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status')))), 20_000);
+    await sleep(3000);
+    xdotool('key', 'F10');
+
+    // The finished session opens in the editor with its project written beside it.
+    await waitFor('the editor to show the session', () => main.$('#main-export-btn:not([disabled]) >> xpath=//ancestor::*[@id="app-shell"]//canvas'), 60_000);
+    const session = await waitFor('the session folder', async () => {
+      const dirs = existsSync(join(videos, 'Tavlet')) ? readdirSync(join(videos, 'Tavlet')) : [];
+      const dir = dirs.map((d) => join(videos, 'Tavlet', d)).find((d) => existsSync(join(d, 'project.tavletproj')));
+      return dir ?? null;
+    }, 30_000);
+    const recordedSecs = probeSeconds(join(session, 'muxed_screen.mp4'), 'format=duration');
+    assert.ok(recordedSecs > 2, `recorded ${recordedSecs} s`);
+
+    // A cut of the first second: the playhead at 0, Ctrl+X marks, Ctrl+X confirms.
+    await main.keyboard.press('Home').catch(() => {});
+    await main.locator('#app-shell').focus().catch(() => {});
+    await main.keyboard.press('Control+x');
+    await main.keyboard.press('Control+x');
+    await waitFor('the cut in the saved project', async () => {
+      const doc = JSON.parse(readFileSync(join(session, 'project.tavletproj'), 'utf8'));
+      return doc.cuts?.length === 1 ? doc.cuts[0] : null;
+    }, 15_000);
+    const doc = JSON.parse(readFileSync(join(session, 'project.tavletproj'), 'utf8'));
+    const cutSecs = (doc.cuts[0].endMs - doc.cuts[0].startMs) / 1000;
+    assert.ok(cutSecs > 0.2, `cut of ${cutSecs} s`);
+
+    // Export through the dialog; the host's save dialog gets the path typed in.
+    await main.click('#main-export-btn');
+    await main.getByRole('button', { name: 'Export', exact: true }).last().click();
+    await waitFor('the save dialog', async () => xdotool('search', '--onlyvisible', '--name', 'Save Exported Video').trim(), 20_000);
+    await sleep(500);
+    xdotool('key', 'ctrl+a');
+    xdotool('type', '--delay', '20', output);
+    xdotool('key', 'Return');
+    await waitFor('the export to complete', () => main.$('text=Export Complete'), 120_000);
+
+    assert.ok(existsSync(output), 'the exported file exists');
+    const exportedSecs = probeSeconds(output, 'format=duration');
+    assert.ok(exportedSecs < recordedSecs - cutSecs + 0.3, `exported ${exportedSecs} s of ${recordedSecs} s with ${cutSecs} s cut`);
+    assert.ok(exportedSecs > recordedSecs - cutSecs - 0.5, `exported ${exportedSecs} s`);
+    assert.equal(probeSeconds(output, 'stream=width'), 1920);
+    assert.deepEqual(pageErrors, []);
+  });
+});
