@@ -2,20 +2,13 @@
 // kept in web storage across runs.
 import { newProjectId } from '../model/ids';
 import { DEFAULT_AUDIO_CONFIG, DEFAULT_CANVAS_CONFIG } from '../model/types';
-import { readStoredChoices } from '../../recording/choices/recordingChoices';
+import { clampSplitRatio, DEFAULT_SPLIT_RATIO, SPLIT_STORAGE_KEY } from '../layout/splitRatio';
+import { readStoredChoices, STORAGE_KEYS as RECORDING_STORAGE_KEYS } from '../../recording/choices/recordingChoices';
 import type { DialogFlags, EditorState } from './types';
 
-export const STORAGE_KEYS = {
-  fps: 'tv_fps',
-  quality: 'tv_quality',
-  mic: 'tv_mic',
-  webcamEnabled: 'tv_webcam_enabled',
-  webcamId: 'tv_webcam_id',
-  customOutputDir: 'tv_custom_output_dir',
-  previewSplit: 'tavlet_preview_split',
-} as const;
+export const STORAGE_KEYS = { ...RECORDING_STORAGE_KEYS, previewSplit: SPLIT_STORAGE_KEY } as const;
 
-export const DEFAULT_SPLIT_RATIO = 58;
+export { clampSplitRatio, DEFAULT_SPLIT_RATIO };
 export const UNDO_LIMIT = 50;
 export const INITIAL_TRIM = Object.freeze({ inTimeMs: 0, outTimeMs: 60000 });
 
@@ -30,10 +23,6 @@ export const CLOSED_DIALOGS: DialogFlags = Object.freeze({
 });
 
 export type ReadableStorage = Pick<Storage, 'getItem'>;
-
-export function clampSplitRatio(value: number): number {
-  return Math.min(80, Math.max(20, value));
-}
 
 function storedSplit(text: string | null): number {
   const value = text === null ? NaN : Number(text);
