@@ -72,7 +72,8 @@ describe('the program seen from its pages', () => {
   });
 
   it('serves local media inside the asset scope and refuses the rest', async () => {
-    const inside = join(program.dataHome, 'media');
+    // The program's own data folder is a root; the folder holding it is not.
+    const inside = join(program.dataHome, 'com.tavlet.app', 'media');
     mkdirSync(inside, { recursive: true });
     writeFileSync(join(inside, 'clip one.bin'), 'tavlet-bytes');
     const outside = join(program.dataHome, '..', `tavlet-e2e-outside-${process.pid}.bin`);
@@ -86,6 +87,8 @@ describe('the program seen from its pages', () => {
     }), path);
     assert.deepEqual(await load(join(inside, 'clip one.bin')), { status: 200, body: 'tavlet-bytes' });
     assert.deepEqual(await load(outside), { status: 'error' });
-    assert.deepEqual(await load(join(inside, '..', '..', `tavlet-e2e-outside-${process.pid}.bin`)), { status: 'error' });
+    assert.deepEqual(await load(join(inside, '..', '..', '..', `tavlet-e2e-outside-${process.pid}.bin`)), { status: 'error' });
+    writeFileSync(join(program.dataHome, 'beside.bin'), 'another program');
+    assert.deepEqual(await load(join(program.dataHome, 'beside.bin')), { status: 'error' });
   });
 });

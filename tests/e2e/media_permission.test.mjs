@@ -24,7 +24,7 @@ describe('camera and microphone for the pages', () => {
   });
 
   it('a page of another origin is refused', async () => {
-    const folder = join(program.dataHome, 'media');
+    const folder = join(program.dataHome, 'com.tavlet.app', 'media');
     mkdirSync(folder, { recursive: true });
     const probe = join(folder, 'probe.html');
     writeFileSync(probe, `<!doctype html><script>(${askForMicrophone}).then((o) => parent.postMessage(o, '*'));</script>`);
