@@ -1,19 +1,36 @@
 #include "host/host_window.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include "app/exit.h"
+#include "host/permissions.h"
 #include "host/qt_text.h"
+#include "host/schemes.h"
 
 namespace tavlet::host {
 
 HostWindow::HostWindow(const WindowDefinition& definition, QWebEngineProfile* profile)
     : label_(to_qstring(definition.label)), resizable_(definition.resizable) {
   setPage(new QWebEnginePage(profile, this));
+  // The view only ever shows the program's own pages: a link or a script that
+  // sends it elsewhere is refused, and a web address opens in the user's
+  // browser instead, as the opener would open it.
+  connect(page(), &QWebEnginePage::navigationRequested, this, [](QWebEngineNavigationRequest& request) {
+    if (!request.isMainFrame()) return;
+    const QUrl url = request.url();
+    if (url.scheme() == QLatin1String(kPageScheme) && url.host() == QLatin1String("localhost")) return;
+    request.reject();
+    const std::string text = to_std(url.toString(QUrl::FullyEncoded));
+    if (request.navigationType() == QWebEngineNavigationRequest::LinkClickedNavigation && opener_url_allowed(text)) {
+      QDesktopServices::openUrl(url);
+    }
+  });
 
   Qt::WindowFlags flags = Qt::Window;
   if (!definition.decorated) flags |= Qt::FramelessWindowHint;

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "host/page_assets.h"
 #include "host/qt_text.h"
+#include "platform/regular_file.h"
 
 namespace tavlet::host {
 namespace {
@@ -52,10 +53,24 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QString encoded_path = job->requestUrl().path(QUrl::FullyEncoded);
+  // Only the program's own pages read files: not a web page or a data: or
+  // sandboxed frame inside a view, and not a view sent to an asset address.
+  const QUrl initiator = job->initiator();
+  if (initiator.scheme() != QLatin1String(kPageScheme) || initiator.host() != QLatin1String("localhost")) {
+    kLog.error("asset protocol: request from {} refused: {}", to_std(initiator.toString()), to_std(encoded_path));
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
   auto admitted = scope_.admit_request_path(to_std(encoded_path));
   if (!admitted) {
     kLog.error("{}", admitted.error());
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  // A FIFO or a device inside the scope would block the window thread.
+  if (auto regular = platform::regular_file_size(*admitted, UINT64_MAX); !regular) {
+    kLog.error("asset protocol: {}", regular.error());
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
   auto* file = new QFile(to_qstring(*admitted));
