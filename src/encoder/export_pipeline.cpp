@@ -207,14 +207,17 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
   }
   out.elapsed_s = std::chrono::duration<double>(Clock::now() - start).count();
 
-  // Take-down. The writer drains what is queued; the reader is released from
-  // a blocked send or read before it is joined.
+  // Take-down. The writer drains what is queued before anything it sends to
+  // is closed: it hands each written buffer back, and a refused hand-back
+  // would end it with the last composed frame unwritten. Returning a buffer
+  // never waits (three buffers, room for four). The reader is released from a
+  // blocked send or read before it is joined.
   const bool cancelled = in.cancel && in.cancel->load();
   if (cancelled) encoder->kill();
   q.composed.close();
   q.free_source.close();
-  q.free_work.close_receiver();
   writer.join();
+  q.free_work.close_receiver();
   q.decoded.close_receiver();
   decoder->kill();
   reader.join();

@@ -45,8 +45,9 @@ struct StreamInfo {
 };
 
 std::optional<StreamInfo> probe_stream(const fs::path& file, const char* which) {
-  auto out = run("ffprobe", {"-v", "error", "-select_streams", which, "-count_packets",
-                             "-show_entries", "stream=codec_name,width,height,nb_read_packets,duration",
+  // Frames as decoded from the file: what a player shows, not what a header claims.
+  auto out = run("ffprobe", {"-v", "error", "-select_streams", which, "-count_frames",
+                             "-show_entries", "stream=codec_name,width,height,nb_read_frames,duration",
                              "-of", "json", file.string()});
   auto j = nlohmann::json::parse(out, nullptr, false);
   if (j.is_discarded() || j["streams"].empty()) return std::nullopt;
@@ -61,7 +62,7 @@ std::optional<StreamInfo> probe_stream(const fs::path& file, const char* which) 
                                        v.get_ref<const std::string&>().data() + v.get_ref<const std::string&>().size(), d);
     return d;
   };
-  info.frames = long(num(s.value("nb_read_packets", nlohmann::json("0"))));
+  info.frames = long(num(s.value("nb_read_frames", nlohmann::json("0"))));
   info.duration = num(s.value("duration", nlohmann::json("0")));
   return info;
 }
@@ -141,7 +142,7 @@ TEST_F(OfflineExportTest, ExportsTheWholeSessionWithProgressAndFinishedEvents) {
   EXPECT_EQ(v->codec, "h264");
   EXPECT_EQ(v->width, 1920);
   EXPECT_EQ(v->height, 1080);
-  EXPECT_NEAR(v->frames, 150, 1);
+  EXPECT_EQ(v->frames, 150);
   EXPECT_NEAR(v->duration, 5.0, 0.05);
   auto a = probe_stream(c.output_path, "a:0");
   ASSERT_TRUE(a);
@@ -174,7 +175,7 @@ TEST_F(OfflineExportTest, CutsShortenPictureAndSoundAlike) {
   auto v = probe_stream(c.output_path, "v:0");
   auto a = probe_stream(c.output_path, "a:0");
   ASSERT_TRUE(v && a);
-  EXPECT_NEAR(v->frames, 120, 1);
+  EXPECT_EQ(v->frames, 120);
   EXPECT_NEAR(v->duration, 4.0, 0.05);
   EXPECT_NEAR(a->duration, v->duration, 0.025);
 }
@@ -205,8 +206,30 @@ TEST_F(OfflineExportTest, SpeedCorrectedRangeHasTheRightFrameCount) {
   auto v = probe_stream(c.output_path, "v:0");
   auto a = probe_stream(c.output_path, "a:0");
   ASSERT_TRUE(v && a);
-  EXPECT_NEAR(v->frames, 60, 1);
+  EXPECT_EQ(v->frames, 60);
   EXPECT_NEAR(a->duration, 2.0, 0.05);
+}
+
+TEST_F(OfflineExportTest, EveryComposedFrameReachesTheFile) {
+  // An encoder that takes frames no faster than real time (-re on its piped
+  // input) behind a composer that takes no time: the writer is still busy
+  // with a frame when the last one is composed, and must write that one too.
+  const fs::path wrapper = out_dir / "ffmpeg_wrapper.sh";
+  std::ofstream(wrapper) << "#!/bin/sh\n"
+                            "case \"$*\" in *\"-f rawvideo -pix_fmt bgra -s\"*) exec ffmpeg -re \"$@\" ;; esac\n"
+                            "exec ffmpeg \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  auto c = config(session, 0, 1000);
+  c.resolution = "720p";
+  auto opts = options();
+  opts.tools.ffmpeg = wrapper.string();
+  opts.composer_override = [](double, std::span<const uint8_t>, std::span<uint8_t>) {};
+  auto got = start_offline_export(c, opts);
+  ASSERT_TRUE(got) << got.error();
+  auto v = probe_stream(c.output_path, "v:0");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->frames, 30);
+  EXPECT_EQ(log->named("offline-export-progress").back()["currentFrame"], 30);
 }
 
 TEST_F(OfflineExportTest, WebcamTileFollowsItsOffsetWithAndWithoutCuts) {
