@@ -110,22 +110,22 @@ constexpr CommandMode kAsync = CommandMode::kAsync;
 
 // Table order; lookups compare only rows of the name's length.
 // Bodies that read whole media files or wait for FFmpeg/ffprobe (the waveform,
-// the duration probe, the keyframe proxy) run on a worker so the windows stay
-// responsive; the page still awaits exactly one answer.
+// the duration probe, the smart trim, the keyframe proxy) run on a worker so
+// the windows stay responsive; the page still awaits exactly one answer.
 constexpr std::array<CommandRow, 30> kTable = {{
     {"exit_app", CommandMode::kNoAnswer, &serve_exit_app},
     {"get_app_status", kSync, &serve_plain<cmd_get_app_status>},
     {"set_window_capture_visibility", kSync, &serve_set_window_capture_visibility},
-    {"get_audio_waveform", kAsync, &serve_keyed<kGetAudioWaveform, cmd_get_audio_waveform>},
-    {"get_video_duration_cmd", kAsync, &serve_keyed<kGetVideoDuration, cmd_get_video_duration_cmd>},
-    {"run_smart_trim", kSync, &serve_keyed<kRunSmartTrim, cmd_run_smart_trim>},
+    {"get_audio_waveform", kAsync, &serve_keyed<kGetAudioWaveform, cmd_get_audio_waveform>, TaskPool::kMedia},
+    {"get_video_duration_cmd", kAsync, &serve_keyed<kGetVideoDuration, cmd_get_video_duration_cmd>, TaskPool::kMedia},
+    {"run_smart_trim", kAsync, &serve_keyed<kRunSmartTrim, cmd_run_smart_trim>, TaskPool::kMedia},
     {"cancel_offline_export", kSync, &serve_plain<cmd_cancel_offline_export>},
-    {"prepare_export_keyframes", kAsync, &serve_keyed<kPrepareExportKeyframes, cmd_prepare_export_keyframes>},
+    {"prepare_export_keyframes", kAsync, &serve_keyed<kPrepareExportKeyframes, cmd_prepare_export_keyframes>, TaskPool::kLong},
     {"cleanup_export_keyframes", kSync, &serve_keyed<kCleanupExportKeyframes, cmd_cleanup_export_keyframes>},
-    {"start_offline_export", kAsync, &serve_keyed<kStartOfflineExport, cmd_start_offline_export>},
-    {"export_video_session", kAsync, &serve_keyed<kExportVideoSession, cmd_export_video_session>},
-    {"prepare_recording", kAsync, &serve_keyed<kPrepareRecording, cmd_prepare_recording>},
-    {"start_recording", kAsync, &serve_keyed<kStartRecording, cmd_start_recording>},
+    {"start_offline_export", kAsync, &serve_keyed<kStartOfflineExport, cmd_start_offline_export>, TaskPool::kLong},
+    {"export_video_session", kAsync, &serve_keyed<kExportVideoSession, cmd_export_video_session>, TaskPool::kLong},
+    {"prepare_recording", kAsync, &serve_keyed<kPrepareRecording, cmd_prepare_recording>, TaskPool::kRecording},
+    {"start_recording", kAsync, &serve_keyed<kStartRecording, cmd_start_recording>, TaskPool::kRecording},
     {"stop_recording", kSync, &serve_plain<cmd_stop_recording>},
     {"pause_recording", kSync, &serve_plain<cmd_pause_recording>},
     {"resume_recording", kSync, &serve_plain<cmd_resume_recording>},
@@ -140,9 +140,9 @@ constexpr std::array<CommandRow, 30> kTable = {{
     {"duplicate_project", kSync, &serve_keyed<kDuplicateProject, cmd_duplicate_project>},
     {"delete_project_session", kSync, &serve_keyed<kDeleteProjectSession, cmd_delete_project_session>},
     {"reveal_project_in_explorer", kSync, &serve_keyed<kRevealProjectInExplorer, cmd_reveal_project_in_explorer>},
-    {"list_recent_projects", kAsync, &serve_plain<cmd_list_recent_projects>},
-    {"append_imported_video", kAsync, &serve_keyed<kAppendImportedVideo, cmd_append_imported_video>},
-    {"append_recorded_session", kAsync, &serve_keyed<kAppendRecordedSession, cmd_append_recorded_session>},
+    {"list_recent_projects", kAsync, &serve_plain<cmd_list_recent_projects>, TaskPool::kMedia},
+    {"append_imported_video", kAsync, &serve_keyed<kAppendImportedVideo, cmd_append_imported_video>, TaskPool::kLong},
+    {"append_recorded_session", kAsync, &serve_keyed<kAppendRecordedSession, cmd_append_recorded_session>, TaskPool::kLong},
 }};
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/commands/command_body.h"
 #include "app/record_reader_args.h"
+#include "app/task_pools.h"
 
 namespace tavlet::app {
 
@@ -28,6 +29,7 @@ struct CommandRow {
   std::string_view name;
   CommandMode mode = CommandMode::kNone;
   Answer (*serve)(const CommandCall& call) = nullptr;
+  TaskPool pool = TaskPool::kNone;  // where an asynchronous command runs
 };
 
 // All thirty commands.

@@ -10,6 +10,7 @@
 #include "app/commands/app_commands.h"
 #include "app/json_answer.h"
 #include "app/record_reader_args.h"
+#include "app/task_pools.h"
 
 namespace tavlet::app {
 namespace {
@@ -72,17 +73,14 @@ Handled dispatch(AppState& state, CommandRequest request, Responder respond) {
     serve_and_answer(*row, state, request, respond);
     return true;
   }
-  // One detached thread per asynchronous request: these bodies are few and
-  // long (exports, FFmpeg appends, recording start-up), so a bounded pool
-  // could leave a short one waiting behind two exports.
+  // Each kind of work has its own bounded pool: a flood of one kind queues
+  // instead of starting a thread (and an FFmpeg) per request, and a short
+  // probe never waits behind an export.
   const std::string command = request.command;
-  try {
-    std::thread([row, &state, request = std::move(request), respond]() {
-      serve_and_answer(*row, state, request, respond);
-    }).detach();
-  } catch (const std::system_error& e) {
-    respond(fail("Failed to start command {}: {}", command, e.what()));
-  }
+  const bool queued = post_to_pool(row->pool, [row, &state, request = std::move(request), respond]() {
+    serve_and_answer(*row, state, request, respond);
+  });
+  if (!queued) respond(fail("Failed to start command {}: no worker thread could be started", command));
   return true;
 }
 

@@ -24,7 +24,8 @@ using Responder = std::function<void(tavlet::Result<std::string>)>;
 using Handled = bool;
 
 // Serves one request. Synchronous commands run on the caller's (GUI) thread
-// before this returns; asynchronous ones run on a worker pool and answer later.
+// before this returns; asynchronous ones are queued on their bounded worker
+// pool (see task_pools.h) and answer later.
 // Every request is answered through `respond` (except exit_app), including an
 // unknown name ("Command {} not found", return value false); the host must not
 // answer again.

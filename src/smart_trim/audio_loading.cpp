@@ -18,6 +18,9 @@ namespace {
 
 const Logger kLog{"SmartTrim"};
 
+// The decoded audio is held in memory (96 kB a second): three hours at most.
+constexpr int kMaxDecodedSeconds = 3 * 60 * 60;
+
 bool has_extension(const fs::path& path, std::string_view ext) {
   const std::string name = path.filename().string();
   const size_t dot = name.rfind('.');
@@ -142,11 +145,16 @@ std::optional<LoadedAudio> load_wav(const fs::path& path, bool may_write_back) {
 
 std::optional<LoadedAudio> load_with_ffmpeg(const fs::path& path, const std::string& ffmpeg_path) {
   if (size_or_zero(path) == 0) return std::nullopt;
+  // Only media of the session's kinds, read as that kind: probing by content
+  // would take a concat or playlist script named .mp4 and follow it to any
+  // file or address, for as long as it names more.
+  const char* demuxer = has_extension(path, "wav") ? "wav" : has_extension(path, "mp4") ? "mp4" : nullptr;
+  if (demuxer == nullptr) return std::nullopt;
   kLog.info("Using FFmpeg audio extraction fallback for {}", path.string());
   platform::SpawnOptions options;
   options.program = ffmpeg_path;
-  options.args = {"-nostdin", "-i", "file:" + fs::absolute(path).string(), "-vn", "-ac", "1", "-ar", "48000",
-                  "-f", "s16le", "-"};
+  options.args = {"-nostdin", "-protocol_whitelist", "file", "-f", demuxer, "-i", "file:" + fs::absolute(path).string(),
+                  "-vn", "-ac", "1", "-ar", "48000", "-t", std::to_string(kMaxDecodedSeconds), "-f", "s16le", "-"};
   options.stdout_mode = platform::StdioMode::Pipe;
   options.stderr_mode = platform::StdioMode::Pipe;
   auto run = platform::run_to_completion(options, std::chrono::minutes(10));

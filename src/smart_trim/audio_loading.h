@@ -30,7 +30,8 @@ std::optional<std::filesystem::path> choose_audio_source(const std::filesystem::
 // repaired in memory and, when `may_write_back`, written over the file.
 std::optional<LoadedAudio> load_wav(const std::filesystem::path& path, bool may_write_back);
 
-// Mono 48 kHz 16-bit through FFmpeg.
+// Mono 48 kHz 16-bit through FFmpeg, the first three hours at most; only
+// .wav and .mp4 files, each read as its own format.
 std::optional<LoadedAudio> load_with_ffmpeg(const std::filesystem::path& path, const std::string& ffmpeg_path);
 
 // Repairs the RIFF size and the data chunk size of a WAV image in place; false

@@ -208,7 +208,7 @@ TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
       "prepare_recording",      "start_recording",         "start_offline_export",
       "export_video_session",   "list_recent_projects",    "append_imported_video",
       "append_recorded_session", "get_audio_waveform",     "get_video_duration_cmd",
-      "prepare_export_keyframes"};
+      "prepare_export_keyframes", "run_smart_trim"};
   std::set<std::string_view> names;
   for (const auto& row : command_table()) {
     SCOPED_TRACE(row.name);
@@ -218,6 +218,7 @@ TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
                                  : worker_commands.contains(row.name) ? CommandMode::kAsync
                                                                       : CommandMode::kSync;
     EXPECT_EQ(row.mode, expected);
+    EXPECT_EQ(row.pool != TaskPool::kNone, expected == CommandMode::kAsync);
   }
   EXPECT_EQ(names.size(), 30u);
 }
