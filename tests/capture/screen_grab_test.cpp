@@ -8,6 +8,7 @@
 
 #include "capture_test_support.h"
 #include "platform/clock.h"
+#include "platform/linux/screen_grab_xshm.h"
 
 namespace tavlet::platform {
 namespace {
@@ -102,6 +103,39 @@ TEST_F(ScreenGrab, DamageBackEndReportsNoNewImageForAStillScreen) {
   GrabOutcome outcome = (*grabber)->grab(frame, std::chrono::milliseconds(500));
   ASSERT_EQ(outcome.status, GrabStatus::NewImage) << outcome.error;
   expect_pixel(frame, rect_, 5, 5, kBlue);
+}
+
+// One change notification lost (the server sends no other while the damage
+// stays). Without re-arming the grab freezes on the old image, which shows the
+// loss is real; with it the change is seen and later ones are notified again.
+TEST_F(ScreenGrab, DamageBackEndRecoversFromALostNotification) {
+  for (bool rearm : {false, true}) {
+    SCOPED_TRACE(rearm ? "re-arming" : "never re-arming");
+    paint_solid("#00ff00");
+    linux_grab::XShmDamageOptions options;
+    options.rearm_after = rearm ? std::chrono::nanoseconds(std::chrono::milliseconds(250))
+                                : std::chrono::nanoseconds(std::chrono::hours(1));
+    options.lose_notifications = 1;
+    auto grabber = linux_grab::open_xshm_damage(rect_, options);
+    ASSERT_TRUE(grabber) << grabber.error();
+    std::vector<std::byte> frame(static_cast<size_t>(rect_.width * rect_.height * 4));
+    ASSERT_EQ((*grabber)->grab(frame, std::chrono::milliseconds(50)).status, GrabStatus::NewImage);
+
+    paint_solid("#0000ff");
+    GrabStatus status = GrabStatus::NoNewImage;
+    for (int i = 0; i < 30 && status == GrabStatus::NoNewImage; ++i) {
+      status = (*grabber)->grab(frame, std::chrono::milliseconds(50)).status;
+    }
+    if (!rearm) {
+      EXPECT_EQ(status, GrabStatus::NoNewImage);
+      continue;
+    }
+    ASSERT_EQ(status, GrabStatus::NewImage);
+    expect_pixel(frame, rect_, 5, 5, kBlue);
+    paint_solid("#ff0000");
+    ASSERT_EQ((*grabber)->grab(frame, std::chrono::milliseconds(2000)).status, GrabStatus::NewImage);
+    expect_pixel(frame, rect_, 5, 5, kRed);
+  }
 }
 
 TEST_F(ScreenGrab, PlainBackEndCapsItsRate) {

@@ -5,6 +5,8 @@
 
 #include <poll.h>
 
+#include <utility>
+
 #include "platform/clock.h"
 #include "platform/linux/x11_connection.h"
 
@@ -19,9 +21,16 @@ bool intersects(const XRectangle& r, const GrabRect& rect) {
 class XShmDamageGrabber final : public ScreenGrabber {
  public:
   XShmDamageGrabber(x11::DisplayPtr display, x11::ShmImage image, GrabRect rect, int damage_event_base,
-                    Damage damage, XserverRegion parts)
+                    Damage damage, XserverRegion parts, XShmDamageOptions options)
       : display_(std::move(display)), image_(std::move(image)), rect_(rect),
-        damage_event_base_(damage_event_base), damage_(damage), parts_(parts) {}
+        damage_event_base_(damage_event_base), damage_(damage), parts_(parts), options_(options),
+        armed_ns_(qpc_now_ns()) {
+    // What the creation notified is taken (and the damage re-armed) now, so
+    // the first notification read later is about a change after the open.
+    const int lose = std::exchange(options_.lose_notifications, 0);
+    drain_events();
+    options_.lose_notifications = lose;
+  }
 
   ~XShmDamageGrabber() override {
     Display* dpy = display_.get();
@@ -53,15 +62,18 @@ class XShmDamageGrabber final : public ScreenGrabber {
       drain_events();
       if (dirty_) return;
       uint64_t now = qpc_now_ns();
-      if (now >= deadline) return;
+      if (now >= deadline) break;
       XFlush(dpy);
       pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
       int wait_ms = static_cast<int>((deadline - now + 999'999) / 1'000'000);
       if (poll(&fd, 1, wait_ms) <= 0) {
         drain_events();
-        return;
+        break;
       }
     }
+    // Quiet for a while: take the damage anyway, in case a notification was
+    // lost; a still screen costs one round trip per re-arm period.
+    if (!dirty_ && qpc_now_ns() - armed_ns_ >= static_cast<uint64_t>(options_.rearm_after.count())) take_damage();
   }
 
   void drain_events() {
@@ -70,10 +82,21 @@ class XShmDamageGrabber final : public ScreenGrabber {
     while (XPending(dpy) > 0) {
       XEvent event;
       XNextEvent(dpy, &event);
-      if (event.type == damage_event_base_ + XDamageNotify) damaged = true;
+      if (event.type != damage_event_base_ + XDamageNotify) continue;
+      if (options_.lose_notifications > 0) {
+        --options_.lose_notifications;
+        continue;
+      }
+      damaged = true;
     }
-    if (!damaged) return;
-    // Take the accumulated damage and see whether any of it lies in our rectangle.
+    if (damaged) take_damage();
+  }
+
+  // Takes the accumulated damage (which re-arms the notification) and sees
+  // whether any of it lies in our rectangle.
+  void take_damage() {
+    Display* dpy = display_.get();
+    armed_ns_ = qpc_now_ns();
     XDamageSubtract(dpy, damage_, x11::kNone, parts_);
     int count = 0;
     XRectangle* rects = XFixesFetchRegion(dpy, parts_, &count);
@@ -87,12 +110,14 @@ class XShmDamageGrabber final : public ScreenGrabber {
   int damage_event_base_;
   Damage damage_;
   XserverRegion parts_;
+  XShmDamageOptions options_;
+  uint64_t armed_ns_;  // last subtract
   bool dirty_ = true;  // the first grab always copies
 };
 
 }  // namespace
 
-Result<std::unique_ptr<ScreenGrabber>> open_xshm_damage(GrabRect rect) {
+Result<std::unique_ptr<ScreenGrabber>> open_xshm_damage(GrabRect rect, XShmDamageOptions options) {
   auto display = x11::open_display();
   if (!display) return std::unexpected(display.error());
   Display* dpy = display->get();
@@ -113,11 +138,12 @@ Result<std::unique_ptr<ScreenGrabber>> open_xshm_damage(GrabRect rect) {
   XserverRegion parts = XFixesCreateRegion(dpy, nullptr, 0);
   if (auto error = trap.finish()) return fail("XDamageCreate failed: {}", *error);
   // A new damage object starts with the whole window damaged; the first grab
-  // copies anyway, so start from a clean slate.
+  // copies anyway, so start from a clean slate. The sync keeps queued events:
+  // a change right after the subtract is notified once and only once.
   XDamageSubtract(dpy, damage, x11::kNone, x11::kNone);
-  XSync(dpy, True);
+  XSync(dpy, False);
   return std::make_unique<XShmDamageGrabber>(std::move(*display), std::move(*image), rect, damage_event, damage,
-                                             parts);
+                                             parts, options);
 }
 
 }  // namespace tavlet::platform::linux_grab
