@@ -14,6 +14,9 @@ namespace {
 const Logger kLog{"AudioRecorder"};
 constexpr auto kStandbyPoll = std::chrono::milliseconds(1);
 constexpr auto kPassInterval = std::chrono::milliseconds(50);
+// How often the file's header is brought up to date while recording: what a
+// killed recording may lose at most.
+constexpr uint64_t kHeaderRefreshNs = 1'000'000'000;
 // Loopback of surround output is downmixed to stereo: smaller files (a 7.1
 // track would pass the 4 GiB WAV limit after about 46 minutes) and what the
 // mix needs anyway.
@@ -111,7 +114,15 @@ bool wait_for_start(const RecordingCells& cells) {
 }
 
 void run_passes(const RecordingCells& cells, TrackFile& track) {
+  uint64_t header_refreshed_ns = platform::qpc_now_ns();
   while (cells.is_recording.load() && !cells.is_cancelled.load()) {
+    if (const uint64_t now = platform::qpc_now_ns(); now - header_refreshed_ns >= kHeaderRefreshNs) {
+      header_refreshed_ns = now;
+      std::lock_guard lock(track.mutex);
+      if (track.writer) {
+        if (auto status = track.writer->refresh_header(); !status) track.note_failure(status.error());
+      }
+    }
     if (!cells.is_paused.load()) {
       const Elapsed elapsed = recorded_ns(platform::qpc_now_ns(), cells.start_time_ns.load(),
                                           cells.total_paused_ns.load());

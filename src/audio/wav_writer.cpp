@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace tavlet::audio {
@@ -113,6 +114,18 @@ Status WavWriter::retract(uint64_t count) {
     return fail("cannot seek in \"{}\": {}", path_, std::strerror(errno));
   }
   data_bytes_ -= bytes;
+  return ok();
+}
+
+Status WavWriter::refresh_header() {
+  if (!file_) return fail("\"{}\" is already finalised", path_);
+  // Data first, then the sizes: a header never claims bytes the file lacks.
+  // pwrite leaves the stream's position alone.
+  if (std::fflush(file_.get()) != 0) return fail("cannot write \"{}\": {}", path_, std::strerror(errno));
+  const auto header = make_header(channels_, sample_rate_hz_, static_cast<uint32_t>(data_bytes_));
+  if (::pwrite(::fileno(file_.get()), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+    return fail("cannot write \"{}\": {}", path_, std::strerror(errno));
+  }
   return ok();
 }
 

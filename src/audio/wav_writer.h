@@ -39,6 +39,10 @@ class WavWriter {
   // next append overwrites them.
   Status retract(uint64_t count);
 
+  // Writes the buffered samples to the file and the header's sizes to match
+  // them; the file stays open for appending.
+  Status refresh_header();
+
   // Patches the RIFF and data sizes and closes the file. Idempotent.
   Status finalize();
 

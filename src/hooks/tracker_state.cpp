@@ -85,4 +85,10 @@ std::vector<InputEvent> InputTrackerState::events() const {
   return events_;
 }
 
+std::vector<InputEvent> InputTrackerState::events_from(size_t first) const {
+  std::lock_guard lock(events_mutex_);
+  if (first >= events_.size()) return {};
+  return {events_.begin() + static_cast<std::ptrdiff_t>(first), events_.end()};
+}
+
 }  // namespace tavlet::hooks

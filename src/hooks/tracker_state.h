@@ -38,6 +38,7 @@ class InputTrackerState {
 
   void append(InputEvent event);
   std::vector<InputEvent> events() const;  // a copy
+  std::vector<InputEvent> events_from(size_t first) const;  // a copy of those from index `first` on
 
   // Flags and counters, read by every thread.
   std::atomic<bool> is_recording{false};

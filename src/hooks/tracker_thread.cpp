@@ -5,12 +5,48 @@
 #include "base/log.h"
 #include "hooks/input_handlers.h"
 #include "hooks/tracking_file.h"
+#include "hooks/tracking_side_file.h"
 #include "platform/clock.h"
 
 namespace tavlet::hooks {
 namespace {
 
 const Logger kLog{"InputTracker"};
+// How often the events so far go to the side file: what a killed recording
+// may lose at most.
+constexpr uint64_t kSideFileIntervalNs = 1'000'000'000;
+
+// The side file of a running recording; a failure is logged once and ends it.
+class SideFileWriter {
+ public:
+  explicit SideFileWriter(const std::string& output_path) {
+    auto created = TrackingSideFile::create(tracking_side_file(output_path));
+    if (!created) {
+      kLog.error("{}", created.error());
+      return;
+    }
+    file_.emplace(std::move(*created));
+  }
+
+  void save_new(const InputTrackerState& state) {
+    if (!file_) return;
+    const std::vector<InputEvent> fresh = state.events_from(saved_);
+    saved_ += fresh.size();
+    if (auto status = file_->append(fresh); !status) {
+      kLog.error("{}", status.error());
+      file_.reset();
+    }
+  }
+
+  void remove() {
+    if (file_) file_->remove();
+    file_.reset();
+  }
+
+ private:
+  std::optional<TrackingSideFile> file_;
+  size_t saved_ = 0;
+};
 
 void sample_cursor(InputTrackerState& state, platform::InputEventSource& source, uint64_t now_ns) {
   const auto position = source.cursor_position();
@@ -50,14 +86,20 @@ void run_tracker_thread(std::shared_ptr<InputTrackerState> state, std::shared_pt
   if (auto connected = source->connect(); !connected) kLog.error("{}", connected.error());
   kLog.info("XInput2 raw mouse and keyboard capture active (33 ms cursor sampler) -> '{}'", output_path);
 
+  SideFileWriter side_file(output_path);
   std::vector<platform::InputRecord> batch;
   uint64_t next_sample_ns = platform::qpc_now_ns() + kCursorSampleNs;
+  uint64_t next_side_save_ns = platform::qpc_now_ns() + kSideFileIntervalNs;
   while (state->is_recording) {
     batch.clear();
     source->read_pending(batch);
     for (const platform::InputRecord& record : batch) dispatch(*state, record);
 
     const uint64_t now_ns = platform::qpc_now_ns();
+    if (now_ns >= next_side_save_ns) {
+      side_file.save_new(*state);
+      next_side_save_ns = now_ns + kSideFileIntervalNs;
+    }
     if (now_ns >= next_sample_ns) {
       if (!state->is_paused) sample_cursor(*state, *source, now_ns);
       next_sample_ns += kCursorSampleNs;
@@ -74,8 +116,10 @@ void run_tracker_thread(std::shared_ptr<InputTrackerState> state, std::shared_pt
   const std::vector<InputEvent> events = drop_repeated_moves(state->events());
   if (auto saved = save_tracking_file(output_path, events); !saved) {
     kLog.error("Failed to save input events: {}", saved.error());
+    side_file.save_new(*state);  // the side file keeps them for the next opening
     return;
   }
+  side_file.remove();
   kLog.info("Saved {} input events -> '{}'", events.size(), output_path);
 }
 

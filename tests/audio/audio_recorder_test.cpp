@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <thread>
+#include <tuple>
 
 #include "audio/pulse_server.h"
 #include "audio/wav_reader.h"
@@ -194,6 +200,57 @@ TEST_F(AudioRecorderTest, AStopWithoutAStartEndsTheStandby) {
   recorder.stop(platform::qpc_now_ns());
   EXPECT_TRUE(recorder.wait_until_done(1s));
   EXPECT_EQ(fs::file_size(path("mic_track.wav")), 68u);
+}
+
+// The data chunk size a WAV header states (the 68-byte layout of the writer).
+uint32_t header_data_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[68] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  return header[64] | header[65] << 8 | header[66] << 16 | static_cast<uint32_t>(header[67]) << 24;
+}
+
+// A recording process killed with SIGKILL: the headers were refreshed while it
+// ran, so both tracks read back with their audio, short of at most about the
+// last second.
+TEST_F(AudioRecorderTest, AKilledRecordingLeavesReadableTracks) {
+  write_tone(path("speaker_tone.wav"), 2, 0.5f, 20);
+  write_tone(path("mic_tone.wav"), 1, 0.25f, 20);
+  server_->play(path("speaker_tone.wav"), "speakers");
+  server_->play(path("mic_tone.wav"), "mic_sink");
+  std::this_thread::sleep_for(1500ms);  // paplay takes a while to reach the sink
+  constexpr auto kRecorded = 3500ms;
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    AudioRecorder recorder(platform::make_audio_system(server_->address()));
+    if (!recorder.start("audio_in_0", true, dir_.string())) ::_exit(3);
+    std::this_thread::sleep_for(400ms);
+    recorder.begin_recording(platform::qpc_now_ns());
+    for (;;) std::this_thread::sleep_for(1s);
+  }
+  std::this_thread::sleep_for(400ms + kRecorded);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the recording process ended by itself: " << status;
+
+  for (auto [name, channels, rms] : {std::tuple{"system_audio_track.wav", 2u, 0.5 / std::numbers::sqrt2},
+                                     std::tuple{"mic_track.wav", 1u, 0.25 / std::numbers::sqrt2}}) {
+    SCOPED_TRACE(name);
+    const uint32_t stated = header_data_bytes(path(name));
+    const uint64_t frame_bytes = 4 * channels;
+    EXPECT_EQ(stated % frame_bytes, 0u);
+    EXPECT_LE(68 + uint64_t{stated}, fs::file_size(path(name))) << "the header never claims bytes the file lacks";
+    // Refreshed about once a second: at least the recording less two seconds
+    // (one refresh interval plus slack for a loaded machine).
+    const auto at_least_ms = std::chrono::duration_cast<std::chrono::milliseconds>(kRecorded - 2000ms).count();
+    EXPECT_GE(stated / frame_bytes, kRate * static_cast<uint64_t>(at_least_ms) / 1000);
+    auto wav = read_wav(path(name));
+    ASSERT_TRUE(wav) << wav.error();
+    EXPECT_EQ(wav->samples.size() * 4, stated);
+    EXPECT_NEAR(tone_rms(*wav), rms, 0.02);
+  }
 }
 
 TEST_F(AudioRecorderTest, NoDeviceMeansNoFile) {
