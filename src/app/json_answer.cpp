@@ -2,20 +2,34 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
 namespace tavlet::app {
 namespace {
 
+// Marks a binary value as the carrier of encoded_answer's text; JSON read
+// from outside never holds binary values.
+constexpr std::uint64_t kEncodedTextSubtype = 0x4A53;
+
 void encode_into(const AnswerJson& value, std::string& out) {
   using T = AnswerJson::value_t;
   switch (value.type()) {
+    case T::binary: {
+      const auto& bytes = value.get_binary();
+      if (bytes.has_subtype() && bytes.subtype() == kEncodedTextSubtype) {
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      } else {
+        out += "null";
+      }
+      return;
+    }
     case T::null:
     case T::discarded:
-    case T::binary:
       out += "null";
       return;
     case T::boolean: out += value.get<bool>() ? "true" : "false"; return;
@@ -61,6 +75,11 @@ AnswerJson json_f32(float value) {
   double widened = value;
   std::from_chars(buf, end, widened);
   return AnswerJson(widened);
+}
+
+AnswerJson encoded_answer(std::string_view json_text) {
+  return AnswerJson::binary(std::vector<std::uint8_t>(json_text.begin(), json_text.end()),
+                            kEncodedTextSubtype);
 }
 
 std::string encode_answer(const AnswerJson& value) {

@@ -35,4 +35,10 @@ Status save_tracking_file(const std::filesystem::path& file, std::span<const Inp
 // JSON, or an empty array when it is missing, unreadable or not valid JSON.
 nlohmann::json load_tracking_file_json(const std::filesystem::path& file);
 
+// The same answer as compact JSON text, streamed from the file in one pass
+// without building a document: "[]" when the file is missing, unreadable, not
+// valid JSON or nested deeper than kMaxJsonDepth. Keys keep the file's order.
+std::string load_tracking_file_answer(const std::filesystem::path& file);
+std::string tracking_json_answer_text(std::string_view text);
+
 }  // namespace tavlet::hooks

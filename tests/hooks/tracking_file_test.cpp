@@ -215,5 +215,50 @@ TEST(TrackingFile, GenericLoadGivesAnEmptyArrayForMissingOrBrokenFiles) {
   fs::remove_all(dir);
 }
 
+// The command's answer is streamed from the text without a document: it must
+// read back as the same JSON value the text holds, and every text a document
+// parse refuses is answered with the empty array.
+TEST(TrackingFile, AnswerTextReadsBackAsTheFilesValue) {
+  const std::string golden = write_tracking_events(golden_events());
+  // Compact, in the file's key order.
+  EXPECT_TRUE(tracking_json_answer_text(golden).starts_with(
+      R"([{"timestamp_ms":1250,"event_type":{"type":"mouse_move","x":960,"y":540,"x_ratio":0.5,)"));
+  const std::vector<std::string> texts = {
+      golden,
+      "[]",
+      " \t\r\n[ ] \n",
+      "{}",
+      R"({"a":[1,-2,18446744073709551615,-9223372036854775808,0.5,1e-7,1.5E+300,-0.0]})",
+      R"(["quote\" back\\ slash\/ \b\f\n\r\t \u0001 \u001f \u007f é 😀 \ud83d\ude00 \u2028"])",
+      R"([{"k":null,"t":true,"f":false,"":{"":[]}}])",
+      R"({"dup":1,"dup":2})",
+      std::string(256, '[') + std::string(256, ']'),
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    const std::string answer = tracking_json_answer_text(text);
+    EXPECT_EQ(nlohmann::json::parse(answer), nlohmann::json::parse(text));
+  }
+}
+
+TEST(TrackingFile, AnswerTextOfARefusedTextIsTheEmptyArray) {
+  const std::vector<std::string> texts = {
+      "",
+      "[{",
+      "[1,]",
+      "[] x",
+      "[NaN]",
+      "[1e400]",
+      "[\"\xff\"]",
+      "[\"tab\tinside\"]",
+      std::string(257, '[') + std::string(257, ']'),
+      std::string(100'000, '['),
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_EQ(tracking_json_answer_text(text), "[]");
+  }
+}
+
 }  // namespace
 }  // namespace tavlet::hooks

@@ -13,8 +13,7 @@ namespace tavlet::app {
 
 Answer cmd_get_tracking_events(AppState& state, const GetTrackingEventsArgs& args) {
   const std::string folder = choose_session_folder(args.dir_path, state.current_session_dir.get());
-  const nlohmann::json events = hooks::load_tracking_file_json(folder + "/tracking_events.json");
-  return AnswerJson(events);
+  return encoded_answer(hooks::load_tracking_file_answer(folder + "/tracking_events.json"));
 }
 
 Answer cmd_write_binary_file(AppState& state, const WriteBinaryFileArgs& args) {
