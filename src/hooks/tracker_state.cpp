@@ -43,12 +43,19 @@ void InputTrackerState::settle_pause(uint64_t now_ns) {
 }
 
 void InputTrackerState::resume(uint64_t now_ns) {
-  if (is_paused.exchange(false)) settle_pause(now_ns);
+  // The pause's length is counted before the flag clears: the hook thread
+  // records the moment it sees the flag clear, and must not stamp that event
+  // as if the pause had been recorded. Pause and resume come from the command
+  // threads one at a time, so the flag cannot change in between.
+  if (!is_paused.load()) return;
+  settle_pause(now_ns);
+  is_paused = false;
 }
 
 void InputTrackerState::end(uint64_t now_ns) {
   // A recording stopped while paused ends with its last pause counted.
-  if (is_paused.exchange(false)) settle_pause(now_ns);
+  if (is_paused.load()) settle_pause(now_ns);
+  is_paused = false;
   is_recording = false;
 }
 

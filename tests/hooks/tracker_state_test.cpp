@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "hooks/tracker_state.h"
@@ -76,6 +79,34 @@ TEST(TrackerState, PausedTimeIsLeftOutOfTimestamps) {
     EXPECT_EQ(state.event_timestamp_ms(c.ask_ns), c.expected_ms);
     EXPECT_EQ(state.total_paused_ns.load(), c.expected_paused_ns);
   }
+}
+
+TEST(TrackerState, AnEventAtTheResumeInstantIsNotStampedLate) {
+  // The hook thread records as soon as it sees the pause flag clear; by then
+  // the pause's length must already be left out of its timestamp. A watcher
+  // spins on the flag while the command thread resumes, many times over.
+  constexpr uint64_t kStart = 1000 * kMs, kPause = 2000 * kMs, kResume = 7000 * kMs;
+  constexpr uint64_t kExpectedMs = 1000;  // 1 s recorded before the pause, none after
+  InputTrackerState state({1920, 1080}, 1);
+  int late = 0;
+  for (int round = 0; round < 2000; ++round) {
+    state.begin(kStart, kStart);
+    state.pause(kPause);
+    std::atomic<bool> watching{false};
+    uint64_t stamped_ms = 0;
+    std::thread hook([&] {
+      watching = true;
+      while (state.is_paused.load()) {
+      }
+      stamped_ms = state.event_timestamp_ms(kResume);
+    });
+    while (!watching.load()) {
+    }
+    state.resume(kResume);
+    hook.join();
+    if (stamped_ms != kExpectedMs) ++late;
+  }
+  EXPECT_EQ(late, 0);
 }
 
 TEST(TrackerState, BeginClearsTheLastRecording) {
