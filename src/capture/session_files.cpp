@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iterator>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
+#include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
 namespace tavlet::capture {
@@ -20,10 +20,11 @@ std::optional<std::string> read_file(const std::string& path) {
   return std::move(*text);
 }
 
+// Every manifest write replaces the file whole: a reader (the export, a
+// finalisation) never sees half a manifest, and a link planted under its name
+// is replaced, not written through.
 void write_file(const std::string& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  (void)platform::write_file_atomically(path, text);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(SessionFiles, WebcamDelayUpdateTable) {
   }
 }
 
-TEST(SessionFiles, ManifestFilesAreWrittenAndUpdatedInPlace) {
+TEST(SessionFiles, ManifestFilesAreWrittenAndUpdated) {
   TempDir dir;
   write_capture_manifest(dir.path(), "display_1", 20);
   std::string text = read_text(dir.path() + "/capture_manifest.json");
@@ -84,6 +84,28 @@ TEST(SessionFiles, ManifestFilesAreWrittenAndUpdatedInPlace) {
   // A second preparation rewrites the manifest from scratch.
   write_capture_manifest(dir.path(), "display_0", 60);
   EXPECT_EQ(read_text(dir.path() + "/capture_manifest.json").find("webcam_delay_ms"), std::string::npos);
+}
+
+TEST(SessionFiles, EveryManifestWriteReplacesTheFileWhole) {
+  // A link planted under the manifest's name: each write replaces the link
+  // (a new file renamed over it) and never writes through it.
+  TempDir dir, elsewhere;
+  const std::string victim = elsewhere.path() + "/victim.txt";
+  const std::string manifest = dir.path() + "/capture_manifest.json";
+  for (const char* step : {"create", "webcam delay"}) {
+    SCOPED_TRACE(step);
+    write_text(victim, R"({"keep":true})");
+    std::filesystem::remove(manifest);
+    std::filesystem::create_symlink(victim, manifest);
+    if (std::string_view(step) == "create") {
+      write_capture_manifest(dir.path(), "display_0", 30);
+    } else {
+      add_webcam_delay_to_manifest(dir.path(), 40);
+    }
+    EXPECT_EQ(read_text(victim), R"({"keep":true})");
+    EXPECT_FALSE(std::filesystem::is_symlink(manifest));
+  }
+  EXPECT_EQ(read_text(manifest), R"({"keep":true,"webcam_delay_ms":40})");
 }
 
 TEST(SessionFiles, UnparsableOrMissingManifestIsLeftAlone) {
