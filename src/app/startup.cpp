@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
+#include <optional>
 
 #include "base/log.h"
 #include "platform/stack_thread.h"
@@ -86,11 +88,24 @@ int run_startup(const StartupSteps& steps) {
   if (steps.register_handlers) steps.register_handlers();
 
   Status built = ok();
+  std::optional<std::string> panicked;
   const Status thread_status = platform::run_on_thread_with_stack(kConfigStackBytes, [&] {
-    if (steps.build_configuration) built = steps.build_configuration();
+    // An exception must not leave the thread: it would abort the process
+    // instead of ending it with the start-up failure code.
+    try {
+      if (steps.build_configuration) built = steps.build_configuration();
+    } catch (const std::exception& e) {
+      panicked = e.what();
+    } catch (...) {
+      panicked = "unknown exception";
+    }
   });
   if (!thread_status) {
     kLog.error("creating the application configuration failed: {}", thread_status.error());
+    return 101;
+  }
+  if (panicked) {
+    kLog.error("the generated configuration panicked during creation: {}", *panicked);
     return 101;
   }
   if (!built) {

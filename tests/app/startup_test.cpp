@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,20 +180,30 @@ TEST(RunStartup, ConfigurationIsBuiltOnItsOwnThreadWithAnEightMebibyteStack) {
 }
 
 TEST(RunStartup, FailedConfigurationOrApplicationEndsWith101) {
-  for (const bool config_fails : {true, false}) {
-    SCOPED_TRACE(config_fails ? "configuration" : "application");
+  const struct {
+    const char* name;
+    std::function<Status()> build_configuration;
+    std::function<Status()> build_application;
+    const char* line;
+  } cases[] = {
+      {"configuration fails", [] { return Status(fail("broken")); }, nullptr,
+       "configuration failed during creation: broken"},
+      {"configuration throws", []() -> Status { throw std::runtime_error("bad table"); }, nullptr,
+       "the generated configuration panicked during creation: bad table"},
+      {"configuration throws something else", []() -> Status { throw 7; }, nullptr,
+       "the generated configuration panicked during creation: unknown exception"},
+      {"application fails", nullptr, [] { return Status(fail("no windows")); },
+       "error while running the application: no windows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<std::string> log;
     StartupSteps steps = recording_steps(log);
-    if (config_fails) {
-      steps.build_configuration = []() -> Status { return fail("broken"); };
-    } else {
-      steps.build_application = []() -> Status { return fail("no windows"); };
-    }
+    if (c.build_configuration) steps.build_configuration = c.build_configuration;
+    if (c.build_application) steps.build_application = c.build_application;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run_startup(steps), 101);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(err, HasSubstr(config_fails ? "configuration failed during creation: broken"
-                                            : "error while running the application: no windows"));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr(c.line));
     EXPECT_THAT(log, ::testing::Not(::testing::Contains("loop")));
   }
 }
