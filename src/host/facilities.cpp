@@ -247,12 +247,22 @@ void serve_opener(Call& call, std::string_view name) {
   answer(call, nullptr);
 }
 
-void serve_fs(Call& call) {
-  // The file facility's scope admits no path.
-  if (const auto it = call.args.find("path"); it != call.args.end() && it->is_string()) {
-    return refuse(call, fmt::format("forbidden path: {}", it->get<std::string>()));
+void serve_fs(Call& call, std::string_view name) {
+  const auto it = call.args.find("path");
+  if (it == call.args.end() || !it->is_string()) {
+    return refuse(call, fmt::format("{} is not supported by this host", call.command));
   }
-  refuse(call, fmt::format("{} is not supported by this host", call.command));
+  const std::string path = it->get<std::string>();
+  // Existence is answered within the asset scope, so the editor can ask whether
+  // a session file is there without requesting it; the answer says no more than
+  // a request of the file itself would. Every other file request stays refused.
+  if (name == "exists" && fs::path(path).is_absolute()) {
+    const AssetScope& scope = call.host.asset_scope();
+    if (scope.admit(path)) return answer(call, true);
+    const fs::path parent = fs::path(path).parent_path();
+    if (parent != fs::path(path) && scope.admit(parent.string())) return answer(call, false);
+  }
+  refuse(call, fmt::format("forbidden path: {}", path));
 }
 
 void serve_path(Call& call, std::string_view name) {
@@ -314,7 +324,7 @@ void serve_facility(PageHost& host, const std::string& caller_label, const std::
   if (facility == "event") return serve_event(call, name);
   if (facility == "dialog") return serve_dialog(call, name);
   if (facility == "opener") return serve_opener(call, name);
-  if (facility == "fs") return serve_fs(call);
+  if (facility == "fs") return serve_fs(call, name);
   if (facility == "path") return serve_path(call, name);
   if (facility == "app") return serve_app(call, name);
   done(fail("{} is not supported by this host", command));

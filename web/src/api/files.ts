@@ -1,6 +1,7 @@
-// The file facility's existence check. Its scope admits no path, so the host
-// refuses with "forbidden path: <path>"; every failure counts as "does not
-// exist", which is what the callers want either way.
+// The file facility's existence check. The host answers for absolute paths
+// inside the asset scope and refuses every other path with "forbidden path:
+// <path>"; every failure counts as "does not exist", which is what the callers
+// want either way.
 import { invoke } from './ipc';
 
 export function fileExists(path: string): Promise<boolean> {
