@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/json_text.h"
+#include "base/log.h"
 #include "platform/atomic_file.h"
 #include "platform/child_process.h"
 #include "platform/regular_file.h"
@@ -17,6 +18,8 @@ namespace tavlet::project {
 namespace fs = std::filesystem;
 
 namespace {
+
+const Logger kLog{"Tavlet"};
 
 // Birth time when the file system records it, else the last status change.
 std::optional<std::time_t> creation_time(const fs::path& path) {
@@ -129,9 +132,23 @@ Result<std::vector<ProjectEntry>> list_projects(const fs::path& root, const Medi
   if (ec) return std::unexpected(ec.message());
   std::vector<ProjectEntry> entries;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
+    if (ec) {
+      // The folder's listing itself broke off: keep the sessions read so far.
+      kLog.error("Listing the projects folder stopped early: {}", ec.message());
+      break;
+    }
     const fs::path folder = root / it->path().filename();
-    if (!is_directory_following_links(folder)) continue;
+    // An entry that cannot be read (a link loop, a name too long to resolve,
+    // no permission on the way) is left out; the rest are listed. A link whose
+    // target is gone is no session and is passed over quietly.
+    const fs::file_status status = fs::status(folder, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+      kLog.error("Skipping '{}' in the projects folder: {}", folder.string(), ec.message());
+      ec.clear();
+      continue;
+    }
+    ec.clear();
+    if (!fs::is_directory(status)) continue;
     entries.push_back(build_project_entry(folder, tools));
   }
   sort_newest_first(entries);

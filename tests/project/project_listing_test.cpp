@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -89,6 +90,29 @@ TEST_F(ProjectListing, EntriesFromFoldersDocumentsAndVideos) {
   // The folders just made are newest; then the local 23:00 stamp before the UTC 10:00 one.
   EXPECT_EQ((*listed)[2].id, "p2");
   EXPECT_EQ((*listed)[3].id, "p1");
+}
+
+TEST_F(ProjectListing, AnEntryThatCannotBeReadIsSkippedAndTheRestListed) {
+  const auto root = dir_;
+  fs::create_directories(root / "a_session");
+  fs::create_directories(root / "z_session");
+  fs::create_symlink("loop_b", root / "loop_a");  // resolving it never ends
+  fs::create_symlink("loop_a", root / "loop_b");
+  fs::create_symlink(root / "gone", root / "dangling");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  auto listed = list_projects(root, testing::fixed_tools(1));
+  const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(listed) << listed.error();
+  std::vector<std::string> ids;
+  for (const auto& e : *listed) ids.push_back(e.id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"a_session", "z_session"}));
+  for (const char* name : {"loop_a", "loop_b"}) {
+    EXPECT_NE(log.find("Skipping '" + (root / name).string() + "' in the projects folder: "), std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(log.find("dangling"), std::string::npos) << log;
 }
 
 TEST_F(ProjectListing, EntryJsonKeepsFieldOrder) {

@@ -24,13 +24,17 @@ std::string file_uri(const std::string& absolute_path) {
   return uri;
 }
 
-Status reveal_in_file_manager(const std::string& absolute_path, bool is_file) {
+std::vector<std::string> file_manager_dbus_args(const std::string& absolute_path, bool is_file) {
   // The URI has no ',' left (percent-encoded), so dbus-send reads it as one array element.
+  const char* method = is_file ? "org.freedesktop.FileManager1.ShowItems" : "org.freedesktop.FileManager1.ShowFolders";
+  return {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "--type=method_call",
+          "/org/freedesktop/FileManager1", method, "array:string:" + file_uri(absolute_path), "string:"};
+}
+
+Status reveal_in_file_manager(const std::string& absolute_path, bool is_file) {
   SpawnOptions show;
   show.program = "dbus-send";
-  show.args = {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "--type=method_call",
-               "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
-               "array:string:" + file_uri(absolute_path), "string:"};
+  show.args = file_manager_dbus_args(absolute_path, is_file);
   if (auto shown = run_to_completion(show, std::chrono::seconds(5)); shown && shown->status.success()) return {};
 
   const std::string folder =
