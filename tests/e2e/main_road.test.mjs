@@ -23,6 +23,12 @@ async function waitFor(what, probe, timeoutMs) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
+// One pixel of the first frame of a video, as [r, g, b].
+function firstFramePixel(file, x, y) {
+  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-frames:v', '1', '-vf', `format=rgb24,crop=2:2:${x}:${y}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  return [bytes[0], bytes[1], bytes[2]];
+}
+
 function probeSeconds(file, entry) {
   return Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', entry, '-of', 'default=nw=1:nk=1', file], { encoding: 'utf8' }).trim().split('\n')[0]);
 }
@@ -96,6 +102,9 @@ describe('record, edit and export through the screens', { timeout: 240_000 }, ()
     assert.ok(exportedSecs < recordedSecs - cutSecs + 0.3, `exported ${exportedSecs} s of ${recordedSecs} s with ${cutSecs} s cut`);
     assert.ok(exportedSecs > recordedSecs - cutSecs - 0.5, `exported ${exportedSecs} s`);
     assert.equal(probeSeconds(output, 'stream=width'), 1920);
+    // The default look: the amber wallpaper shows in the padding around the card.
+    const [r, g, b] = firstFramePixel(output, 20, 540);
+    assert.ok(r > 60 && r > b + 40, `the background at the left edge is rgb(${r}, ${g}, ${b})`);
     assert.deepEqual(pageErrors, []);
   });
 });
