@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -220,14 +221,16 @@ TEST_F(AudioRecorderTest, AKilledRecordingLeavesReadableTracks) {
   server_->play(path("mic_tone.wav"), "mic_sink");
   std::this_thread::sleep_for(1500ms);  // paplay takes a while to reach the sink
   constexpr auto kRecorded = 3500ms;
+  // A fresh process (this test program running only the recording below), so
+  // no lock held by another thread of this one is inherited.
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    AudioRecorder recorder(platform::make_audio_system(server_->address()));
-    if (!recorder.start("audio_in_0", true, dir_.string())) ::_exit(3);
-    std::this_thread::sleep_for(400ms);
-    recorder.begin_recording(platform::qpc_now_ns());
-    for (;;) std::this_thread::sleep_for(1s);
+    ::setenv("TAVLET_RECORD_DIR", dir_.c_str(), 1);
+    ::setenv("TAVLET_RECORD_SERVER", server_->address().c_str(), 1);
+    ::execl("/proc/self/exe", "audio_tests", "--gtest_filter=RecordingProcess.DISABLED_RecordsUntilKilled",
+            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    ::_exit(127);
   }
   std::this_thread::sleep_for(400ms + kRecorded);
   ASSERT_EQ(::kill(child, SIGKILL), 0);
@@ -251,6 +254,18 @@ TEST_F(AudioRecorderTest, AKilledRecordingLeavesReadableTracks) {
     EXPECT_EQ(wav->samples.size() * 4, stated);
     EXPECT_NEAR(tone_rms(*wav), rms, 0.02);
   }
+}
+
+// The recording process of the test above; does nothing on its own.
+TEST(RecordingProcess, DISABLED_RecordsUntilKilled) {
+  const char* dir = std::getenv("TAVLET_RECORD_DIR");
+  const char* server = std::getenv("TAVLET_RECORD_SERVER");
+  if (dir == nullptr || server == nullptr) GTEST_SKIP() << "run by AKilledRecordingLeavesReadableTracks";
+  AudioRecorder recorder(platform::make_audio_system(server));
+  ASSERT_TRUE(recorder.start("audio_in_0", true, dir));
+  std::this_thread::sleep_for(400ms);
+  recorder.begin_recording(platform::qpc_now_ns());
+  for (;;) std::this_thread::sleep_for(1s);
 }
 
 TEST_F(AudioRecorderTest, NoDeviceMeansNoFile) {
