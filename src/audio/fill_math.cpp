@@ -6,7 +6,7 @@ namespace tavlet::audio {
 
 FillLimits fill_limits(TrackKind kind, uint64_t s) {
   const uint64_t threshold = kind == TrackKind::SystemAudio ? s / 20 : s / 10;
-  return FillLimits{std::max<uint64_t>(threshold, 1), s / 2, s / 10, s / 4};
+  return FillLimits{std::max<uint64_t>(threshold, 1), s / 2, s / 10};
 }
 
 uint64_t whole_frames(uint64_t samples, uint32_t channels) {
@@ -31,18 +31,24 @@ uint64_t pass_fill(uint64_t expected, uint64_t written, const FillLimits& limits
   return whole_frames(std::min(expected - written, limits.pass_cap), channels);
 }
 
-uint64_t callback_gap_fill(uint64_t expected, uint64_t buffer_samples, uint64_t written,
-                           const FillLimits& limits, uint32_t channels) {
-  const uint64_t before = expected > buffer_samples ? expected - buffer_samples : 0;
-  if (before <= written) return 0;
-  const uint64_t gap = before - written;
-  return gap <= limits.gap_cap ? whole_frames(gap, channels) : 0;
-}
-
-uint64_t callback_surplus(uint64_t expected, uint64_t buffer_samples, uint64_t written, uint32_t channels) {
-  if (written >= expected) return whole_frames(buffer_samples, channels);
-  const uint64_t room = expected - written;
-  return room >= buffer_samples ? 0 : whole_frames(buffer_samples - room, channels);
+BufferPlacement place_buffer(uint64_t expected, uint64_t buffer_samples, uint64_t written, uint64_t trailing_fill,
+                             uint32_t channels) {
+  BufferPlacement placement;
+  // A buffer reaching back before the start: its head goes, the rest starts at 0.
+  const uint64_t before_start = expected < buffer_samples ? whole_frames(buffer_samples - expected, channels) : 0;
+  const uint64_t first = expected > buffer_samples ? expected - buffer_samples : 0;
+  if (first >= written) {
+    placement.gap = whole_frames(first - written, channels);
+    placement.drop = before_start;
+    return placement;
+  }
+  const uint64_t overlap = written - first;
+  placement.retract = whole_frames(std::min(overlap, trailing_fill), channels);
+  const uint64_t under_audio = overlap - placement.retract;
+  // Rounded up to whole frames: the kept part never reaches under written audio.
+  const uint64_t frames = std::max<uint32_t>(channels, 1);
+  placement.drop = std::min(buffer_samples, before_start + (under_audio + frames - 1) / frames * frames);
+  return placement;
 }
 
 uint64_t stop_top_up(uint64_t end_ns, uint64_t now_ns, uint64_t start_time_ns, uint64_t total_paused_ns,

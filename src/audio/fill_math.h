@@ -1,7 +1,7 @@
 #pragma once
 // The arithmetic that keeps a track on the shared clock: how many samples a
-// track should hold at a moment, and how much silence each of the three fill
-// points (the 50 ms pass, the data callback, the stop) may append. Pure
+// track should hold at a moment, how much silence the 50 ms pass and the stop
+// may append, and where a captured buffer goes. Pure
 // functions; every count is in samples over all channels (a stereo frame is 2).
 #include <cstdint>
 
@@ -13,7 +13,6 @@ struct FillLimits {
   uint64_t pass_threshold = 0;  // a pass fills only when the shortfall exceeds this
   uint64_t pass_cap = 0;        // most silence one pass appends (500 ms)
   uint64_t stop_cap = 0;        // most silence the stop appends (100 ms)
-  uint64_t gap_cap = 0;         // largest gap the data callback fills (250 ms)
 };
 
 // `samples_per_second` = sample rate x channel count.
@@ -36,16 +35,20 @@ Elapsed recorded_ns(uint64_t now_ns, uint64_t start_time_ns, uint64_t total_paus
 // Silence one 50 ms pass appends when `expected` samples are due.
 uint64_t pass_fill(uint64_t expected, uint64_t written, const FillLimits& limits, uint32_t channels);
 
-// Silence the data callback appends in front of a buffer of `buffer_samples`
-// when `expected` samples are due once the buffer is written; a gap above the
-// cap is left to the next pass.
-uint64_t callback_gap_fill(uint64_t expected, uint64_t buffer_samples, uint64_t written,
-                           const FillLimits& limits, uint32_t channels);
-
-// Samples to drop from the head of a buffer that would put the track ahead of
-// the clock: audio from before the start, or audio that arrived after a pass
-// had already covered its time with silence. Whole frames, at most the buffer.
-uint64_t callback_surplus(uint64_t expected, uint64_t buffer_samples, uint64_t written, uint32_t channels);
+// Where a buffer goes, `expected` being the samples due at the instant just
+// after its last sample (its capture instant plus its length): the silence to
+// append in front of it (its first sample lies past the track's end), the
+// trailing silence to take back (it covered the buffer's time before the
+// buffer came), and the samples to drop from its head (captured before the
+// start or a resume, or under audio already written). Whole frames; the drop
+// is at most the buffer.
+struct BufferPlacement {
+  uint64_t gap = 0;
+  uint64_t retract = 0;
+  uint64_t drop = 0;
+};
+BufferPlacement place_buffer(uint64_t expected, uint64_t buffer_samples, uint64_t written, uint64_t trailing_fill,
+                             uint32_t channels);
 
 // Silence the stop appends. `end_ns` is the stop time (0: `now_ns`); the
 // elapsed time is floored at 0 before and after the paused time comes off;

@@ -180,27 +180,25 @@ void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const fl
   std::lock_guard lock(track.mutex);
   if (!track.writer) return;
   const Elapsed elapsed = recorded_ns(now_ns, cells.start_time_ns.load(), cells.total_paused_ns.load());
-  if (elapsed.valid) {
-    const uint64_t expected = samples_for_ns(elapsed.ns, track.samples_per_second);
-    const uint64_t written = track.samples_written.load();
-    const uint64_t gap = callback_gap_fill(expected, samples.size(), written, track.limits, track.channels);
-    if (gap > 0) track.append_silence_locked(gap);
-    // Audio that arrives after a pass already covered its time with silence
-    // replaces that silence; what is still ahead of the clock is dropped, so
-    // a late burst never makes the track longer than the recording.
-    uint64_t surplus = callback_surplus(expected, samples.size(), written, track.channels);
-    const uint64_t retract = whole_frames(std::min(surplus, track.trailing_fill), track.channels);
-    if (retract > 0) {
-      if (auto status = track.writer->retract(retract); !status) {
-        track.note_failure(status.error());
-      } else {
-        track.samples_written -= retract;
-        track.trailing_fill -= retract;
-        surplus -= retract;
-      }
+  // Captured entirely before the start (or the resume): none of it belongs.
+  if (!elapsed.valid) return;
+  const uint64_t expected = samples_for_ns(elapsed.ns, track.samples_per_second);
+  BufferPlacement placement = place_buffer(expected, samples.size(), track.samples_written.load(),
+                                           track.trailing_fill, track.channels);
+  if (placement.gap > 0) track.append_silence_locked(placement.gap);
+  // Audio that arrives after a pass already covered its time with silence
+  // goes where it belongs, over that silence; what lies under audio already
+  // written or before the start is dropped.
+  if (placement.retract > 0) {
+    if (auto status = track.writer->retract(placement.retract); !status) {
+      track.note_failure(status.error());
+      placement.drop = samples.size();  // the file's end is unknown: keep the track as it is
+    } else {
+      track.samples_written -= placement.retract;
+      track.trailing_fill -= placement.retract;
     }
-    samples = samples.subspan(surplus);
   }
+  samples = samples.subspan(std::min<size_t>(placement.drop, samples.size()));
   if (!samples.empty()) track.append_locked(samples);
 }
 
@@ -243,8 +241,12 @@ void run_track(std::shared_ptr<platform::AudioSystem> system, std::shared_ptr<Re
 
     auto stream = system->open_input_stream(
         opened->device, opened->format,
-        [cells, track](std::span<const float> samples) {
-          on_track_buffer(*cells, *track, samples, platform::qpc_now_ns());
+        [cells, track](std::span<const float> samples, uint64_t first_sample_ns) {
+          const uint64_t frames = track->channels == 0 ? 0 : samples.size() / track->channels;
+          const uint64_t rate = track->samples_per_second / std::max<uint32_t>(track->channels, 1);
+          const uint64_t length_ns = rate == 0 ? 0 : frames * 1'000'000'000ull / rate;
+          // Never later than the arrival: a track does not run ahead of the clock.
+          on_track_buffer(*cells, *track, samples, std::min(first_sample_ns + length_ns, platform::qpc_now_ns()));
         },
         [&messages](const std::string& error) { kLog.info(fmt::runtime(messages.stream_error), error); });
     if (!stream) {

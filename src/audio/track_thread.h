@@ -43,8 +43,9 @@ struct TrackFile {
 };
 
 // The data callback: drops buffers outside recording, fills a short gap in
-// front of the buffer, appends it. `now_ns` stands for the capture moment of
-// the buffer's last sample.
+// front of the buffer, appends it. `now_ns` is the capture instant just after
+// the buffer's last sample; what was captured before the start (or within a
+// pause) is dropped.
 void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const float> samples, uint64_t now_ns);
 
 // Which input device the microphone id names: "audio_in_{n}" by its place in

@@ -32,16 +32,20 @@ struct AudioFormat {
   uint32_t sample_rate_hz = 0;
 };
 
-// One captured buffer of interleaved samples (whole frames).
-using AudioDataFn = std::function<void(std::span<const float> samples)>;
+// One captured buffer of interleaved samples (whole frames) and the instant,
+// on the qpc_now_ns clock, at which its first sample was captured: its arrival
+// less everything queued behind it, so a backlog read late keeps its own time.
+// Consecutive buffers follow one another sample for sample; the instant jumps
+// only when the two clocks have drifted apart or data was lost.
+using AudioDataFn = std::function<void(std::span<const float> samples, uint64_t first_sample_ns)>;
 // The stream or its server connection failed; no more buffers will come.
 using AudioErrorFn = std::function<void(const std::string& message)>;
 
 class AudioInputStream {
  public:
   virtual ~AudioInputStream() = default;
-  // Starts delivering buffers. Buffers are small (about 10 ms), so each
-  // arrives close to the moment its last sample was captured.
+  // Starts delivering buffers (about 10 ms each), already captured audio
+  // included: the receiver drops what it does not want by its capture instant.
   virtual Status start() = 0;
 };
 

@@ -14,10 +14,10 @@ TEST(FillLimits, FollowTheTrackKind) {
     FillLimits want;
   };
   const Case cases[] = {
-      {TrackKind::Microphone, kStereo48k, {9'600, 48'000, 9'600, 24'000}},
-      {TrackKind::SystemAudio, kStereo48k, {4'800, 48'000, 9'600, 24'000}},
-      {TrackKind::Microphone, 5, {1, 2, 0, 1}},  // thresholds never reach 0
-      {TrackKind::SystemAudio, 19, {1, 9, 1, 4}},
+      {TrackKind::Microphone, kStereo48k, {9'600, 48'000, 9'600}},
+      {TrackKind::SystemAudio, kStereo48k, {4'800, 48'000, 9'600}},
+      {TrackKind::Microphone, 5, {1, 2, 0}},  // thresholds never reach 0
+      {TrackKind::SystemAudio, 19, {1, 9, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "S=" << c.s << " kind=" << static_cast<int>(c.kind));
@@ -25,7 +25,6 @@ TEST(FillLimits, FollowTheTrackKind) {
     EXPECT_EQ(got.pass_threshold, c.want.pass_threshold);
     EXPECT_EQ(got.pass_cap, c.want.pass_cap);
     EXPECT_EQ(got.stop_cap, c.want.stop_cap);
-    EXPECT_EQ(got.gap_cap, c.want.gap_cap);
   }
 }
 
@@ -70,42 +69,32 @@ TEST(FillMath, PassFillsOnlyAboveTheThreshold) {
   }
 }
 
-TEST(FillMath, CallbackFillsOnlyShortGaps) {
-  const FillLimits limits = fill_limits(TrackKind::Microphone, kStereo48k);
+TEST(FillMath, EachBufferGoesWhereItsCaptureInstantSays) {
   struct Case {
     const char* what;
-    uint64_t expected, buffer, written, want;
+    uint64_t expected, buffer, written, trailing;
+    BufferPlacement want;
   };
   const Case cases[] = {
-      {"on time", 10'960, 960, 10'000, 0},
-      {"gap of exactly S/4", 34'960, 960, 10'000, 24'000},
-      {"gap of S/4 + 1 is left to the pass", 34'961, 960, 10'000, 0},
-      {"odd gap becomes whole frames", 11'961, 960, 10'000, 1'000},
-      {"buffer longer than the time due", 500, 960, 0, 0},
-      {"already ahead", 10'000, 960, 12'000, 0},
+      {"follows on", 10'960, 960, 10'000, 0, {}},
+      {"a gap before it is filled, however long", 60'960, 960, 10'000, 0, {50'000, 0, 0}},
+      {"odd gap becomes whole frames", 11'961, 960, 10'000, 0, {1'000, 0, 0}},
+      {"first buffer reaches back before the start", 400, 960, 0, 0, {0, 0, 560}},
+      {"odd part before the start: whole frames", 401, 960, 0, 0, {0, 0, 558}},
+      {"captured entirely before what is written", 9'000, 960, 10'000, 0, {0, 0, 960}},
+      {"overlapping written audio by 460", 10'500, 960, 10'000, 0, {0, 0, 460}},
+      {"odd overlap rounds the drop up", 10'501, 960, 10'000, 0, {0, 0, 460}},
+      // A pass covered 0.5 s with silence before the buffer came: it goes back
+      // to its own place, not to the end of that silence.
+      {"late buffer under trailing silence", 10'960, 960, 58'000, 48'000, {0, 48'000, 0}},
+      {"late buffer reaching under audio before the silence", 10'960, 960, 58'000, 47'800, {0, 47'800, 200}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(callback_gap_fill(c.expected, c.buffer, c.written, limits, 2), c.want);
-  }
-}
-
-TEST(FillMath, CallbackDropsWhatIsAheadOfTheClock) {
-  struct Case {
-    const char* what;
-    uint64_t expected, buffer, written, want;
-  };
-  const Case cases[] = {
-      {"buffer ends at the clock", 10'960, 960, 10'000, 0},
-      {"buffer behind the clock", 20'000, 960, 10'000, 0},
-      {"first buffer reaches back before the start", 400, 960, 0, 560},
-      {"late audio after a silence fill", 10'500, 960, 10'000, 460},
-      {"odd surplus keeps whole frames", 10'501, 960, 10'000, 458},
-      {"track already ahead: all of it", 9'000, 960, 10'000, 960},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(callback_surplus(c.expected, c.buffer, c.written, 2), c.want);
+    const BufferPlacement got = place_buffer(c.expected, c.buffer, c.written, c.trailing, 2);
+    EXPECT_EQ(got.gap, c.want.gap);
+    EXPECT_EQ(got.retract, c.want.retract);
+    EXPECT_EQ(got.drop, c.want.drop);
   }
 }
 

@@ -106,6 +106,13 @@ class PulseServer {
     args.insert(args.begin(), "pactl");
     return run(args, client_env()) == 0;
   }
+  // The environment a client of this server needs.
+  std::vector<std::string> client_env() const {
+    auto e = env();
+    e.push_back("PULSE_SERVER=" + address());
+    return e;
+  }
+
   // Plays `file` into `sink` in the background until the fixture ends.
   void play(const std::string& file, const std::string& sink) {
     players_.push_back(spawn({"paplay", "--device=" + sink, file}, client_env()));
@@ -116,12 +123,6 @@ class PulseServer {
     return {"XDG_RUNTIME_DIR=" + dir_, "PULSE_RUNTIME_PATH=" + dir_ + "/pulse", "HOME=" + dir_,
             "PULSE_STATE_PATH=" + dir_ + "/state"};
   }
-  std::vector<std::string> client_env() const {
-    auto e = env();
-    e.push_back("PULSE_SERVER=" + address());
-    return e;
-  }
-
   std::string dir_;
   std::string socket_;
   std::string problem_;

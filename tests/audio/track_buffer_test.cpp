@@ -55,30 +55,44 @@ TEST_F(TrackBufferTest, StandbyAndPauseDropBuffers) {
   EXPECT_TRUE(finish().empty());
 }
 
-TEST_F(TrackBufferTest, ShortGapsAreFilledLongOnesLeftToThePass) {
+// Buffers are stamped with their capture instant, so one that arrives after the
+// start may still hold audio from before it (a busy stream's backlog).
+TEST_F(TrackBufferTest, AudioCapturedBeforeTheStartIsDropped) {
+  cells_.is_recording = true;
+  on_track_buffer(cells_, track_, buffer_, kStart - 300'000'000);  // ended 300 ms before the start
+  on_track_buffer(cells_, track_, buffer_, kStart);                // ended exactly at the start
+  EXPECT_EQ(track_.samples_written.load(), 0u);
+  // The next buffer straddles the start: only its part after it is kept, at 0.
+  on_track_buffer(cells_, track_, buffer_, at_ms(6));
+  EXPECT_EQ(track_.samples_written.load(), 12u);
+  EXPECT_EQ(finish().size(), 12u);
+}
+
+TEST_F(TrackBufferTest, GapsAreFilledSoEachBufferLandsAtItsInstant) {
   cells_.is_recording = true;
   on_track_buffer(cells_, track_, buffer_, at_ms(10));   // on time: 20 samples
-  on_track_buffer(cells_, track_, buffer_, at_ms(270));  // gap 250 ms = 500 samples: filled
-  EXPECT_EQ(track_.samples_written.load(), 540u);
-  on_track_buffer(cells_, track_, buffer_, at_ms(531));  // gap 251 ms = 502 samples: not filled
-  EXPECT_EQ(track_.samples_written.load(), 560u);
+  on_track_buffer(cells_, track_, buffer_, at_ms(531));  // 511 ms later: 1,022 samples of silence first
+  EXPECT_EQ(track_.samples_written.load(), 1'062u);
   const auto samples = finish();
-  ASSERT_EQ(samples.size(), 560u);
+  ASSERT_EQ(samples.size(), 1'062u);
   EXPECT_EQ(samples[19], 1.0f);
   EXPECT_EQ(samples[20], 0.0f);
-  EXPECT_EQ(samples[519], 0.0f);
-  EXPECT_EQ(samples[520], 1.0f);
+  EXPECT_EQ(samples[1'041], 0.0f);
+  EXPECT_EQ(samples[1'042], 1.0f);
 }
 
 TEST_F(TrackBufferTest, LateAudioReplacesTheSilenceThatCoveredIt) {
   cells_.is_recording = true;
-  track_.append_silence_locked(300);  // a pass covered 150 ms with silence (single thread: no lock needed)
-  const std::vector<float> late(300, 0.5f);
-  on_track_buffer(cells_, track_, late, at_ms(150));  // those 150 ms arrive late
+  track_.append_silence_locked(600);  // a pass covered 300 ms with silence (single thread: no lock needed)
+  const std::vector<float> late(100, 0.5f);
+  // 50 ms captured from 100 ms on arrive late: they go to 100 ms, not to the
+  // end of the silence; what followed them is for later buffers to fill.
+  on_track_buffer(cells_, track_, late, at_ms(150));
   EXPECT_EQ(track_.samples_written.load(), 300u);
   const auto samples = finish();
   ASSERT_EQ(samples.size(), 300u);
-  EXPECT_EQ(samples.front(), 0.5f);
+  EXPECT_EQ(samples[199], 0.0f);
+  EXPECT_EQ(samples[200], 0.5f);
   EXPECT_EQ(samples.back(), 0.5f);
 }
 

@@ -3,7 +3,9 @@
 #include "platform/audio_stream.h"
 
 #include <atomic>
+#include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/linux/pulse_loop.h"
 
 namespace tavlet::platform {
@@ -15,6 +17,11 @@ using pulse::LoopLock;
 // Record fragments of about 10 ms: the server's default (about 2 s) would make
 // every buffer arrive far behind the clock.
 constexpr pa_usec_t kFragmentUsec = 10'000;
+// Buffers are stamped by counting samples from an anchor on the shared clock;
+// the anchor moves only when a buffer's measured instant disagrees by more than this
+// (clock drift, lost data), so the usual jitter of the timing does not shift
+// the audio back and forth.
+constexpr int64_t kReanchorNs = 15'000'000;
 
 struct SourceQuery {
   pa_threaded_mainloop* loop = nullptr;
@@ -109,6 +116,8 @@ class PulseInputStream final : public AudioInputStream {
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    frame_bytes_ = pa_frame_size(&spec);
+    rate_hz_ = spec.rate;
     if (pa_stream_connect_record(stream_, device.id.c_str(), &attr, flags) < 0) {
       return fail("cannot record from '{}': {}", device.id, connection_->last_error());
     }
@@ -147,22 +156,54 @@ class PulseInputStream final : public AudioInputStream {
   static void on_read(pa_stream* stream, size_t, void* userdata) {
     auto* self = static_cast<PulseInputStream*>(userdata);
     for (;;) {
+      // The age of the next unread sample: everything queued behind it was
+      // captured since, so it is at least that old. The server's own latency
+      // figure is left out: for a sink's monitor it is the sink's rendering
+      // lead, which grows and shrinks without saying when the sound plays.
+      const uint64_t now = qpc_now_ns();
+      const size_t queued = pa_stream_readable_size(stream);
       const void* data = nullptr;
       size_t bytes = 0;
       if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-      // A hole (data == nullptr) carries no samples; the recorder's clock
-      // fill covers it.
+      const uint64_t frames = bytes / self->frame_bytes_;
+      const uint64_t queued_frames =
+          std::max<uint64_t>(queued == static_cast<size_t>(-1) ? 0 : queued / self->frame_bytes_, frames);
+      const int64_t measured = static_cast<int64_t>(now) - static_cast<int64_t>(self->frames_to_ns(queued_frames));
+      const uint64_t first_ns = self->stamp(measured);
+      // A hole (data == nullptr) carries no samples but takes its time; the
+      // recorder's clock fill covers it.
       if (data != nullptr) {
-        self->on_data_(std::span<const float>(static_cast<const float*>(data), bytes / sizeof(float)));
+        self->on_data_(std::span<const float>(static_cast<const float*>(data), bytes / sizeof(float)), first_ns);
       }
+      self->frames_since_anchor_ += frames;
       pa_stream_drop(stream);
     }
+  }
+
+  uint64_t frames_to_ns(uint64_t frames) const {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(frames) * 1'000'000'000u / rate_hz_);
+  }
+
+  // The capture instant of the next buffer's first sample: the anchor plus the
+  // samples since, re-anchored on the measurement when the two part.
+  uint64_t stamp(int64_t measured_ns) {
+    const int64_t counted = static_cast<int64_t>(anchor_ns_ + frames_to_ns(frames_since_anchor_));
+    if (anchor_ns_ == 0 || std::llabs(measured_ns - counted) > kReanchorNs) {
+      anchor_ns_ = static_cast<uint64_t>(std::max<int64_t>(measured_ns, 1));
+      frames_since_anchor_ = 0;
+      return anchor_ns_;
+    }
+    return static_cast<uint64_t>(counted);
   }
 
   std::unique_ptr<Connection> connection_;
   AudioDataFn on_data_;
   AudioErrorFn on_error_;
   pa_stream* stream_ = nullptr;
+  size_t frame_bytes_ = 1;         // set by connect(), then read-only
+  uint32_t rate_hz_ = 1;
+  uint64_t anchor_ns_ = 0;          // loop thread only: 0 until the first buffer
+  uint64_t frames_since_anchor_ = 0;  // loop thread only
   bool was_ready_ = false;        // loop thread only
   bool reported_failure_ = false;  // loop thread only
 };

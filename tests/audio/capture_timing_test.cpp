@@ -1,0 +1,181 @@
+// Where the recorder places sound in time: a hum with short beeps at irregular
+// instants is played through a low-latency stream (pacat, 20 ms) into the
+// private server's speakers while the system audio is recorded; each beep's
+// onset in the track is compared with the instant it was played. Once with the
+// sound starting after the start of the recording, once with it playing from
+// before (the stream then has a backlog at the start). The offsets are
+// printed so later changes can be compared; the bound is generous for a loaded
+// machine, far below the backlog a start would otherwise carry.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "audio/audio_recorder.h"
+#include "audio/pulse_server.h"
+#include "audio/wav_reader.h"
+#include "platform/child_process.h"
+#include "platform/clock.h"
+
+namespace tavlet::audio {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr uint32_t kRate = 48'000;
+constexpr uint64_t kBeepNs = 40'000'000;
+constexpr uint64_t kMs = 1'000'000;
+
+// Writes its samples as their time comes (10 ms ahead), so what pacat plays
+// lags the clock by its own latency only.
+class BeepStimulus {
+ public:
+  BeepStimulus(const testing_pulse::PulseServer& server, std::vector<uint64_t> beeps_ns)
+      : beeps_ns_(std::move(beeps_ns)) {
+    platform::SpawnOptions options;
+    options.program = "pacat";
+    options.args = {"--playback", "--device=speakers", "--format=float32le", "--rate=48000", "--channels=2",
+                    "--latency-msec=20"};
+    options.stdin_mode = platform::StdioMode::Pipe;
+    options.env_overrides = server.client_env();
+    options.pipe_size_bytes = 4096;  // the pipe holds about 10 ms: no hidden backlog
+    auto child = platform::ChildProcess::spawn(options);
+    if (!child) {
+      problem_ = child.error();
+      return;
+    }
+    child_.emplace(std::move(*child));
+    thread_ = std::thread([this] { run(); });
+  }
+  ~BeepStimulus() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (child_) {
+      child_->close_stdin();
+      child_->kill();
+      child_->wait();
+    }
+  }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  float sample_at(uint64_t t) const {
+    const double secs = static_cast<double>(t) / 1e9;
+    for (uint64_t b : beeps_ns_) {
+      if (t >= b && t < b + kBeepNs) return static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000.0 * secs));
+    }
+    return static_cast<float>(0.02 * std::sin(2 * std::numbers::pi * 200.0 * secs));
+  }
+  void run() {
+    const uint64_t t0 = platform::qpc_now_ns();
+    uint64_t frames = 0;
+    std::vector<float> chunk;
+    while (!stop_) {
+      const uint64_t due = (platform::qpc_now_ns() - t0 + 10 * kMs) * kRate / 1'000'000'000;
+      // Held up (pacat still connecting, a stall): what is late is skipped, so
+      // every sample is played at its time or not at all.
+      if (due > frames + kRate / 50) frames = due - kRate / 100;
+      chunk.clear();
+      for (; frames < due; ++frames) {
+        const float v = sample_at(t0 + frames * 1'000'000'000 / kRate);
+        chunk.push_back(v);
+        chunk.push_back(v);
+      }
+      if (!chunk.empty() && !child_->write_stdin(std::as_bytes(std::span(chunk)))) return;
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+
+  std::vector<uint64_t> beeps_ns_;
+  std::string problem_;
+  std::optional<platform::ChildProcess> child_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+// Onsets: the first sample of each run above the hum, at least 200 ms apart.
+std::vector<double> onset_secs(const WavData& wav) {
+  std::vector<double> onsets;
+  int64_t last = -1'000'000;
+  for (size_t frame = 0; frame < wav.frame_count(); ++frame) {
+    if (std::fabs(wav.samples[frame * wav.channels]) < 0.2f) continue;
+    if (static_cast<int64_t>(frame) - last > static_cast<int64_t>(kRate / 5)) {
+      onsets.push_back(static_cast<double>(frame) / kRate);
+    }
+    last = static_cast<int64_t>(frame);
+  }
+  return onsets;
+}
+
+class CaptureTiming : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / fmt::format("tavlet_timing_{}_{}", ::getpid(), GetParam());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    server_ = std::make_unique<testing_pulse::PulseServer>(
+        std::vector<std::string>{"module-null-sink sink_name=speakers rate=48000 channels=2"});
+    if (!server_->problem().empty()) GTEST_SKIP() << server_->problem();
+    ASSERT_TRUE(server_->pactl({"set-default-sink", "speakers"}));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  std::unique_ptr<testing_pulse::PulseServer> server_;
+};
+
+TEST_P(CaptureTiming, BeepsLandWhereTheyWerePlayed) {
+  const bool playing_before = GetParam();
+  AudioRecorder recorder(platform::make_audio_system(server_->address()));
+  ASSERT_TRUE(recorder.start(std::nullopt, true, dir_.string()));
+  // The start comes 1.5 s from now; beeps at irregular instants after it, and
+  // with sound before the start one beep before it that must not appear.
+  const uint64_t start_ns = platform::qpc_now_ns() + 1500 * kMs;
+  const std::vector<uint64_t> after_ms = {450, 1230, 1610, 2480, 2790};
+  std::vector<uint64_t> beeps;
+  if (playing_before) beeps.push_back(start_ns - 700 * kMs);
+  for (uint64_t ms : after_ms) beeps.push_back(start_ns + ms * kMs);
+  std::optional<BeepStimulus> stimulus;
+  if (playing_before) stimulus.emplace(*server_, beeps);
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(start_ns)));
+  recorder.begin_recording(start_ns);
+  if (!playing_before) {
+    std::this_thread::sleep_for(200ms);
+    stimulus.emplace(*server_, beeps);
+  }
+  ASSERT_TRUE(stimulus->problem().empty()) << stimulus->problem();
+  std::this_thread::sleep_for(3300ms);
+  recorder.stop(platform::qpc_now_ns());
+  ASSERT_TRUE(recorder.wait_until_done(3s));
+
+  auto wav = read_wav((dir_ / "system_audio_track.wav").string());
+  ASSERT_TRUE(wav) << wav.error();
+  const std::vector<double> onsets = onset_secs(*wav);
+  std::string figures;
+  for (double onset : onsets) figures += fmt::format(" {:.3f}", onset);
+  ASSERT_EQ(onsets.size(), after_ms.size()) << "every beep after the start, none from before it; onsets (s):" << figures;
+  figures.clear();
+  double worst_ms = 0;
+  for (size_t i = 0; i < onsets.size(); ++i) {
+    const double offset_ms = onsets[i] * 1000.0 - static_cast<double>(after_ms[i]);
+    figures += fmt::format(" {:+.1f}", offset_ms);
+    if (std::fabs(offset_ms) > std::fabs(worst_ms)) worst_ms = offset_ms;
+  }
+  std::printf("[timing] system audio, sound %s the start: beep offsets (ms, track - played):%s\n",
+              playing_before ? "playing before" : "starting after", figures.c_str());
+  // The stimulus itself lags by pacat's latency (about 20-40 ms).
+  EXPECT_LT(std::fabs(worst_ms), 100.0) << figures;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, CaptureTiming, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PlayingBeforeTheStart" : "StartingAfterTheStart"; });
+
+}  // namespace
+}  // namespace tavlet::audio
