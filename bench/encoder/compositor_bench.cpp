@@ -13,6 +13,7 @@
 #include <tbb/task_arena.h>
 
 #include "encoder/compositor.h"
+#include "encoder/yuv_frames.h"
 
 namespace tavlet::encoder {
 namespace {
@@ -78,6 +79,33 @@ BENCHMARK(BM_ComposeFrame)
     ->ArgNames({"w", "h", "zoom", "one_thread"})
     ->ArgsProduct({{1920}, {1080}, {1, 2}, {1, 0}})
     ->ArgsProduct({{3840}, {2160}, {1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The conversions around every composed frame of an export: the decoded
+// yuv420p frame to BGRA before composing, the composed frame back after.
+void BM_YuvConversions(benchmark::State& state) {
+  const FrameSize size{static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1))};
+  const bool one_thread = state.range(2) == 1;
+  const std::vector<uint8_t> source = noise_frame(size.width, size.height);
+  std::vector<uint8_t> yuv(yuv420_frame_bytes(size)), bgra(source.size());
+  tbb::task_arena arena(one_thread ? 1 : tbb::task_arena::automatic);
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    arena.execute([&] {
+      bgra_to_yuv420(source, size, yuv);
+      yuv420_to_bgra(yuv, size, bgra);
+    });
+    benchmark::DoNotOptimize(bgra.data());
+  }
+  const double per_frame = std::chrono::duration<double>(Clock::now() - t0).count() / double(state.iterations());
+  state.SetItemsProcessed(state.iterations());
+  state.counters["x_memcpy"] = per_frame / memcpy_seconds(source.size());
+  state.SetLabel(one_thread ? "1 thread" : "all threads");
+}
+BENCHMARK(BM_YuvConversions)
+    ->ArgNames({"w", "h", "one_thread"})
+    ->ArgsProduct({{1920}, {1080}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -143,7 +143,7 @@ std::vector<std::string> build_encoder_command(const EncoderCommandInputs& in,
                                                const std::optional<WebcamTimeline>& cam) {
   const OfflineExportConfig& c = *in.config;
   std::vector<std::string> a = {"-y", "-hide_banner", "-loglevel", "error", "-f", "rawvideo",
-                                "-pix_fmt", "bgra", "-s",
+                                "-pix_fmt", "yuv420p", "-s",
                                 fmt::format("{}x{}", in.work.width, in.work.height),
                                 "-framerate", fmt::format("{}", in.fps), "-i", "-"};
   const double in_s = double(c.in_time_ms) / 1000.0;

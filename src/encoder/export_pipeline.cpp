@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "encoder/bounded_queue.h"
+#include "encoder/yuv_frames.h"
 #include "platform/thread_name.h"
 #include "tools/ffmpeg_args.h"
 
@@ -111,7 +112,7 @@ std::vector<std::string> build_decoder_args(const std::string& source_video, uin
                          : fmt::format("fps={}", fps);
   vf += fmt::format(",scale={}:{}", source.width, source.height);
   a.push_back(vf);
-  a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+  a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
   return a;
 }
 
@@ -151,8 +152,11 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
   }
 
   Queues q;
-  const size_t source_bytes = size_t(in.source.width) * in.source.height * 4;
-  const size_t work_bytes = size_t(in.work.width) * in.work.height * 4;
+  const size_t source_bytes = yuv420_frame_bytes(in.source);
+  const size_t work_bytes = yuv420_frame_bytes(in.work);
+  // The frame loop's own BGRA pictures: the decoded frame and the composed one.
+  Buffer source_bgra(size_t(in.source.width) * in.source.height * 4);
+  Buffer work_bgra(size_t(in.work.width) * in.work.height * 4);
   for (int i = 0; i < 3; ++i) {
     Buffer s(source_bytes), w(work_bytes);
     q.free_source.send(s);
@@ -196,10 +200,12 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
       q.free_source.send(*src);
       continue;
     }
+    yuv420_to_bgra(*src, in.source, source_bgra);
+    q.free_source.send(*src);  // the reader refills it while this frame is composed
+    in.compose(t, source_bgra, work_bgra);
     auto work = q.free_work.receive();
     if (!work) break;
-    in.compose(t, *src, *work);
-    q.free_source.send(*src);
+    bgra_to_yuv420(work_bgra, in.work, *work);
     if (!q.composed.send(*work)) break;
     ++out.composed;
     if (in.on_frame)

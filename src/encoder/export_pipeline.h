@@ -1,7 +1,8 @@
 #pragma once
-// The frame pipeline of an offline export: an FFmpeg decoder writes raw BGRA
-// frames, the calling thread composes every kept frame, an FFmpeg encoder
-// reads the composed frames. Three threads ("export-reader", the caller,
+// The frame pipeline of an offline export: an FFmpeg decoder writes raw
+// yuv420p frames, the calling thread turns every kept frame into BGRA,
+// composes it and turns the result back into yuv420p, an FFmpeg encoder reads
+// the composed frames. Three threads ("export-reader", the caller,
 // "export-writer") are joined by four bounded queues of reusable buffers, so
 // no memory is allocated per frame.
 #include <atomic>
@@ -19,7 +20,7 @@
 
 namespace tavlet::encoder {
 
-// Draws the frame at source time `t_ms` from `source` into `work`.
+// Draws the frame at source time `t_ms` from `source` into `work`, both BGRA.
 using FrameComposer =
     std::function<void(double t_ms, std::span<const uint8_t> source, std::span<uint8_t> work)>;
 

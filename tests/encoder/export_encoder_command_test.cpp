@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 const Args kPipe = {"-y", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt",
-                    "bgra", "-s", "1280x720", "-framerate", "30", "-i", "-"};
+                    "yuv420p", "-s", "1280x720", "-framerate", "30", "-i", "-"};
 const Args kX264 = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-threads", "0",
                     "-pix_fmt", "yuv420p"};
 
@@ -178,11 +178,11 @@ TEST(DecoderArgs, SeekInVideoTimeWhenSpeedCorrected) {
   EXPECT_EQ(build_decoder_args("/s/raw_screen.mp4", 0, 0, std::nullopt, 30, {1280, 720}),
             (Args{"-hide_banner", "-nostdin", "-loglevel", "error", "-ss", "0.000", "-i",
                   "/s/raw_screen.mp4", "-an", "-sn", "-vf", "fps=30,scale=1280:720", "-f",
-                  "rawvideo", "-pix_fmt", "bgra", "-"}));
+                  "rawvideo", "-pix_fmt", "yuv420p", "-"}));
   EXPECT_EQ(build_decoder_args("rel.mp4", 1000, 3000, 1.25, 60, {640, 480}),
             (Args{"-hide_banner", "-nostdin", "-loglevel", "error", "-ss", "0.800", "-t", "1.600",
                   "-i", "file:rel.mp4", "-an", "-sn", "-vf",
-                  "setpts=1.250000*PTS,fps=60,scale=640:480", "-f", "rawvideo", "-pix_fmt", "bgra",
+                  "setpts=1.250000*PTS,fps=60,scale=640:480", "-f", "rawvideo", "-pix_fmt", "yuv420p",
                   "-"}));
 }
 

@@ -216,7 +216,7 @@ TEST_F(OfflineExportTest, EveryComposedFrameReachesTheFile) {
   // with a frame when the last one is composed, and must write that one too.
   const fs::path wrapper = out_dir / "ffmpeg_wrapper.sh";
   std::ofstream(wrapper) << "#!/bin/sh\n"
-                            "case \"$*\" in *\"-f rawvideo -pix_fmt bgra -s\"*) exec ffmpeg -re \"$@\" ;; esac\n"
+                            "case \"$*\" in *\"-f rawvideo -pix_fmt yuv420p -s\"*) exec ffmpeg -re \"$@\" ;; esac\n"
                             "exec ffmpeg \"$@\"\n";
   fs::permissions(wrapper, fs::perms::owner_all);
   auto c = config(session, 0, 1000);
@@ -362,7 +362,7 @@ TEST_F(OfflineExportTest, KilledEncoderGivesAnErrorAndKeepsTheOldFile) {
   // A wrapper kills the encoder (the run reading raw frames) one second in.
   const fs::path wrapper = out_dir / "ffmpeg_wrapper.sh";
   std::ofstream(wrapper) << "#!/bin/sh\n"
-                            "case \"$*\" in *\"-f rawvideo -pix_fmt bgra -s\"*) "
+                            "case \"$*\" in *\"-f rawvideo -pix_fmt yuv420p -s\"*) "
                             "(sleep 1; kill -9 $$) & ;; esac\n"
                             "exec ffmpeg \"$@\"\n";
   fs::permissions(wrapper, fs::perms::owner_all);
