@@ -7,12 +7,16 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/thread_name.h"
+#include "platform/thread_priority.h"
+
 namespace tavlet::app {
 namespace {
 
 class Pool {
  public:
-  explicit Pool(size_t capacity) : capacity_(capacity) {}
+  Pool(size_t capacity, const char* name, platform::ThreadPriority priority)
+      : capacity_(capacity), name_(name), priority_(priority) {}
 
   bool post(std::function<void()> task) {
     std::unique_lock lock(mutex_);
@@ -38,6 +42,8 @@ class Pool {
 
  private:
   void work() {
+    platform::set_current_thread_name(name_);
+    platform::set_current_thread_priority(priority_);
     std::unique_lock lock(mutex_);
     while (true) {
       ++idle_;
@@ -52,6 +58,8 @@ class Pool {
   }
 
   const size_t capacity_;
+  const char* const name_;
+  const platform::ThreadPriority priority_;
   std::mutex mutex_;  // guards the three members below
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
@@ -61,9 +69,13 @@ class Pool {
 
 Pool& pool_of(TaskPool kind) {
   // Never destroyed: workers may still run while the process exits.
-  static Pool* media = new Pool(std::max<size_t>(2, std::thread::hardware_concurrency()));
-  static Pool* long_jobs = new Pool(2);
-  static Pool* recording = new Pool(2);
+  // Media work is what a page can queue in bulk: it yields to the windows.
+  // Exports and recordings keep normal priority (their FFmpeg children
+  // inherit it).
+  static Pool* media = new Pool(std::max<size_t>(2, std::thread::hardware_concurrency()), "tavlet-media",
+                                platform::ThreadPriority::kBackground);
+  static Pool* long_jobs = new Pool(2, "tavlet-long", platform::ThreadPriority::kNone);
+  static Pool* recording = new Pool(2, "tavlet-record", platform::ThreadPriority::kNone);
   switch (kind) {
     case TaskPool::kLong: return *long_jobs;
     case TaskPool::kRecording: return *recording;
