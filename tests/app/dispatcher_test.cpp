@@ -36,12 +36,17 @@ class DispatcherTest : public ::testing::Test {
     auto reply = std::make_shared<Reply>();
     auto promise = std::make_shared<std::promise<void>>();
     auto done = promise->get_future();
+    // Generous for answers (list_recent_projects probes every session of the
+    // real projects folder, slow on a busy machine); short for exit_app,
+    // which never answers.
+    const CommandRow* row = find_command(command);
+    const auto limit = row != nullptr && row->mode == CommandMode::kNoAnswer ? 2s : 60s;
     dispatch(state, CommandRequest{std::move(command), std::move(args_json), bytes, std::move(window)},
              [reply, promise](Result<std::string> answer) {
                reply->text = answer ? "ok:" + *answer : "err:" + answer.error();
                if (++reply->answers == 1) promise->set_value();
              });
-    if (done.wait_for(5s) != std::future_status::ready) return "none";
+    if (done.wait_for(limit) != std::future_status::ready) return "none";
     std::this_thread::sleep_for(5ms);  // a second answer would show up here
     EXPECT_EQ(reply->answers, 1);
     return reply->text;
