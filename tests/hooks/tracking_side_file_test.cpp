@@ -4,6 +4,7 @@
 #include "hooks/tracking_side_file.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sys/wait.h>
 #include <thread>
@@ -88,12 +89,15 @@ TEST_F(TrackingSideFileTest, AnOpeningLeavesAWrittenTrackingFileAlone) {
 // readable tracking file of it.
 TEST_F(TrackingSideFileTest, AKilledRecordingLeavesItsEvents) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (DISPLAY is not set)";
+  // A fresh process (this test program running only the tracking below), so
+  // no lock held by another thread of this one is inherited.
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    InputTracker tracker{{1920, 1080}, [](std::string_view) { return platform::MonitorRect{0, 0, 1000, 1000}; }};
-    if (!tracker.start(file_.string(), platform::qpc_now_ns())) ::_exit(3);
-    for (;;) std::this_thread::sleep_for(1s);
+    ::setenv("TAVLET_TRACKING_FILE", file_.c_str(), 1);
+    ::execl("/proc/self/exe", "hooks_tests", "--gtest_filter=TrackingProcess.DISABLED_TracksUntilKilled",
+            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    ::_exit(127);
   }
   std::this_thread::sleep_for(2500ms);
   ASSERT_EQ(::kill(child, SIGKILL), 0);
@@ -110,6 +114,15 @@ TEST_F(TrackingSideFileTest, AKilledRecordingLeavesItsEvents) {
   auto events = read_tracking_events(read_text(file_));
   ASSERT_TRUE(events) << events.error();
   EXPECT_FALSE(events->empty());
+}
+
+// The tracking process of the test above; does nothing on its own.
+TEST(TrackingProcess, DISABLED_TracksUntilKilled) {
+  const char* file = std::getenv("TAVLET_TRACKING_FILE");
+  if (file == nullptr) GTEST_SKIP() << "run by AKilledRecordingLeavesItsEvents";
+  InputTracker tracker{{1920, 1080}, [](std::string_view) { return platform::MonitorRect{0, 0, 1000, 1000}; }};
+  ASSERT_TRUE(tracker.start(file, platform::qpc_now_ns()));
+  for (;;) std::this_thread::sleep_for(1s);
 }
 
 }  // namespace
