@@ -45,7 +45,9 @@ Status setup_tray(app::TrayActions actions) {
   // goes with the icon.
   auto* menu = new QMenu();
   for (const app::TrayMenuItem& item : app::kTrayMenuItems) {
-    QAction* action = menu->addAction(to_qstring(item.label));
+    // A menu takes '&' as the mark of a shortcut letter: "Stop & Save" must
+    // show its ampersand, not underline the blank after it.
+    QAction* action = menu->addAction(to_qstring(item.label).replace(QLatin1Char('&'), QLatin1String("&&")));
     action->setEnabled(true);
     QObject::connect(action, &QAction::triggered, menu, [shared_actions, id = item.id] {
       app::on_tray_menu_event(*shared_actions, id);

@@ -164,7 +164,8 @@ TEST(TrayIcon, EmbedsInTrayHostClicksAndTooltip) {
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->actions().size(), 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(to_std(menu->actions()[i]->text()), app::kTrayMenuItems[static_cast<size_t>(i)].label);
+    // What the menu shows, its shortcut marks taken out ("Stop & Save" keeps its '&').
+    EXPECT_EQ(to_std(menu->actions()[i]->iconText()), app::kTrayMenuItems[static_cast<size_t>(i)].label);
     EXPECT_TRUE(menu->actions()[i]->isEnabled());
     EXPECT_TRUE(menu->actions()[i]->shortcut().isEmpty());
   }
