@@ -60,6 +60,9 @@ std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint
                                    fmt::to_string(fps),
                                    "-i",
                                    "-",
+                                   // The first frame is the writer's warm-up, sent at prepare.
+                                   "-vf",
+                                   "trim=start_frame=1,setpts=PTS-STARTPTS",
                                    "-c:v",
                                    std::string(encoder)};
   for (auto& option : encoder_options(encoder, fps)) args.push_back(std::move(option));

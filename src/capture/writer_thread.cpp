@@ -1,7 +1,13 @@
 #include "capture/writer_thread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/events.h"
 #include "base/log.h"
@@ -17,11 +23,83 @@ namespace {
 const Logger kLog{"CaptureEngine"};
 constexpr int kFinishChecks = 50;
 constexpr auto kFinishCheckInterval = std::chrono::milliseconds(100);
+// Frames waiting for the pipe: about 64 MB, at least two frames.
+constexpr size_t kQueueBytes = 64u << 20;
+
+// Frames taken at their deadlines wait here for the encoder's pipe, written by
+// a thread of their own, so a slow write never shifts when the next frame is
+// taken. Only a full queue makes the taker wait.
+class FramePipe {
+ public:
+  FramePipe(std::shared_ptr<platform::ChildProcess> encoder, size_t frame_bytes)
+      : encoder_(std::move(encoder)),
+        depth_(std::max<size_t>(2, frame_bytes == 0 ? 2 : kQueueBytes / frame_bytes)),
+        thread_([this] { run(); }) {}
+  ~FramePipe() { close(); }
+
+  // Queues a copy; fails once a write has failed.
+  Status push(std::span<const std::byte> frame) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < depth_ || error_; });
+    if (error_) return fail("{}", *error_);
+    std::vector<std::byte> copy;
+    if (!spare_.empty()) {
+      copy = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    copy.assign(frame.begin(), frame.end());
+    queue_.push_back(std::move(copy));
+    changed_.notify_all();
+    return ok();
+  }
+
+  // Writes what is queued, then closes the encoder's input. Idempotent.
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    encoder_->close_stdin();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) return;
+      std::vector<std::byte> frame = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      Status written = encoder_->write_stdin(frame);
+      lock.lock();
+      spare_.push_back(std::move(frame));
+      if (!written) {
+        error_ = written.error();
+        queue_.clear();
+      }
+      changed_.notify_all();
+      if (error_) return;
+    }
+  }
+
+  std::shared_ptr<platform::ChildProcess> encoder_;
+  const size_t depth_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<std::byte>> queue_;  // guarded by mutex_, like the three below
+  std::vector<std::vector<std::byte>> spare_;
+  std::optional<std::string> error_;
+  bool closing_ = false;
+  std::thread thread_;  // last: starts once the rest is built
+};
 
 class PipePorts final : public CfrWriterPorts {
  public:
   PipePorts(WriterJob& job, std::shared_ptr<const CaptureServices> services)
-      : job_(job), services_(std::move(services)) {}
+      : job_(job), services_(std::move(services)), pipe_(job.encoder, job.config.frame_size) {}
 
   uint64_t now_ns() override { return platform::qpc_now_ns(); }
   void sleep_for_ns(uint64_t duration_ns) override {
@@ -30,9 +108,8 @@ class PipePorts final : public CfrWriterPorts {
   void sleep_until_ns(uint64_t deadline_ns) override { platform::sleep_until_ns(deadline_ns); }
   void cpu_relax() override { platform::cpu_relax(); }
   void copy_latest_frame(std::span<std::byte> out) override { job_.latest_frame->copy_to(out); }
-  // One write per frame: the whole frame goes to the pipe in one call.
-  Status write_frame(std::span<const std::byte> frame) override { return job_.encoder->write_stdin(frame); }
-  void finish_input() override { job_.encoder->close_stdin(); }
+  Status write_frame(std::span<const std::byte> frame) override { return pipe_.push(frame); }
+  void finish_input() override { pipe_.close(); }
   void on_new_second(uint64_t elapsed_secs) override {
     nlohmann::ordered_json payload;
     payload["duration_secs"] = elapsed_secs;
@@ -43,6 +120,7 @@ class PipePorts final : public CfrWriterPorts {
  private:
   WriterJob& job_;
   std::shared_ptr<const CaptureServices> services_;
+  FramePipe pipe_;
 };
 
 platform::ExitStatus wait_for_encoder(platform::ChildProcess& encoder) {
@@ -67,6 +145,13 @@ void run_writer_thread(WriterJob job) {
   } mark_finished{*job.finished};
   auto services = capture_services();
   PipePorts ports(job, services);
+  // A warm-up frame, which the encoder drops: FFmpeg sets itself up on its
+  // first frame (some 400 ms), so that happens now rather than after the start.
+  {
+    std::vector<std::byte> warm_up(job.config.frame_size);
+    job.latest_frame->copy_to(warm_up);
+    (void)ports.write_frame(warm_up);
+  }
   CfrWriterResult result = run_cfr_writer(*job.cells, job.config, ports);
   if (!result.started) {
     // Nothing was written: FFmpeg ends on the closed input; give it a moment

@@ -13,7 +13,8 @@ namespace {
 
 TEST(ScreenEncoder, ArgumentsPerEncoder) {
   const std::vector<std::string> head = {"-y", "-f", "rawvideo", "-pixel_format", "bgra", "-video_size", "1000x600",
-                                         "-framerate", "30", "-i", "-", "-c:v"};
+                                         "-framerate", "30", "-i", "-", "-vf",
+                                         "trim=start_frame=1,setpts=PTS-STARTPTS", "-c:v"};
   struct Case {
     std::string encoder;
     std::vector<std::string> options;
