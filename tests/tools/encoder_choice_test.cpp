@@ -75,14 +75,18 @@ TEST(EncoderChoice, MissingFfmpegFallsBackToSoftware) {
   testing::internal::GetCapturedStdout();
 }
 
-TEST(EncoderChoice, ThisMachineUsesLibx264) {
+TEST(EncoderChoice, TheProcessChoiceIsTheDetectionsAnswerDecidedOnce) {
+  // Whatever this machine's hardware: the process keeps the answer the
+  // detection gives here, one of the four, and never asks again.
   testing::internal::CaptureStdout();
-  EXPECT_EQ(preferred_encoder(), "libx264");
-  const std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_NE(printed.find("[bin_finder] No hardware encoders detected. Falling back to software libx264\n"),
-            std::string::npos)
-      << printed;
-  EXPECT_EQ(&preferred_encoder(), &preferred_encoder());
+  const std::string& chosen = preferred_encoder();
+  const std::string again = detect_hw_encoder();
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(chosen == "h264_nvenc" || chosen == "h264_amf" || chosen == "h264_qsv" || chosen == "libx264") << chosen;
+  EXPECT_EQ(chosen, again);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(&preferred_encoder(), &chosen);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace
