@@ -19,6 +19,12 @@
 #include "capture_test_support.h"
 #include "platform/clock.h"
 
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+#undef Status
+#undef None
+#undef Bool
+
 namespace tavlet::capture {
 namespace {
 
@@ -243,6 +249,70 @@ TEST_F(CaptureEngineTest, RecordsAtAConstantRateWithThePauseCutOut) {
   EXPECT_NE(std::find(log.begin(), log.end(), "FFmpeg process launched successfully."), log.end());
   // FFmpeg's own output went to the log file of the local data folder.
   EXPECT_NE(read_text(data_home_.path() + "/com.tavlet.app/ffmpeg_debug.log").find("libx264"), std::string::npos);
+}
+
+// An on-screen clock: the screen's grey level tells the time since the start
+// in 20 ms steps (level 5 + 3 per step; 0 before the start). Every frame of the
+// first second must show its own slot's instant: none taken late (showing a
+// later instant, as when the first writes wait for the encoder), none stale.
+TEST_F(CaptureEngineTest, EachFrameOfTheFirstSecondShowsItsSlotsInstant) {
+  constexpr uint64_t kStepNs = 20'000'000;
+  const std::string folder = session("Recording_clock");
+  CaptureEngine engine;
+  StdoutCapture capture;
+  ASSERT_TRUE(engine.start("display_0", 30, folder));
+  std::this_thread::sleep_for(1000ms);  // armed (the page's countdown)
+  const uint64_t start_ns = platform::qpc_now_ns() + 100'000'000;
+  std::atomic<bool> painting{true};
+  std::thread painter([&] {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (dpy == nullptr) return;
+    const Window root = DefaultRootWindow(dpy);
+    int shown = -1;
+    while (painting) {
+      const uint64_t now = platform::qpc_now_ns();
+      const int level = now < start_ns ? 0 : std::min<int>(250, 5 + 3 * static_cast<int>((now - start_ns) / kStepNs));
+      if (level != shown) {
+        const unsigned long v = static_cast<unsigned long>(level);
+        XSetWindowBackground(dpy, root, v << 16 | v << 8 | v);
+        XClearWindow(dpy, root);
+        XFlush(dpy);
+        shown = level;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    XCloseDisplay(dpy);
+  });
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(start_ns)));
+  engine.begin_recording(start_ns);
+  std::this_thread::sleep_for(1300ms);
+  engine.stop();
+  painting = false;
+  painter.join();
+  (void)capture.take();
+
+  auto run = run_tool("ffmpeg", {"-v", "error", "-i", folder + "/raw_screen.mp4", "-vf",
+                                 "crop=16:16:0:0,scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+  ASSERT_TRUE(run.status.success()) << run.stderr_text;
+  const std::string& levels = run.stdout_text;
+  ASSERT_GE(levels.size(), 30u);
+  std::string figures;
+  int late = 0;
+  int stale = 0;
+  for (size_t k = 0; k < 30; ++k) {
+    const int level = static_cast<unsigned char>(levels[k]);
+    // The instant the frame shows: the start of its 20 ms step (-1 before the start).
+    const double shown_ms = level < 4 ? -20.0 : std::round((level - 5) / 3.0) * 20.0;
+    const double slot_ms = static_cast<double>(k) * 1000.0 / 30.0;
+    figures += fmt::format(" {:.0f}", shown_ms - slot_ms);
+    // Generous for a loaded machine: a step's width plus 40 ms each way of
+    // scheduling; a stall at the encoder shows as hundreds of milliseconds.
+    if (shown_ms > slot_ms + 40) ++late;
+    if (shown_ms + 20 < slot_ms - 120) ++stale;
+  }
+  std::printf("[timing] first second at 30 fps, shown minus slot instant (ms):%s\n", figures.c_str());
+  EXPECT_EQ(late, 0) << figures;
+  EXPECT_EQ(stale, 0) << figures;
 }
 
 TEST_F(CaptureEngineTest, EncoderDyingMidRecordingIsReportedAndTheStopStillFinishes) {
