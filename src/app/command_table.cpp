@@ -109,9 +109,11 @@ constexpr CommandMode kSync = CommandMode::kSync;
 constexpr CommandMode kAsync = CommandMode::kAsync;
 
 // Table order; lookups compare only rows of the name's length.
-// Bodies that read whole media files or wait for FFmpeg/ffprobe (the waveform,
-// the duration probe, the smart trim, the keyframe proxy) run on a worker so
-// the windows stay responsive; the page still awaits exactly one answer.
+// Bodies that read whole media files, wait for FFmpeg/ffprobe or write whole
+// documents and sessions (the waveform, the duration probe, the smart trim,
+// the keyframe proxy, the project save and duplicate) run on a worker so the
+// windows, the recorder bar included, stay responsive; the page still awaits
+// exactly one answer.
 constexpr std::array<CommandRow, 30> kTable = {{
     {"exit_app", CommandMode::kNoAnswer, &serve_exit_app},
     {"get_app_status", kSync, &serve_plain<cmd_get_app_status>},
@@ -135,9 +137,9 @@ constexpr std::array<CommandRow, 30> kTable = {{
     {"get_tracking_events", kSync, &serve_keyed<kGetTrackingEvents, cmd_get_tracking_events>},
     {"write_binary_file", kSync, &serve_keyed<kWriteBinaryFile, cmd_write_binary_file>},
     {"log_nle_append", kSync, &serve_keyed<kLogNleAppend, cmd_log_nle_append>},
-    {"save_project_data", kSync, &serve_keyed<kSaveProjectData, cmd_save_project_data>},
+    {"save_project_data", kAsync, &serve_keyed<kSaveProjectData, cmd_save_project_data>, TaskPool::kDocuments},
     {"load_project_data", kSync, &serve_keyed<kLoadProjectData, cmd_load_project_data>},
-    {"duplicate_project", kSync, &serve_keyed<kDuplicateProject, cmd_duplicate_project>},
+    {"duplicate_project", kAsync, &serve_keyed<kDuplicateProject, cmd_duplicate_project>, TaskPool::kLong},
     {"delete_project_session", kSync, &serve_keyed<kDeleteProjectSession, cmd_delete_project_session>},
     {"reveal_project_in_explorer", kSync, &serve_keyed<kRevealProjectInExplorer, cmd_reveal_project_in_explorer>},
     {"list_recent_projects", kAsync, &serve_plain<cmd_list_recent_projects>, TaskPool::kMedia},

@@ -76,9 +76,13 @@ Pool& pool_of(TaskPool kind) {
                                 platform::ThreadPriority::kBackground);
   static Pool* long_jobs = new Pool(2, "tavlet-long", platform::ThreadPriority::kNone);
   static Pool* recording = new Pool(2, "tavlet-record", platform::ThreadPriority::kNone);
+  // One worker: an autosave sent after an edit must not be overtaken by an
+  // older save, whose document would then be the one left on disk.
+  static Pool* documents = new Pool(1, "tavlet-save", platform::ThreadPriority::kNone);
   switch (kind) {
     case TaskPool::kLong: return *long_jobs;
     case TaskPool::kRecording: return *recording;
+    case TaskPool::kDocuments: return *documents;
     case TaskPool::kMedia:
     case TaskPool::kNone: break;
   }

@@ -13,6 +13,7 @@ enum class TaskPool {
   kMedia,      // probes, waveforms, smart trim, the project listing: one worker per core
   kLong,       // exports, appends, the keyframe proxy: a few at a time
   kRecording,  // preparing and starting a recording: never behind the others
+  kDocuments,  // project saves: one at a time, in the order they were sent
 };
 
 // Workers each pool may run at once.

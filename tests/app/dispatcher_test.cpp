@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/command_table.h"
 #include "audio/wav_writer.h"
@@ -213,7 +216,8 @@ TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
       "prepare_recording",      "start_recording",         "start_offline_export",
       "export_video_session",   "list_recent_projects",    "append_imported_video",
       "append_recorded_session", "get_audio_waveform",     "get_video_duration_cmd",
-      "prepare_export_keyframes", "run_smart_trim"};
+      "prepare_export_keyframes", "run_smart_trim",        "save_project_data",
+      "duplicate_project"};
   std::set<std::string_view> names;
   for (const auto& row : command_table()) {
     SCOPED_TRACE(row.name);
@@ -318,6 +322,40 @@ TEST_F(DispatcherTest, EveryCommandReachesItsBody) {
   std::set<std::string> all;
   for (const auto& row : command_table()) all.emplace(row.name);
   EXPECT_EQ(covered, all);
+  fs::remove_all(dir);
+}
+
+TEST_F(DispatcherTest, SavesOfOneDocumentLandInTheOrderTheyWereSent) {
+  // Saves answer from a worker; the last one sent is the document left on disk.
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tavlet_saves_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "project.tavletproj").string();
+  constexpr int kSaves = 40;
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  auto all = std::make_shared<std::promise<void>>();
+  auto done = all->get_future();
+  std::set<std::thread::id> threads;
+  auto threads_mutex = std::make_shared<std::mutex>();
+  for (int i = 0; i < kSaves; ++i) {
+    // Early saves are the largest, so an overtaking one would finish first.
+    const std::string doc = R"({"rev":)" + std::to_string(i) + R"(,"pad":")" + std::string((kSaves - i) * 20000, 'x') + R"("})";
+    const nlohmann::json args = {{"projectPath", path}, {"projectJson", doc}};
+    dispatch(state, CommandRequest{"save_project_data", args.dump(), false, "main"},
+             [=, &threads](Result<std::string> answer) {
+               EXPECT_TRUE(answer) << answer.error();
+               {
+                 std::lock_guard lock(*threads_mutex);
+                 threads.insert(std::this_thread::get_id());
+               }
+               if (++*answered == kSaves) all->set_value();
+             });
+  }
+  ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
+  EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+  std::ifstream in(path);
+  const auto saved = nlohmann::json::parse(in);
+  EXPECT_EQ(saved["rev"], kSaves - 1);
   fs::remove_all(dir);
 }
 
