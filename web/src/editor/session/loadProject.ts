@@ -52,6 +52,24 @@ async function peaksOf(core: StoreCore, scene: Scene | undefined): Promise<numbe
   return Array.isArray(native) ? native : [];
 }
 
+const DEFAULT_DOCUMENT_NAME = 'project.tavletproj';
+
+/**
+ * The document at `path`. A session listed in the library before its first
+ * save names a `project.tavletproj` that is not there yet; the folder itself is
+ * opened then, and the native side writes the session's default document.
+ */
+async function loadDocumentOrSession(core: StoreCore, path: string) {
+  const { commands } = core.deps;
+  try {
+    return await commands.loadProjectData(path);
+  } catch (error) {
+    const folder = path.endsWith(`/${DEFAULT_DOCUMENT_NAME}`) ? path.slice(0, -DEFAULT_DOCUMENT_NAME.length - 1) : '';
+    if (!folder || !String(error).startsWith('Project file not found')) throw error;
+    return commands.loadProjectData(folder);
+  }
+}
+
 export async function loadProject(core: StoreCore, path: string): Promise<boolean> {
   const { deps } = core;
   const epoch = core.getState().projectEpoch;
@@ -60,7 +78,7 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
   let filePath: string;
   let events: TrackingEvent[];
   try {
-    const loaded = await deps.commands.loadProjectData(path);
+    const loaded = await loadDocumentOrSession(core, path);
     filePath = typeof loaded?.path === 'string' && loaded.path !== '' ? loaded.path : path;
     const read = readProjectDocument(loaded?.data, {
       filePath,

@@ -225,6 +225,16 @@ describe('opening a project', () => {
     expect(store.getState().trackingEvents.map((e) => e.timestamp_ms)).toEqual([500, 3000, 4100]);
   });
 
+  it('opens a listed session without a document through its folder, where the native side writes the default', async () => {
+    const deps = fakeDeps();
+    deps.commands.loadProjectData.mockImplementation((async (path: string) =>
+      path === '/v/B' ? { path: '/v/B/project.tavletproj', data: document } : Promise.reject(`Project file not found at '${path}'`)) as never);
+    const store = createEditorStore(deps);
+    expect(await store.actions.loadProject('/v/B/project.tavletproj')).toBe(true);
+    expect(deps.commands.loadProjectData.mock.calls.map((call) => call[0])).toEqual(['/v/B/project.tavletproj', '/v/B']);
+    expect(store.getState()).toMatchObject({ projectName: 'Other', projectPath: '/v/B/project.tavletproj', mode: 'edit' });
+  });
+
   it.each([
     ['the native side refuses', () => Promise.reject('Project file not found at \'/x\'')],
     ['the file is not a project document', () => Promise.resolve({ path: '/x', data: [1, 2] })],
