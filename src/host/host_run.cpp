@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QPixmap>
 #include <QPointer>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,34 @@
 #include "host/window_icon.h"
 
 namespace tavlet::host {
+namespace {
+
+// Without a GPU render node Mesa can only rasterise on the processor
+// (llvmpipe), and the scene graph that shows each page and the engine's
+// compositor would both run their GL through it. Their software paths bring
+// the first page up about a quarter sooner there (the host benchmark's A/B
+// figures). A GPU keeps the default paths.
+bool only_software_gl() {
+  const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE");
+  if (!forced.isEmpty() && forced != "0") return true;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return false;
+  }
+  return true;
+}
+
+void use_software_rendering() {
+  if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.contains("--disable-gpu")) {
+    if (!flags.isEmpty()) flags += ' ';
+    flags += "--disable-gpu";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  }
+}
+
+}  // namespace
 
 int run(int argc, char** argv) {
   // Owned for the whole process: asynchronous commands keep references.
@@ -37,6 +66,7 @@ int run(int argc, char** argv) {
   };
   steps.create_application = [&] {
     register_schemes();
+    if (only_software_gl()) use_software_rendering();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     application = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavlet"));

@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QColor>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
@@ -14,6 +16,11 @@
 #include "host/schemes.h"
 
 namespace tavlet::host {
+namespace {
+
+constexpr QRgb kPageBackground = 0xFF0D0D0D;
+
+}  // namespace
 
 HostWindow::HostWindow(const WindowDefinition& definition, QWebEngineProfile* profile)
     : label_(to_qstring(definition.label)), resizable_(definition.resizable) {
@@ -40,6 +47,17 @@ HostWindow::HostWindow(const WindowDefinition& definition, QWebEngineProfile* pr
   if (definition.transparent) {
     setAttribute(Qt::WA_TranslucentBackground);
     page()->setBackgroundColor(Qt::transparent);
+  } else {
+    // The pages' own background (html and body in index.css): the window and
+    // the view show it from the first instant instead of a white frame while
+    // the page loads.
+    const QColor background(kPageBackground);
+    page()->setBackgroundColor(background);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Base, background);
+    setPalette(palette);
+    setAutoFillBackground(true);
   }
   setWindowTitle(to_qstring(definition.title));
   set_logical_size(definition.width, definition.height);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -31,6 +32,9 @@ const Logger kLog{"Tavlet"};
 // The editor acknowledges a close request within milliseconds; a page that
 // stays silent this long is not going to.
 constexpr std::chrono::milliseconds kCloseAckTimeout{3000};
+
+// When the visible page never reports its load, the hidden pages load anyway.
+constexpr std::chrono::milliseconds kHiddenPagesLatest{5000};
 
 std::optional<app::MonitorInfo> monitor_info(const QScreen* screen) {
   if (screen == nullptr) return std::nullopt;
@@ -95,11 +99,15 @@ Status PageHost::build(const AppConfig& config) {
 
     std::string page_path = definition.page_path;
     if (!page_path.starts_with('/')) page_path.insert(0, "/");
-    window->load(QUrl(QString::fromLatin1(kPageOrigin) + to_qstring(page_path)));
+    const QUrl url(QString::fromLatin1(kPageOrigin) + to_qstring(page_path));
     if (definition.visible) {
+      window->load(url);
       window->show();
     } else {
-      window->winId();  // the native window exists, hidden, from start-up
+      // The native window exists, hidden, from start-up; its page waits for
+      // the visible window's page (see load_hidden_pages).
+      window->winId();
+      hidden_pages_.push_back({window, url});
     }
     windows_.push_back(window);
     bridges_.push_back(bridge);
@@ -113,7 +121,34 @@ Status PageHost::build(const AppConfig& config) {
       });
     }
   }
+  // A hidden page loading beside the visible one takes a core of the few the
+  // start-up has, so the hidden pages start once the visible page has loaded
+  // (it has painted by then). They are ready long before anyone can start a
+  // recording, and a window shown before that loads its page at once
+  // (show_window).
+  if (HostWindow* main_window = window("main")) {
+    connect(main_window, &QWebEngineView::loadFinished, this,
+            [this] { QTimer::singleShot(0, this, [this] { load_hidden_pages(); }); },
+            Qt::SingleShotConnection);
+  }
+  QTimer::singleShot(kHiddenPagesLatest, this, [this] { load_hidden_pages(); });
   return ok();
+}
+
+void PageHost::load_hidden_pages() {
+  for (const HiddenPage& hidden : hidden_pages_) {
+    if (hidden.window) hidden.window->load(hidden.url);
+  }
+  hidden_pages_.clear();
+}
+
+void PageHost::load_hidden_page(HostWindow* w) {
+  for (auto it = hidden_pages_.begin(); it != hidden_pages_.end(); ++it) {
+    if (it->window != w) continue;
+    w->load(it->url);
+    hidden_pages_.erase(it);
+    return;
+  }
 }
 
 HostWindow* PageHost::window(std::string_view label) const {
@@ -175,6 +210,7 @@ bool PageHost::has_window(std::string_view label) const { return window(label) !
 bool PageHost::show_window(std::string_view label) {
   HostWindow* w = window(label);
   if (!w) return false;
+  load_hidden_page(w);
   w->show();
   return true;
 }

@@ -3,6 +3,8 @@
 // their bridges, event delivery to every page, and the window operations the
 // native side uses (app::AppHandle). Lives on the GUI thread for the whole run.
 #include <QObject>
+#include <QPointer>
+#include <QUrl>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +28,9 @@ class PageHost : public QObject, public app::AppHandle {
   explicit PageHost(app::AppState& state);
   ~PageHost() override;
 
-  // Creates the profile, the schemes and the windows of `config` (each loads
-  // its page at once, visible or not).
+  // Creates the profile, the schemes and the windows of `config`. Visible
+  // windows load their pages at once; hidden ones (overlay, recording_border)
+  // load theirs once the visible page has loaded, or when shown first.
   Status build(const AppConfig& config);
 
   HostWindow* window(std::string_view label) const;
@@ -61,11 +64,19 @@ class PageHost : public QObject, public app::AppHandle {
 
  private:
   void handle_request(IpcBridge& bridge, BridgeRequest request);
+  void load_hidden_pages();
+  void load_hidden_page(HostWindow* w);
+
+  struct HiddenPage {
+    QPointer<HostWindow> window;
+    QUrl url;
+  };
 
   app::AppState& state_;
   std::unique_ptr<AssetScope> scope_;
   QWebEngineProfile* profile_ = nullptr;
   std::vector<HostWindow*> windows_;
+  std::vector<HiddenPage> hidden_pages_;  // hidden windows whose pages are not loading yet
   std::vector<IpcBridge*> bridges_;
   CloseGuard* close_guard_ = nullptr;
 };

@@ -1,0 +1,107 @@
+// Start-up to the first paint of the editor window, read from the page's own
+// paint timing over the remote-debugging port: the program is started, and
+// once its `main` page has painted, the paint time (an epoch time from the
+// page's time origin) minus the moment of the start is one sample. One
+// warm-up start, then TAVLET_BENCH_STARTS starts (default 5); the median is
+// printed. With TAVLET_BASELINE_EXECUTABLE set, that program is started in
+// turn with this one (A, B, A, B ...) and the ratio of the medians printed.
+//
+//   node bench/host/host_bench.mjs [path/to/tavlet]
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+
+const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const { chromium } = createRequire(join(sourceDir, 'tests/e2e/package.json'))('playwright-core');
+
+const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
+const baseline = process.env.TAVLET_BASELINE_EXECUTABLE;
+const starts = Number(process.env.TAVLET_BENCH_STARTS ?? 5);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// One start: milliseconds from the spawn to the main page's first paint and
+// first contentful paint.
+async function startOnce(program, dataHome) {
+  const port = await freePort();
+  const env = { ...process.env, XDG_DATA_HOME: dataHome, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
+  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  const started = performance.timeOrigin + performance.now();
+  const child = spawn(program, [], { env, stdio: 'ignore' });
+  const exited = new Promise((r) => child.on('exit', r));
+  let browser;
+  try {
+    const deadline = Date.now() + 60_000;
+    while (Date.now() < deadline) {
+      try {
+        if ((await fetch(`http://127.0.0.1:${port}/json/version`)).ok) break;
+      } catch {}
+      await sleep(50);
+    }
+    browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
+    while (Date.now() < deadline) {
+      for (const context of browser.contexts()) {
+        for (const page of context.pages()) {
+          const paints = await page.evaluate(() => {
+            if (!location.pathname.endsWith('index.html')) return null;
+            const entry = (name) => performance.getEntriesByName(name)[0]?.startTime;
+            const fp = entry('first-paint');
+            const fcp = entry('first-contentful-paint');
+            return fp === undefined || fcp === undefined
+              ? null : { fp: performance.timeOrigin + fp, fcp: performance.timeOrigin + fcp };
+          }).catch(() => null);
+          if (paints) return { fp: paints.fp - started, fcp: paints.fcp - started };
+        }
+      }
+      await sleep(100);
+    }
+    throw new Error('the main page did not paint within a minute');
+  } finally {
+    await browser?.close().catch(() => {});
+    child.kill('SIGTERM');
+    const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+    await exited;
+    clearTimeout(timer);
+  }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const programs = baseline ? [['program', executable], ['baseline', resolve(baseline)]] : [['program', executable]];
+const dataHome = mkdtempSync(join(tmpdir(), 'tavlet-startup-'));
+try {
+  const samples = Object.fromEntries(programs.map(([name]) => [name, { fp: [], fcp: [] }]));
+  for (const [, program] of programs) await startOnce(program, dataHome);  // warm caches and the profile
+  for (let i = 0; i < starts; ++i) {
+    for (const [name, program] of programs) {
+      const s = await startOnce(program, dataHome);
+      samples[name].fp.push(s.fp);
+      samples[name].fcp.push(s.fcp);
+      console.log(`${name} start ${i + 1}: first paint ${s.fp.toFixed(0)} ms, first contentful paint ${s.fcp.toFixed(0)} ms`);
+    }
+  }
+  for (const [name] of programs) {
+    console.log(`${name}: median first paint ${median(samples[name].fp).toFixed(0)} ms, ` +
+                `first contentful paint ${median(samples[name].fcp).toFixed(0)} ms over ${starts} starts`);
+  }
+  if (baseline) {
+    console.log(`ratio program/baseline: first paint ${(median(samples.program.fp) / median(samples.baseline.fp)).toFixed(2)}, ` +
+                `first contentful paint ${(median(samples.program.fcp) / median(samples.baseline.fcp)).toFixed(2)}`);
+  }
+} finally {
+  rmSync(dataHome, { recursive: true, force: true });
+}
