@@ -67,6 +67,16 @@ class LatestFrame {
     std::unique_lock lock(mutex_);
     std::copy_n(frame.begin(), std::min(frame.size(), bytes_.size()), bytes_.begin());
   }
+  // Takes `frame` (exactly size_bytes() long) as the newest image and hands
+  // back the previous one's storage: no copy.
+  void publish_swap(std::vector<std::byte>& frame) {
+    std::unique_lock lock(mutex_);
+    if (frame.size() == bytes_.size()) {
+      bytes_.swap(frame);
+    } else {
+      std::copy_n(frame.begin(), std::min(frame.size(), bytes_.size()), bytes_.begin());
+    }
+  }
   void copy_to(std::span<std::byte> out) const {
     std::shared_lock lock(mutex_);
     std::copy_n(bytes_.begin(), std::min(out.size(), bytes_.size()), out.begin());

@@ -10,11 +10,16 @@
 
 #include "base/log.h"
 #include "capture/capture_services.h"
+#include "platform/clock.h"
+#include "platform/precise_sleep.h"
 
 namespace tavlet::capture {
 namespace {
 
 const Logger kLog{"CaptureEngine"};
+// How long before a slot's deadline its image is grabbed: a full-screen grab
+// takes a few milliseconds.
+constexpr uint64_t kGrabLeadNs = 4'000'000;
 
 struct GrabBackendEntry {
   platform::GrabBackend backend;
@@ -56,21 +61,34 @@ void run_frame_grabber(GrabberJob job) {
   auto grabber = open_grab_chain(job.rect);
   std::vector<std::byte> buffer(job.latest_frame->size_bytes());
   // At most 100 ms, so a low frame rate does not slow down pausing and stopping.
-  const auto timeout = std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(job.grab_timeout_ns),
-                                                          std::chrono::milliseconds(100));
+  const uint64_t interval = std::min<uint64_t>(job.grab_timeout_ns, 100'000'000);
   CaptureCells& cells = *job.cells;
+  uint64_t next_ns = platform::qpc_now_ns();
   while (cells.is_active.load()) {
     if (cells.is_paused.load()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      next_ns = platform::qpc_now_ns();
       continue;
     }
-    const bool recording = cells.is_recording.load();
-    if (grabber) {
-      // Only a new image is published: after a failed or empty grab the
-      // latest frame already holds the last good one.
-      if (grabber->grab(buffer, timeout).status == platform::GrabStatus::NewImage) job.latest_frame->publish(buffer);
+    platform::sleep_until_ns(next_ns);
+    // One grab per frame interval, however often the screen changes; the
+    // damage back-end answers at once whether anything changed. Only a new
+    // image is published, by swapping buffers: after a failed or empty grab
+    // the latest frame already holds the last good one.
+    if (grabber && grabber->grab(buffer, std::chrono::nanoseconds(0)).status == platform::GrabStatus::NewImage) {
+      job.latest_frame->publish_swap(buffer);
     }
-    if (!recording || !grabber) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    const uint64_t now = platform::qpc_now_ns();
+    if (!grabber || !cells.is_recording.load() || interval == 0) {
+      next_ns = now + std::max<uint64_t>(interval, 16'000'000);  // standby: a fresh image for the start
+      continue;
+    }
+    // Recording: the next grab just before the writer's next slot deadline,
+    // so each slot takes an image a few milliseconds old.
+    const uint64_t base = cells.start_time_ns.load() + cells.total_paused_ns.load();
+    const uint64_t since = now > base ? now - base : 0;
+    next_ns = base + (since / interval + 1) * interval - std::min(kGrabLeadNs, interval / 2);
+    if (next_ns <= now) next_ns += interval;
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The frame grabber thread: opens the first screen grab back-end that works
 // for the capture rectangle and, while the capture is active, publishes each
-// new image into the latest frame. Before the start signal it rests 16 ms
-// after each grab; while paused it grabs nothing.
+// new image into the latest frame. While recording it grabs once per frame
+// interval, just before each of the writer's slot deadlines; before the start
+// signal once per interval (at least 16 ms apart); while paused not at all.
 #include <cstdint>
 #include <memory>
 
@@ -15,8 +16,7 @@ struct GrabberJob {
   std::shared_ptr<CaptureCells> cells;
   std::shared_ptr<LatestFrame> latest_frame;
   platform::GrabRect rect;
-  // How long one grab may wait for a change (damage back-end) or the least
-  // time between two grabs (plain back-end): the frame interval.
+  // The frame interval: the time between two grabs.
   uint64_t grab_timeout_ns = 0;
 };
 

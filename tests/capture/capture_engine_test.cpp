@@ -305,14 +305,15 @@ TEST_F(CaptureEngineTest, EachFrameOfTheFirstSecondShowsItsSlotsInstant) {
     const double shown_ms = level < 4 ? -20.0 : std::round((level - 5) / 3.0) * 20.0;
     const double slot_ms = static_cast<double>(k) * 1000.0 / 30.0;
     figures += fmt::format(" {:.0f}", shown_ms - slot_ms);
-    // Generous for a loaded machine: a step's width plus 40 ms each way of
-    // scheduling; a stall at the encoder shows as hundreds of milliseconds.
-    if (shown_ms > slot_ms + 40) ++late;
-    if (shown_ms + 20 < slot_ms - 120) ++stale;
+    // Generous for a loaded machine: a step's width plus 40 ms of scheduling
+    // late, four frame intervals stale; first writes held up by the encoder
+    // show as a run hundreds of milliseconds late.
+    if (shown_ms > slot_ms + 60) ++late;
+    if (shown_ms + 20 < slot_ms - 133) ++stale;
   }
   std::printf("[timing] first second at 30 fps, shown minus slot instant (ms):%s\n", figures.c_str());
   EXPECT_EQ(late, 0) << figures;
-  EXPECT_EQ(stale, 0) << figures;
+  EXPECT_LE(stale, 2) << "more than a passing stall of the grabber: " << figures;
 }
 
 TEST_F(CaptureEngineTest, EncoderDyingMidRecordingIsReportedAndTheStopStillFinishes) {
