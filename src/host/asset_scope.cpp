@@ -30,6 +30,14 @@ bool is_inside(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
 }
 
+// A canonical folder that would put all of home (~/.ssh included) in scope.
+bool is_home_or_above(const std::string& folder) {
+  if (folder == "/") return true;
+  const auto home = platform::known_folder(platform::KnownFolder::Home);
+  const auto home_path = home ? canonical_form(*home, false) : std::nullopt;
+  return home_path && (folder == *home_path || is_inside(*home_path, folder));
+}
+
 }  // namespace
 
 AssetScope::AssetScope(std::vector<std::string> roots) {
@@ -55,16 +63,13 @@ std::vector<std::string> AssetScope::current_user_roots() {
   using platform::KnownFolder;
   std::vector<std::string> roots;
   // A user-dirs entry set to "$HOME/" is the documented way to switch a
-  // folder off; taken as a root it would open all of home (~/.ssh included).
-  const auto home = platform::known_folder(KnownFolder::Home);
-  const auto home_path = home ? canonical_form(*home, false) : std::nullopt;
+  // folder off; taken as a root it would open all of home.
   for (KnownFolder folder : {KnownFolder::Videos, KnownFolder::Music, KnownFolder::Downloads,
                              KnownFolder::Desktop, KnownFolder::Documents}) {
     auto path = platform::known_folder(folder);
     if (!path) continue;
     const auto canonical = canonical_form(*path, false);
-    if (!canonical || *canonical == "/") continue;
-    if (home_path && (*canonical == *home_path || is_inside(*home_path, *canonical))) continue;
+    if (!canonical || is_home_or_above(*canonical)) continue;
     roots.push_back(*path);
   }
   // Only the program's own data folder: its parent (~/.local/share) holds the
@@ -92,6 +97,8 @@ void AssetScope::allow_session_folder(std::string_view path) {
   auto canonical = canonical_form(path, true);
   std::error_code ec;
   if (!canonical || *canonical == "/" || !fs::is_directory(*canonical, ec)) return;
+  // A document a page saved at ~/x.json and loaded back must not open home.
+  if (is_home_or_above(*canonical)) return;
   std::lock_guard lock(mutex_);
   if (std::find(roots_.begin(), roots_.end(), *canonical) == roots_.end()) roots_.push_back(*canonical);
 }

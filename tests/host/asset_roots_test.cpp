@@ -58,6 +58,15 @@ TEST_F(AssetRoots, HomeAndItsParentsAreNeverKnownFolderRoots) {
   EXPECT_TRUE(admitted(scope, "Videos/Tavlet/S/raw_screen.mp4"));
 }
 
+TEST_F(AssetRoots, ASessionFolderThatIsHomeOrAboveIsNotAdmitted) {
+  AssetScope scope(AssetScope::current_user_roots());
+  scope.allow_session_folder(home_.string());
+  scope.allow_session_folder(home_.parent_path().string());
+  EXPECT_FALSE(admitted(scope, ".ssh/id_rsa"));
+  scope.allow_session_folder((home_ / ".ssh").string());  // a folder below home is a folder like any other
+  EXPECT_TRUE(admitted(scope, ".ssh/id_rsa"));
+}
+
 TEST_F(AssetRoots, LocalDataIsOnlyTheProgramsOwnFolder) {
   const AssetScope scope(AssetScope::current_user_roots());
   EXPECT_FALSE(admitted(scope, ".local/share/keyrings/login.keyring"));
