@@ -1,24 +1,34 @@
-// Offline export speed against the bare pipe: the same decoder piped straight
-// into the same encoder with nothing composed. Both run in the same process
-// on the same synthetic session (TAVLET_BENCH_SECONDS, default 60 s of
-// 1080p30 with padding, a rounded card, a shadow, five zoom keyframes, a
-// cursor path and fifty clicks). Run it pinned with `taskset -c 0,1` for the
-// two-core figure.
-#include <benchmark/benchmark.h>
-
+// Offline export speed against the bare pipe: the export's own decoder command
+// piped by the shell straight into its own encoder command
+// (ffmpeg ... -f rawvideo - | ffmpeg -f rawvideo -i - ... libx264), with no
+// program in between. Export and pipe run in turn (A, B, A, B ...), each as a
+// child process timed from its start to its end, first on all cores, then
+// pinned to two cores with taskset. The session is synthetic: 1080p30 with
+// sound, padding, a rounded card, a shadow, five zoom keyframes, a cursor path
+// and fifty clicks.
+//
+//   export_bench                        30 s source, 3 rounds per configuration
+//   TAVLET_BENCH_SECONDS=60 TAVLET_BENCH_ROUNDS=5 TAVLET_BENCH_CPUS=2,3 export_bench
+//
+// It prints every run, then per configuration the medians, the export's speed
+// against real time and its wall time as a ratio of the pipe's. A third run
+// per round times the same pipe carrying BGRA, the format the pipes carried
+// before, for reference.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <thread>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
-#include "encoder/export_encoder_command.h"
-#include "encoder/export_pipeline.h"
 #include "encoder/offline_export.h"
 #include "platform/child_process.h"
 
@@ -27,41 +37,46 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tavlet;
 using namespace tavlet::encoder;
+using Args = std::vector<std::string>;
 
-int bench_seconds() {
-  const char* env = std::getenv("TAVLET_BENCH_SECONDS");
-  int v = 60;
+int env_int(const char* name, int fallback) {
+  const char* env = std::getenv(name);
+  int v = fallback;
   if (env) std::from_chars(env, env + std::strlen(env), v);
   return std::max(v, 1);
 }
 
-const fs::path& session_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / "tavlet_export_bench";
-    fs::create_directories(d);
-    const int secs = bench_seconds();
-    const fs::path video = d / fmt::format("raw_screen.mp4");
-    const fs::path marker = d / fmt::format("made_{}s", secs);
-    if (!fs::exists(marker)) {
-      platform::SpawnOptions o{.program = "ffmpeg",
-                               .args = {"-y", "-v", "error", "-f", "lavfi", "-i",
-                                        fmt::format("testsrc2=s=1920x1080:r=30:d={}", secs), "-f",
-                                        "lavfi", "-i", fmt::format("sine=f=440:d={}", secs),
-                                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                                        "yuv420p", "-c:a", "aac", "-shortest", video.string()}};
-      auto r = platform::run_to_completion(o, std::chrono::minutes(10));
-      if (!r || !r->status.success()) std::abort();
-      std::ofstream(marker) << "";
+std::string env_text(const char* name, const char* fallback) {
+  const char* env = std::getenv(name);
+  return env && *env ? env : fallback;
+}
+
+fs::path session_dir(int seconds) {
+  const fs::path dir = fs::temp_directory_path() / "tavlet_export_bench";
+  fs::create_directories(dir);
+  const fs::path video = dir / "raw_screen.mp4";
+  const fs::path marker = dir / fmt::format("made_{}s", seconds);
+  if (!fs::exists(marker)) {
+    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+    platform::SpawnOptions o{.program = "ffmpeg",
+                             .args = {"-y", "-v", "error", "-f", "lavfi", "-i",
+                                      fmt::format("testsrc2=s=1920x1080:r=30:d={}", seconds), "-f", "lavfi",
+                                      "-i", fmt::format("sine=f=440:d={}", seconds), "-c:v", "libx264",
+                                      "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                      "-shortest", video.string()}};
+    auto r = platform::run_to_completion(o, std::chrono::minutes(10));
+    if (!r || !r->status.success()) {
+      fmt::print(stderr, "cannot make the bench session\n");
+      std::exit(1);
     }
-    return d;
-  }();
+    std::ofstream(marker) << "";
+  }
   return dir;
 }
 
-OfflineExportConfig bench_config(const fs::path& out) {
-  const int secs = bench_seconds();
+OfflineExportConfig bench_config(const fs::path& session, const fs::path& out, int secs) {
   OfflineExportConfig c;
-  c.session_dir = session_dir().string();
+  c.session_dir = session.string();
   c.output_path = out.string();
   c.resolution = "1080p";
   c.fps = 30;
@@ -91,54 +106,126 @@ OfflineExportConfig bench_config(const fs::path& out) {
   return c;
 }
 
-const ExportTools kTools{"ffmpeg", "ffprobe", "libx264"};
-
-void BM_OfflineExport(benchmark::State& state) {
-  const fs::path out = session_dir() / "bench_out.mp4";
-  for (auto _ : state) {
-    auto got = start_offline_export(bench_config(out), {kTools, {}});
-    if (!got) state.SkipWithError(got.error().c_str());
-  }
-  state.counters["fps"] = benchmark::Counter(bench_seconds() * 30.0 * state.iterations(),
-                                             benchmark::Counter::kIsRate);
+std::string quoted(const std::string& arg) {
+  std::string out = "'";
+  for (char ch : arg) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
 }
 
-// The same decoder and encoder as the export, each frame passed on unchanged
-// (one copy) instead of composed.
-void BM_BarePipe(benchmark::State& state) {
-  const fs::path out = session_dir() / "bench_bare.mp4";
-  auto c = bench_config(out);
-  const FrameSize size{1920, 1080};
-  EncoderCommandInputs enc;
-  c.enhance_audio = false;
-  enc.config = &c;
-  enc.work = size;
-  enc.output = size;
-  enc.audio.tracks = {(session_dir() / "raw_screen.mp4").string()};
-  enc.output_file = out.string();
-  const auto dec_args = build_decoder_args((session_dir() / "raw_screen.mp4").string(), 0,
-                                           c.out_time_ms, std::nullopt, 30, size);
-  const auto enc_args = build_encoder_command(enc, std::nullopt);
-  for (auto _ : state) {
-    PipelineInputs p;
-    p.ffmpeg_path = "ffmpeg";
-    p.decoder_args = dec_args;
-    p.encoder_args = enc_args;
-    p.source = size;
-    p.work = size;
-    p.compose = [](double, std::span<const uint8_t> s, std::span<uint8_t> w) {
-      std::copy(s.begin(), s.end(), w.begin());
-    };
-    auto r = run_frame_pipeline(p);
-    if (!r || !r->encoder_status.success()) state.SkipWithError("bare pipe failed");
+// The two FFmpeg commands of one export, as the export itself built them: a
+// wrapper in front of FFmpeg writes each run's arguments to a file.
+std::pair<Args, Args> export_commands(const fs::path& session, int secs) {
+  const fs::path log_dir = session / "commands";
+  fs::remove_all(log_dir);
+  fs::create_directories(log_dir);
+  const fs::path wrapper = session / "ffmpeg_logging.sh";
+  std::ofstream(wrapper) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > " << quoted(log_dir.string())
+                         << "/$$.args\nexec ffmpeg \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  auto got = start_offline_export(bench_config(session, session / "bench_out.mp4", secs),
+                                  {ExportTools{wrapper.string(), "ffprobe", "libx264"}, {}});
+  if (!got) {
+    fmt::print(stderr, "the export failed: {}\n", got.error());
+    std::exit(1);
   }
-  state.counters["fps"] = benchmark::Counter(bench_seconds() * 30.0 * state.iterations(),
-                                             benchmark::Counter::kIsRate);
+  Args decoder, encoder;
+  for (const auto& entry : fs::directory_iterator(log_dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    Args args;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\0', at);
+      args.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    if (!args.empty() && args.back() == "-") decoder = args;
+    if (std::find(args.begin(), args.end(), "-i") != args.end() &&
+        *(std::find(args.begin(), args.end(), "-i") + 1) == "-")
+      encoder = args;
+  }
+  if (decoder.empty() || encoder.empty()) {
+    fmt::print(stderr, "the export's FFmpeg commands were not seen\n");
+    std::exit(1);
+  }
+  encoder.back() = (session / "bench_pipe.mp4").string();
+  return {decoder, encoder};
 }
 
-BENCHMARK(BM_BarePipe)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_OfflineExport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// Seconds from the start of a child to its end; it must succeed.
+double timed_run(const Args& command) {
+  platform::SpawnOptions o{.program = command.front(), .args = Args(command.begin() + 1, command.end())};
+  const auto t0 = std::chrono::steady_clock::now();
+  auto r = platform::run_to_completion(o, std::chrono::minutes(30));
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!r || !r->status.success()) {
+    fmt::print(stderr, "{} failed\n", command.back());
+    std::exit(1);
+  }
+  return s;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The child mode: one export of the bench session, as the program runs it.
+int export_once(const fs::path& session, int secs) {
+  auto got = start_offline_export(bench_config(session, session / "bench_out.mp4", secs),
+                                  {ExportTools{"ffmpeg", "ffprobe", "libx264"}, {}});
+  if (!got) fmt::print(stderr, "{}\n", got.error());
+  return got ? 0 : 1;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int secs = env_int("TAVLET_BENCH_SECONDS", 30);
+  const int rounds = env_int("TAVLET_BENCH_ROUNDS", 3);
+  const std::string two_cores = env_text("TAVLET_BENCH_CPUS", "0,1");
+  const fs::path session = session_dir(secs);
+  if (argc > 1 && std::string_view(argv[1]) == "--export-once") return export_once(session, secs);
+
+  const auto [decoder, encoder] = export_commands(session, secs);
+  std::string pipe_line = "ffmpeg";
+  for (const auto& a : decoder) pipe_line += " " + quoted(a);
+  pipe_line += " | exec ffmpeg";
+  for (const auto& a : encoder) pipe_line += " " + quoted(a);
+  const Args pipe = {"/bin/sh", "-c", pipe_line};
+  // For reference, the same pipe carrying BGRA, as the export's pipes did
+  // before they carried yuv420p: both FFmpeg processes convert colours.
+  std::string bgra_line = pipe_line;
+  for (size_t at; (at = bgra_line.find("'yuv420p' '-'")) != std::string::npos;)
+    bgra_line.replace(at, 13, "'bgra' '-'");
+  for (size_t at; (at = bgra_line.find("'-pix_fmt' 'yuv420p' '-s'")) != std::string::npos;)
+    bgra_line.replace(at, 25, "'-pix_fmt' 'bgra' '-s'");
+  const Args bgra_pipe = {"/bin/sh", "-c", bgra_line};
+  const Args exported = {fs::read_symlink("/proc/self/exe").string(), "--export-once"};
+
+  fmt::print("source: {} s of 1080p30; {} rounds per configuration; decoder and encoder commands "
+             "taken from the export\n", secs, rounds);
+  struct Config { std::string name; Args prefix; };
+  for (const Config& config : {Config{fmt::format("all {} cores", ::sysconf(_SC_NPROCESSORS_ONLN)), {}},
+                               Config{fmt::format("2 cores ({})", two_cores), {"taskset", "-c", two_cores}}}) {
+    std::vector<double> export_s, pipe_s, bgra_s;
+    auto with_prefix = [&](const Args& command) {
+      Args full = config.prefix;
+      full.insert(full.end(), command.begin(), command.end());
+      return full;
+    };
+    for (int i = 0; i < rounds; ++i) {
+      export_s.push_back(timed_run(with_prefix(exported)));
+      pipe_s.push_back(timed_run(with_prefix(pipe)));
+      bgra_s.push_back(timed_run(with_prefix(bgra_pipe)));
+      fmt::print("  {} round {}: export {:.2f} s, bare pipe {:.2f} s, ratio {:.3f}; BGRA pipe {:.2f} s\n",
+                 config.name, i + 1, export_s.back(), pipe_s.back(), export_s.back() / pipe_s.back(),
+                 bgra_s.back());
+    }
+    const double e = median(export_s), p = median(pipe_s), b = median(bgra_s);
+    fmt::print("{}: export {:.2f} s ({:.2f}x real time), bare pipe {:.2f} s ({:.2f}x real time), "
+               "export / pipe {:.3f}; BGRA pipe {:.2f} s ({:.2f}x real time)\n",
+               config.name, e, secs / e, p, secs / p, e / p, b, secs / b);
+  }
+  return 0;
+}
