@@ -7,7 +7,6 @@
 #include <memory>
 
 #include <stb_image.h>
-#include <stb_image_resize.h>
 
 #include "encoder/frame_math.h"
 
@@ -67,19 +66,66 @@ std::optional<StbImage> decode_rgba(const std::vector<uint8_t>& data) {
   return image;
 }
 
+// The taps of one output sample of a triangle-filter pass from n inputs to m
+// outputs: inputs first .. first + weights.size() - 1, weights summing to 1.
+// Taps that would fall outside the picture are dropped and the rest
+// renormalised (not clamped to the edge sample), as the preview draws it.
+struct Taps {
+  int64_t first = 0;
+  std::vector<float> weights;
+};
+
+Taps triangle_taps(int64_t k, int64_t n, int64_t m) {
+  const float ratio = static_cast<float>(n) / static_cast<float>(m);
+  const float support = std::max(1.0f, ratio);
+  const float centre = (static_cast<float>(k) + 0.5f) * ratio;
+  Taps taps;
+  taps.first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(centre - support)), 0, n - 1);
+  const int64_t last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(centre + support)), taps.first + 1, n);
+  float sum = 0;
+  for (int64_t i = taps.first; i < last; ++i) {
+    const float w = std::max(0.0f, 1.0f - std::abs(static_cast<float>(i) - (centre - 0.5f)) / support);
+    taps.weights.push_back(w);
+    sum += w;
+  }
+  // The nearest input always lies within the support, so the sum is positive.
+  for (float& w : taps.weights) w /= sum;
+  return taps;
+}
+
+uint8_t to_byte(float v) { return static_cast<uint8_t>(std::round(std::clamp(v, 0.0f, 255.0f))); }
+
 // Resamples only the width x height window at (x0, y0) of the image scaled
 // to nw x nh, so an extreme aspect ratio never asks for the whole cover image.
+// Each output row is a vertical pass at full picture width (floats), then a
+// horizontal pass of that row: the two passes in their order, one row held.
 bool resample_window(const StbImage& image, int64_t nw, int64_t nh, int64_t x0, int64_t y0,
                      uint32_t width, uint32_t height, uint8_t* out) {
-  const float x_scale = static_cast<float>(static_cast<double>(nw) / image.width);
-  const float y_scale = static_cast<float>(static_cast<double>(nh) / image.height);
-  return stbir_resize_subpixel(image.pixels.get(), image.width, image.height, image.width * 4, out,
-                               static_cast<int>(width), static_cast<int>(height),
-                               static_cast<int>(width * 4), STBIR_TYPE_UINT8, 4,
-                               STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
-                               STBIR_FILTER_TRIANGLE, STBIR_FILTER_TRIANGLE,
-                               STBIR_COLORSPACE_LINEAR, nullptr, x_scale, y_scale,
-                               static_cast<float>(x0), static_cast<float>(y0)) != 0;
+  const size_t iw = static_cast<size_t>(image.width);
+  const uint8_t* src = image.pixels.get();
+  std::vector<Taps> columns;
+  columns.reserve(width);
+  for (uint32_t x = 0; x < width; ++x) columns.push_back(triangle_taps(x0 + x, image.width, nw));
+  std::vector<float> row(iw * 4);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0.0f);
+    const Taps taps = triangle_taps(y0 + y, image.height, nh);
+    for (size_t t = 0; t < taps.weights.size(); ++t) {
+      const uint8_t* in = src + static_cast<size_t>(taps.first + static_cast<int64_t>(t)) * iw * 4;
+      const float w = taps.weights[t];
+      for (size_t i = 0; i < iw * 4; ++i) row[i] += w * static_cast<float>(in[i]);
+    }
+    uint8_t* px = out + size_t{y} * width * 4;
+    for (const Taps& column : columns) {
+      float sum[4] = {0, 0, 0, 0};
+      for (size_t t = 0; t < column.weights.size(); ++t) {
+        const float* in = row.data() + static_cast<size_t>(column.first + static_cast<int64_t>(t)) * 4;
+        for (int c = 0; c < 4; ++c) sum[c] += column.weights[t] * in[c];
+      }
+      for (int c = 0; c < 4; ++c) *px++ = to_byte(sum[c]);
+    }
+  }
+  return true;
 }
 
 std::optional<std::vector<uint8_t>> cover_crop(const StbImage& image, uint32_t width, uint32_t height) {
@@ -128,6 +174,10 @@ std::vector<std::string> default_wallpaper_dirs() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty()) return {};
+  return wallpaper_dirs_for(exe);
+}
+
+std::vector<std::string> wallpaper_dirs_for(const fs::path& exe) {
   const fs::path exe_dir = exe.parent_path();
   auto dir = [](const fs::path& p) { return p.lexically_normal().generic_string() + "/"; };
   std::vector<std::string> dirs = {dir(exe_dir / "wallpapers"),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -119,6 +120,33 @@ TEST_F(WallpaperTest, LargerPictureIsScaledToCoverAndCropped) {
   for (size_t i = 0; i < flat->size(); i += 4) ASSERT_EQ(bgra_at(*flat, 16, (i / 4) % 16, (i / 4) / 16), (Rgba{230, 120, 10, 255}));
 }
 
+TEST_F(WallpaperTest, TriangleFilterDropsTapsOutsideThePictureAndRenormalises) {
+  // Rows 0, 80, 160, 240 halved to two rows. Output row 0 (centre 1.0,
+  // support 2) takes rows 0..2 with weights .75 .75 .25: 100 / 1.75 = 57.1;
+  // row 1 takes rows 1..3 with .25 .75 .75: 320 / 1.75 = 182.9. Repeating the
+  // edge rows instead would give 50 and 190.
+  write_png("first", "gradient.png", Picture::make(4, 4, [](int, int y) {
+              const auto v = uint8_t(80 * y);
+              return Rgba{v, v, v, 255};
+            }));
+  const auto out = load(2, 2, "gradient.png");
+  ASSERT_TRUE(out);
+  for (uint32_t x = 0; x < 2; ++x) {
+    EXPECT_EQ(bgra_at(*out, 2, x, 0), (Rgba{57, 57, 57, 255})) << x;
+    EXPECT_EQ(bgra_at(*out, 2, x, 1), (Rgba{183, 183, 183, 255})) << x;
+  }
+  // Upscaling 2 -> 4 columns: support 1, the outer outputs lean on one input.
+  write_png("first", "pair.png", Picture::make(2, 1, [](int x, int) {
+              return x == 0 ? Rgba{0, 0, 0, 255} : Rgba{200, 200, 200, 255};
+            }));
+  const auto wide = load(4, 2, "pair.png");
+  ASSERT_TRUE(wide);
+  // Centres 0.25, 0.75, 1.25, 1.75 (in input units, minus one half):
+  // -0.25 -> only input 0 counts after renormalising; 0.25 -> .75/.25; ...
+  const uint8_t expected[] = {0, 50, 150, 200};
+  for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(bgra_at(*wide, 4, x, 0)[0], expected[x]) << x;
+}
+
 TEST_F(WallpaperTest, ExtremeAspectRatioComputesOnlyTheVisibleWindow) {
   write_png("first", "needle.png", Picture::make(1, 4000, [](int, int y) {
               return Rgba{uint8_t(y / 16), 50, 60, 255};
@@ -186,6 +214,23 @@ TEST_F(WallpaperTest, WallpaperPresetShowsItsPictureOrItsFallback) {
   write_jpg("first", "lilac.jpg", Picture::make(4, 4, [](int, int) { return Rgba{0, 0, 0, 255}; }));
   EXPECT_EQ(build_background_with_dirs(20, 10, "lilac", "", std::nullopt, dirs_),
             build_background_with_dirs(20, 10, "lilac", "", std::nullopt, none));
+}
+
+TEST(WallpaperDirs, AnInstalledProgramFindsThePicturesThePreviewShows) {
+  const fs::path prefix = fs::temp_directory_path() / ("tavlet_install_" + std::to_string(std::random_device{}()));
+  const std::string command = std::string("'") + TAVLET_CMAKE_COMMAND + "' --install '" + TAVLET_BUILD_DIR +
+                              "' --prefix '" + prefix.string() + "' --component wallpapers > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const fs::path source = fs::path(TAVLET_SOURCE_DIR) / "web" / "public" / "wallpapers" / "amber_silk.jpg";
+  const fs::path installed = prefix / "share" / "tavlet" / "wallpapers" / "amber_silk.jpg";
+  ASSERT_TRUE(fs::exists(installed));
+  EXPECT_EQ(fs::file_size(installed), fs::file_size(source));
+  // The installed executable's search finds it there (no source tree near a temporary prefix).
+  const auto dirs = wallpaper_dirs_for(prefix / "bin" / "tavlet");
+  const auto picture = load_wallpaper_from(dirs, 64, 36, "amber_silk.jpg");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->size(), 64u * 36 * 4);
+  fs::remove_all(prefix);
 }
 
 TEST(WallpaperDirs, AreAbsoluteAndNeverTheWorkingFolder) {
