@@ -38,7 +38,8 @@ TEST(GetTrackingEvents, FolderFallbacks) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"the given folder wins", given.path(), session.path(), nlohmann::json::parse(kEvents).dump()},
+      {"the given folder wins, compact in the file's order", given.path(), session.path(),
+       nlohmann::ordered_json::parse(kEvents).dump()},
       {"else the current session", std::nullopt, session.path(), R"([{"from":"session"}])"},
       {"else the projects folder, any shape", std::nullopt, std::nullopt, R"({"from":"projects"})"},
       {"a folder without the file", home.path(), std::nullopt, "[]"},
