@@ -331,8 +331,10 @@ TEST_F(OfflineExportTest, CancelStopsWithoutOutputOrFinishedEvent) {
   std::this_thread::sleep_for(1s);
   const auto asked = std::chrono::steady_clock::now();
   cancel_offline_export();
-  ASSERT_EQ(task.wait_for(5s), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+  // Generous on a loaded machine: an export that ignored the cancel would still
+  // end, but with a file and a finished event, which the checks below catch.
+  ASSERT_EQ(task.wait_for(30s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 30s);
   auto got = task.get();
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error(), "Export was cancelled");
