@@ -41,7 +41,7 @@ TEST(FirstFrames, EditorWindowIsNeverWhiteWhileItsPageLoads) {
   std::string window;
   for (const auto deadline = std::chrono::steady_clock::now() + 60s;
        window.empty() && std::chrono::steady_clock::now() < deadline;) {
-    std::istringstream found(run("xdotool", {"search", "--onlyvisible", "--name", "^Tavlet$"}));
+    std::istringstream found(run("xdotool", {"search", "--all", "--pid", std::to_string(program->pid()), "--onlyvisible", "--name", "^Tavlet$"}));
     std::getline(found, window);
     if (window.empty()) std::this_thread::sleep_for(20ms);
   }

@@ -54,11 +54,12 @@ class ProgramTest : public ::testing::Test {
     return run ? run->stdout_text : std::string();
   }
 
-  // The first window whose name is exactly `title`, waiting up to `timeout`.
-  static std::string wait_for_window(const std::string& title, bool visible_only, std::chrono::seconds timeout) {
+  // The first window of process `pid` whose name is exactly `title`, waiting up
+  // to `timeout`; the pid keeps another program on the same display out.
+  static std::string wait_for_window(int pid, const std::string& title, bool visible_only, std::chrono::seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-      std::vector<std::string> args = {"search"};
+      std::vector<std::string> args = {"search", "--all", "--pid", std::to_string(pid)};
       if (visible_only) args.push_back("--onlyvisible");
       args.insert(args.end(), {"--name", "^" + title + "$"});
       std::string out = xdotool(args);
@@ -75,13 +76,13 @@ TEST_F(ProgramTest, ClosingMainEndsTheProcessWithZero) {
   auto child = ChildProcess::spawn(options());
   ASSERT_TRUE(child) << child.error();
 
-  const std::string main_window = wait_for_window("Tavlet", true, 60s);
+  const std::string main_window = wait_for_window(child->pid(), "Tavlet", true, 60s);
   ASSERT_FALSE(main_window.empty()) << "main never appeared";
   const std::string geometry = xdotool({"getwindowgeometry", main_window});
   EXPECT_THAT(geometry, ::testing::HasSubstr("Geometry: 1280x800"));
-  EXPECT_FALSE(wait_for_window("Tavlet Recorder Bar", false, 10s).empty()) << "overlay was not created";
-  EXPECT_TRUE(wait_for_window("Tavlet Recorder Bar", true, 1s).empty()) << "overlay is visible";
-  EXPECT_TRUE(wait_for_window("Recording Border", true, 1s).empty()) << "recording_border is visible";
+  EXPECT_FALSE(wait_for_window(child->pid(), "Tavlet Recorder Bar", false, 10s).empty()) << "overlay was not created";
+  EXPECT_TRUE(wait_for_window(child->pid(), "Tavlet Recorder Bar", true, 1s).empty()) << "overlay is visible";
+  EXPECT_TRUE(wait_for_window(child->pid(), "Recording Border", true, 1s).empty()) << "recording_border is visible";
 
   ASSERT_TRUE(request_window_close(std::stoul(main_window)));
   const auto status = child->wait_for(30s);
