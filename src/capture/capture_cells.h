@@ -77,6 +77,13 @@ class LatestFrame {
       std::copy_n(frame.begin(), std::min(frame.size(), bytes_.size()), bytes_.begin());
     }
   }
+  // Calls read(bytes) with the frame under the read lock, for a reader that
+  // transforms it rather than copying it.
+  template <typename Read>
+  void read(Read&& read) const {
+    std::shared_lock lock(mutex_);
+    read(std::span<const std::byte>(bytes_));
+  }
   void copy_to(std::span<std::byte> out) const {
     std::shared_lock lock(mutex_);
     std::copy_n(bytes_.begin(), std::min(out.size(), bytes_.size()), out.begin());

@@ -14,6 +14,7 @@
 #include "tools/exit_status_text.h"
 #include "capture/session_files.h"
 #include "capture/writer_thread.h"
+#include "capture/yuv_frame.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
@@ -154,7 +155,7 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
   auto writer_finished = std::make_shared<std::atomic<bool>>(false);
   WriterJob writer_job{cells_,   latest,          encoder_failed_,
                        std::move(on_failure), encoder, writer_finished,
-                       CfrWriterConfig{frame_interval_ns, latest->size_bytes(), fps, raw_path}};
+                       CfrWriterConfig{frame_interval_ns, yuv420p_frame_bytes(rect.width, rect.height), fps, raw_path}};
   std::thread grabber;
   try {
     grabber = std::thread(run_frame_grabber, std::move(grabber_job));

@@ -25,7 +25,7 @@ class CfrWriterPorts {
   virtual void sleep_for_ns(uint64_t duration_ns) = 0;    // short polls
   virtual void sleep_until_ns(uint64_t deadline_ns) = 0;  // coarse part of the pacing
   virtual void cpu_relax() = 0;                           // between clock reads of the fine part
-  virtual void copy_latest_frame(std::span<std::byte> out) = 0;
+  virtual void copy_latest_frame(std::span<std::byte> out) = 0;  // the newest image, as the encoder reads it
   virtual Status write_frame(std::span<const std::byte> frame) = 0;
   virtual void finish_input() = 0;                        // flush and close the encoder's input
   virtual void on_new_second(uint64_t elapsed_secs) = 0;  // "timer-tick" and the tray
@@ -33,7 +33,7 @@ class CfrWriterPorts {
 
 struct CfrWriterConfig {
   uint64_t frame_interval_ns = 0;
-  size_t frame_size = 0;
+  size_t frame_size = 0;  // bytes of one frame as the encoder reads it
   uint32_t fps = 0;
   std::string raw_path;  // for log lines only
 };

@@ -53,7 +53,7 @@ std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint
                                    "-f",
                                    "rawvideo",
                                    "-pixel_format",
-                                   "bgra",
+                                   "yuv420p",
                                    "-video_size",
                                    fmt::format("{}x{}", width, height),
                                    "-framerate",

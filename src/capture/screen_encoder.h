@@ -11,7 +11,7 @@
 
 namespace tavlet::capture {
 
-// Arguments after the program: raw BGRA frames on stdin, `encoder` with its
+// Arguments after the program: raw yuv420p frames on stdin (see yuv_frame.h), `encoder` with its
 // low-latency options, written to `output_path`.
 std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint32_t fps, std::string_view encoder,
                                              std::string_view output_path);

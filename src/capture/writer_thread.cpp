@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "capture/capture_services.h"
 #include "capture/screen_encoder.h"
+#include "capture/yuv_frame.h"
 #include "tools/exit_status_text.h"
 #include "platform/clock.h"
 #include "platform/precise_sleep.h"
@@ -107,7 +108,12 @@ class PipePorts final : public CfrWriterPorts {
   }
   void sleep_until_ns(uint64_t deadline_ns) override { platform::sleep_until_ns(deadline_ns); }
   void cpu_relax() override { platform::cpu_relax(); }
-  void copy_latest_frame(std::span<std::byte> out) override { job_.latest_frame->copy_to(out); }
+  // The newest image converted straight into the encoder's yuv420p, in one
+  // pass under the frame's read lock.
+  void copy_latest_frame(std::span<std::byte> out) override {
+    const LatestFrame& latest = *job_.latest_frame;
+    latest.read([&](std::span<const std::byte> bgra) { bgra_to_yuv420p(bgra, latest.width(), latest.height(), out); });
+  }
   Status write_frame(std::span<const std::byte> frame) override { return pipe_.push(frame); }
   void finish_input() override { pipe_.close(); }
   void on_new_second(uint64_t elapsed_secs) override {
@@ -149,7 +155,7 @@ void run_writer_thread(WriterJob job) {
   // first frame (some 400 ms), so that happens now rather than after the start.
   {
     std::vector<std::byte> warm_up(job.config.frame_size);
-    job.latest_frame->copy_to(warm_up);
+    ports.copy_latest_frame(warm_up);
     (void)ports.write_frame(warm_up);
   }
   CfrWriterResult result = run_cfr_writer(*job.cells, job.config, ports);

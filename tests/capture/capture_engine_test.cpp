@@ -415,6 +415,89 @@ TEST_F(CaptureEngineTest, OddSizedDisplayRecordsItsColoursAtTheEvenSizeBelow) {
   EXPECT_LT(static_cast<uint8_t>(run.stdout_text[centre + 2]), 40);
 }
 
+// The writer converts each frame to yuv420p itself: every decoded frame of an
+// odd-sized monitor showing six colour blocks has each block's colour in place,
+// up to the last column and row of the even size below, and the file is the
+// encoder's usual kind with one frame per slot.
+TEST_F(CaptureEngineTest, ColourBlocksSurviveTheYuvConversionAtAnOddSize) {
+  constexpr int kLeft = 7, kTop = 5, kWidth = 332, kHeight = 210;  // the monitor is 333 x 211
+  ASSERT_TRUE(run_tool("xrandr", {"--setmonitor", "OddBlocks", "333/85x211/64+7+5", "screen"}).status.success());
+  struct Block {
+    int x, y, width, height;
+    uint8_t r, g, b;
+  };
+  // Edges on even columns and rows, so no 2 x 2 chroma sample straddles two colours.
+  const Block blocks[] = {
+      {0, 0, 110, 104, 255, 0, 0},        {110, 0, 110, 104, 0, 255, 0},      {220, 0, 112, 104, 0, 0, 255},
+      {0, 104, 110, 106, 255, 255, 255},  {110, 104, 110, 106, 255, 255, 0},  {220, 104, 112, 106, 128, 128, 128},
+  };
+  {
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const Window root = DefaultRootWindow(dpy);
+    const int screen_width = DisplayWidth(dpy, DefaultScreen(dpy));
+    const int screen_height = DisplayHeight(dpy, DefaultScreen(dpy));
+    Pixmap picture = XCreatePixmap(dpy, root, screen_width, screen_height, DefaultDepth(dpy, DefaultScreen(dpy)));
+    GC gc = XCreateGC(dpy, picture, 0, nullptr);
+    // Magenta everywhere else, the monitor's odd last column and row included.
+    XSetForeground(dpy, gc, 0xff00ff);
+    XFillRectangle(dpy, picture, gc, 0, 0, screen_width, screen_height);
+    for (const Block& block : blocks) {
+      XSetForeground(dpy, gc, static_cast<unsigned long>(block.r) << 16 | block.g << 8 | block.b);
+      XFillRectangle(dpy, picture, gc, kLeft + block.x, kTop + block.y, block.width, block.height);
+    }
+    XSetWindowBackgroundPixmap(dpy, root, picture);
+    XClearWindow(dpy, root);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, picture);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+  }
+  const std::string folder = session("blocks");
+  CaptureEngine engine;
+  StdoutCapture capture;
+  ASSERT_TRUE(engine.start("display_0", 10, folder));
+  engine.begin_recording(platform::qpc_now_ns());
+  std::this_thread::sleep_for(1000ms);
+  engine.stop();
+  const std::string out = capture.take();
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(out, match, std::regex(R"(capture completed: (\d+) frames)"))) << out;
+  const int written = to_int(match[1].str());
+  EXPECT_GE(written, 9);
+
+  VideoFacts video = probe_video(folder + "/raw_screen.mp4");
+  EXPECT_EQ(video.codec, "h264");
+  EXPECT_EQ(video.pix_fmt, "yuv420p");
+  EXPECT_EQ(video.width, kWidth);
+  EXPECT_EQ(video.height, kHeight);
+  EXPECT_EQ(video.frames, written);
+
+  auto run = run_tool("ffmpeg", {"-v", "error", "-i", folder + "/raw_screen.mp4", "-f", "rawvideo", "-pix_fmt",
+                                 "rgb24", "-"});
+  ASSERT_TRUE(run.status.success()) << run.stderr_text;
+  constexpr size_t kFrameBytes = size_t{kWidth} * kHeight * 3;
+  ASSERT_EQ(run.stdout_text.size(), kFrameBytes * static_cast<size_t>(written));
+  auto check = [&](size_t frame, int x, int y, const Block& block) {
+    const size_t at = frame * kFrameBytes + (static_cast<size_t>(y) * kWidth + x) * 3;
+    const int rgb[3] = {block.r, block.g, block.b};
+    for (int channel = 0; channel < 3; ++channel) {
+      const int got = static_cast<uint8_t>(run.stdout_text[at + channel]);
+      EXPECT_LE(std::abs(got - rgb[channel]), 24)
+          << "frame " << frame << " at " << x << "," << y << " channel " << channel << ": " << got;
+    }
+  };
+  for (size_t frame = 0; frame < static_cast<size_t>(written); ++frame) {
+    SCOPED_TRACE(frame);
+    for (const Block& block : blocks) check(frame, block.x + block.width / 2, block.y + block.height / 2, block);
+    // The corners of the picture: no shift, no magenta from beyond the even size.
+    check(frame, 0, 0, blocks[0]);
+    check(frame, kWidth - 1, kHeight - 1, blocks[5]);
+    check(frame, kWidth - 1, 0, blocks[2]);
+    check(frame, 0, kHeight - 1, blocks[3]);
+  }
+}
+
 TEST_F(CaptureEngineTest, StopKillsAnEncoderThatStoppedReading) {
   // An "encoder" that never reads its input and ignores its end.
   const std::string stuck = dir_.path() + "/stuck-ffmpeg";

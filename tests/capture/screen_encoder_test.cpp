@@ -12,7 +12,7 @@ namespace tavlet::capture {
 namespace {
 
 TEST(ScreenEncoder, ArgumentsPerEncoder) {
-  const std::vector<std::string> head = {"-y", "-f", "rawvideo", "-pixel_format", "bgra", "-video_size", "1000x600",
+  const std::vector<std::string> head = {"-y", "-f", "rawvideo", "-pixel_format", "yuv420p", "-video_size", "1000x600",
                                          "-framerate", "30", "-i", "-", "-vf",
                                          "trim=start_frame=1,setpts=PTS-STARTPTS", "-c:v"};
   struct Case {
