@@ -6,9 +6,14 @@
 // printed. With TAVLET_BASELINE_EXECUTABLE set, that program is started in
 // turn with this one (A, B, A, B ...) and the ratio of the medians printed.
 //
+// Then the editor's read of a long recording's input: get_tracking_events of a
+// 100,000-event tracking file, invoked from the main page through the web
+// channel as the editor does, timed from the call to the parsed array in the
+// page (the native read, the channel's wrapping and the page's parse).
+//
 //   node bench/host/host_bench.mjs [path/to/tavlet]
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -79,6 +84,74 @@ async function startOnce(program, dataHome) {
   }
 }
 
+// A tracking file as the recorder writes it: moves, with a click, a key press
+// and a scroll in every ten events.
+function trackingFileText(count) {
+  const parts = [];
+  for (let i = 0; i < count; ++i) {
+    const x = (i * 37) % 1920;
+    const y = (i * 53) % 1080;
+    const ratios = `"x_ratio": ${(x / 1920).toFixed(6)},\n      "y_ratio": ${(y / 1080).toFixed(6)}`;
+    let body;
+    switch (i % 10) {
+      case 0: body = `"type": "click",\n      "button": "left",\n      "action": "press",\n      "x": ${x},\n      "y": ${y},\n      ${ratios},\n      "zoom_trigger": true,\n      "zoom_factor": 1.6,\n      "cursor_type": "arrow"`; break;
+      case 1: body = `"type": "key_press",\n      "key": "A",\n      "shortcut": "Ctrl + A",\n      "action": "down"`; break;
+      case 2: body = `"type": "scroll",\n      "delta": -120,\n      "x": ${x},\n      "y": ${y}`; break;
+      default: body = `"type": "mouse_move",\n      "x": ${x},\n      "y": ${y},\n      ${ratios},\n      "cursor_type": "arrow"`;
+    }
+    parts.push(`  {\n    "timestamp_ms": ${i * 10},\n    "event_type": {\n      ${body}\n    }\n  }`);
+  }
+  return `[\n${parts.join(',\n')}\n]`;
+}
+
+// Milliseconds for get_tracking_events of `count` events, called from the main
+// page; the median of `reads` calls after one warm-up.
+async function timeTrackingRead(program, dataHome, count, reads) {
+  const session = join(dataHome, 'tracking-session');
+  mkdirSync(session, { recursive: true });
+  writeFileSync(join(session, 'tracking_events.json'), trackingFileText(count));
+  const port = await freePort();
+  const env = { ...process.env, XDG_DATA_HOME: dataHome, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
+  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  const child = spawn(program, [], { env, stdio: 'ignore' });
+  const exited = new Promise((r) => child.on('exit', r));
+  let browser;
+  try {
+    const deadline = Date.now() + 60_000;
+    let main;
+    while (!main && Date.now() < deadline) {
+      try {
+        browser ??= await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
+        for (const context of browser.contexts()) {
+          for (const page of context.pages()) {
+            const label = await page.evaluate(() => window.__TAVLET_IPC__?.label ?? null).catch(() => null);
+            if (label === 'main') main = page;
+          }
+        }
+      } catch {}
+      if (!main) await sleep(100);
+    }
+    if (!main) throw new Error('the main page did not come up within a minute');
+    const times = [];
+    for (let i = 0; i <= reads; ++i) {
+      const result = await main.evaluate(async (dirPath) => {
+        const started = performance.now();
+        const events = await window.__TAVLET_IPC__.invoke('get_tracking_events', { dirPath });
+        return { ms: performance.now() - started, count: Array.isArray(events) ? events.length : -1 };
+      }, session);
+      if (result.count !== count) throw new Error(`get_tracking_events answered ${result.count} events, not ${count}`);
+      if (i > 0) times.push(result.ms);
+    }
+    return times;
+  } finally {
+    await browser?.close().catch(() => {});
+    child.kill('SIGTERM');
+    const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+    await exited;
+    clearTimeout(timer);
+  }
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const programs = baseline ? [['program', executable], ['baseline', resolve(baseline)]] : [['program', executable]];
@@ -101,6 +174,12 @@ try {
   if (baseline) {
     console.log(`ratio program/baseline: first paint ${(median(samples.program.fp) / median(samples.baseline.fp)).toFixed(2)}, ` +
                 `first contentful paint ${(median(samples.program.fcp) / median(samples.baseline.fcp)).toFixed(2)}`);
+  }
+  const events = 100_000;
+  for (const [name, program] of programs) {
+    const times = await timeTrackingRead(program, dataHome, events, 5);
+    console.log(`${name}: get_tracking_events of ${events} events from the page: median ${median(times).toFixed(0)} ms ` +
+                `(${times.map((t) => t.toFixed(0)).join(', ')})`);
   }
 } finally {
   rmSync(dataHome, { recursive: true, force: true });
