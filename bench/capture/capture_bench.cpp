@@ -1,138 +1,586 @@
-// Records 10 s of a 1920 x 1080 private X server at 30 and at 60 fps while an
-// animation plays on it, and reports: frames written against the frames the
-// recorded time calls for, frames identical to the one before although the
-// screen kept changing, frames written after their deadline, and the CPU time
-// of the program (and of the encoder) per recorded second.
-#include <benchmark/benchmark.h>
+// What a user gets from a screen recording. A private 1920 x 1080 X server is
+// redrawn 120 times a second by a painter thread (plain X11 fills, one atomic
+// copy per redraw): a binary frame counter of big black and white blocks and a
+// 640 x 360 animation. The painter notes the instant of every redraw. Each
+// recording is decoded afterwards and every video frame's counter is read back
+// from the blocks, which survive lossy compression, to count per frame slot:
+//   late        the frame shows a drawing that had been replaced more than one
+//               frame interval before the slot's instant (stale content),
+//   ahead       the frame shows a drawing made more than one frame interval
+//               after the slot's instant (a frame taken too late),
+//   duplicated  the same counter as the frame before although a newer drawing
+//               was on screen by the slot's instant,
+//   frozen      (a whole recording) the counter stops changing for 0.25 s or
+//               more while the painter kept drawing.
+// CPU per recorded second, in cores: the program (the process without the
+// painter), the encoder (the FFmpeg child, from the start signal to its exit)
+// and the X server (its share over the painter alone is printed beside).
+//
+//   capture_bench                 1080p30 and 1080p60 for 10 s, then 20 x 2 s at 30 fps
+//   TAVLET_BENCH_SECONDS=20 TAVLET_BENCH_REPEATS=50 capture_bench
+//
+// Pin it for figures (the X server and FFmpeg inherit the affinity):
+//   taskset -c 4,5,6 capture_bench
+#include <dirent.h>
+#include <fmt/format.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <regex>
-#include <sys/resource.h>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/capture_engine.h"
 #include "capture/capture_services.h"
 #include "capture_test_support.h"
 #include "platform/clock.h"
+#include "platform/precise_sleep.h"
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+#undef Status
+#undef None
+#undef Bool
 
 namespace tavlet::capture {
 namespace {
 
-constexpr auto kRecordFor = std::chrono::seconds(10);
+constexpr uint64_t kPaintHz = 120;
+constexpr const char* kPainterName = "bench-painter";
+constexpr int kCounterBits = 20;
+constexpr int kBlock = 64;  // side of one counter block, in pixels
+constexpr int kAnimationWidth = 640;
+constexpr int kAnimationHeight = 360;
+constexpr int kAnimationTop = 2 * kBlock + 32;
+constexpr int kPaintWidth = kCounterBits * kBlock;
+constexpr int kPaintHeight = kAnimationTop + kAnimationHeight;
+constexpr double kFrozenSecs = 0.25;
+constexpr auto kArmedWait = std::chrono::milliseconds(500);  // the page's countdown, shortened
+constexpr auto kShortRecording = std::chrono::milliseconds(2000);
+constexpr uint32_t kShortRecordingFps = 30;
 
-double children_cpu_secs() {
+// ---------------------------------------------------------------- CPU clocks
+
+double timespec_secs(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
+
+double process_cpu_secs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return timespec_secs(t);
+}
+
+double thread_cpu_secs(pthread_t thread) {
+  clockid_t clock{};
+  timespec t{};
+  if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+  return timespec_secs(t);
+}
+
+// Children that have ended and been waited for.
+double reaped_children_cpu_secs() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Standard output into a file while the recording runs, to read the writer's totals.
+// The fields of a /proc stat file that the bench reads.
+struct ProcStat {
+  std::string name;
+  long parent = 0;
+  double cpu_secs = 0;  // user + system
+};
+
+std::optional<ProcStat> read_proc_stat(const std::string& path) {
+  const std::string text = read_text(path);
+  const size_t open = text.find('(');
+  const size_t close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  std::istringstream rest(text.substr(close + 1));
+  std::vector<std::string> fields;
+  for (std::string field; rest >> field;) fields.push_back(field);
+  if (fields.size() < 13) return std::nullopt;
+  // After the name: state, ppid, ... utime and stime are the 12th and 13th.
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return ProcStat{text.substr(open + 1, close - open - 1), std::stol(fields[1]),
+                  (std::stod(fields[11]) + std::stod(fields[12])) / ticks};
+}
+
+std::vector<std::string> numeric_entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(d)) {
+      if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9') names.emplace_back(entry->d_name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// The process id of this process's child named `name`, if one runs.
+std::optional<long> child_named(const std::string& name) {
+  for (const auto& pid : numeric_entries("/proc")) {
+    auto stat = read_proc_stat("/proc/" + pid + "/stat");
+    if (stat && stat->parent == getpid() && stat->name == name) return std::stol(pid);
+  }
+  return std::nullopt;
+}
+
+double pid_cpu_secs(std::optional<long> pid) {
+  if (!pid) return 0;
+  auto stat = read_proc_stat(fmt::format("/proc/{}/stat", *pid));
+  return stat ? stat->cpu_secs : 0;
+}
+
+// CPU seconds of each thread of this process, by "name/tid".
+std::map<std::string, double> own_thread_cpu() {
+  std::map<std::string, double> table;
+  for (const auto& tid : numeric_entries("/proc/self/task")) {
+    if (auto stat = read_proc_stat("/proc/self/task/" + tid + "/stat")) table[stat->name + "/" + tid] = stat->cpu_secs;
+  }
+  return table;
+}
+
+std::string load_average() {
+  std::string text = read_text("/proc/loadavg");
+  return text.substr(0, text.find(' ', text.find(' ', text.find(' ') + 1) + 1));
+}
+
+// ---------------------------------------------------------------- the screen
+
+// Redraws the screen at kPaintHz on its own X connection and notes when each
+// redraw reached the server. Everything is drawn into a pixmap first and put on
+// screen with one copy, which the server carries out whole: no grab sees half
+// a counter.
+class ScreenPainter {
+ public:
+  ScreenPainter() : drawn_ns_(size_t{1} << kCounterBits) {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ != nullptr) thread_ = std::thread([this] { run(); });
+  }
+  ~ScreenPainter() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  ScreenPainter(const ScreenPainter&) = delete;
+  ScreenPainter& operator=(const ScreenPainter&) = delete;
+
+  bool ready() const { return display_ != nullptr; }
+  // Redraws so far; counter n was drawn at drawn_ns(n) for n < drawn().
+  size_t drawn() const { return count_.load(); }
+  uint64_t drawn_ns(size_t n) const { return drawn_ns_[n]; }
+  double cpu_secs() { return thread_cpu_secs(thread_.native_handle()); }
+
+ private:
+  void run() {
+    pthread_setname_np(pthread_self(), kPainterName);
+    const Window root = DefaultRootWindow(display_);
+    const Pixmap canvas = XCreatePixmap(display_, root, kPaintWidth, kPaintHeight, 24);
+    GC gc = XCreateGC(display_, canvas, 0, nullptr);
+    const uint64_t period = 1'000'000'000 / kPaintHz;
+    const uint64_t first = platform::qpc_now_ns();
+    for (size_t n = 0; running_ && n < drawn_ns_.size(); ++n) {
+      platform::sleep_until_ns(first + n * period);
+      fill(gc, canvas, 0x202020, 0, 0, kPaintWidth, kPaintHeight);
+      draw_counter(gc, canvas, static_cast<uint32_t>(n));
+      draw_animation(gc, canvas, n);
+      XCopyArea(display_, canvas, root, gc, 0, 0, kPaintWidth, kPaintHeight, 0, 0);
+      XSync(display_, False);
+      drawn_ns_[n] = platform::qpc_now_ns();
+      count_.store(n + 1);
+    }
+    XFreeGC(display_, gc);
+    XFreePixmap(display_, canvas);
+  }
+
+  void fill(GC gc, Drawable target, unsigned long rgb, int x, int y, int w, int h) {
+    XSetForeground(display_, gc, rgb);
+    XFillRectangle(display_, target, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  }
+
+  // Bit i (most significant first) is block i of the top row, white for 1;
+  // the row below holds the complement, so every bit reads by comparison.
+  void draw_counter(GC gc, Drawable target, uint32_t n) {
+    for (int i = 0; i < kCounterBits; ++i) {
+      const bool one = (n >> (kCounterBits - 1 - i)) & 1u;
+      fill(gc, target, one ? 0xffffff : 0x000000, i * kBlock, 0, kBlock, kBlock);
+      fill(gc, target, one ? 0x000000 : 0xffffff, i * kBlock, kBlock, kBlock, kBlock);
+    }
+  }
+
+  // Sliding colour bars and a bouncing square: motion for the encoder.
+  void draw_animation(GC gc, Drawable target, size_t n) {
+    static constexpr unsigned long kColours[] = {0xc04040, 0x40c040, 0x4040c0, 0xc0c040, 0x40c0c0, 0xc040c0};
+    constexpr int kBar = 80;
+    const int shift = static_cast<int>(n * 6 % (kBar * std::size(kColours)));
+    for (int x = -shift, i = 0; x < kAnimationWidth; x += kBar, ++i) {
+      const int left = std::max(x, 0);
+      const int right = std::min(x + kBar, kAnimationWidth);
+      if (right > left)
+        fill(gc, target, kColours[i % std::size(kColours)], left, kAnimationTop, right - left, kAnimationHeight);
+    }
+    constexpr int kSquare = 60;
+    const auto bounce = [](size_t t, int span) {
+      const int p = static_cast<int>(t % (2 * span));
+      return p < span ? p : 2 * span - p;
+    };
+    fill(gc, target, 0xffffff, bounce(n * 7, kAnimationWidth - kSquare),
+         kAnimationTop + bounce(n * 5, kAnimationHeight - kSquare), kSquare, kSquare);
+  }
+
+  Display* display_ = nullptr;
+  std::vector<uint64_t> drawn_ns_;
+  std::atomic<size_t> count_{0};
+  std::atomic<bool> running_{true};
+  std::thread thread_;
+};
+
+// ---------------------------------------------------------------- reading the video
+
+constexpr int64_t kUnreadable = -1;
+
+// The counter each frame shows: the counter strip shrunk to one grey pixel per
+// block (an area average), read top row against bottom row.
+std::optional<std::vector<int64_t>> read_counters(const std::string& video) {
+  const std::string filter = fmt::format("crop={}:{}:0:0,scale={}:2:flags=area", kPaintWidth, 2 * kBlock, kCounterBits);
+  auto run = run_tool("ffmpeg", {"-v", "error", "-i", video, "-vf", filter, "-fps_mode", "passthrough", "-f",
+                                 "rawvideo", "-pix_fmt", "gray", "-"});
+  if (!run.status.success()) return std::nullopt;
+  const auto& bytes = run.stdout_text;
+  constexpr size_t kFrameBytes = 2 * kCounterBits;
+  std::vector<int64_t> counters;
+  for (size_t at = 0; at + kFrameBytes <= bytes.size(); at += kFrameBytes) {
+    int64_t value = 0;
+    for (int i = 0; i < kCounterBits && value != kUnreadable; ++i) {
+      const int top = static_cast<unsigned char>(bytes[at + i]);
+      const int bottom = static_cast<unsigned char>(bytes[at + kCounterBits + i]);
+      if (std::abs(top - bottom) < 96)
+        value = kUnreadable;
+      else
+        value = value << 1 | (top > bottom ? 1 : 0);
+    }
+    counters.push_back(value);
+  }
+  return counters;
+}
+
+// ---------------------------------------------------------------- judging the frames
+
+struct FrameTiming {
+  size_t frames = 0;
+  size_t unreadable = 0;
+  size_t late = 0;
+  size_t ahead = 0;
+  size_t duplicated = 0;
+  size_t faults_in_first_second = 0;  // frames of the first second late, ahead or duplicated
+  size_t longest_repeat = 0;          // frames in the longest run of one counter
+  double median_age_ms = 0;           // slot instant minus the shown drawing's instant
+  double worst_age_ms = 0;
+};
+
+double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part / whole; }
+
+FrameTiming judge_frames(const std::vector<int64_t>& counters, const ScreenPainter& painter, uint64_t start_ns,
+                         uint64_t interval_ns) {
+  FrameTiming timing;
+  const size_t first_second = 1'000'000'000 / interval_ns;
+  timing.frames = counters.size();
+  const size_t drawn = painter.drawn();
+  const auto when = [&](size_t n) { return n < drawn ? static_cast<double>(painter.drawn_ns(n)) : 1e30; };
+  const double interval = static_cast<double>(interval_ns);
+  std::vector<double> ages;
+  size_t run = 0;
+  for (size_t k = 0; k < counters.size(); ++k) {
+    const int64_t c = counters[k];
+    const bool repeat = k > 0 && c == counters[k - 1];
+    run = repeat ? run + 1 : 1;
+    timing.longest_repeat = std::max(timing.longest_repeat, run);
+    if (c == kUnreadable || static_cast<size_t>(c) >= drawn) {
+      ++timing.unreadable;
+      continue;
+    }
+    const double slot = static_cast<double>(start_ns) + static_cast<double>(k) * interval;
+    const double shown = when(static_cast<size_t>(c));
+    const double replaced = when(static_cast<size_t>(c) + 1);
+    const bool late = replaced + interval < slot;
+    const bool ahead = shown > slot + interval;
+    const bool duplicated = repeat && replaced <= slot;
+    timing.late += late;
+    timing.ahead += ahead;
+    timing.duplicated += duplicated;
+    if (k < first_second && (late || ahead || duplicated)) ++timing.faults_in_first_second;
+    ages.push_back((slot - shown) / 1e6);
+  }
+  if (!ages.empty()) {
+    std::sort(ages.begin(), ages.end());
+    timing.median_age_ms = ages[ages.size() / 2];
+    timing.worst_age_ms = std::abs(ages.front()) > std::abs(ages.back()) ? ages.front() : ages.back();
+  }
+  return timing;
+}
+
+// ---------------------------------------------------------------- one recording
+
+struct CpuUse {
+  double program = 0;  // cores: the process without the painter
+  double encoder = 0;
+  double x_server = 0;
+  std::map<std::string, double> threads;  // cores per program thread
+};
+
+struct Recording {
+  std::string error;  // empty when it ran
+  uint32_t fps = 0;
+  double recorded_secs = 0;
+  size_t expected_frames = 0;
+  FrameTiming timing;
+  CpuUse cpu;
+  bool frozen() const { return timing.longest_repeat >= static_cast<size_t>(kFrozenSecs * fps); }
+};
+
+// CPU counters read at one instant.
+struct CpuSnapshot {
+  double process = 0;
+  double painter = 0;
+  double reaped_children = 0;
+  double encoder = 0;
+  double x_server = 0;
+  std::map<std::string, double> threads;
+
+  static CpuSnapshot take(ScreenPainter& painter, std::optional<long> x_server) {
+    return {process_cpu_secs(),     painter.cpu_secs(), reaped_children_cpu_secs(), pid_cpu_secs(child_named("ffmpeg")),
+            pid_cpu_secs(x_server), own_thread_cpu()};
+  }
+};
+
+std::map<std::string, double> thread_cores(const CpuSnapshot& from, const CpuSnapshot& to, double secs) {
+  std::map<std::string, double> cores;
+  for (const auto& [name, cpu] : to.threads) {
+    auto before = from.threads.find(name);
+    cores[name] = (cpu - (before == from.threads.end() ? 0 : before->second)) / secs;
+  }
+  return cores;
+}
+
+// `begin` at the start signal, `last` just before the stop (the threads still
+// live), `end` once stop() returned (the encoder has been waited for).
+CpuUse cpu_use(const CpuSnapshot& begin, const CpuSnapshot& last, const CpuSnapshot& end, double secs) {
+  CpuUse use;
+  use.program = ((end.process - begin.process) - (end.painter - begin.painter)) / secs;
+  // The encoder's whole life ends in the reaped total; take away what it spent
+  // before the start signal (start-up and the warm-up frame).
+  use.encoder = ((end.reaped_children - begin.reaped_children) - begin.encoder) / secs;
+  use.x_server = (last.x_server - begin.x_server) / secs;
+  use.threads = thread_cores(begin, last, secs);
+  return use;
+}
+
+Recording record(uint32_t fps, std::chrono::milliseconds length, ScreenPainter& painter, std::optional<long> x_server,
+                 const std::string& session) {
+  Recording result;
+  result.fps = fps;
+  CaptureEngine engine;
+  if (!engine.start("display_0", fps, session)) {
+    result.error = "the capture did not start";
+    return result;
+  }
+  std::this_thread::sleep_for(kArmedWait);
+  const uint64_t start_ns = platform::qpc_now_ns();
+  const CpuSnapshot begin = CpuSnapshot::take(painter, x_server);
+  engine.begin_recording(start_ns);
+  platform::sleep_until_ns(start_ns + static_cast<uint64_t>(length.count()) * 1'000'000);
+  const CpuSnapshot last = CpuSnapshot::take(painter, x_server);
+  const uint64_t stop_ns = platform::qpc_now_ns();
+  engine.stop();
+  const CpuSnapshot end = CpuSnapshot::take(painter, x_server);
+
+  const uint64_t interval_ns = 1'000'000'000 / fps;
+  result.recorded_secs = static_cast<double>(stop_ns - start_ns) / 1e9;
+  result.expected_frames = (stop_ns - start_ns) / interval_ns;
+  result.cpu = cpu_use(begin, last, end, result.recorded_secs);
+  auto counters = read_counters(session + "/raw_screen.mp4");
+  if (!counters) {
+    result.error = "the video could not be decoded";
+    return result;
+  }
+  result.timing = judge_frames(*counters, painter, start_ns, interval_ns);
+  return result;
+}
+
+// X server cores while only the painter draws.
+double x_server_idle_cores(ScreenPainter& painter, std::optional<long> x_server) {
+  const auto before = CpuSnapshot::take(painter, x_server);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  return (CpuSnapshot::take(painter, x_server).x_server - before.x_server) / 2.0;
+}
+
+// ---------------------------------------------------------------- the summary
+
+// The engine's log lines go to a file while the recordings run, so that the
+// summary stays readable; progress goes to standard error.
 class StdoutToFile {
  public:
   explicit StdoutToFile(const std::string& path) {
     std::fflush(stdout);
     saved_ = ::dup(1);
-    std::freopen(path.c_str(), "w", stdout);
+    if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::perror("capture_bench: engine log");
   }
   ~StdoutToFile() {
     std::fflush(stdout);
     ::dup2(saved_, 1);
     ::close(saved_);
   }
+  StdoutToFile(const StdoutToFile&) = delete;
+  StdoutToFile& operator=(const StdoutToFile&) = delete;
 
  private:
   int saved_ = -1;
 };
 
-// Consecutive decoded frames with the same checksum.
-int duplicated_frames(const std::string& video) {
-  auto run = run_tool("ffmpeg", {"-v", "error", "-i", video, "-f", "framemd5", "-"});
-  int duplicates = 0;
-  std::string previous;
-  size_t start = 0;
-  while (start < run.stdout_text.size()) {
-    size_t end = run.stdout_text.find('\n', start);
-    std::string line = run.stdout_text.substr(start, end - start);
-    start = end == std::string::npos ? run.stdout_text.size() : end + 1;
-    if (line.empty() || line[0] == '#') continue;
-    std::string hash = line.substr(line.rfind(',') + 1);
-    if (hash == previous) ++duplicates;
-    previous = hash;
-  }
-  return duplicates;
-}
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
-void BM_RecordChangingScreen(benchmark::State& state) {
-  const auto fps = static_cast<uint32_t>(state.range(0));
-  PrivateDisplay display("1920x1080x24");
-  if (!display.ready()) {
-    state.SkipWithError(("needs Xvfb: " + display.error()).c_str());
+void print_recording_row(const std::string& label, const Recording& r, double x_idle) {
+  if (!r.error.empty()) {
+    std::printf("  %-8s %s\n", label.c_str(), r.error.c_str());
     return;
   }
-  // A fast animation keeps part of the screen changing on every refresh.
-  platform::SpawnOptions player;
-  player.program = "ffplay";
-  player.args = {"-v", "quiet", "-an", "-noborder", "-left", "0", "-top", "0", "-f", "lavfi",
-                 "testsrc2=size=640x360:rate=120"};
-  auto animation = platform::ChildProcess::spawn(player);
-  if (!animation) {
-    state.SkipWithError(("cannot start ffplay: " + animation.error()).c_str());
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-
-  CaptureServices services;
-  services.preferred_encoder = [] { return std::string("libx264"); };
-  set_capture_services(services);
-  TempDir dir;
-  for (auto _ : state) {
-    const std::string session = dir.path() + "/bench";
-    const std::string log = dir.path() + "/stdout.txt";
-    CaptureEngine engine;
-    double cpu_secs = 0;
-    double encoder_cpu_secs = 0;
-    {
-      StdoutToFile redirect(log);
-      if (!engine.start("display_0", fps, session)) {
-        state.SkipWithError("the capture did not start");
-        return;
-      }
-      const std::clock_t cpu_before = std::clock();
-      const double children_before = children_cpu_secs();
-      engine.begin_recording(platform::qpc_now_ns());
-      std::this_thread::sleep_for(kRecordFor);
-      engine.stop();
-      cpu_secs = static_cast<double>(std::clock() - cpu_before) / CLOCKS_PER_SEC;
-      encoder_cpu_secs = children_cpu_secs() - children_before;
-    }
-    const std::string out = read_text(log);
-    std::smatch match;
-    double written = 0;
-    double recorded_secs = 1;
-    double late = 0;
-    if (std::regex_search(out, match, std::regex(R"(completed: (\d+) frames .* over ([\d.]+)s real time)"))) {
-      written = std::stod(match[1].str());
-      recorded_secs = std::stod(match[2].str());
-    }
-    if (std::regex_search(out, match, std::regex(R"((\d+) frames left after their deadline)"))) late = std::stod(match[1].str());
-    const double expected = recorded_secs * fps;
-    state.counters["frames_written"] = written;
-    state.counters["written_vs_expected"] = expected > 0 ? written / expected : 0;
-    state.counters["frames_duplicated"] = duplicated_frames(session + "/raw_screen.mp4");
-    state.counters["frames_late"] = late;
-    state.counters["cpu_ms_per_recorded_s"] = cpu_secs * 1000 / recorded_secs;
-    state.counters["encoder_cpu_ms_per_recorded_s"] = encoder_cpu_secs * 1000 / recorded_secs;
-  }
-  set_capture_services({});
-  animation->kill(15);
-  animation->wait_for(std::chrono::seconds(2));
+  const FrameTiming& t = r.timing;
+  std::printf("  %-8s %4zu/%-4zu %6.2f%% %6.2f%% %6.2f%% %6zu %6zu %7.1f/%-7.1f %7.2f %7.2f %8.2f %6.2f (+%.2f)\n",
+              label.c_str(), t.frames, r.expected_frames, percent(t.late, t.frames), percent(t.duplicated, t.frames),
+              percent(t.ahead, t.frames), t.faults_in_first_second, t.unreadable, t.median_age_ms, t.worst_age_ms,
+              r.cpu.program, r.cpu.encoder, r.cpu.program + r.cpu.encoder, r.cpu.x_server, r.cpu.x_server - x_idle);
 }
 
-BENCHMARK(BM_RecordChangingScreen)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+void print_busiest_threads(const Recording& r) {
+  std::vector<std::pair<double, std::string>> busy;
+  for (const auto& [name, cores] : r.cpu.threads)
+    if (cores >= 0.005 && !name.starts_with(kPainterName)) busy.emplace_back(cores, name);
+  std::sort(busy.rbegin(), busy.rend());
+  std::printf("  program threads at %u fps (cores):", r.fps);
+  for (const auto& [cores, name] : busy) std::printf(" %s %.2f", name.c_str(), cores);
+  std::printf("\n");
+}
+
+void print_goals(const Recording& r30, const Recording& r60) {
+  const auto timing_met = [](const Recording& r) {
+    return r.error.empty() && percent(r.timing.late, r.timing.frames) < 0.5 &&
+           percent(r.timing.duplicated, r.timing.frames) < 0.5;
+  };
+  std::printf(
+      "  goals: late and duplicated each < 0.5 %%: 30 fps %s, 60 fps %s; program+encoder < 1.5 cores at 60 fps: %s\n",
+      verdict(timing_met(r30)), verdict(timing_met(r60)),
+      verdict(r60.error.empty() && r60.cpu.program + r60.cpu.encoder < 1.5));
+}
+
+void print_repeats(const std::vector<Recording>& runs) {
+  size_t frozen = 0;
+  size_t failed = 0;
+  std::string longest;
+  for (const auto& r : runs) {
+    if (!r.error.empty())
+      ++failed;
+    else if (r.frozen())
+      ++frozen;
+    longest += r.error.empty() ? fmt::format(" {}", r.timing.longest_repeat) : std::string(" x");
+  }
+  std::printf("\n%zu recordings of %.0f s at %u fps in a row: %zu frozen, %zu failed (goal: none frozen: %s)\n",
+              runs.size(), kShortRecording.count() / 1000.0, kShortRecordingFps, frozen, failed,
+              verdict(frozen == 0 && failed == 0));
+  std::printf("  longest run of one counter per recording (frames; frozen from %d):%s\n",
+              static_cast<int>(kFrozenSecs * kShortRecordingFps), longest.c_str());
+  size_t late = 0, duplicated = 0, frames = 0;
+  for (const auto& r : runs) {
+    late += r.timing.late;
+    duplicated += r.timing.duplicated;
+    frames += r.timing.frames;
+  }
+  std::printf("  over all: %zu frames, late %.2f %%, duplicated %.2f %%\n", frames, percent(late, frames),
+              percent(duplicated, frames));
+}
+
+int env_int(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+void print_header(const std::string& seconds_text) {
+  std::printf(
+      "capture_bench: 1920x1080 private X server redrawn at %llu Hz (frame counter + %dx%d animation), libx264\n",
+      static_cast<unsigned long long>(kPaintHz), kAnimationWidth, kAnimationHeight);
+  std::printf("  load average at start: %s; recordings of %s\n", load_average().c_str(), seconds_text.c_str());
+}
 
 }  // namespace
 }  // namespace tavlet::capture
+
+int main() {
+  using namespace tavlet::capture;
+  const int seconds = env_int("TAVLET_BENCH_SECONDS", 10);
+  const int repeats = env_int("TAVLET_BENCH_REPEATS", 20);
+  XInitThreads();
+  TempDir dir;
+  // Keeps the application and FFmpeg logs out of the user's data folder.
+  ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+  PrivateDisplay display("1920x1080x24");
+  if (!display.ready()) {
+    std::fprintf(stderr, "capture_bench needs Xvfb: %s\n", display.error().c_str());
+    return 1;
+  }
+  const auto x_server = child_named("Xvfb");
+  ScreenPainter painter;
+  if (!painter.ready()) {
+    std::fprintf(stderr, "capture_bench cannot open the private display\n");
+    return 1;
+  }
+  CaptureServices services;
+  services.preferred_encoder = [] { return std::string("libx264"); };
+  services.app_log = [](std::string_view) {};
+  set_capture_services(services);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  print_header(fmt::format("{} s", seconds));
+  double x_idle = 0;
+  Recording r30;
+  Recording r60;
+  std::vector<Recording> runs;
+  {
+    StdoutToFile engine_log(dir.path() + "/engine.log");
+    x_idle = x_server_idle_cores(painter, x_server);
+    const auto length = std::chrono::milliseconds(seconds * 1000);
+    std::fprintf(stderr, "recording 1080p30 and 1080p60 for %d s each...\n", seconds);
+    r30 = record(30, length, painter, x_server, dir.path() + "/r30");
+    r60 = record(60, length, painter, x_server, dir.path() + "/r60");
+    std::fprintf(stderr, "%d short recordings...\n", repeats);
+    for (int i = 0; i < repeats; ++i)
+      runs.push_back(
+          record(kShortRecordingFps, kShortRecording, painter, x_server, dir.path() + fmt::format("/s{}", i)));
+  }
+
+  std::printf("\n  X server while only the painter draws: %.2f cores\n", x_idle);
+  std::printf("  %-8s %-9s %7s %7s %7s %6s %6s %-15s %7s %7s %8s %s\n", "", "frames", "late", "dup", "ahead", "1st s",
+              "unread", "age ms med/max", "program", "encoder", "prog+enc", "X server (+over painter)");
+  std::printf(
+      "  (late: content replaced over one interval before its slot; dup: a repeat although the screen had\n"
+      "   changed; ahead: content drawn over one interval after its slot; 1st s: such frames in the first\n"
+      "   second; age: slot instant minus the shown drawing's instant; CPU in cores per recorded second)\n");
+  print_recording_row("1080p30", r30, x_idle);
+  print_recording_row("1080p60", r60, x_idle);
+  print_goals(r30, r60);
+  print_busiest_threads(r30);
+  print_busiest_threads(r60);
+  print_repeats(runs);
+  std::printf("  load average at end: %s\n", load_average().c_str());
+  set_capture_services({});
+  return 0;
+}
