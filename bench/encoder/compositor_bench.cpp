@@ -1,5 +1,5 @@
 // compose_frame at export sizes, zoom 1 and 2, on one thread and on all
-// threads. Each run also reports its time per frame as a multiple of copying
+// threads, and the export's own yuv420p-to-yuv420p composition. Each run also reports its time per frame as a multiple of copying
 // one frame with memcpy ("x_memcpy"), measured in the same run.
 #include <benchmark/benchmark.h>
 
@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include <tbb/task_arena.h>
 
 #include "encoder/compositor.h"
+#include "encoder/yuv_compose.h"
 #include "encoder/yuv_frames.h"
 
 namespace tavlet::encoder {
@@ -106,6 +108,36 @@ void BM_YuvConversions(benchmark::State& state) {
 BENCHMARK(BM_YuvConversions)
     ->ArgNames({"w", "h", "one_thread"})
     ->ArgsProduct({{1920}, {1080}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// What the export does per frame: yuv420p in, yuv420p out, through the
+// sampled part of the source and the composed frame in bands.
+void BM_ComposeYuvFrame(benchmark::State& state) {
+  const auto w = static_cast<uint32_t>(state.range(0));
+  const auto h = static_cast<uint32_t>(state.range(1));
+  const bool one_thread = state.range(3) == 1;
+  auto c = std::make_shared<const Compositor>(export_like(w, h, static_cast<float>(state.range(2))));
+  YuvFrameComposer composer(c);
+  std::vector<uint8_t> source(yuv420_frame_bytes({w, h})), out(source.size());
+  const std::vector<uint8_t> bgra = noise_frame(w, h);
+  bgra_to_yuv420(bgra, {w, h}, source);
+  tbb::task_arena arena(one_thread ? 1 : tbb::task_arena::automatic);
+  double t_ms = 30000;
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    arena.execute([&] { composer.compose(t_ms, source, out); });
+    benchmark::DoNotOptimize(out.data());
+    t_ms += 33.3;
+  }
+  const double per_frame = std::chrono::duration<double>(Clock::now() - t0).count() / double(state.iterations());
+  state.SetItemsProcessed(state.iterations());
+  state.counters["x_memcpy"] = per_frame / memcpy_seconds(bgra.size());
+  state.SetLabel(one_thread ? "1 thread" : "all threads");
+}
+BENCHMARK(BM_ComposeYuvFrame)
+    ->ArgNames({"w", "h", "zoom", "one_thread"})
+    ->ArgsProduct({{1920}, {1080}, {1, 2}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -51,7 +51,8 @@ float effect_weight(ClickEffectStyle style, const EffectShape& s, float d) {
 
 void draw_click_effects(std::span<const ClickPoint> clicks, double t, float center_x, float center_y,
                         float scale, float source_width, float source_height, uint32_t width,
-                        uint32_t height, const ClickEffectSettings& fx, std::span<uint8_t> out) {
+                        uint32_t height, const ClickEffectSettings& fx, std::span<uint8_t> out,
+                        RowWindow rows) {
   if (clicks.empty() || !fx.enabled) return;
   // A non-positive life time would divide 0 by 0: such effects never show.
   if (!(fx.duration_ms > 0)) return;
@@ -87,7 +88,8 @@ void draw_click_effects(std::span<const ClickPoint> clicks, double t, float cent
     const int64_t j1 = std::min<int64_t>(height - 1, ceil_i64(s.y + b));
     if (!(i0 < i1 && j0 < j1)) continue;
 
-    for (int64_t j = j0; j <= j1; ++j) {
+    const int64_t j_end = std::min<int64_t>(j1 + 1, rows.end);
+    for (int64_t j = std::max<int64_t>(j0, rows.first); j < j_end; ++j) {
       uint8_t* px = out.data() + j * stride + i0 * 4;
       const float dy = static_cast<float>(j) + 0.5f - s.y;
       for (int64_t i = i0; i <= i1; ++i, px += 4) {

@@ -37,6 +37,13 @@ struct ClickEffectSettings {
   bool enabled = true;
 };
 
+// Output rows [first, end) that a drawing step may change: a frame composed
+// in bands draws each band's share of the overlays. The whole frame by default.
+struct RowWindow {
+  uint32_t first = 0;
+  uint32_t end = UINT32_MAX;
+};
+
 // Camera centre in source pixels and zoom relative to the fit into the card.
 struct CameraState {
   float center_x = 0;

@@ -40,7 +40,11 @@ CursorLook look_for(std::string_view style) {
 struct Frame {
   std::span<uint8_t> bytes;
   int64_t width = 0, height = 0;
+  RowWindow rows;
   uint8_t* at(int64_t i, int64_t j) const { return bytes.data() + (j * width + i) * 4; }
+  // The rows j0..j1 of a shape, limited to the window.
+  int64_t first_row(int64_t j0) const { return std::max<int64_t>(j0, rows.first); }
+  int64_t end_row(int64_t j1) const { return std::min<int64_t>(j1 + 1, rows.end); }
 };
 
 void set_bgr(uint8_t* px, uint8_t b, uint8_t g, uint8_t r) {
@@ -67,7 +71,7 @@ void for_disc(const Frame& f, float x, float y, float reach, Paint paint) {
   const int64_t i1 = std::min<int64_t>(f.width - 1, ceil_i64(x + reach));
   const int64_t j0 = std::max<int64_t>(floor_i64(y - reach), 0);
   const int64_t j1 = std::min<int64_t>(f.height - 1, ceil_i64(y + reach));
-  for (int64_t j = j0; j <= j1; ++j) {
+  for (int64_t j = f.first_row(j0); j < f.end_row(j1); ++j) {
     const float dy = static_cast<float>(j) + 0.5f - y;
     for (int64_t i = i0; i <= i1; ++i) {
       const float dx = static_cast<float>(i) + 0.5f - x;
@@ -115,7 +119,7 @@ void draw_outline(const Frame& f, float x, float y, float u, std::span<const Poi
   const int64_t j1 = std::min<int64_t>(f.height - 1, ceil_i64(y + std::ceil(26 * u)));
   if (!(i0 < i1 && j0 < j1)) return;
   const bool windows = look.kind == CursorKind::Windows;
-  for (int64_t j = j0; j <= j1; ++j) {
+  for (int64_t j = f.first_row(j0); j < f.end_row(j1); ++j) {
     const float q = (static_cast<float>(j) + 0.5f - y) / u;
     for (int64_t i = i0; i <= i1; ++i) {
       const float p = (static_cast<float>(i) + 0.5f - x) / u;
@@ -144,7 +148,7 @@ void draw_outline(const Frame& f, float x, float y, float u, std::span<const Poi
 }  // namespace
 
 void draw_cursor(const Compositor& c, double t_ms, const CameraState& camera, float scale,
-                 std::span<uint8_t> out) {
+                 std::span<uint8_t> out, RowWindow rows) {
   if (c.settings.mouse_samples.empty()) return;
   const CursorLook look = look_for(c.settings.cursor_style);
   if (look.kind == CursorKind::None) return;
@@ -156,7 +160,7 @@ void draw_cursor(const Compositor& c, double t_ms, const CameraState& camera, fl
   const float y = h / 2 + (at.y - camera.center_y) * scale;
   const float u = std::max(h / 1080, 1.0f) *
                   std::min(std::max(static_cast<float>(c.settings.cursor_size) / 100, 0.4f), 3.0f);
-  const Frame frame{out, c.width, c.height};
+  const Frame frame{out, c.width, c.height, rows};
   switch (look.kind) {
     case CursorKind::Glow: draw_glow(frame, x, y, u); break;
     case CursorKind::Minimal: draw_minimal(frame, x, y, u); break;

@@ -1,6 +1,7 @@
 #include "encoder/export_pipeline.h"
 
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -154,9 +155,12 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
   Queues q;
   const size_t source_bytes = yuv420_frame_bytes(in.source);
   const size_t work_bytes = yuv420_frame_bytes(in.work);
-  // The frame loop's own BGRA pictures: the decoded frame and the composed one.
-  Buffer source_bgra(size_t(in.source.width) * in.source.height * 4);
-  Buffer work_bgra(size_t(in.work.width) * in.work.height * 4);
+  // The BGRA composer's pictures: the decoded frame and the composed one.
+  Buffer source_bgra, work_bgra;
+  if (!in.compose_yuv) {
+    source_bgra.resize(size_t(in.source.width) * in.source.height * 4);
+    work_bgra.resize(size_t(in.work.width) * in.work.height * 4);
+  }
   for (int i = 0; i < 3; ++i) {
     Buffer s(source_bytes), w(work_bytes);
     q.free_source.send(s);
@@ -200,12 +204,23 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
       q.free_source.send(*src);
       continue;
     }
-    yuv420_to_bgra(*src, in.source, source_bgra);
-    q.free_source.send(*src);  // the reader refills it while this frame is composed
-    in.compose(t, source_bgra, work_bgra);
-    auto work = q.free_work.receive();
-    if (!work) break;
-    bgra_to_yuv420(work_bgra, in.work, *work);
+    std::optional<Buffer> work;
+    if (in.compose_yuv) {
+      work = q.free_work.receive();
+      if (!work) {
+        q.free_source.send(*src);
+        break;
+      }
+      in.compose_yuv(t, *src, *work);
+      q.free_source.send(*src);
+    } else {
+      yuv420_to_bgra(*src, in.source, source_bgra);
+      q.free_source.send(*src);  // the reader refills it while this frame is composed
+      in.compose(t, source_bgra, work_bgra);
+      work = q.free_work.receive();
+      if (!work) break;
+      bgra_to_yuv420(work_bgra, in.work, *work);
+    }
     if (!q.composed.send(*work)) break;
     ++out.composed;
     if (in.on_frame)

@@ -1,8 +1,7 @@
 #pragma once
 // The frame pipeline of an offline export: an FFmpeg decoder writes raw
-// yuv420p frames, the calling thread turns every kept frame into BGRA,
-// composes it and turns the result back into yuv420p, an FFmpeg encoder reads
-// the composed frames. Three threads ("export-reader", the caller,
+// yuv420p frames, the calling thread composes every kept frame into a yuv420p
+// frame (through BGRA), an FFmpeg encoder reads the composed frames. Three threads ("export-reader", the caller,
 // "export-writer") are joined by four bounded queues of reusable buffers, so
 // no memory is allocated per frame.
 #include <atomic>
@@ -23,6 +22,8 @@ namespace tavlet::encoder {
 // Draws the frame at source time `t_ms` from `source` into `work`, both BGRA.
 using FrameComposer =
     std::function<void(double t_ms, std::span<const uint8_t> source, std::span<uint8_t> work)>;
+// The same from the decoder's yuv420p frame straight into the encoder's.
+using YuvComposer = FrameComposer;
 
 struct PipelineInputs {
   std::string ffmpeg_path;
@@ -33,6 +34,9 @@ struct PipelineInputs {
   uint32_t fps = 30;
   uint64_t in_time_ms = 0;
   std::vector<CutRegion> cuts;  // frame-aligned
+  // One of the two: the yuv420p composer when set, else the BGRA one between
+  // the loop's own conversions.
+  YuvComposer compose_yuv;
   FrameComposer compose;
   // After each composed frame: composed count and seconds since the loop started.
   std::function<void(uint64_t composed, double elapsed_s)> on_frame;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -13,6 +14,7 @@
 #include "encoder/cursor.h"
 #include "encoder/frame_layout.h"
 #include "encoder/frame_math.h"
+#include "encoder/frame_rows.h"
 #include "encoder/frame_sampling.h"
 
 namespace tavlet::encoder {
@@ -22,16 +24,11 @@ using i128 = __int128;
 
 constexpr uint8_t kFillBgra[4] = {0x2A, 0x17, 0x0F, 0xFF};
 
-struct Span {
-  int64_t first = 1;
-  int64_t last = 0;  // inclusive; empty when first > last
-};
-
 // Indices i in [0, count) with 0 <= x0 + i * step <= x_max, found without
 // stepping through values that could overflow. step is never negative.
-Span sample_span(int64_t x0, int64_t step, int64_t x_max, int64_t count) {
+ColumnSpan sample_span(int64_t x0, int64_t step, int64_t x_max, int64_t count) {
   if (count <= 0 || x_max < 0) return {};
-  if (step == 0) return (x0 >= 0 && x0 <= x_max) ? Span{0, count - 1} : Span{};
+  if (step == 0) return (x0 >= 0 && x0 <= x_max) ? ColumnSpan{0, count - 1} : ColumnSpan{};
   const i128 lo = x0 >= 0 ? 0 : (-i128{x0} + step - 1) / step;
   const i128 room = i128{x_max} - x0;
   if (room < 0) return {};
@@ -44,20 +41,6 @@ Span sample_span(int64_t x0, int64_t step, int64_t x_max, int64_t count) {
 int64_t fixed_at(int64_t x0, int64_t step, int64_t i) {
   return static_cast<int64_t>(i128{x0} + i128{i} * step);
 }
-
-// Per-frame values shared read-only by every row.
-struct FrameWork {
-  const Compositor* c = nullptr;
-  const uint8_t* background = nullptr;  // with the card's shadow when it has one
-  FrameLayout layout;
-  CardShape card;
-  const uint8_t* source = nullptr;
-  size_t source_stride = 0;
-  uint8_t* out = nullptr;
-  size_t out_stride = 0;
-  uint32_t last_column = 0;
-  Span columns;  // card columns (or frame columns without a card) with a source sample
-};
 
 // First index in [lo, hi) where `pred` holds, for a predicate that is false
 // then true over the range; hi when it never holds.
@@ -116,17 +99,32 @@ void card_pixel(const FrameWork& w, const CardRow& row, int64_t column, float d,
   px[3] = 255;
 }
 
+// Samples span columns [index, index + count) of the row into `out`.
+void sample_columns(const FrameWork& w, const SourceRows& rows, int64_t index, int64_t count, uint8_t* out) {
+#if defined(__x86_64__)
+  if (w.walk) {
+    // One row's blended source values, kept per thread: no allocation per row.
+    thread_local std::vector<uint16_t> blended;
+    const size_t need = blended_row_values(*w.walk);
+    if (blended.size() < need) blended.resize(need);
+    blend_rows_avx2(rows, *w.walk, blended.data());
+    sample_walk_avx2(blended.data(), w.walk->offset.data() + index, w.walk->weight.data() + index * 4, count,
+                     out);
+    return;
+  }
+#endif
+  sample_run(rows, fixed_at(w.layout.x0, w.layout.step, w.columns.first + index), w.layout.step, count,
+             w.last_column, out);
+}
+
 // Card columns [first, last] deep inside the card (d < -1), all sampled or filled.
 void card_interior(const FrameWork& w, const CardRow& row, int64_t first, int64_t last, uint8_t* line) {
   const int64_t pad = w.card.pad;
-  first = std::max(first, pad);
-  last = std::min(last, pad + w.card.card_width - 1);
   const int64_t s_first = std::max(first, pad + w.columns.first);
   const int64_t s_last = std::min(last, pad + w.columns.last);
   for (int64_t x = first; x <= last; ++x) {
     if (x >= s_first && x <= s_last) {
-      sample_run(row.rows, fixed_at(w.layout.x0, w.layout.step, x - pad), w.layout.step, s_last - x + 1,
-                 w.last_column, line + x * 4);
+      sample_columns(w, row.rows, x - pad - w.columns.first, s_last - x + 1, line + x * 4);
       x = s_last;
     } else {
       std::memcpy(line + x * 4, kFillBgra, 4);
@@ -134,44 +132,55 @@ void card_interior(const FrameWork& w, const CardRow& row, int64_t first, int64_
   }
 }
 
+void copy_background(const FrameWork& w, int64_t r, uint8_t* line, int64_t from, int64_t to) {
+  if (from < to) std::memcpy(line + from * 4, w.background + r * w.out_stride + from * 4, size_t(to - from) * 4);
+}
+
 void card_row(const FrameWork& w, int64_t r, uint8_t* line) {
   // Only pixels inside the card change per frame: the shadow outside it is
   // already in the background, and rows beyond the card's rows hold no inside
   // pixel. Inside pixels of a row without a source row keep the background.
-  const FrameLayout& L = w.layout;
-  const int64_t v = r - L.pad;
-  if (v < 0 || v >= L.card_height) return;
-  const i128 sy = i128{L.y0} + i128{v} * L.step;
-  if (sy < 0 || sy > L.y_max) return;
-  const CardRow row{source_rows(w.source, w.source_stride, static_cast<int64_t>(sy), L.visible_height)};
-
   const int64_t width = w.c->width;
+  const int64_t v = r - w.layout.pad;
+  if (v < w.rows.first || v > w.rows.last) {
+    copy_background(w, r, line, 0, width);
+    return;
+  }
+  const int64_t sy = fixed_at(w.layout.y0, w.layout.step, v);
+  const CardRow row{source_rows(w.source, w.source_stride, sy, w.layout.visible_height)};
+
   const RowColumns rc = row_columns(w.card, width, r);
   const int64_t left_in = rc.left(0, 0.0f);
   const int64_t left_inner = rc.left(left_in, -1.0f);
   const int64_t right_edge = rc.right(rc.split, width, -1.0f);
   const int64_t right_out = rc.right(right_edge, width, 0.0f);
+  // The interior's pixels are all written below; the background goes only
+  // where something keeps or blends it.
+  const int64_t inner_first = std::max(left_inner, w.card.pad);
+  const int64_t inner_last = std::min(right_edge - 1, w.card.pad + w.card.card_width - 1);
+  if (inner_first > inner_last) {
+    copy_background(w, r, line, 0, width);
+  } else {
+    copy_background(w, r, line, 0, inner_first);
+    copy_background(w, r, line, inner_last + 1, width);
+  }
   for (int64_t x = left_in; x < left_inner; ++x) card_pixel(w, row, x, rc.d(x), line + x * 4);
-  card_interior(w, row, left_inner, right_edge - 1, line);
+  if (inner_first <= inner_last) card_interior(w, row, inner_first, inner_last, line);
   for (int64_t x = right_edge; x < right_out; ++x) card_pixel(w, row, x, rc.d(x), line + x * 4);
 }
 
 // Without a card the zoomed recording fills the frame edge to edge.
 void full_frame_row(const FrameWork& w, int64_t r, uint8_t* line) {
-  const FrameLayout& L = w.layout;
-  const i128 sy = i128{L.y0} + i128{r} * L.step;
-  if (sy < 0 || sy > L.y_max) return;
-  const SourceRows rows = source_rows(w.source, w.source_stride, static_cast<int64_t>(sy), L.visible_height);
-  if (w.columns.first > w.columns.last) return;
-  sample_run(rows, fixed_at(L.x0, L.step, w.columns.first), L.step, w.columns.last - w.columns.first + 1,
-             w.last_column, line + w.columns.first * 4);
-}
-
-void composite_frame_rows(const FrameWork& w, uint32_t r) {
-  uint8_t* line = w.out + r * w.out_stride;
-  std::memcpy(line, w.background + r * w.out_stride, w.out_stride);
-  if (w.layout.pad == 0) full_frame_row(w, r, line);
-  else card_row(w, r, line);
+  const int64_t width = w.c->width;
+  if (r < w.rows.first || r > w.rows.last || w.columns.first > w.columns.last) {
+    copy_background(w, r, line, 0, width);
+    return;
+  }
+  const int64_t sy = fixed_at(w.layout.y0, w.layout.step, r);
+  const SourceRows rows = source_rows(w.source, w.source_stride, sy, w.layout.visible_height);
+  copy_background(w, r, line, 0, w.columns.first);
+  copy_background(w, r, line, w.columns.last + 1, width);
+  sample_columns(w, rows, 0, w.columns.last - w.columns.first + 1, line + w.columns.first * 4);
 }
 
 bool fits(size_t have, uint64_t a, uint64_t b, uint64_t c) {
@@ -180,6 +189,12 @@ bool fits(size_t have, uint64_t a, uint64_t b, uint64_t c) {
 }
 
 }  // namespace
+
+void composite_frame_rows(const FrameWork& w, uint32_t r) {
+  uint8_t* line = w.out + r * w.out_stride;
+  if (w.layout.pad == 0) full_frame_row(w, r, line);
+  else card_row(w, r, line);
+}
 
 CardShape card_shape(const Compositor& c) {
   const CompositorSettings& s = c.settings;
@@ -247,20 +262,19 @@ FrameLayout frame_layout(const Compositor& c, const CameraState& camera) {
   return L;
 }
 
-void compose_frame(const Compositor& c, double t_ms, std::span<const uint8_t> source,
-                   std::span<uint8_t> out) {
-  const CameraState camera = camera_at(c, t_ms);
+bool prepare_frame(const Compositor& c, double t_ms, std::span<const uint8_t> source, std::span<uint8_t> out,
+                   ColumnWalk& walk, FrameWork& w) {
+  w.camera = camera_at(c, t_ms);
   // A source of no rows has nothing to sample; the sampler needs one row.
-  if (c.source_width == 0 || c.source_height == 0 || c.width == 0 || c.height == 0) return;
-  if (!fits(source.size(), c.source_width, 4, c.source_height)) return;
-  if (!fits(out.size(), c.width, 4, c.height)) return;
+  if (c.source_width == 0 || c.source_height == 0 || c.width == 0 || c.height == 0) return false;
+  if (!fits(source.size(), c.source_width, 4, c.source_height)) return false;
+  if (!fits(out.size(), c.width, 4, c.height)) return false;
   const size_t frame_bytes = size_t{c.width} * c.height * 4;
-  if (c.background.size() != frame_bytes) return;
+  if (c.background.size() != frame_bytes) return false;
 
-  FrameWork w;
   w.c = &c;
   w.background = c.shaded_background.size() == frame_bytes ? c.shaded_background.data() : c.background.data();
-  w.layout = frame_layout(c, camera);
+  w.layout = frame_layout(c, w.camera);
   w.source = source.data();
   w.source_stride = size_t{c.source_width} * 4;
   w.out = out.data();
@@ -269,19 +283,54 @@ void compose_frame(const Compositor& c, double t_ms, std::span<const uint8_t> so
   const FrameLayout& L = w.layout;
   w.card = card_shape(c);
   w.columns = sample_span(L.x0, L.step, L.x_max, L.pad == 0 ? int64_t{c.width} : L.card_width);
+  w.rows = sample_span(L.y0, L.step, L.y_max, L.pad == 0 ? int64_t{c.height} : L.card_height);
+  w.walk = nullptr;
+#if defined(__x86_64__)
+  if (has_avx2() && w.columns.first <= w.columns.last) {
+    build_column_walk(fixed_at(L.x0, L.step, w.columns.first), L.step, w.columns.last - w.columns.first + 1,
+                      w.last_column, walk);
+    w.walk = &walk;
+  }
+#endif
+  return true;
+}
 
+SourceRect sampled_source(const FrameWork& w) {
+  const FrameLayout& L = w.layout;
+  if (w.rows.first > w.rows.last || w.columns.first > w.columns.last) return {};
+  // Each sample reads its pixel and the one right of it and below it.
+  const auto top = static_cast<uint32_t>(fixed_at(L.y0, L.step, w.rows.first) >> 16);
+  const auto bottom = std::min(static_cast<uint32_t>(fixed_at(L.y0, L.step, w.rows.last) >> 16) + 1,
+                               L.visible_height - 1);
+  const auto left = static_cast<uint32_t>(fixed_at(L.x0, L.step, w.columns.first) >> 16);
+  const auto right = std::min(static_cast<uint32_t>(fixed_at(L.x0, L.step, w.columns.last) >> 16) + 1,
+                              w.last_column);
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+void draw_overlays(const FrameWork& w, double t_ms, std::span<uint8_t> out, RowWindow rows) {
+  const Compositor& c = *w.c;
+  const auto scale = static_cast<float>(w.layout.scale);
+  if (c.settings.click_effect.enabled) {
+    draw_click_effects(c.clicks, t_ms, w.camera.center_x, w.camera.center_y, scale,
+                       static_cast<float>(c.source_width), static_cast<float>(c.source_height),
+                       c.width, c.height, c.settings.click_effect, out, rows);
+  }
+  if (!c.settings.mouse_samples.empty() && c.settings.cursor_style != "none")
+    draw_cursor(c, t_ms, w.camera, scale, out, rows);
+}
+
+void compose_frame(const Compositor& c, double t_ms, std::span<const uint8_t> source,
+                   std::span<uint8_t> out) {
+  // The column walk of the calling thread's frames; the row tasks only read
+  // it, and they never call compose_frame themselves.
+  thread_local ColumnWalk walk;
+  FrameWork w;
+  if (!prepare_frame(c, t_ms, source, out, walk, w)) return;
   tbb::parallel_for(tbb::blocked_range<uint32_t>(0, c.height), [&w](const tbb::blocked_range<uint32_t>& rows) {
     for (uint32_t r = rows.begin(); r != rows.end(); ++r) composite_frame_rows(w, r);
   });
-
-  const auto scale = static_cast<float>(L.scale);
-  if (c.settings.click_effect.enabled) {
-    draw_click_effects(c.clicks, t_ms, camera.center_x, camera.center_y, scale,
-                       static_cast<float>(c.source_width), static_cast<float>(c.source_height),
-                       c.width, c.height, c.settings.click_effect, out);
-  }
-  if (!c.settings.mouse_samples.empty() && c.settings.cursor_style != "none")
-    draw_cursor(c, t_ms, camera, scale, out);
+  draw_overlays(w, t_ms, out, {});
 }
 
 }  // namespace tavlet::encoder

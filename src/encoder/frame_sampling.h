@@ -1,11 +1,12 @@
 #pragma once
 // Bilinear sampling of the source frame in 16.16 fixed point with 8-bit
-// weights, the inner loop of the frame composition. The SSE2 paths compute the
+// weights, the inner loop of the frame composition. The SIMD paths compute the
 // very same integers as the scalar one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -101,72 +102,118 @@ __attribute__((target("avx2"))) inline __m256i divide_by_65025_avx2(__m256i sum)
   return _mm256_or_si256(q02, _mm256_slli_epi64(q13, 32));
 }
 
-// The SSE2 loop of sample_run on four samples at a time: each 128-bit half
-// does what the SSE2 loop does for one pair (samples 0 and 1 in the low half,
-// 2 and 3 in the high half), so the integers are the same. Returns how many
-// samples it wrote; the caller finishes the rest.
-__attribute__((target("avx2"))) inline int64_t sample_run_avx2(const SourceRows& rows, int64_t sx, int64_t step,
-                                                               int64_t count, uint32_t last_column, uint8_t* out) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i wy0 = _mm256_set1_epi16(static_cast<short>(255 - rows.fy));
-  const __m256i wy1 = _mm256_set1_epi16(static_cast<short>(rows.fy));
-  // Lambdas do not take the function's target, so only plain code here.
-  auto pair_at = [](const uint8_t* row, int64_t x) {
-    uint64_t v;
-    std::memcpy(&v, row + size_t(static_cast<uint32_t>(x >> 16)) * 4, 8);
-    return static_cast<long long>(v);
-  };
-  auto fx_of = [](int64_t x) { return static_cast<uint64_t>((x >> 8) & 255); };
-  // A weight in four 16-bit lanes: the SSE2 x_weights without eight inserts.
-  auto four = [](uint64_t w) { return static_cast<long long>(w * 0x0001000100010001ull); };
-  int64_t i = 0;
-  for (; i + 3 < count; i += 4, sx += 4 * step, out += 16) {
-    const int64_t s1 = sx + step, s2 = sx + 2 * step, s3 = sx + 3 * step;
-    if (static_cast<uint32_t>(s3 >> 16) >= last_column) break;
-    const uint64_t f0 = fx_of(sx), f1 = fx_of(s1), f2 = fx_of(s2), f3 = fx_of(s3);
-    const __m256i wa = _mm256_set_epi64x(four(f2), four(255 - f2), four(f0), four(255 - f0));
-    const __m256i wb = _mm256_set_epi64x(four(f3), four(255 - f3), four(f1), four(255 - f1));
-    const __m256i top = _mm256_set_epi64x(pair_at(rows.top, s3), pair_at(rows.top, s2), pair_at(rows.top, s1),
-                                          pair_at(rows.top, sx));
-    const __m256i bottom = _mm256_set_epi64x(pair_at(rows.bottom, s3), pair_at(rows.bottom, s2),
-                                             pair_at(rows.bottom, s1), pair_at(rows.bottom, sx));
-    // Low half [s0 | s1], high half [s2 | s3], as the SSE2 loop's [a | b].
-    const __m256i ta = _mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wa);
-    const __m256i tb = _mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wb);
-    const __m256i ba = _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wa);
-    const __m256i bb = _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wb);
-    const __m256i h0 = _mm256_add_epi16(_mm256_unpacklo_epi64(ta, tb), _mm256_unpackhi_epi64(ta, tb));
-    const __m256i h1 = _mm256_add_epi16(_mm256_unpacklo_epi64(ba, bb), _mm256_unpackhi_epi64(ba, bb));
-    const __m256i lo0 = _mm256_mullo_epi16(h0, wy0), hi0 = _mm256_mulhi_epu16(h0, wy0);
-    const __m256i lo1 = _mm256_mullo_epi16(h1, wy1), hi1 = _mm256_mulhi_epu16(h1, wy1);
-    const __m256i sum_a = _mm256_add_epi32(_mm256_unpacklo_epi16(lo0, hi0), _mm256_unpacklo_epi16(lo1, hi1));
-    const __m256i sum_b = _mm256_add_epi32(_mm256_unpackhi_epi16(lo0, hi0), _mm256_unpackhi_epi16(lo1, hi1));
-    const __m256i q = _mm256_packs_epi32(divide_by_65025_avx2(sum_a), divide_by_65025_avx2(sum_b));
-    const __m256i bytes = _mm256_packus_epi16(q, zero);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8), _mm256_extracti128_si256(bytes, 1));
-  }
-  return i;
-}
-
 inline bool has_avx2() {
   static const bool supported = __builtin_cpu_supports("avx2");
   return supported;
 }
 #endif
 
-// `count` consecutive samples from sx on, stepping by `step`; four at a time
-// with AVX2, two with SSE2, where all have their right neighbour in the row.
+// The bilinear sum taken rows first: V(c) = (255 - fy) x P(r0, c) + fy x P(r1, c)
+// per channel, which is at most 65025, then (255 - fx) x V(c0) + fx x V(c1).
+// The integer is the same as in the four-term form, so is the result. The
+// walk over the columns is the same in every row of a frame, so where each
+// sample reads and its horizontal weights are worked out once per frame.
+struct ColumnWalk {
+  std::vector<uint32_t> offset;  // per sample: byte offset of V(c0) in the blended row
+  std::vector<uint32_t> weight;  // per sample, four times: (255 - fx) | fx << 16
+  uint32_t first_column = 0;     // source columns the samples read, c1 included
+  uint32_t last_column = 0;
+};
+
+// `count` samples from sx on (all within 0..x_max), stepping by `step`.
+inline void build_column_walk(int64_t sx, int64_t step, int64_t count, uint32_t last_column, ColumnWalk& walk) {
+  walk.offset.resize(size_t(std::max<int64_t>(count, 0)));
+  walk.weight.resize(walk.offset.size() * 4);
+  if (count <= 0) return;
+  walk.first_column = static_cast<uint32_t>(sx >> 16);
+  uint32_t c0 = walk.first_column;
+  for (int64_t i = 0; i < count; ++i, sx += step) {
+    c0 = static_cast<uint32_t>(sx >> 16);
+    const auto fx = static_cast<uint32_t>((sx >> 8) & 255);
+    walk.offset[size_t(i)] = (c0 - walk.first_column) * 8;
+    const uint32_t w = (255 - fx) | fx << 16;
+    for (int k = 0; k < 4; ++k) walk.weight[size_t(i) * 4 + k] = w;
+  }
+  walk.last_column = std::min(c0 + 1, last_column);
+}
+
+// Values of a blended row: 4 channels per column, each V xor 0x8000, which is
+// V - 32768 read as a signed 16-bit number (V itself does not fit one).
+inline size_t blended_row_values(const ColumnWalk& walk) {
+  return (size_t{walk.last_column} - walk.first_column + 2) * 4;
+}
+
+inline void sample_walk_scalar(const uint16_t* blended, const uint32_t* offset, const uint32_t* weight,
+                               int64_t count, uint8_t* out) {
+  for (int64_t i = 0; i < count; ++i, out += 4) {
+    const uint16_t* v = blended + offset[i] / 2;
+    const uint32_t w0 = weight[i * 4] & 0xFFFF, w1 = weight[i * 4] >> 16;
+    for (int ch = 0; ch < 4; ++ch)
+      out[ch] = static_cast<uint8_t>((uint32_t(v[ch] ^ 0x8000) * w0 + uint32_t(v[4 + ch] ^ 0x8000) * w1) / 65025);
+  }
+}
+
+#if defined(__x86_64__)
+// The row pair blended over the walk's columns into `blended`, whose last
+// column is repeated once more: c1 of the last source column is itself.
+__attribute__((target("avx2"))) inline void blend_rows_avx2(const SourceRows& rows, const ColumnWalk& walk,
+                                                            uint16_t* blended) {
+  const __m256i wy0 = _mm256_set1_epi16(static_cast<short>(255 - rows.fy));
+  const __m256i wy1 = _mm256_set1_epi16(static_cast<short>(rows.fy));
+  const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+  const uint8_t* top = rows.top + size_t{walk.first_column} * 4;
+  const uint8_t* bottom = rows.bottom + size_t{walk.first_column} * 4;
+  const size_t bytes = (size_t{walk.last_column} - walk.first_column + 1) * 4;
+  size_t i = 0;
+  // Each product is at most 255 x 255 and so is their sum: 16-bit lanes hold them.
+  for (; i + 16 <= bytes; i += 16) {
+    const __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
+    const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)));
+    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(t, wy0), _mm256_mullo_epi16(b, wy1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended + i), _mm256_xor_si256(v, flip));
+  }
+  for (; i < bytes; ++i)
+    blended[i] = static_cast<uint16_t>((top[i] * (255 - rows.fy) + bottom[i] * rows.fy) ^ 0x8000);
+  std::memcpy(blended + bytes, blended + bytes - 4, 8);
+}
+
+// Samples [0, count) of a walk (offset and weight start at the first one)
+// from a blended row, two per 256-bit lane pair: the two V of each channel
+// side by side, multiplied by their weights and added by one madd.
+__attribute__((target("avx2"))) inline void sample_walk_avx2(const uint16_t* blended, const uint32_t* offset,
+                                                             const uint32_t* weight, int64_t count, uint8_t* out) {
+  const auto* base = reinterpret_cast<const uint8_t*>(blended);
+  const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                         0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  // The madd sums (V - 32768) x w over weights that add up to 255.
+  const __m256i bias = _mm256_set1_epi32(255 * 32768);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int64_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i q[4];
+    for (int k = 0; k < 4; ++k) {
+      const int64_t a = i + 2 * k;
+      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offset[a]));
+      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offset[a + 1]));
+      const __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(va), vb, 1), pairs);
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + a * 4));
+      q[k] = divide_by_65025_avx2(_mm256_add_epi32(_mm256_madd_epi16(v, w), bias));
+    }
+    // Lanes hold samples [0 | 1], [2 | 3] ...; the packs interleave them by
+    // 128-bit lane, the permutation puts them back in order.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm256_permutevar8x32_epi32(bytes, order));
+  }
+  sample_walk_scalar(blended, offset + i, weight + i * 4, count - i, out + i * 4);
+}
+#endif
+
+// `count` consecutive samples from sx on, stepping by `step`, straight from
+// the source rows; two at a time with SSE2 where both have their right
+// neighbour in the row. Processors with AVX2 take the column walk instead.
 inline void sample_run(const SourceRows& rows, int64_t sx, int64_t step, int64_t count, uint32_t last_column,
                        uint8_t* out) {
   int64_t i = 0;
-#if defined(__x86_64__)
-  if (has_avx2()) {
-    i = sample_run_avx2(rows, sx, step, count, last_column, out);
-    sx += i * step;
-    out += i * 4;
-  }
-#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i wy0 = _mm_set1_epi16(static_cast<short>(255 - rows.fy));

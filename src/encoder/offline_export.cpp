@@ -10,6 +10,7 @@
 #include "encoder/compositor.h"
 #include "encoder/export_encoder_command.h"
 #include "encoder/export_progress.h"
+#include "encoder/yuv_compose.h"
 #include "platform/child_process.h"
 #include "tools/app_log.h"
 #include "tools/encoder_choice.h"
@@ -163,12 +164,12 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   if (tools.encoder.empty()) tools.encoder = tools::preferred_encoder();
 
   FrameComposer compose = options.composer_override;
-  std::shared_ptr<Compositor> compositor;
+  YuvComposer compose_yuv;
   if (!compose) {
-    compositor = std::make_shared<Compositor>(make_compositor(
-        source.width, source.height, work.size.width, work.size.height, compositor_settings_from(settings)));
-    compose = [compositor](double t, std::span<const uint8_t> src, std::span<uint8_t> out) {
-      compose_frame(*compositor, t, src, out);
+    auto composer = std::make_shared<YuvFrameComposer>(std::make_shared<const Compositor>(make_compositor(
+        source.width, source.height, work.size.width, work.size.height, compositor_settings_from(settings))));
+    compose_yuv = [composer](double t, std::span<const uint8_t> src, std::span<uint8_t> out) {
+      composer->compose(t, src, out);
     };
   }
 
@@ -196,6 +197,7 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   p.in_time_ms = settings.in_time_ms;
   p.cuts = cuts;
   p.compose = compose;
+  p.compose_yuv = compose_yuv;
   p.cancel = &g_cancel_requested;
   auto last_progress = std::chrono::steady_clock::now();
   p.on_frame = [&](uint64_t composed, double elapsed) {
