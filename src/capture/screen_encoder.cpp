@@ -14,7 +14,9 @@ std::vector<std::string> encoder_options(std::string_view encoder, uint32_t fps)
   if (encoder == "h264_nvenc") return {"-preset", "p1", "-tune", "ull", "-rc", "cbr", "-pix_fmt", "yuv420p"};
   if (encoder == "h264_amf") return {"-usage", "lowlatency", "-pix_fmt", "yuv420p"};
   if (encoder == "h264_qsv") return {"-preset", "veryfast", "-pix_fmt", "yuv420p"};
-  return {"-pix_fmt", "yuv420p", "-preset", "ultrafast", "-tune", "zerolatency", "-threads", "0",
+  // Two slice threads: x264's automatic count (1.5 per processor) costs up to
+  // three times the CPU per frame of a screen, and one thread leaves no headroom.
+  return {"-pix_fmt", "yuv420p", "-preset", "ultrafast", "-tune", "zerolatency", "-threads", "2",
           "-g",       fmt::to_string(fps), "-bf", "0", "-crf", "22"};
 }
 

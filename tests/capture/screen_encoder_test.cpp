@@ -24,9 +24,9 @@ TEST(ScreenEncoder, ArgumentsPerEncoder) {
       {"h264_amf", {"-usage", "lowlatency", "-pix_fmt", "yuv420p"}},
       {"h264_qsv", {"-preset", "veryfast", "-pix_fmt", "yuv420p"}},
       {"libx264",
-       {"-pix_fmt", "yuv420p", "-preset", "ultrafast", "-tune", "zerolatency", "-threads", "0", "-g", "30", "-bf", "0",
+       {"-pix_fmt", "yuv420p", "-preset", "ultrafast", "-tune", "zerolatency", "-threads", "2", "-g", "30", "-bf", "0",
         "-crf", "22"}},
-      {"h264_nvenc ", {"-pix_fmt", "yuv420p", "-preset", "ultrafast", "-tune", "zerolatency", "-threads", "0", "-g",
+      {"h264_nvenc ", {"-pix_fmt", "yuv420p", "-preset", "ultrafast", "-tune", "zerolatency", "-threads", "2", "-g",
                        "30", "-bf", "0", "-crf", "22"}},  // names compare whole: anything else is the software set
   };
   for (const Case& c : cases) {
