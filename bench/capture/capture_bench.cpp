@@ -18,6 +18,7 @@
 //
 //   capture_bench                 1080p30 and 1080p60 for 10 s, then 20 x 2 s at 30 fps
 //   TAVLET_BENCH_SECONDS=20 TAVLET_BENCH_REPEATS=50 capture_bench
+//   TAVLET_BENCH_VERBOSE=1 capture_bench   also lists each faulty frame
 //
 // Pin it for figures (the X server and FFmpeg inherit the affinity):
 //   taskset -c 4,5,6 capture_bench
@@ -287,6 +288,7 @@ struct FrameTiming {
   size_t longest_repeat = 0;          // frames in the longest run of one counter
   double median_age_ms = 0;           // slot instant minus the shown drawing's instant
   double worst_age_ms = 0;
+  std::string faults;  // " frame:kind:age ms" for each faulty frame, for TAVLET_BENCH_VERBOSE
 };
 
 double percent(size_t part, size_t whole) { return whole == 0 ? 0 : 100.0 * part / whole; }
@@ -319,7 +321,11 @@ FrameTiming judge_frames(const std::vector<int64_t>& counters, const ScreenPaint
     timing.late += late;
     timing.ahead += ahead;
     timing.duplicated += duplicated;
-    if (k < first_second && (late || ahead || duplicated)) ++timing.faults_in_first_second;
+    if (late || ahead || duplicated) {
+      timing.faults_in_first_second += k < first_second;
+      timing.faults += fmt::format(" {}:{}{}{}:{:.1f}", k, late ? "L" : "", duplicated ? "D" : "", ahead ? "A" : "",
+                                   (slot - shown) / 1e6);
+    }
     ages.push_back((slot - shown) / 1e6);
   }
   if (!ages.empty()) {
@@ -358,9 +364,9 @@ struct CpuSnapshot {
   double x_server = 0;
   std::map<std::string, double> threads;
 
-  static CpuSnapshot take(ScreenPainter& painter, std::optional<long> x_server) {
-    return {process_cpu_secs(),     painter.cpu_secs(), reaped_children_cpu_secs(), pid_cpu_secs(child_named("ffmpeg")),
-            pid_cpu_secs(x_server), own_thread_cpu()};
+  static CpuSnapshot take(ScreenPainter& painter, std::optional<long> x_server, std::optional<long> encoder) {
+    return {process_cpu_secs(),    painter.cpu_secs(),     reaped_children_cpu_secs(),
+            pid_cpu_secs(encoder), pid_cpu_secs(x_server), own_thread_cpu()};
   }
 };
 
@@ -395,15 +401,17 @@ Recording record(uint32_t fps, std::chrono::milliseconds length, ScreenPainter& 
     result.error = "the capture did not start";
     return result;
   }
+  const auto encoder = child_named("ffmpeg");
   std::this_thread::sleep_for(kArmedWait);
+  // The snapshot first: the start signal must follow its clock reading at once.
+  const CpuSnapshot begin = CpuSnapshot::take(painter, x_server, encoder);
   const uint64_t start_ns = platform::qpc_now_ns();
-  const CpuSnapshot begin = CpuSnapshot::take(painter, x_server);
   engine.begin_recording(start_ns);
   platform::sleep_until_ns(start_ns + static_cast<uint64_t>(length.count()) * 1'000'000);
-  const CpuSnapshot last = CpuSnapshot::take(painter, x_server);
+  const CpuSnapshot last = CpuSnapshot::take(painter, x_server, encoder);
   const uint64_t stop_ns = platform::qpc_now_ns();
   engine.stop();
-  const CpuSnapshot end = CpuSnapshot::take(painter, x_server);
+  const CpuSnapshot end = CpuSnapshot::take(painter, x_server, encoder);
 
   const uint64_t interval_ns = 1'000'000'000 / fps;
   result.recorded_secs = static_cast<double>(stop_ns - start_ns) / 1e9;
@@ -419,10 +427,10 @@ Recording record(uint32_t fps, std::chrono::milliseconds length, ScreenPainter& 
 }
 
 // X server cores while only the painter draws.
-double x_server_idle_cores(ScreenPainter& painter, std::optional<long> x_server) {
-  const auto before = CpuSnapshot::take(painter, x_server);
+double x_server_idle_cores(std::optional<long> x_server) {
+  const double before = pid_cpu_secs(x_server);
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  return (CpuSnapshot::take(painter, x_server).x_server - before.x_server) / 2.0;
+  return (pid_cpu_secs(x_server) - before) / 2.0;
 }
 
 // ---------------------------------------------------------------- the summary
@@ -556,7 +564,7 @@ int main() {
   std::vector<Recording> runs;
   {
     StdoutToFile engine_log(dir.path() + "/engine.log");
-    x_idle = x_server_idle_cores(painter, x_server);
+    x_idle = x_server_idle_cores(x_server);
     const auto length = std::chrono::milliseconds(seconds * 1000);
     std::fprintf(stderr, "recording 1080p30 and 1080p60 for %d s each...\n", seconds);
     r30 = record(30, length, painter, x_server, dir.path() + "/r30");
@@ -576,6 +584,10 @@ int main() {
       "   second; age: slot instant minus the shown drawing's instant; CPU in cores per recorded second)\n");
   print_recording_row("1080p30", r30, x_idle);
   print_recording_row("1080p60", r60, x_idle);
+  if (std::getenv("TAVLET_BENCH_VERBOSE") != nullptr) {
+    std::printf("  faulty frames (frame:Late/Dup/Ahead:age ms) at 30 fps:%s\n", r30.timing.faults.c_str());
+    std::printf("  faulty frames at 60 fps:%s\n", r60.timing.faults.c_str());
+  }
   print_goals(r30, r60);
   print_busiest_threads(r30);
   print_busiest_threads(r60);
