@@ -11,7 +11,10 @@
 //   TAVLET_BENCH_SECONDS=60 TAVLET_BENCH_ROUNDS=5 TAVLET_BENCH_CPUS=2,3 export_bench
 //
 // It prints every run, then per configuration the medians, the export's speed
-// against real time and its wall time as a ratio of the pipe's. A third run
+// against real time and its wall time as a ratio of the pipe's. Beside them
+// stand the CPU seconds of each run (the export's with its FFmpeg children,
+// and the program's own share): on a machine shared with other work the wall
+// times wander, the CPU times much less. A third run
 // per round times the same pipe carrying BGRA, the format the pipes carried
 // before, for reference.
 #include <algorithm>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "encoder/offline_export.h"
@@ -38,6 +42,8 @@ namespace fs = std::filesystem;
 using namespace tavlet;
 using namespace tavlet::encoder;
 using Args = std::vector<std::string>;
+
+constexpr uint32_t kFps = 30;
 
 int env_int(const char* name, int fallback) {
   const char* env = std::getenv(name);
@@ -79,7 +85,7 @@ OfflineExportConfig bench_config(const fs::path& session, const fs::path& out, i
   c.session_dir = session.string();
   c.output_path = out.string();
   c.resolution = "1080p";
-  c.fps = 30;
+  c.fps = kFps;
   c.in_time_ms = 0;
   c.out_time_ms = uint64_t(secs) * 1000;
   c.enhance_audio = false;
@@ -151,9 +157,24 @@ std::pair<Args, Args> export_commands(const fs::path& session, int secs) {
   return {decoder, encoder};
 }
 
-// Seconds from the start of a child to its end; it must succeed.
-double timed_run(const Args& command) {
+// CPU seconds (user and system) of all reaped children so far, theirs included.
+double children_cpu_seconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+struct Timed {
+  double wall = 0;
+  double cpu = 0;  // the run's processes together
+};
+
+// Time from the start of a child to its end, and the CPU time of it and its
+// children; it must succeed.
+Timed timed_run(const Args& command) {
   platform::SpawnOptions o{.program = command.front(), .args = Args(command.begin() + 1, command.end())};
+  const double cpu0 = children_cpu_seconds();
   const auto t0 = std::chrono::steady_clock::now();
   auto r = platform::run_to_completion(o, std::chrono::minutes(30));
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -161,7 +182,18 @@ double timed_run(const Args& command) {
     fmt::print(stderr, "{} failed\n", command.back());
     std::exit(1);
   }
-  return s;
+  return {s, children_cpu_seconds() - cpu0};
+}
+
+// The export child's own CPU time (its threads, without FFmpeg), which it
+// leaves in the session folder.
+fs::path own_cpu_file(const fs::path& session) { return session / "export_own_cpu.txt"; }
+
+double read_own_cpu(const fs::path& session) {
+  std::ifstream in(own_cpu_file(session));
+  double v = 0;
+  in >> v;
+  return v;
 }
 
 double median(std::vector<double> v) {
@@ -175,6 +207,10 @@ int export_once(const fs::path& session, int secs) {
   auto got = start_offline_export(bench_config(session, session / "bench_out.mp4", secs),
                                   {ExportTools{"ffmpeg", "ffprobe", "libx264"}, {}});
   if (!got) fmt::print(stderr, "{}\n", got.error());
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  std::ofstream(own_cpu_file(session)) << sec(u.ru_utime) + sec(u.ru_stime) << "\n";
   return got ? 0 : 1;
 }
 
@@ -208,24 +244,33 @@ int main(int argc, char** argv) {
   struct Config { std::string name; Args prefix; };
   for (const Config& config : {Config{fmt::format("all {} cores", ::sysconf(_SC_NPROCESSORS_ONLN)), {}},
                                Config{fmt::format("2 cores ({})", two_cores), {"taskset", "-c", two_cores}}}) {
-    std::vector<double> export_s, pipe_s, bgra_s;
+    std::vector<double> export_s, pipe_s, bgra_s, export_cpu, pipe_cpu, own_cpu;
     auto with_prefix = [&](const Args& command) {
       Args full = config.prefix;
       full.insert(full.end(), command.begin(), command.end());
       return full;
     };
     for (int i = 0; i < rounds; ++i) {
-      export_s.push_back(timed_run(with_prefix(exported)));
-      pipe_s.push_back(timed_run(with_prefix(pipe)));
-      bgra_s.push_back(timed_run(with_prefix(bgra_pipe)));
-      fmt::print("  {} round {}: export {:.2f} s, bare pipe {:.2f} s, ratio {:.3f}; BGRA pipe {:.2f} s\n",
-                 config.name, i + 1, export_s.back(), pipe_s.back(), export_s.back() / pipe_s.back(),
-                 bgra_s.back());
+      const Timed e = timed_run(with_prefix(exported));
+      const Timed p = timed_run(with_prefix(pipe));
+      bgra_s.push_back(timed_run(with_prefix(bgra_pipe)).wall);
+      export_s.push_back(e.wall);
+      pipe_s.push_back(p.wall);
+      export_cpu.push_back(e.cpu);
+      pipe_cpu.push_back(p.cpu);
+      own_cpu.push_back(read_own_cpu(session));
+      fmt::print("  {} round {}: export {:.2f} s, bare pipe {:.2f} s, ratio {:.3f}; CPU export {:.1f} s "
+                 "(program {:.1f} s), pipe {:.1f} s, ratio {:.3f}; BGRA pipe {:.2f} s\n",
+                 config.name, i + 1, e.wall, p.wall, e.wall / p.wall, e.cpu, own_cpu.back(), p.cpu,
+                 e.cpu / p.cpu, bgra_s.back());
     }
     const double e = median(export_s), p = median(pipe_s), b = median(bgra_s);
+    const double ec = median(export_cpu), pc = median(pipe_cpu), oc = median(own_cpu);
     fmt::print("{}: export {:.2f} s ({:.2f}x real time), bare pipe {:.2f} s ({:.2f}x real time), "
-               "export / pipe {:.3f}; BGRA pipe {:.2f} s ({:.2f}x real time)\n",
-               config.name, e, secs / e, p, secs / p, e / p, b, secs / b);
+               "export / pipe {:.3f}; CPU export {:.1f} s (program {:.1f} s, {:.1f} ms per frame), "
+               "pipe {:.1f} s, export / pipe {:.3f}; BGRA pipe {:.2f} s ({:.2f}x real time)\n",
+               config.name, e, secs / e, p, secs / p, e / p, ec, oc, oc * 1000 / (secs * double(kFps)), pc, ec / pc, b,
+               secs / b);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include <fmt/format.h>
 
@@ -114,6 +115,12 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
 
   ExportTools tools = options.tools;
   if (tools.ffprobe.empty()) tools.ffprobe = tools::find_ffprobe();
+  // Every ffprobe start costs a few tenths of a second before the first
+  // frame: the size probe runs beside the audio choice and the duration
+  // probes, which may start their own.
+  auto size_probe = std::async(std::launch::async, [ffprobe = tools.ffprobe, video = source_video.string()] {
+    return probe_source_size(ffprobe, video);
+  });
   const AudioInputs audio = choose_audio(settings, dir, tools.ffprobe);
   if (tools.ffmpeg.empty()) tools.ffmpeg = tools::find_ffmpeg();
 
@@ -125,9 +132,6 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
     if (same_file(output_path, p))
       return fail("Export failed: the output file '{}' is one of the recording's source files",
                   settings.output_path);
-
-  const FrameSize source = probe_source_size(tools.ffprobe, source_video.string());
-  const WorkSize work = work_size_for(source, output);
 
   const auto format_probe = [&](const std::string& p) {
     return tools::probe_format_duration_with(tools.ffprobe, p);
@@ -155,6 +159,8 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   }
   const uint64_t net_frames =
       net_frame_count(settings.in_time_ms, settings.out_time_ms, end_ms, cut_ms, fps);
+  const FrameSize source = size_probe.get();
+  const WorkSize work = work_size_for(source, output);
 
   fmt::print(
       "[OfflineExport] source {}x{} -> work {}x{} -> out {}x{} @{}fps, {} net frame(s) (cuts: "
@@ -166,10 +172,15 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   FrameComposer compose = options.composer_override;
   YuvComposer compose_yuv;
   if (!compose) {
-    auto composer = std::make_shared<YuvFrameComposer>(std::make_shared<const Compositor>(make_compositor(
-        source.width, source.height, work.size.width, work.size.height, compositor_settings_from(settings))));
+    // The background is built while the decoder and the encoder start; the
+    // first frame waits for it.
+    std::shared_future<std::shared_ptr<YuvFrameComposer>> composer =
+        std::async(std::launch::async, [look = compositor_settings_from(settings), source, work]() mutable {
+          return std::make_shared<YuvFrameComposer>(std::make_shared<const Compositor>(make_compositor(
+              source.width, source.height, work.size.width, work.size.height, std::move(look))));
+        }).share();
     compose_yuv = [composer](double t, std::span<const uint8_t> src, std::span<uint8_t> out) {
-      composer->compose(t, src, out);
+      composer.get()->compose(t, src, out);
     };
   }
 

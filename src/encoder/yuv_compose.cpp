@@ -1,6 +1,7 @@
 #include "encoder/yuv_compose.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <tbb/blocked_range.h>
@@ -20,14 +21,17 @@ constexpr uint32_t kBandRows = 16;
 YuvFrameComposer::YuvFrameComposer(std::shared_ptr<const Compositor> compositor) : c_(std::move(compositor)) {
   source_size_ = {c_->source_width, c_->source_height};
   work_size_ = {c_->width, c_->height};
-  source_bgra_.resize(size_t{source_size_.width} * source_size_.height * 4);
-  work_bgra_.resize(size_t{work_size_.width} * work_size_.height * 4);
+  source_bgra_bytes_ = size_t{source_size_.width} * source_size_.height * 4;
+  work_bgra_bytes_ = size_t{work_size_.width} * work_size_.height * 4;
+  source_bgra_ = std::make_unique_for_overwrite<uint8_t[]>(source_bgra_bytes_);
+  work_bgra_ = std::make_unique_for_overwrite<uint8_t[]>(work_bgra_bytes_);
 }
 
 void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std::span<uint8_t> out) {
   if (source.size() < yuv420_frame_bytes(source_size_) || out.size() < yuv420_frame_bytes(work_size_)) return;
   FrameWork w;
-  if (!prepare_frame(*c_, t_ms, source_bgra_, work_bgra_, walk_, w)) return;
+  const std::span<uint8_t> work_bgra(work_bgra_.get(), work_bgra_bytes_);
+  if (!prepare_frame(*c_, t_ms, std::span(source_bgra_.get(), source_bgra_bytes_), work_bgra, walk_, w)) return;
 
   // Rows and columns that no sample reads stay as they were: the rows never
   // look at them. Starting on even ones keeps the chroma pairs whole.
@@ -35,7 +39,7 @@ void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std
   if (rect.width > 0) {
     const uint32_t x = rect.x & ~1u, y = rect.y & ~1u;
     yuv420_rect_to_bgra(source.data(), source_size_, x, y, rect.x + rect.width - x, rect.y + rect.height - y,
-                        source_bgra_.data());
+                        source_bgra_.get());
   }
 
   const uint32_t height = work_size_.height;
@@ -47,8 +51,8 @@ void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std
       for (uint32_t r = first; r < end; ++r) composite_frame_rows(w, r);
       // The overlays change single pixels from their own values, so drawing
       // each band's rows apart gives the whole frame's pixels.
-      draw_overlays(w, t_ms, work_bgra_, {first, end});
-      bgra_rows_to_yuv420(work_bgra_.data(), work_size_, first, end - first, out.data());
+      draw_overlays(w, t_ms, work_bgra, {first, end});
+      bgra_rows_to_yuv420(work_bgra.data(), work_size_, first, end - first, out.data());
     }
   });
 }

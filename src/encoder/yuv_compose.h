@@ -4,6 +4,7 @@
 // converts only the part of the source that the card samples, composes the
 // frame in bands of rows and turns each band back into yuv420p while it is
 // still in cache.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -28,8 +29,10 @@ class YuvFrameComposer {
  private:
   std::shared_ptr<const Compositor> c_;
   FrameSize source_size_, work_size_;
-  std::vector<uint8_t> source_bgra_;  // only the sampled part is filled per frame
-  std::vector<uint8_t> work_bgra_;
+  // Left unfilled: only what a frame writes first is ever read.
+  std::unique_ptr<uint8_t[]> source_bgra_;  // the sampled part of each frame
+  std::unique_ptr<uint8_t[]> work_bgra_;
+  size_t source_bgra_bytes_ = 0, work_bgra_bytes_ = 0;
   ColumnWalk walk_;
 };
 
