@@ -56,7 +56,9 @@ void draw_click_effects(std::span<const ClickPoint> clicks, double t, float cent
   if (clicks.empty() || !fx.enabled) return;
   // A non-positive life time would divide 0 by 0: such effects never show.
   if (!(fx.duration_ms > 0)) return;
-  if (width == 0 || height == 0 || out.size() / 4 / width < height) return;
+  if (width == 0 || height == 0 || rows.first >= height) return;
+  const uint32_t row_end = std::min(rows.end, height);
+  if (out.size() / 4 / width < row_end - rows.first) return;
 
   const double born_after = t - fx.duration_ms;
   auto it = std::ranges::partition_point(
@@ -88,9 +90,9 @@ void draw_click_effects(std::span<const ClickPoint> clicks, double t, float cent
     const int64_t j1 = std::min<int64_t>(height - 1, ceil_i64(s.y + b));
     if (!(i0 < i1 && j0 < j1)) continue;
 
-    const int64_t j_end = std::min<int64_t>(j1 + 1, rows.end);
+    const int64_t j_end = std::min<int64_t>(j1 + 1, row_end);
     for (int64_t j = std::max<int64_t>(j0, rows.first); j < j_end; ++j) {
-      uint8_t* px = out.data() + j * stride + i0 * 4;
+      uint8_t* px = out.data() + (j - rows.first) * stride + i0 * 4;
       const float dy = static_cast<float>(j) + 0.5f - s.y;
       for (int64_t i = i0; i <= i1; ++i, px += 4) {
         const float dx = static_cast<float>(i) + 0.5f - s.x;

@@ -37,8 +37,9 @@ struct ClickEffectSettings {
   bool enabled = true;
 };
 
-// Output rows [first, end) that a drawing step may change: a frame composed
-// in bands draws each band's share of the overlays. The whole frame by default.
+// Output rows [first, end) that a drawing step may change, held by its
+// buffer from row `first` on: a frame composed in bands draws each band's
+// share of the overlays into the band. The whole frame by default.
 struct RowWindow {
   uint32_t first = 0;
   uint32_t end = UINT32_MAX;

@@ -41,7 +41,7 @@ struct Frame {
   std::span<uint8_t> bytes;
   int64_t width = 0, height = 0;
   RowWindow rows;
-  uint8_t* at(int64_t i, int64_t j) const { return bytes.data() + (j * width + i) * 4; }
+  uint8_t* at(int64_t i, int64_t j) const { return bytes.data() + ((j - rows.first) * width + i) * 4; }
   // The rows j0..j1 of a shape, limited to the window.
   int64_t first_row(int64_t j0) const { return std::max<int64_t>(j0, rows.first); }
   int64_t end_row(int64_t j1) const { return std::min<int64_t>(j1 + 1, rows.end); }
@@ -152,7 +152,9 @@ void draw_cursor(const Compositor& c, double t_ms, const CameraState& camera, fl
   if (c.settings.mouse_samples.empty()) return;
   const CursorLook look = look_for(c.settings.cursor_style);
   if (look.kind == CursorKind::None) return;
-  if (c.width == 0 || c.height == 0 || out.size() / 4 / c.width < c.height) return;
+  if (c.width == 0 || c.height == 0 || rows.first >= c.height) return;
+  rows.end = std::min(rows.end, c.height);
+  if (out.size() / 4 / c.width < rows.end - rows.first) return;
 
   const SourcePoint at = cursor_at(c, t_ms);
   const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);

@@ -76,12 +76,9 @@ RowColumns row_columns(const CardShape& card, int64_t width, int64_t r) {
   return rc;
 }
 
-struct CardRow {
-  SourceRows rows;
-};
 
 // An edge pixel inside the card (-1 <= d < 0), or any inside pixel.
-void card_pixel(const FrameWork& w, const CardRow& row, int64_t column, float d, uint8_t* px) {
+void card_pixel(const FrameWork& w, const SourceRows& rows, int64_t column, float d, uint8_t* px) {
   const int64_t u = column - w.card.pad;
   if (u < 0 || u >= w.card.card_width) return;
   if (u < w.columns.first || u > w.columns.last) {
@@ -89,7 +86,7 @@ void card_pixel(const FrameWork& w, const CardRow& row, int64_t column, float d,
     return;
   }
   uint8_t s[4];
-  bilinear(row.rows, fixed_at(w.layout.x0, w.layout.step, u), w.last_column, s);
+  bilinear(rows, fixed_at(w.layout.x0, w.layout.step, u), w.last_column, s);
   if (d < -1) {
     std::memcpy(px, s, 4);
     return;
@@ -118,13 +115,13 @@ void sample_columns(const FrameWork& w, const SourceRows& rows, int64_t index, i
 }
 
 // Card columns [first, last] deep inside the card (d < -1), all sampled or filled.
-void card_interior(const FrameWork& w, const CardRow& row, int64_t first, int64_t last, uint8_t* line) {
+void card_interior(const FrameWork& w, const SourceRows& rows, int64_t first, int64_t last, uint8_t* line) {
   const int64_t pad = w.card.pad;
   const int64_t s_first = std::max(first, pad + w.columns.first);
   const int64_t s_last = std::min(last, pad + w.columns.last);
   for (int64_t x = first; x <= last; ++x) {
     if (x >= s_first && x <= s_last) {
-      sample_columns(w, row.rows, x - pad - w.columns.first, s_last - x + 1, line + x * 4);
+      sample_columns(w, rows, x - pad - w.columns.first, s_last - x + 1, line + x * 4);
       x = s_last;
     } else {
       std::memcpy(line + x * 4, kFillBgra, 4);
@@ -136,7 +133,16 @@ void copy_background(const FrameWork& w, int64_t r, uint8_t* line, int64_t from,
   if (from < to) std::memcpy(line + from * 4, w.background + r * w.out_stride + from * 4, size_t(to - from) * 4);
 }
 
-void card_row(const FrameWork& w, int64_t r, uint8_t* line) {
+// The row pair that source position sy blends, from the view.
+SourceRows view_rows(const FrameWork& w, const SourceView& view, int64_t sy) {
+  if (!view.pixels) return {};  // a band whose rows sample no column
+  const auto r0 = static_cast<uint32_t>(sy >> 16);
+  const uint32_t r1 = std::min(r0 + 1, w.layout.visible_height - 1);
+  return {view.pixels + size_t{r0 - view.first_row} * w.source_stride,
+          view.pixels + size_t{r1 - view.first_row} * w.source_stride, static_cast<uint32_t>((sy >> 8) & 255)};
+}
+
+void card_row(const FrameWork& w, int64_t r, const SourceView& view, uint8_t* line) {
   // Only pixels inside the card change per frame: the shadow outside it is
   // already in the background, and rows beyond the card's rows hold no inside
   // pixel. Inside pixels of a row without a source row keep the background.
@@ -146,8 +152,7 @@ void card_row(const FrameWork& w, int64_t r, uint8_t* line) {
     copy_background(w, r, line, 0, width);
     return;
   }
-  const int64_t sy = fixed_at(w.layout.y0, w.layout.step, v);
-  const CardRow row{source_rows(w.source, w.source_stride, sy, w.layout.visible_height)};
+  const SourceRows rows = view_rows(w, view, fixed_at(w.layout.y0, w.layout.step, v));
 
   const RowColumns rc = row_columns(w.card, width, r);
   const int64_t left_in = rc.left(0, 0.0f);
@@ -164,20 +169,19 @@ void card_row(const FrameWork& w, int64_t r, uint8_t* line) {
     copy_background(w, r, line, 0, inner_first);
     copy_background(w, r, line, inner_last + 1, width);
   }
-  for (int64_t x = left_in; x < left_inner; ++x) card_pixel(w, row, x, rc.d(x), line + x * 4);
-  if (inner_first <= inner_last) card_interior(w, row, inner_first, inner_last, line);
-  for (int64_t x = right_edge; x < right_out; ++x) card_pixel(w, row, x, rc.d(x), line + x * 4);
+  for (int64_t x = left_in; x < left_inner; ++x) card_pixel(w, rows, x, rc.d(x), line + x * 4);
+  if (inner_first <= inner_last) card_interior(w, rows, inner_first, inner_last, line);
+  for (int64_t x = right_edge; x < right_out; ++x) card_pixel(w, rows, x, rc.d(x), line + x * 4);
 }
 
 // Without a card the zoomed recording fills the frame edge to edge.
-void full_frame_row(const FrameWork& w, int64_t r, uint8_t* line) {
+void full_frame_row(const FrameWork& w, int64_t r, const SourceView& view, uint8_t* line) {
   const int64_t width = w.c->width;
   if (r < w.rows.first || r > w.rows.last || w.columns.first > w.columns.last) {
     copy_background(w, r, line, 0, width);
     return;
   }
-  const int64_t sy = fixed_at(w.layout.y0, w.layout.step, r);
-  const SourceRows rows = source_rows(w.source, w.source_stride, sy, w.layout.visible_height);
+  const SourceRows rows = view_rows(w, view, fixed_at(w.layout.y0, w.layout.step, r));
   copy_background(w, r, line, 0, w.columns.first);
   copy_background(w, r, line, w.columns.last + 1, width);
   sample_columns(w, rows, 0, w.columns.last - w.columns.first + 1, line + w.columns.first * 4);
@@ -190,10 +194,9 @@ bool fits(size_t have, uint64_t a, uint64_t b, uint64_t c) {
 
 }  // namespace
 
-void composite_frame_rows(const FrameWork& w, uint32_t r) {
-  uint8_t* line = w.out + r * w.out_stride;
-  if (w.layout.pad == 0) full_frame_row(w, r, line);
-  else card_row(w, r, line);
+void composite_frame_row(const FrameWork& w, uint32_t r, const SourceView& source, uint8_t* line) {
+  if (w.layout.pad == 0) full_frame_row(w, r, source, line);
+  else card_row(w, r, source, line);
 }
 
 CardShape card_shape(const Compositor& c) {
@@ -262,22 +265,20 @@ FrameLayout frame_layout(const Compositor& c, const CameraState& camera) {
   return L;
 }
 
-bool prepare_frame(const Compositor& c, double t_ms, std::span<const uint8_t> source, std::span<uint8_t> out,
-                   ColumnWalk& walk, FrameWork& w) {
+bool prepare_frame(const Compositor& c, double t_ms, size_t source_bytes, size_t out_bytes, ColumnWalk& walk,
+                   FrameWork& w) {
   w.camera = camera_at(c, t_ms);
   // A source of no rows has nothing to sample; the sampler needs one row.
   if (c.source_width == 0 || c.source_height == 0 || c.width == 0 || c.height == 0) return false;
-  if (!fits(source.size(), c.source_width, 4, c.source_height)) return false;
-  if (!fits(out.size(), c.width, 4, c.height)) return false;
+  if (!fits(source_bytes, c.source_width, 4, c.source_height)) return false;
+  if (!fits(out_bytes, c.width, 4, c.height)) return false;
   const size_t frame_bytes = size_t{c.width} * c.height * 4;
   if (c.background.size() != frame_bytes) return false;
 
   w.c = &c;
   w.background = c.shaded_background.size() == frame_bytes ? c.shaded_background.data() : c.background.data();
   w.layout = frame_layout(c, w.camera);
-  w.source = source.data();
   w.source_stride = size_t{c.source_width} * 4;
-  w.out = out.data();
   w.out_stride = size_t{c.width} * 4;
   w.last_column = c.source_width - 1;
   const FrameLayout& L = w.layout;
@@ -295,13 +296,15 @@ bool prepare_frame(const Compositor& c, double t_ms, std::span<const uint8_t> so
   return true;
 }
 
-SourceRect sampled_source(const FrameWork& w) {
+SourceRect sampled_source(const FrameWork& w, uint32_t first, uint32_t end) {
   const FrameLayout& L = w.layout;
-  if (w.rows.first > w.rows.last || w.columns.first > w.columns.last) return {};
+  // Output rows [first, end) as sampled rows of the card (or of the frame).
+  const int64_t from = std::max<int64_t>(int64_t{first} - L.pad, w.rows.first);
+  const int64_t to = std::min<int64_t>(int64_t{std::min(end, w.c->height)} - 1 - L.pad, w.rows.last);
+  if (from > to || w.columns.first > w.columns.last) return {};
   // Each sample reads its pixel and the one right of it and below it.
-  const auto top = static_cast<uint32_t>(fixed_at(L.y0, L.step, w.rows.first) >> 16);
-  const auto bottom = std::min(static_cast<uint32_t>(fixed_at(L.y0, L.step, w.rows.last) >> 16) + 1,
-                               L.visible_height - 1);
+  const auto top = static_cast<uint32_t>(fixed_at(L.y0, L.step, from) >> 16);
+  const auto bottom = std::min(static_cast<uint32_t>(fixed_at(L.y0, L.step, to) >> 16) + 1, L.visible_height - 1);
   const auto left = static_cast<uint32_t>(fixed_at(L.x0, L.step, w.columns.first) >> 16);
   const auto right = std::min(static_cast<uint32_t>(fixed_at(L.x0, L.step, w.columns.last) >> 16) + 1,
                               w.last_column);
@@ -326,9 +329,11 @@ void compose_frame(const Compositor& c, double t_ms, std::span<const uint8_t> so
   // it, and they never call compose_frame themselves.
   thread_local ColumnWalk walk;
   FrameWork w;
-  if (!prepare_frame(c, t_ms, source, out, walk, w)) return;
-  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, c.height), [&w](const tbb::blocked_range<uint32_t>& rows) {
-    for (uint32_t r = rows.begin(); r != rows.end(); ++r) composite_frame_rows(w, r);
+  if (!prepare_frame(c, t_ms, source.size(), out.size(), walk, w)) return;
+  const SourceView view{source.data(), 0};
+  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, c.height), [&](const tbb::blocked_range<uint32_t>& rows) {
+    for (uint32_t r = rows.begin(); r != rows.end(); ++r)
+      composite_frame_row(w, r, view, out.data() + r * w.out_stride);
   });
   draw_overlays(w, t_ms, out, {});
 }

@@ -24,9 +24,7 @@ struct FrameWork {
   CameraState camera;
   FrameLayout layout;
   CardShape card;
-  const uint8_t* source = nullptr;
   size_t source_stride = 0;
-  uint8_t* out = nullptr;
   size_t out_stride = 0;
   uint32_t last_column = 0;
   ColumnSpan columns;  // card columns (or frame columns without a card) with a source sample
@@ -39,18 +37,25 @@ struct SourceRect {
   uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// Source rows as a row reads them: `pixels` holds source rows from
+// `first_row` on, each of the full source width.
+struct SourceView {
+  const uint8_t* pixels = nullptr;
+  uint32_t first_row = 0;
+};
+
 // Everything per frame before the rows: false when the frame must be left
 // alone (a size of 0, a buffer too short). `walk` is filled for the rows.
-bool prepare_frame(const Compositor& c, double t_ms, std::span<const uint8_t> source, std::span<uint8_t> out,
-                   ColumnWalk& walk, FrameWork& w);
+bool prepare_frame(const Compositor& c, double t_ms, size_t source_bytes, size_t out_bytes, ColumnWalk& walk,
+                   FrameWork& w);
 
-// The part of the source that the rows of this frame read; empty when none.
-SourceRect sampled_source(const FrameWork& w);
+// The part of the source that output rows [first, end) read; empty when none.
+SourceRect sampled_source(const FrameWork& w, uint32_t first = 0, uint32_t end = UINT32_MAX);
 
-// Output row r: background, card, shadow (the row's pixels only).
-void composite_frame_rows(const FrameWork& w, uint32_t r);
+// Output row r into `line`: background, card, shadow.
+void composite_frame_row(const FrameWork& w, uint32_t r, const SourceView& source, uint8_t* line);
 
-// Click effects and cursor, on the rows of `rows` only.
+// Click effects and cursor on the rows of `rows` only, held by `out`.
 void draw_overlays(const FrameWork& w, double t_ms, std::span<uint8_t> out, RowWindow rows);
 
 }  // namespace tavlet::encoder

@@ -24,12 +24,6 @@ struct SourceRows {
   uint32_t fy = 0;
 };
 
-inline SourceRows source_rows(const uint8_t* source, size_t stride, int64_t sy, uint32_t visible_height) {
-  const auto r0 = static_cast<uint32_t>(sy >> 16);
-  const uint32_t r1 = std::min(r0 + 1, visible_height - 1);
-  return {source + r0 * stride, source + r1 * stride, static_cast<uint32_t>((sy >> 8) & 255)};
-}
-
 // Bilinear sample with 8-bit weights. The sum is taken in the separable form
 // (255 - fy) x ((255 - fx) x P00 + fx x P01) + fy x ((255 - fx) x P10 + fx x P11),
 // which is the same integer as the four-term form, then divided by 65025.

@@ -1,7 +1,6 @@
 #include "encoder/yuv_compose.h"
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 #include <tbb/blocked_range.h>
@@ -13,46 +12,57 @@
 namespace tavlet::encoder {
 namespace {
 
-// Rows per task; even, so each band is whole chroma rows.
-constexpr uint32_t kBandRows = 16;
+// Output rows per band: even, so each band is whole chroma rows. Bands of 32
+// rows at 1920 wide keep a band's source and composed rows within about half
+// a megabyte, while the source rows that two bands share and both convert
+// stay a small part of the work.
+constexpr uint32_t kBandRows = 32;
+
+// A band buffer grows at a worker's first bands and then keeps its size;
+// what it held for an earlier band is never read.
+void reserve_bytes(std::vector<uint8_t>& buffer, size_t bytes) {
+  if (buffer.size() < bytes) buffer.resize(bytes);
+}
 
 }  // namespace
 
 YuvFrameComposer::YuvFrameComposer(std::shared_ptr<const Compositor> compositor) : c_(std::move(compositor)) {
   source_size_ = {c_->source_width, c_->source_height};
   work_size_ = {c_->width, c_->height};
-  source_bgra_bytes_ = size_t{source_size_.width} * source_size_.height * 4;
-  work_bgra_bytes_ = size_t{work_size_.width} * work_size_.height * 4;
-  source_bgra_ = std::make_unique_for_overwrite<uint8_t[]>(source_bgra_bytes_);
-  work_bgra_ = std::make_unique_for_overwrite<uint8_t[]>(work_bgra_bytes_);
 }
 
 void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std::span<uint8_t> out) {
   if (source.size() < yuv420_frame_bytes(source_size_) || out.size() < yuv420_frame_bytes(work_size_)) return;
   FrameWork w;
-  const std::span<uint8_t> work_bgra(work_bgra_.get(), work_bgra_bytes_);
-  if (!prepare_frame(*c_, t_ms, std::span(source_bgra_.get(), source_bgra_bytes_), work_bgra, walk_, w)) return;
-
-  // Rows and columns that no sample reads stay as they were: the rows never
-  // look at them. Starting on even ones keeps the chroma pairs whole.
-  const SourceRect rect = sampled_source(w);
-  if (rect.width > 0) {
-    const uint32_t x = rect.x & ~1u, y = rect.y & ~1u;
-    yuv420_rect_to_bgra(source.data(), source_size_, x, y, rect.x + rect.width - x, rect.y + rect.height - y,
-                        source_bgra_.get());
-  }
+  const size_t source_bgra = size_t{source_size_.width} * source_size_.height * 4;
+  const size_t work_bgra = size_t{work_size_.width} * work_size_.height * 4;
+  if (!prepare_frame(*c_, t_ms, source_bgra, work_bgra, walk_, w)) return;
 
   const uint32_t height = work_size_.height;
   const uint32_t bands = (height + kBandRows - 1) / kBandRows;
   tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands), [&](const tbb::blocked_range<uint32_t>& range) {
+    BandBuffers& buffers = bands_.local();
     for (uint32_t b = range.begin(); b != range.end(); ++b) {
       const uint32_t first = b * kBandRows;
       const uint32_t end = std::min(first + kBandRows, height);
-      for (uint32_t r = first; r < end; ++r) composite_frame_rows(w, r);
+      // The source pixels this band samples, from an even row and column so
+      // the chroma pairs stay whole. Nothing else of the band buffer is read.
+      SourceView view;
+      if (const SourceRect rect = sampled_source(w, first, end); rect.width > 0) {
+        const uint32_t x = rect.x & ~1u, y = rect.y & ~1u;
+        const uint32_t rows = rect.y + rect.height - y;
+        reserve_bytes(buffers.source, rows * w.source_stride);
+        yuv420_rows_to_bgra(source.data(), source_size_, x, y, rect.x + rect.width - x, rows,
+                            buffers.source.data());
+        view = {buffers.source.data(), y};
+      }
+      reserve_bytes(buffers.composed, (end - first) * w.out_stride);
+      for (uint32_t r = first; r < end; ++r)
+        composite_frame_row(w, r, view, buffers.composed.data() + (r - first) * w.out_stride);
       // The overlays change single pixels from their own values, so drawing
       // each band's rows apart gives the whole frame's pixels.
-      draw_overlays(w, t_ms, work_bgra, {first, end});
-      bgra_rows_to_yuv420(work_bgra.data(), work_size_, first, end - first, out.data());
+      draw_overlays(w, t_ms, std::span(buffers.composed.data(), (end - first) * w.out_stride), {first, end});
+      bgra_rows_to_yuv420(buffers.composed.data(), work_size_, first, end - first, out.data());
     }
   });
 }

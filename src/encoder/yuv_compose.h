@@ -1,14 +1,17 @@
 #pragma once
 // The export's composition from yuv420p to yuv420p: the frame loop hands the
-// decoded frame in the decoder's format and takes back the encoder's. It
-// converts only the part of the source that the card samples, composes the
-// frame in bands of rows and turns each band back into yuv420p while it is
-// still in cache.
+// decoded frame in the decoder's format and takes back the encoder's. The
+// frame is composed in bands of rows; each band converts only the source
+// rows and columns that its card rows sample, composes into a small buffer
+// of its own and turns it back into yuv420p while all of it is in cache, so
+// no whole BGRA picture is ever written.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
+
+#include <tbb/enumerable_thread_specific.h>
 
 #include "encoder/compositor.h"
 #include "encoder/export_timing.h"
@@ -27,13 +30,16 @@ class YuvFrameComposer {
   void compose(double t_ms, std::span<const uint8_t> source, std::span<uint8_t> out);
 
  private:
+  // A worker's band pictures; they grow once and are reused for every band.
+  struct BandBuffers {
+    std::vector<uint8_t> source;
+    std::vector<uint8_t> composed;
+  };
+
   std::shared_ptr<const Compositor> c_;
   FrameSize source_size_, work_size_;
-  // Left unfilled: only what a frame writes first is ever read.
-  std::unique_ptr<uint8_t[]> source_bgra_;  // the sampled part of each frame
-  std::unique_ptr<uint8_t[]> work_bgra_;
-  size_t source_bgra_bytes_ = 0, work_bgra_bytes_ = 0;
   ColumnWalk walk_;
+  tbb::enumerable_thread_specific<BandBuffers> bands_;
 };
 
 }  // namespace tavlet::encoder

@@ -55,49 +55,36 @@ size_t yuv420_frame_bytes(FrameSize size) {
 
 void yuv420_to_bgra(std::span<const uint8_t> yuv, FrameSize size, std::span<uint8_t> bgra) {
   if (!usable(size, yuv.size(), bgra.size())) return;
-  // libyuv's "ARGB" is B, G, R, A in memory: the compositor's BGRA.
-  yuv420_rect_to_bgra(yuv.data(), size, 0, 0, size.width, size.height, bgra.data());
+  const size_t stride = size_t{size.width} * 4;
+  for_each_band(size, [&](uint32_t first, uint32_t rows) {
+    yuv420_rows_to_bgra(yuv.data(), size, 0, first, size.width, rows, bgra.data() + first * stride);
+  });
 }
 
 void bgra_to_yuv420(std::span<const uint8_t> bgra, FrameSize size, std::span<uint8_t> yuv) {
   if (!usable(size, yuv.size(), bgra.size())) return;
+  const size_t stride = size_t{size.width} * 4;
   for_each_band(size, [&](uint32_t first, uint32_t rows) {
-    bgra_rows_to_yuv420(bgra.data(), size, first, rows, yuv.data());
+    bgra_rows_to_yuv420(bgra.data() + first * stride, size, first, rows, yuv.data());
   });
 }
 
-void yuv420_rect_to_bgra(const uint8_t* yuv, FrameSize size, uint32_t x, uint32_t y, uint32_t width,
-                         uint32_t height, uint8_t* bgra) {
+void yuv420_rows_to_bgra(const uint8_t* yuv, FrameSize size, uint32_t x, uint32_t y, uint32_t width,
+                         uint32_t height, uint8_t* bgra_rows) {
   if (width == 0 || height == 0) return;
   const Planes p = planes_of(size);
-  const uint8_t* luma = yuv + x;
-  const uint8_t* u = yuv + p.y_bytes + x / 2;
-  const uint8_t* v = u + p.c_bytes;
-  const size_t stride = size_t{size.width} * 4;
-  uint8_t* out = bgra + size_t{x} * 4;
-  const uint32_t bands = (height + kBandRows - 1) / kBandRows;
-  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands), [&](const tbb::blocked_range<uint32_t>& range) {
-    for (uint32_t b = range.begin(); b != range.end(); ++b) {
-      const uint32_t first = y + b * kBandRows;
-      const uint32_t rows = std::min(kBandRows, y + height - first);
-      const size_t c_row = first / 2;
-      libyuv::I420ToARGB(luma + first * p.y_stride, int(p.y_stride), u + c_row * p.c_stride, int(p.c_stride),
-                         v + c_row * p.c_stride, int(p.c_stride), out + first * stride, int(stride), int(width),
-                         int(rows));
-    }
-  });
+  const size_t c_row = y / 2;
+  const uint8_t* u = yuv + p.y_bytes + c_row * p.c_stride + x / 2;
+  // libyuv's "ARGB" is B, G, R, A in memory: the compositor's BGRA.
+  libyuv::I420ToARGB(yuv + y * p.y_stride + x, int(p.y_stride), u, int(p.c_stride), u + p.c_bytes,
+                     int(p.c_stride), bgra_rows + size_t{x} * 4, int(size.width * 4), int(width), int(height));
 }
 
-void bgra_rows_to_yuv420(const uint8_t* bgra, FrameSize size, uint32_t first, uint32_t rows, uint8_t* yuv) {
+void bgra_rows_to_yuv420(const uint8_t* bgra_rows, FrameSize size, uint32_t first, uint32_t rows, uint8_t* yuv) {
   const Planes p = planes_of(size);
-  uint8_t* y = yuv;
-  uint8_t* u = y + p.y_bytes;
-  uint8_t* v = u + p.c_bytes;
-  const size_t stride = size_t{size.width} * 4;
-  const size_t c_row = first / 2;
-  libyuv::ARGBToI420(bgra + first * stride, int(stride), y + first * p.y_stride, int(p.y_stride),
-                     u + c_row * p.c_stride, int(p.c_stride), v + c_row * p.c_stride, int(p.c_stride),
-                     int(size.width), int(rows));
+  uint8_t* u = yuv + p.y_bytes + first / 2 * p.c_stride;
+  libyuv::ARGBToI420(bgra_rows, int(size.width * 4), yuv + first * p.y_stride, int(p.y_stride), u,
+                     int(p.c_stride), u + p.c_bytes, int(p.c_stride), int(size.width), int(rows));
 }
 
 }  // namespace tavlet::encoder

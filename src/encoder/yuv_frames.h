@@ -24,15 +24,16 @@ void yuv420_to_bgra(std::span<const uint8_t> yuv, FrameSize size, std::span<uint
 // The reverse: each chroma sample is the mean of its 2 x 2 pixels.
 void bgra_to_yuv420(std::span<const uint8_t> bgra, FrameSize size, std::span<uint8_t> yuv);
 
-// Parts of a frame, for callers that have checked the buffer sizes above.
-// Each pixel comes out exactly as the whole frame's conversion makes it.
+// Parts of a frame, on the calling thread, for callers that have checked the
+// buffer sizes above. Each pixel comes out exactly as the whole frame's
+// conversion makes it. BGRA rows have the frame's full width.
 //
-// Columns [x, x + width) of rows [y, y + height) into the same place of the
-// frame's BGRA picture, on the oneTBB pool; x and y are even.
-void yuv420_rect_to_bgra(const uint8_t* yuv, FrameSize size, uint32_t x, uint32_t y, uint32_t width,
-                         uint32_t height, uint8_t* bgra);
-// Rows [first, first + rows) of the BGRA picture into the frame's planes, on
-// the calling thread; first is even.
-void bgra_rows_to_yuv420(const uint8_t* bgra, FrameSize size, uint32_t first, uint32_t rows, uint8_t* yuv);
+// Columns [x, x + width) of rows [y, y + height) into `bgra_rows`, which
+// holds rows from y on; x and y are even.
+void yuv420_rows_to_bgra(const uint8_t* yuv, FrameSize size, uint32_t x, uint32_t y, uint32_t width,
+                         uint32_t height, uint8_t* bgra_rows);
+// Rows [first, first + rows) held by `bgra_rows` into the frame's planes;
+// first is even.
+void bgra_rows_to_yuv420(const uint8_t* bgra_rows, FrameSize size, uint32_t first, uint32_t rows, uint8_t* yuv);
 
 }  // namespace tavlet::encoder
