@@ -6,8 +6,16 @@
 // before (the stream then has a backlog at the start). The offsets are
 // printed so later changes can be compared; the bound is generous for a loaded
 // machine, far below the backlog a start would otherwise carry.
+//
+// The recorder opens its stream when the recording is prepared, and the
+// recording starts after the page's three-second countdown; the test keeps
+// that order. It matters: PulseAudio hands a new monitor stream nothing of
+// what its sink had already rendered, and a sink that nobody asked for a low
+// latency renders up to two seconds ahead, so for up to two seconds after the
+// stream opens no sound reaches it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -100,6 +108,20 @@ class BeepStimulus {
   std::atomic<bool> stop_{false};
 };
 
+// Milliseconds, in 10 ms steps, of the first `secs` of the track in which the
+// hum (or anything) is missing.
+int silent_ms_at_start(const WavData& wav, double secs) {
+  const size_t window = wav.sample_rate_hz / 100;
+  const size_t frames = std::min<size_t>(wav.frame_count(), static_cast<size_t>(secs * wav.sample_rate_hz));
+  int silent_ms = 0;
+  for (size_t first = 0; first + window <= frames; first += window) {
+    float peak = 0;
+    for (size_t f = first; f < first + window; ++f) peak = std::max(peak, std::fabs(wav.samples[f * wav.channels]));
+    if (peak < 0.01f) silent_ms += 10;
+  }
+  return silent_ms;
+}
+
 // Onsets: the first sample of each run above the hum, at least 200 ms apart.
 std::vector<double> onset_secs(const WavData& wav) {
   std::vector<double> onsets;
@@ -133,17 +155,21 @@ class CaptureTiming : public ::testing::TestWithParam<bool> {
 
 TEST_P(CaptureTiming, BeepsLandWhereTheyWerePlayed) {
   const bool playing_before = GetParam();
-  AudioRecorder recorder(platform::make_audio_system(server_->address()));
-  ASSERT_TRUE(recorder.start(std::nullopt, true, dir_.string()));
-  // The start comes 1.5 s from now; beeps at irregular instants after it, and
-  // with sound before the start one beep before it that must not appear.
-  const uint64_t start_ns = platform::qpc_now_ns() + 1500 * kMs;
+  // With sound before the start it plays from 0.5 s before the recorder opens
+  // its stream, which is 3 s (the countdown) before the start. Beeps at
+  // irregular instants after the start, and with sound before the start one
+  // beep before it that must not appear.
+  const uint64_t open_ns = platform::qpc_now_ns() + (playing_before ? 500 : 0) * kMs;
+  const uint64_t start_ns = open_ns + 3000 * kMs;
   const std::vector<uint64_t> after_ms = {450, 1230, 1610, 2480, 2790};
   std::vector<uint64_t> beeps;
   if (playing_before) beeps.push_back(start_ns - 700 * kMs);
   for (uint64_t ms : after_ms) beeps.push_back(start_ns + ms * kMs);
   std::optional<BeepStimulus> stimulus;
   if (playing_before) stimulus.emplace(*server_, beeps);
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(open_ns)));
+  AudioRecorder recorder(platform::make_audio_system(server_->address()));
+  ASSERT_TRUE(recorder.start(std::nullopt, true, dir_.string()));
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(start_ns)));
   recorder.begin_recording(start_ns);
   if (!playing_before) {
@@ -172,6 +198,12 @@ TEST_P(CaptureTiming, BeepsLandWhereTheyWerePlayed) {
               playing_before ? "playing before" : "starting after", figures.c_str());
   // The stimulus itself lags by pacat's latency (about 20-40 ms).
   EXPECT_LT(std::fabs(worst_ms), 100.0) << figures;
+  if (playing_before) {
+    // The hum that played before the start is in the track from its first moment.
+    const int silent_ms = silent_ms_at_start(*wav, 0.5);
+    std::printf("[timing] system audio, sound playing before the start: %d ms of the first 0.5 s silent\n", silent_ms);
+    EXPECT_LE(silent_ms, 20);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, CaptureTiming, ::testing::Values(false, true),

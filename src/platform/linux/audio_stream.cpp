@@ -129,6 +129,11 @@ class PulseInputStream final : public AudioInputStream {
     }
   }
 
+  // A sink's monitor hands a new stream nothing of what the sink rendered
+  // before the stream was there, and a sink that nobody asked for a low
+  // latency renders up to two seconds ahead (an idle null sink, a timer-driven
+  // hardware sink): the first buffer can come that long after the start here.
+  // The recorder therefore starts its streams when the recording is prepared.
   Status start() override {
     LoopLock lock(connection_->loop());
     if (!pulse::wait_for(*connection_, pa_stream_cork(stream_, 0, on_success, connection_->loop()))) {
