@@ -66,6 +66,7 @@ Compositor make_compositor(uint32_t source_width, uint32_t source_height, uint32
   }
   c.settings = std::move(settings);
   c.shaded_background = shade_background(c);
+  c.card_rows = card_row_table(c);
   return c;
 }
 

@@ -75,6 +75,13 @@ struct CompositorSettings {
 // empty, absent look settings take the defaults above).
 CompositorSettings compositor_settings_from(const OfflineExportConfig& config);
 
+// The columns of one output row by their distance d to the card: the edge
+// bands (-1 <= d < 0) are [inside, inner) on the left and [edge, outside) on
+// the right, the columns between lie deep inside (d < -1).
+struct CardRowColumns {
+  int64_t inside = 0, inner = 0, edge = 0, outside = 0;
+};
+
 struct Compositor {
   uint32_t source_width = 0;
   uint32_t source_height = 0;  // full height, before the taskbar crop
@@ -85,6 +92,8 @@ struct Compositor {
   // The background with the card's shadow drawn in, which is the same in
   // every frame; empty when there is no shadow.
   std::vector<uint8_t> shaded_background;
+  // Per output row, the same in every frame; empty without a card.
+  std::vector<CardRowColumns> card_rows;
   std::vector<ClickPoint> clicks;   // ascending by time, stable
 };
 

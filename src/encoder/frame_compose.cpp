@@ -154,11 +154,11 @@ void card_row(const FrameWork& w, int64_t r, const SourceView& view, uint8_t* li
   }
   const SourceRows rows = view_rows(w, view, fixed_at(w.layout.y0, w.layout.step, v));
 
-  const RowColumns rc = row_columns(w.card, width, r);
-  const int64_t left_in = rc.left(0, 0.0f);
-  const int64_t left_inner = rc.left(left_in, -1.0f);
-  const int64_t right_edge = rc.right(rc.split, width, -1.0f);
-  const int64_t right_out = rc.right(right_edge, width, 0.0f);
+  const CardRowColumns cols =
+      w.c->card_rows.size() == w.c->height ? w.c->card_rows[size_t(r)] : card_row_columns(w.card, width, r);
+  const int64_t left_in = cols.inside, left_inner = cols.inner, right_edge = cols.edge, right_out = cols.outside;
+  const float qy = card_row_q(w.card, r);
+  auto d = [&](int64_t x) { return card_distance(w.card, x, qy); };
   // The interior's pixels are all written below; the background goes only
   // where something keeps or blends it.
   const int64_t inner_first = std::max(left_inner, w.card.pad);
@@ -169,9 +169,9 @@ void card_row(const FrameWork& w, int64_t r, const SourceView& view, uint8_t* li
     copy_background(w, r, line, 0, inner_first);
     copy_background(w, r, line, inner_last + 1, width);
   }
-  for (int64_t x = left_in; x < left_inner; ++x) card_pixel(w, rows, x, rc.d(x), line + x * 4);
+  for (int64_t x = left_in; x < left_inner; ++x) card_pixel(w, rows, x, d(x), line + x * 4);
   if (inner_first <= inner_last) card_interior(w, rows, inner_first, inner_last, line);
-  for (int64_t x = right_edge; x < right_out; ++x) card_pixel(w, rows, x, rc.d(x), line + x * 4);
+  for (int64_t x = right_edge; x < right_out; ++x) card_pixel(w, rows, x, d(x), line + x * 4);
 }
 
 // Without a card the zoomed recording fills the frame edge to edge.
@@ -197,6 +197,26 @@ bool fits(size_t have, uint64_t a, uint64_t b, uint64_t c) {
 void composite_frame_row(const FrameWork& w, uint32_t r, const SourceView& source, uint8_t* line) {
   if (w.layout.pad == 0) full_frame_row(w, r, source, line);
   else card_row(w, r, source, line);
+}
+
+CardRowColumns card_row_columns(const CardShape& card, int64_t width, int64_t r) {
+  const RowColumns rc = row_columns(card, width, r);
+  CardRowColumns cols;
+  cols.inside = rc.left(0, 0.0f);
+  cols.inner = rc.left(cols.inside, -1.0f);
+  cols.edge = rc.right(rc.split, width, -1.0f);
+  cols.outside = rc.right(cols.edge, width, 0.0f);
+  return cols;
+}
+
+std::vector<CardRowColumns> card_row_table(const Compositor& c) {
+  const CardShape card = card_shape(c);
+  if (card.pad == 0) return {};
+  std::vector<CardRowColumns> rows(c.height);
+  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, c.height), [&](const tbb::blocked_range<uint32_t>& range) {
+    for (uint32_t r = range.begin(); r != range.end(); ++r) rows[r] = card_row_columns(card, c.width, r);
+  });
+  return rows;
 }
 
 CardShape card_shape(const Compositor& c) {

@@ -56,6 +56,10 @@ inline float card_distance(const CardShape& card, int64_t column, float qy) {
   return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - card.radius;
 }
 
+// The card's columns of output row r (found by bisection), and of every row.
+CardRowColumns card_row_columns(const CardShape& card, int64_t width, int64_t r);
+std::vector<CardRowColumns> card_row_table(const Compositor& c);
+
 // The background with the card's shadow applied: the shadow does not depend on
 // the camera, so it is drawn once per export instead of once per frame. Empty
 // when the card has no shadow.
