@@ -1,5 +1,6 @@
 #include "encoder/offline_export.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -28,6 +29,10 @@ std::atomic<bool> g_cancel_requested{false};
 std::atomic<bool> g_export_running{false};
 
 constexpr std::chrono::seconds kProbeTimeout{20};
+
+// The files the real duration of a recording is measured from.
+constexpr const char* kDurationSources[] = {"mic_track.wav", "system_audio_track.wav", "timestamps.bin",
+                                            "tracking_events.json"};
 
 std::string_view trim(std::string_view s) {
   const auto* ws = " \t\r\n\f\v";
@@ -136,11 +141,25 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   const auto format_probe = [&](const std::string& p) {
     return tools::probe_format_duration_with(tools.ffprobe, p);
   };
+  // The video stream's length is wanted when a real duration turns up or no
+  // end is given: then it is probed beside the duration sources.
+  std::future<std::optional<double>> video_probe;
+  const bool length_likely = settings.out_time_ms <= settings.in_time_ms ||
+                             std::ranges::any_of(kDurationSources, [&](const char* name) {
+                               return fs::exists(dir / name, ec);
+                             });
+  if (length_likely) {
+    video_probe = std::async(std::launch::async, [ffprobe = tools.ffprobe, video = source_video.string()] {
+      return tools::probe_video_stream_with(ffprobe, video);
+    });
+  }
   const auto real = measure_real_duration(dir.string(), format_probe);
   std::optional<double> video_s;
   bool video_probed = false;
   auto video_length = [&] {
-    if (!video_probed) video_s = tools::probe_video_stream_with(tools.ffprobe, source_video.string());
+    if (!video_probed)
+      video_s = video_probe.valid() ? video_probe.get()
+                                    : tools::probe_video_stream_with(tools.ffprobe, source_video.string());
     video_probed = true;
     return video_s;
   };
