@@ -310,9 +310,10 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
     assert.equal(m.paired.length, EVENTS.length, `every flash has its beep: ${figures(m.paired)}`);
     assert.ok(own.paired.length > 0, 'FFmpeg\'s capture shows flashes and beeps');
     // FFmpeg's capture errs either way: the size of the offsets is compared,
-    // with a frame of margin for a loaded machine.
+    // with two frames of margin (the frame grid of each capture, and a loaded
+    // machine): what this catches is sound late by a backlog, tenths of a second.
     const [ours, theirs] = [Math.abs(median(m.paired)), Math.abs(median(own.paired))];
-    assert.ok(ours <= theirs + FRAME_MS, `program median ${ours.toFixed(1)} ms, FFmpeg ${theirs.toFixed(1)} ms`);
+    assert.ok(ours <= theirs + 2 * FRAME_MS, `program median ${ours.toFixed(1)} ms, FFmpeg ${theirs.toFixed(1)} ms`);
     // The hum that played before the start is in the track from its first moment.
     const first = firstSoundSecs(track, 0.005);
     assert.ok(first < 0.05, `the system audio track is silent for its first ${first.toFixed(3)} s`);
