@@ -4,6 +4,8 @@
 // consistent atomic; the newest frame is the one value behind a lock.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -51,9 +53,16 @@ inline uint64_t paused_ns_until(const CaptureCells& cells, uint64_t now_ns) {
   return total;
 }
 
-// The newest captured image: BGRA, rows top first, width x 4 bytes a row.
-// The grabber is the only writer, the frame writer the main reader; each holds
-// the lock for one whole-frame copy.
+// How far from a slot's deadline an image may have been taken and still be
+// that slot's frame: half a frame interval either way. The writer waits up to
+// the end of this window for a grab begun within it, so a grab that runs late
+// costs its slot a few milliseconds of freshness instead of a repeated frame.
+inline uint64_t fresh_window_ns(uint64_t frame_interval_ns) { return frame_interval_ns / 2; }
+
+// The newest captured image: BGRA, rows top first, width x 4 bytes a row,
+// with the clock reading at which the grab that produced or confirmed it
+// began (the instant it shows). The grabber is the only writer, the frame
+// writer the main reader; each holds the lock for one whole-frame pass.
 class LatestFrame {
  public:
   LatestFrame(int32_t width, int32_t height)
@@ -67,15 +76,32 @@ class LatestFrame {
     std::unique_lock lock(mutex_);
     std::copy_n(frame.begin(), std::min(frame.size(), bytes_.size()), bytes_.begin());
   }
-  // Takes `frame` (exactly size_bytes() long) as the newest image and hands
-  // back the previous one's storage: no copy.
-  void publish_swap(std::vector<std::byte>& frame) {
-    std::unique_lock lock(mutex_);
-    if (frame.size() == bytes_.size()) {
-      bytes_.swap(frame);
-    } else {
-      std::copy_n(frame.begin(), std::min(frame.size(), bytes_.size()), bytes_.begin());
+  // Takes `frame` (exactly size_bytes() long) as the newest image, taken at
+  // `taken_ns`, and hands back the previous one's storage: no copy.
+  void publish_swap(std::vector<std::byte>& frame, uint64_t taken_ns) {
+    {
+      std::unique_lock lock(mutex_);
+      if (frame.size() == bytes_.size()) {
+        bytes_.swap(frame);
+      } else {
+        std::copy_n(frame.begin(), std::min(frame.size(), bytes_.size()), bytes_.begin());
+      }
+      taken_ns_ = std::max(taken_ns_, taken_ns);
     }
+    grabbed_.notify_all();
+  }
+  // A grab begun at `taken_ns` found the screen unchanged (or failed): the
+  // image held is the one to use for that instant.
+  void confirm(uint64_t taken_ns) {
+    {
+      std::unique_lock lock(mutex_);
+      taken_ns_ = std::max(taken_ns_, taken_ns);
+    }
+    grabbed_.notify_all();
+  }
+  uint64_t taken_ns() const {
+    std::shared_lock lock(mutex_);
+    return taken_ns_;
   }
   // Calls read(bytes) with the frame under the read lock, for a reader that
   // transforms it rather than copying it.
@@ -83,6 +109,16 @@ class LatestFrame {
   void read(Read&& read) const {
     std::shared_lock lock(mutex_);
     read(std::span<const std::byte>(bytes_));
+  }
+  // As read(), after waiting at most `max_wait` for an image taken at or after
+  // `since_ns`. True when such an image was read, false when the wait ran out
+  // and the newest (older) image was read instead.
+  template <typename Read>
+  bool read_fresh(uint64_t since_ns, std::chrono::nanoseconds max_wait, Read&& read) const {
+    std::shared_lock lock(mutex_);
+    const bool fresh = grabbed_.wait_for(lock, max_wait, [&] { return taken_ns_ >= since_ns; });
+    read(std::span<const std::byte>(bytes_));
+    return fresh;
   }
   void copy_to(std::span<std::byte> out) const {
     std::shared_lock lock(mutex_);
@@ -93,7 +129,9 @@ class LatestFrame {
   int32_t width_;
   int32_t height_;
   mutable std::shared_mutex mutex_;
+  mutable std::condition_variable_any grabbed_;
   std::vector<std::byte> bytes_;
+  uint64_t taken_ns_ = 0;  // guarded by mutex_
 };
 
 }  // namespace tavlet::capture

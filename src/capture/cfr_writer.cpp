@@ -1,7 +1,5 @@
 #include "capture/cfr_writer.h"
 
-#include <vector>
-
 #include "base/log.h"
 
 namespace tavlet::capture {
@@ -19,7 +17,8 @@ const Logger kLog{"CaptureEngine"};
 
 }  // namespace
 
-CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& config, CfrWriterPorts& ports) {
+CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& config, CfrWriterPorts& ports,
+                               std::span<std::byte> frame) {
   CfrWriterResult result;
   while (!cells.is_recording.load() && cells.is_active.load()) ports.sleep_for_ns(kStartPollNs);
   if (!cells.is_active.load()) {
@@ -30,8 +29,8 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
   const uint64_t start = cells.start_time_ns.load();
   kLog.info("QPC-synchronized CFR screen capture started at {} ns -> '{}'", start, config.raw_path);
 
-  std::vector<std::byte> frame(config.frame_size);
   uint64_t& written = result.frames_written;
+  const uint64_t window = fresh_window_ns(config.frame_interval_ns);
 
   while (cells.is_recording.load()) {
     if (cells.is_paused.load()) {
@@ -41,7 +40,10 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
     // The frame grid runs on recorded time: wall time minus the pauses so far.
     const uint64_t base = start + cells.total_paused_ns.load();
 
-    ports.copy_latest_frame(frame);
+    // Frame `written` belongs to the slot at base + written x interval. After
+    // a resume that slot may still be ahead: the frame then waits for it.
+    const uint64_t slot = base + written * config.frame_interval_ns;
+    if (!ports.take_frame(frame, saturating_sub(slot, window), slot + window)) ++result.frames_stale;
     if (auto status = ports.write_frame(frame); !status) {
       kLog.info("Pipe closed: {}", status.error());
       result.pipe_error = status.error();
@@ -85,6 +87,8 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
   kLog.info("Perfect CFR capture completed: {} frames ({:.2f}s of video) over {:.2f}s real time -> '{}'", written,
             video_secs, static_cast<double>(result.recorded_ns) / 1e9, config.raw_path);
   if (result.frames_late > 0) kLog.info("{} frames left after their deadline (writer behind)", result.frames_late);
+  if (result.frames_stale > 0)
+    kLog.info("{} frames took an older image (no grab finished within their slot's window)", result.frames_stale);
   return result;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The constant-frame-rate writer: after the start signal it writes exactly one
-// frame per frame interval of recorded time (pauses cut out) from the newest
-// frame into the encoder, never skipping a frame; a writer that fell behind
-// writes back to back until it has caught up. At the end it tops the stream up
+// frame per frame interval of recorded time (pauses cut out) into the encoder,
+// never skipping a frame; a writer that fell behind writes back to back until
+// it has caught up. Each slot's frame is the image grabbed for it: the writer
+// waits, within the slot's freshness window, for a grab begun in that window,
+// while the slot times stay fixed. At the end it tops the stream up
 // towards the expected count (at most 5 frames) and closes the encoder's input.
 //
 // The loop reaches the clock, the frame, the encoder and the events only
@@ -25,7 +27,10 @@ class CfrWriterPorts {
   virtual void sleep_for_ns(uint64_t duration_ns) = 0;    // short polls
   virtual void sleep_until_ns(uint64_t deadline_ns) = 0;  // coarse part of the pacing
   virtual void cpu_relax() = 0;                           // between clock reads of the fine part
-  virtual void copy_latest_frame(std::span<std::byte> out) = 0;  // the newest image, as the encoder reads it
+  // The newest image, as the encoder reads it, once one taken at or after
+  // `fresh_since_ns` is there, or when the clock reaches `give_up_ns` (then the
+  // newest older one). True when the image is fresh.
+  virtual bool take_frame(std::span<std::byte> out, uint64_t fresh_since_ns, uint64_t give_up_ns) = 0;
   virtual Status write_frame(std::span<const std::byte> frame) = 0;
   virtual void finish_input() = 0;                        // flush and close the encoder's input
   virtual void on_new_second(uint64_t elapsed_secs) = 0;  // "timer-tick" and the tray
@@ -43,12 +48,16 @@ struct CfrWriterResult {
   uint64_t frames_written = 0;
   uint64_t frames_topped_up = 0;  // part of frames_written, added at the end
   uint64_t frames_late = 0;       // frames whose deadline had passed when they were written
+  uint64_t frames_stale = 0;      // frames taken without an image grabbed in their slot's window
   uint64_t recorded_ns = 0;
   std::optional<std::string> pipe_error;  // the main loop ended on a failed write
 };
 
 // Runs on the writer thread until the recording ends (or the capture is
 // deactivated before it starts); calls ports.finish_input() on every way out.
-CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& config, CfrWriterPorts& ports);
+// `frame` (config.frame_size bytes) is the caller's, made before the start
+// signal so that no allocation delays the first frame.
+CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& config, CfrWriterPorts& ports,
+                               std::span<std::byte> frame);
 
 }  // namespace tavlet::capture

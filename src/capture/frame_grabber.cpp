@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -18,8 +19,12 @@ namespace {
 
 const Logger kLog{"CaptureEngine"};
 // How long before a slot's deadline its image is grabbed: a full-screen grab
-// takes a few milliseconds.
-constexpr uint64_t kGrabLeadNs = 4'000'000;
+// takes a millisecond or two, and a loaded machine wakes the thread late.
+// At most a third of the interval, inside the slot's freshness window.
+constexpr uint64_t kGrabLeadNs = 5'000'000;
+// Before the start signal: how often the start is looked for between grabs.
+constexpr uint64_t kStandbyPollNs = 2'000'000;
+constexpr uint64_t kStandbyIntervalNs = 16'000'000;
 
 struct GrabBackendEntry {
   platform::GrabBackend backend;
@@ -57,38 +62,62 @@ std::unique_ptr<platform::ScreenGrabber> open_grab_chain(const platform::GrabRec
   return nullptr;
 }
 
+uint64_t next_recording_grab_ns(uint64_t interval_ns, uint64_t lead_ns, uint64_t base_ns, uint64_t last_grab_ns,
+                                uint64_t now_ns) {
+  const uint64_t window = fresh_window_ns(interval_ns);
+  // First slot not served by the last grab: deadline after last_grab + window.
+  const uint64_t unserved =
+      last_grab_ns + window < base_ns ? 0 : (last_grab_ns + window - base_ns) / interval_ns + 1;
+  // First slot whose writer still waits: deadline + window after now.
+  const uint64_t waiting = now_ns < base_ns + window ? 0 : (now_ns - window - base_ns) / interval_ns + 1;
+  const uint64_t deadline = base_ns + std::max(unserved, waiting) * interval_ns;
+  return std::max(now_ns, deadline > lead_ns ? deadline - lead_ns : 0);
+}
+
 void run_frame_grabber(GrabberJob job) {
   auto grabber = open_grab_chain(job.rect);
-  std::vector<std::byte> buffer(job.latest_frame->size_bytes());
+  CaptureCells& cells = *job.cells;
+  LatestFrame& latest = *job.latest_frame;
+  if (!grabber) {
+    // Nothing will ever be grabbed: the image held (black) counts as fresh
+    // for every slot, so the writer never waits for it.
+    latest.confirm(std::numeric_limits<uint64_t>::max());
+    while (cells.is_active.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return;
+  }
+  std::vector<std::byte> buffer(latest.size_bytes());
   // At most 100 ms, so a low frame rate does not slow down pausing and stopping.
   const uint64_t interval = std::min<uint64_t>(job.grab_timeout_ns, 100'000'000);
-  CaptureCells& cells = *job.cells;
-  uint64_t next_ns = platform::qpc_now_ns();
+  const uint64_t lead = std::min(kGrabLeadNs, interval / 3);
+  const uint64_t standby = std::max(interval, kStandbyIntervalNs);
+  uint64_t last_grab = 0;  // when the newest grab began
   while (cells.is_active.load()) {
     if (cells.is_paused.load()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      next_ns = platform::qpc_now_ns();
       continue;
-    }
-    platform::sleep_until_ns(next_ns);
-    // One grab per frame interval, however often the screen changes; the
-    // damage back-end answers at once whether anything changed. Only a new
-    // image is published, by swapping buffers: after a failed or empty grab
-    // the latest frame already holds the last good one.
-    if (grabber && grabber->grab(buffer, std::chrono::nanoseconds(0)).status == platform::GrabStatus::NewImage) {
-      job.latest_frame->publish_swap(buffer);
     }
     const uint64_t now = platform::qpc_now_ns();
-    if (!grabber || !cells.is_recording.load() || interval == 0) {
-      next_ns = now + std::max<uint64_t>(interval, 16'000'000);  // standby: a fresh image for the start
+    if (cells.is_recording.load() && interval != 0) {
+      // Recording: just before the writer's next slot deadline, so each slot
+      // takes an image a few milliseconds old.
+      const uint64_t base = cells.start_time_ns.load() + cells.total_paused_ns.load();
+      platform::sleep_until_ns(next_recording_grab_ns(interval, lead, base, last_grab, now));
+    } else if (now < last_grab + standby) {
+      // Standby: a fresh image for the start, which is looked for often so
+      // the first slot's grab begins right after it.
+      platform::sleep_until_ns(std::min(last_grab + standby, now + kStandbyPollNs));
       continue;
     }
-    // Recording: the next grab just before the writer's next slot deadline,
-    // so each slot takes an image a few milliseconds old.
-    const uint64_t base = cells.start_time_ns.load() + cells.total_paused_ns.load();
-    const uint64_t since = now > base ? now - base : 0;
-    next_ns = base + (since / interval + 1) * interval - std::min(kGrabLeadNs, interval / 2);
-    if (next_ns <= now) next_ns += interval;
+    // One grab per slot, however often the screen changes; the damage
+    // back-end answers at once whether anything changed. Only a new image is
+    // published, by swapping buffers; after an empty or failed grab the
+    // latest frame already holds the image to use for this instant.
+    last_grab = platform::qpc_now_ns();
+    if (grabber->grab(buffer, std::chrono::nanoseconds(0)).status == platform::GrabStatus::NewImage) {
+      latest.publish_swap(buffer, last_grab);
+    } else {
+      latest.confirm(last_grab);
+    }
   }
 }
 

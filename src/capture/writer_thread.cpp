@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
 #include "base/events.h"
 #include "base/log.h"
 #include "capture/capture_services.h"
+#include "capture/frame_pipe.h"
 #include "capture/screen_encoder.h"
 #include "capture/yuv_frame.h"
 #include "tools/exit_status_text.h"
@@ -26,81 +23,20 @@ constexpr int kFinishChecks = 50;
 constexpr auto kFinishCheckInterval = std::chrono::milliseconds(100);
 // Frames waiting for the pipe: about 64 MB, at least two frames.
 constexpr size_t kQueueBytes = 64u << 20;
+// Queue buffers made at prepare: plenty for an encoder that keeps up, which
+// holds one or two; a deeper queue allocates the rest when it needs them.
+constexpr size_t kPreparedQueueBuffers = 8;
 
-// Frames taken at their deadlines wait here for the encoder's pipe, written by
-// a thread of their own, so a slow write never shifts when the next frame is
-// taken. Only a full queue makes the taker wait.
-class FramePipe {
- public:
-  FramePipe(std::shared_ptr<platform::ChildProcess> encoder, size_t frame_bytes)
-      : encoder_(std::move(encoder)),
-        depth_(std::max<size_t>(2, frame_bytes == 0 ? 2 : kQueueBytes / frame_bytes)),
-        thread_([this] { run(); }) {}
-  ~FramePipe() { close(); }
-
-  // Queues a copy; fails once a write has failed.
-  Status push(std::span<const std::byte> frame) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < depth_ || error_; });
-    if (error_) return fail("{}", *error_);
-    std::vector<std::byte> copy;
-    if (!spare_.empty()) {
-      copy = std::move(spare_.back());
-      spare_.pop_back();
-    }
-    copy.assign(frame.begin(), frame.end());
-    queue_.push_back(std::move(copy));
-    changed_.notify_all();
-    return ok();
-  }
-
-  // Writes what is queued, then closes the encoder's input. Idempotent.
-  void close() {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    encoder_->close_stdin();
-  }
-
- private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
-      if (queue_.empty()) return;
-      std::vector<std::byte> frame = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      Status written = encoder_->write_stdin(frame);
-      lock.lock();
-      spare_.push_back(std::move(frame));
-      if (!written) {
-        error_ = written.error();
-        queue_.clear();
-      }
-      changed_.notify_all();
-      if (error_) return;
-    }
-  }
-
-  std::shared_ptr<platform::ChildProcess> encoder_;
-  const size_t depth_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::vector<std::byte>> queue_;  // guarded by mutex_, like the three below
-  std::vector<std::vector<std::byte>> spare_;
-  std::optional<std::string> error_;
-  bool closing_ = false;
-  std::thread thread_;  // last: starts once the rest is built
-};
+size_t queue_depth(size_t frame_bytes) { return frame_bytes == 0 ? 2 : kQueueBytes / frame_bytes; }
 
 class PipePorts final : public CfrWriterPorts {
  public:
   PipePorts(WriterJob& job, std::shared_ptr<const CaptureServices> services)
-      : job_(job), services_(std::move(services)), pipe_(job.encoder, job.config.frame_size) {}
+      : job_(job),
+        services_(std::move(services)),
+        pipe_([encoder = job.encoder](std::span<const std::byte> frame) { return encoder->write_stdin(frame); },
+              [encoder = job.encoder] { encoder->close_stdin(); }, job.config.frame_size,
+              queue_depth(job.config.frame_size)) {}
 
   uint64_t now_ns() override { return platform::qpc_now_ns(); }
   void sleep_for_ns(uint64_t duration_ns) override {
@@ -108,14 +44,19 @@ class PipePorts final : public CfrWriterPorts {
   }
   void sleep_until_ns(uint64_t deadline_ns) override { platform::sleep_until_ns(deadline_ns); }
   void cpu_relax() override { platform::cpu_relax(); }
-  // The newest image converted straight into the encoder's yuv420p, in one
-  // pass under the frame's read lock.
-  void copy_latest_frame(std::span<std::byte> out) override {
+  // The image converted straight into the encoder's yuv420p, in one pass
+  // under the frame's read lock.
+  bool take_frame(std::span<std::byte> out, uint64_t fresh_since_ns, uint64_t give_up_ns) override {
     const LatestFrame& latest = *job_.latest_frame;
-    latest.read([&](std::span<const std::byte> bgra) { bgra_to_yuv420p(bgra, latest.width(), latest.height(), out); });
+    const uint64_t now = platform::qpc_now_ns();
+    const auto max_wait = std::chrono::nanoseconds(give_up_ns > now ? give_up_ns - now : 0);
+    return latest.read_fresh(fresh_since_ns, max_wait, [&](std::span<const std::byte> bgra) {
+      bgra_to_yuv420p(bgra, latest.width(), latest.height(), out);
+    });
   }
   Status write_frame(std::span<const std::byte> frame) override { return pipe_.push(frame); }
   void finish_input() override { pipe_.close(); }
+  void prepare_queue() { pipe_.prepare_buffers(kPreparedQueueBuffers); }
   void on_new_second(uint64_t elapsed_secs) override {
     nlohmann::ordered_json payload;
     payload["duration_secs"] = elapsed_secs;
@@ -151,14 +92,14 @@ void run_writer_thread(WriterJob job) {
   } mark_finished{*job.finished};
   auto services = capture_services();
   PipePorts ports(job, services);
-  // A warm-up frame, which the encoder drops: FFmpeg sets itself up on its
-  // first frame (some 400 ms), so that happens now rather than after the start.
-  {
-    std::vector<std::byte> warm_up(job.config.frame_size);
-    ports.copy_latest_frame(warm_up);
-    (void)ports.write_frame(warm_up);
-  }
-  CfrWriterResult result = run_cfr_writer(*job.cells, job.config, ports);
+  // The writer's frame buffer, made now rather than after the start. Its first
+  // use is a warm-up frame, which the encoder drops: FFmpeg sets itself up on
+  // its first frame (some 400 ms), so that happens now rather than after the start.
+  std::vector<std::byte> frame(job.config.frame_size);
+  (void)ports.take_frame(frame, 0, 0);
+  (void)ports.write_frame(frame);
+  ports.prepare_queue();
+  CfrWriterResult result = run_cfr_writer(*job.cells, job.config, ports, frame);
   if (!result.started) {
     // Nothing was written: FFmpeg ends on the closed input; give it a moment
     // before the child's owner kills and reaps it.

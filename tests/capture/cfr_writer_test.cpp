@@ -1,5 +1,6 @@
 // The writer's schedule on a scripted clock: frames per interval, pauses cut
-// out, the top-up at the end, ticks per recorded second, pipe failures.
+// out, the top-up at the end, ticks per recorded second, pipe failures, and
+// which grab each slot takes when grabs run late.
 #include "capture/cfr_writer.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,29 @@ class FakePorts final : public CfrWriterPorts {
   void sleep_for_ns(uint64_t duration_ns) override { advance_to(time_ + duration_ns); }
   void sleep_until_ns(uint64_t deadline_ns) override { advance_to(std::max(time_, deadline_ns)); }
   void cpu_relax() override {}
-  void copy_latest_frame(std::span<std::byte>) override {}
+  // Without scripted grabs every image is fresh at once. With them, as the
+  // latest frame: waits until a grab begun at or after `fresh_since` has
+  // finished, or until `give_up`, and notes the grab taken (-1: none yet).
+  bool take_frame(std::span<std::byte>, uint64_t fresh_since, uint64_t give_up) override {
+    if (grabs.empty()) return true;
+    const auto at = [](int64_t relative) { return static_cast<uint64_t>(static_cast<int64_t>(kStart) + relative); };
+    const auto finished_by = [&](uint64_t t) {
+      int newest = -1;
+      for (size_t i = 0; i < grabs.size(); ++i)
+        if (at(grabs[i].finish_ns) <= t) newest = static_cast<int>(i);
+      return newest;
+    };
+    for (const Grab& grab : grabs) {
+      if (at(grab.begin_ns) < fresh_since) continue;
+      if (at(grab.finish_ns) > give_up) break;
+      advance_to(std::max(time_, at(grab.finish_ns)));
+      taken.push_back(finished_by(time_));
+      return true;
+    }
+    advance_to(std::max(time_, give_up));
+    taken.push_back(finished_by(time_));
+    return false;
+  }
   Status write_frame(std::span<const std::byte>) override {
     if (fail_from_frame && write_times.size() >= *fail_from_frame) return fail("Broken pipe (os error 32)");
     write_times.push_back(time_ - kStart);
@@ -50,6 +73,12 @@ class FakePorts final : public CfrWriterPorts {
   void finish_input() override { ++finished; }
   void on_new_second(uint64_t secs) override { ticks.push_back(secs); }
 
+  struct Grab {
+    int64_t begin_ns;  // relative to kStart, in order
+    int64_t finish_ns;
+  };
+  std::vector<Grab> grabs;
+  std::vector<int> taken;             // per frame, the index of the grab it took
   std::vector<uint64_t> write_times;  // relative to kStart
   std::vector<uint64_t> ticks;
   std::map<size_t, uint64_t> stalls;  // frame index -> time its write takes
@@ -85,6 +114,7 @@ class FakePorts final : public CfrWriterPorts {
 
 struct WriterRun {
   CfrWriterResult result;
+  std::vector<int> taken;
   std::vector<uint64_t> write_times;
   std::vector<uint64_t> ticks;
   int finished = 0;
@@ -99,8 +129,10 @@ WriterRun run_writer(std::vector<Scripted> script, std::function<void(FakePorts&
   FakePorts ports(cells, std::move(script));
   if (setup) setup(ports);
   CfrWriterConfig config{kInterval, 16, 10, "/tmp/session/raw_screen.mp4"};
+  std::vector<std::byte> frame(config.frame_size);
   WriterRun run;
-  run.result = run_cfr_writer(cells, config, ports);
+  run.result = run_cfr_writer(cells, config, ports, frame);
+  run.taken = ports.taken;
   run.write_times = ports.write_times;
   run.ticks = ports.ticks;
   run.finished = ports.finished;
@@ -150,6 +182,47 @@ TEST(CfrWriter, LateWriterCatchesUpBackToBackWithoutSkipping) {
   expect_time(run.write_times[6], 600 * kMs);
   EXPECT_EQ(run.result.frames_written, 11u);
   EXPECT_GE(run.result.frames_late, 2u);
+}
+
+// One grab per slot, begun 5 ms before its deadline and 1.5 ms long, except
+// for the late ones given as slot -> (begin, finish) relative to the deadline.
+std::vector<FakePorts::Grab> slot_grabs(size_t slots, std::map<size_t, std::pair<int64_t, int64_t>> late) {
+  std::vector<FakePorts::Grab> grabs;
+  for (size_t k = 0; k < slots; ++k) {
+    auto [begin, finish] = late.contains(k) ? late[k] : std::pair<int64_t, int64_t>{-5'000'000, -3'500'000};
+    const auto deadline = static_cast<int64_t>(k * kInterval);
+    grabs.push_back({deadline + begin, deadline + finish});
+  }
+  return grabs;
+}
+
+TEST(CfrWriter, EachSlotTakesTheGrabMadeForItEvenWhenItFinishesLate) {
+  struct Case {
+    const char* name;
+    std::map<size_t, std::pair<int64_t, int64_t>> late;  // slot -> grab begin, finish relative to its deadline
+    std::vector<int> expected_taken;                     // grab index per frame 0..5
+    uint64_t expected_stale;
+  };
+  const int64_t ms = static_cast<int64_t>(kMs);
+  const Case cases[] = {
+      {"on time", {}, {0, 1, 2, 3, 4, 5}, 0},
+      // Slot 3's grab finishes 10 ms after the deadline (a stall): still slot 3's frame.
+      {"grab finishes late", {{3, {-5 * ms, 10 * ms}}}, {0, 1, 2, 3, 4, 5}, 0},
+      // The grab thread woke 20 ms late: the grab begins after the deadline, inside the window.
+      {"grab begins late", {{3, {20 * ms, 22 * ms}}}, {0, 1, 2, 3, 4, 5}, 0},
+      // A stall past the window (half an interval): the slot repeats the newest older image.
+      {"grab stalls past the window", {{3, {-5 * ms, 70 * ms}}}, {0, 1, 2, 2, 4, 5}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriterRun run = run_writer({{550 * kMs, Action::Stop}}, [&](FakePorts& p) { p.grabs = slot_grabs(8, c.late); });
+    ASSERT_EQ(run.result.frames_written, 6u);
+    EXPECT_EQ(std::vector<int>(run.taken.begin(), run.taken.begin() + 6), c.expected_taken);
+    EXPECT_EQ(run.result.frames_stale, c.expected_stale);
+    // Waiting for a grab never moves the frame grid.
+    for (size_t i = 4; i < run.write_times.size(); ++i) expect_time(run.write_times[i], i * kInterval);
+    EXPECT_EQ(run.result.frames_late, 0u);
+  }
 }
 
 TEST(CfrWriter, StopWhilePausedLeavesThePauseOut) {

@@ -1,5 +1,6 @@
 // The back-end chain: the damage back-end first, the plain one when the server
-// lacks shared memory, and the grabber thread publishing new images.
+// lacks shared memory, the grabber thread publishing new images, and when it
+// grabs while recording.
 #include "capture/frame_grabber.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,62 @@ class GrabChain : public ::testing::Test {
   std::vector<std::string> lines_;
   const platform::GrabRect rect_{0, 0, 320, 240};
 };
+
+TEST(GrabSchedule, NextGrabServesTheFirstSlotStillWaitedFor) {
+  constexpr uint64_t ms = 1'000'000;
+  constexpr uint64_t interval = 100 * ms;  // freshness window 50 ms either side of a deadline
+  constexpr uint64_t lead = 5 * ms;
+  constexpr uint64_t base = 1'000 * ms;    // slot j's deadline: 1000 + 100 j ms
+  struct Case {
+    const char* name;
+    uint64_t last_grab_ms;  // 0: none
+    uint64_t now_ms;
+    uint64_t expected_ms;
+  };
+  const Case cases[] = {
+      {"slot 3 grabbed on time: slot 4 next", 1'295, 1'297, 1'395},
+      {"slot 3's grab began late, inside its window: slot 4 next", 1'302, 1'320, 1'395},
+      // The writer of slot 4 waits until 1450: a grab at once still serves it.
+      {"slot 3's grab stalled past slot 4's lead: grab at once", 1'296, 1'430, 1'430},
+      {"stalled past slot 4's window too: slot 5 next", 1'296, 1'460, 1'495},
+      {"standby image recent at the start: slot 0 served", 990, 1'001, 1'095},
+      {"standby image too old at the start: grab at once", 940, 1'001, 1'001},
+      {"no grab yet", 0, 1'001, 1'001},
+      // Resumed from a pause: base is 1000 ms later, the last grab long gone.
+      {"after a pause: the next slot of recorded time", 1'395, 2'452 - 1'000, 1'495},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(next_recording_grab_ns(interval, lead, base, c.last_grab_ms * ms, c.now_ms * ms), c.expected_ms * ms);
+  }
+}
+
+TEST(LatestFrameFreshness, WriterWaitsForTheGrabOfItsSlotThenGivesUp) {
+  LatestFrame latest(2, 1);
+  std::vector<std::byte> image(latest.size_bytes(), std::byte{7});
+  latest.publish_swap(image, 100);
+  const auto first_byte = [](std::byte& out) { return [&out](std::span<const std::byte> b) { out = b[0]; }; };
+  std::byte seen{};
+  // Already fresh: no wait.
+  EXPECT_TRUE(latest.read_fresh(100, 0ns, first_byte(seen)));
+  EXPECT_EQ(seen, std::byte{7});
+  // Nothing newer comes: the wait ends with the older image.
+  EXPECT_FALSE(latest.read_fresh(200, 20ms, first_byte(seen)));
+  EXPECT_EQ(seen, std::byte{7});
+  // A grab begun at 200 finishes while the writer waits: it gets that image.
+  std::thread grab([&] {
+    std::this_thread::sleep_for(10ms);
+    std::vector<std::byte> next(latest.size_bytes(), std::byte{9});
+    latest.publish_swap(next, 200);
+  });
+  EXPECT_TRUE(latest.read_fresh(200, 10s, first_byte(seen)));
+  EXPECT_EQ(seen, std::byte{9});
+  grab.join();
+  // An unchanged screen confirms the held image for a later instant.
+  latest.confirm(300);
+  EXPECT_TRUE(latest.read_fresh(300, 0ns, first_byte(seen)));
+  EXPECT_EQ(latest.taken_ns(), 300u);
+}
 
 TEST_F(GrabChain, SharedMemoryBackEndComesFirst) {
   start_server({});
