@@ -76,7 +76,6 @@ RowColumns row_columns(const CardShape& card, int64_t width, int64_t r) {
   return rc;
 }
 
-
 // An edge pixel inside the card (-1 <= d < 0), or any inside pixel.
 void card_pixel(const FrameWork& w, const SourceRows& rows, int64_t column, float d, uint8_t* px) {
   const int64_t u = column - w.card.pad;
