@@ -20,7 +20,9 @@ const Logger kLog{"CaptureEngine"};
 CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& config, CfrWriterPorts& ports,
                                std::span<std::byte> frame) {
   CfrWriterResult result;
-  while (!cells.is_recording.load() && cells.is_active.load()) ports.sleep_for_ns(kStartPollNs);
+  while (!cells.is_recording.load() && cells.is_active.load()) {
+    if (!ports.prepare_step()) ports.sleep_for_ns(kStartPollNs);
+  }
   if (!cells.is_active.load()) {
     ports.finish_input();
     return result;

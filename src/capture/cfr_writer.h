@@ -34,6 +34,9 @@ class CfrWriterPorts {
   virtual Status write_frame(std::span<const std::byte> frame) = 0;
   virtual void finish_input() = 0;                        // flush and close the encoder's input
   virtual void on_new_second(uint64_t elapsed_secs) = 0;  // "timer-tick" and the tray
+  // Work done while waiting for the start, one short step a call (making the
+  // queue's buffers); false when nothing is left. Steps stop at the start.
+  virtual bool prepare_step() { return false; }
 };
 
 struct CfrWriterConfig {

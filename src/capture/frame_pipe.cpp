@@ -14,14 +14,13 @@ FramePipe::FramePipe(WriteFn write, CloseFn close_input, size_t frame_bytes, siz
   thread_ = std::thread([this] { run(); });
 }
 
-void FramePipe::prepare_buffers(size_t count) {
-  count = std::min(count, depth_ + 1);
-  while (ready_buffers() < count) {
-    // Value-initialised, so every page is touched now rather than on first use.
-    std::vector<std::byte> buffer(frame_bytes_);
-    std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(buffer));
-  }
+bool FramePipe::prepare_buffer(size_t count) {
+  if (ready_buffers() >= std::min(count, depth_ + 1)) return false;
+  // Value-initialised, so every page is touched now rather than on first use.
+  std::vector<std::byte> buffer(frame_bytes_);
+  std::lock_guard lock(mutex_);
+  spare_.push_back(std::move(buffer));
+  return true;
 }
 
 FramePipe::~FramePipe() { close(); }

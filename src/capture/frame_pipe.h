@@ -3,9 +3,9 @@
 // written by a thread of their own, so a slow write never shifts when the next
 // frame is taken. Only a full queue makes the taker wait.
 //
-// The buffers a recording normally needs are allocated and touched at prepare
-// (prepare_buffers): fresh memory costs milliseconds a frame, which right after
-// the start made the first pushes wait for the allocator. Only a queue grown
+// The buffers a recording normally needs are allocated and touched before the
+// start (prepare_buffer): fresh memory costs milliseconds a frame, which right
+// after the start made the first pushes wait for the allocator. Only a queue grown
 // past them (an encoder falling behind) allocates more, outside the lock.
 #include <condition_variable>
 #include <cstddef>
@@ -33,9 +33,9 @@ class FramePipe {
   FramePipe(const FramePipe&) = delete;
   FramePipe& operator=(const FramePipe&) = delete;
 
-  // Allocates and touches buffers until `count` are ready (at most the
-  // queue's depth plus the one being written).
-  void prepare_buffers(size_t count);
+  // Allocates and touches one more buffer unless `count` are ready (at most
+  // the queue's depth plus the one being written); false when none was needed.
+  bool prepare_buffer(size_t count);
   // Queues a copy of `frame`; fails once a write has failed.
   Status push(std::span<const std::byte> frame);
   // Writes what is queued, then closes the input. Idempotent.

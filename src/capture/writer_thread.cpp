@@ -23,8 +23,8 @@ constexpr int kFinishChecks = 50;
 constexpr auto kFinishCheckInterval = std::chrono::milliseconds(100);
 // Frames waiting for the pipe: about 64 MB, at least two frames.
 constexpr size_t kQueueBytes = 64u << 20;
-// Queue buffers made at prepare: plenty for an encoder that keeps up, which
-// holds one or two; a deeper queue allocates the rest when it needs them.
+// Queue buffers made before the start: plenty for an encoder that keeps up,
+// which holds one or two; a deeper queue allocates the rest when it needs them.
 constexpr size_t kPreparedQueueBuffers = 8;
 
 size_t queue_depth(size_t frame_bytes) { return frame_bytes == 0 ? 2 : kQueueBytes / frame_bytes; }
@@ -56,7 +56,7 @@ class PipePorts final : public CfrWriterPorts {
   }
   Status write_frame(std::span<const std::byte> frame) override { return pipe_.push(frame); }
   void finish_input() override { pipe_.close(); }
-  void prepare_queue() { pipe_.prepare_buffers(kPreparedQueueBuffers); }
+  bool prepare_step() override { return pipe_.prepare_buffer(kPreparedQueueBuffers); }
   void on_new_second(uint64_t elapsed_secs) override {
     nlohmann::ordered_json payload;
     payload["duration_secs"] = elapsed_secs;
@@ -98,7 +98,6 @@ void run_writer_thread(WriterJob job) {
   std::vector<std::byte> frame(job.config.frame_size);
   (void)ports.take_frame(frame, 0, 0);
   (void)ports.write_frame(frame);
-  ports.prepare_queue();
   CfrWriterResult result = run_cfr_writer(*job.cells, job.config, ports, frame);
   if (!result.started) {
     // Nothing was written: FFmpeg ends on the closed input; give it a moment

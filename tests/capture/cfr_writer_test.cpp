@@ -21,7 +21,7 @@ void expect_time(uint64_t actual_ns, uint64_t expected_ns) {
   EXPECT_NEAR(static_cast<double>(actual_ns), static_cast<double>(expected_ns), kClockSlack);
 }
 
-enum class Action { Pause, Resume, Stop, Deactivate };
+enum class Action { Start, Pause, Resume, Stop, Deactivate };
 
 struct Scripted {
   uint64_t at_ns;  // relative to kStart
@@ -32,7 +32,9 @@ struct Scripted {
 // pause, resume and stop happen when it passes their times.
 class FakePorts final : public CfrWriterPorts {
  public:
-  FakePorts(CaptureCells& cells, std::vector<Scripted> script) : cells_(cells), script_(std::move(script)) {}
+  // The clock begins at `begin_ns` (before kStart for a writer that waits for the start).
+  FakePorts(CaptureCells& cells, std::vector<Scripted> script, uint64_t begin_ns = kStart)
+      : cells_(cells), script_(std::move(script)), time_(begin_ns) {}
 
   uint64_t now_ns() override {
     advance_to(time_ + 1'000);  // each reading costs a microsecond, so spins end
@@ -72,6 +74,13 @@ class FakePorts final : public CfrWriterPorts {
   }
   void finish_input() override { ++finished; }
   void on_new_second(uint64_t secs) override { ticks.push_back(secs); }
+  bool prepare_step() override {
+    if (prepared >= prepare_steps) return false;
+    advance_to(time_ + prepare_step_ns);
+    ++prepared;
+    prepared_before_first_frame = write_times.empty() ? prepared : prepared_before_first_frame;
+    return true;
+  }
 
   struct Grab {
     int64_t begin_ns;  // relative to kStart, in order
@@ -84,12 +93,17 @@ class FakePorts final : public CfrWriterPorts {
   std::map<size_t, uint64_t> stalls;  // frame index -> time its write takes
   std::optional<size_t> fail_from_frame;
   int finished = 0;
+  int prepare_steps = 0;  // steps of work before the start, each prepare_step_ns long
+  uint64_t prepare_step_ns = 0;
+  int prepared = 0;
+  int prepared_before_first_frame = 0;
 
  private:
   void advance_to(uint64_t target) {
     while (next_ < script_.size() && kStart + script_[next_].at_ns <= target) {
       const Scripted& step = script_[next_++];
       switch (step.action) {
+        case Action::Start: cells_.is_recording.store(true); break;
         case Action::Pause: begin_pause(cells_, kStart + step.at_ns); break;
         case Action::Resume: end_pause(cells_, kStart + step.at_ns); break;
         case Action::Stop:
@@ -109,7 +123,7 @@ class FakePorts final : public CfrWriterPorts {
   CaptureCells& cells_;
   std::vector<Scripted> script_;
   size_t next_ = 0;
-  uint64_t time_ = kStart;
+  uint64_t time_;
 };
 
 struct WriterRun {
@@ -263,6 +277,31 @@ TEST(CfrWriter, TicksOncePerRecordedSecondWithPausesNotCounting) {
       {{1'500 * kMs, Action::Pause}, {4'000 * kMs, Action::Resume}, {5'600 * kMs, Action::Stop}});
   EXPECT_EQ(run.ticks, (std::vector<uint64_t>{1, 2, 3}));
   EXPECT_EQ(run.elapsed_secs, 3u);
+}
+
+TEST(CfrWriter, PreparationRunsWhileWaitingAndNeverDelaysTheFirstFrame) {
+  struct Case {
+    uint64_t armed_ms;  // from the writer's prepare to the start signal
+    int expected_prepared;
+  };
+  // Eight 30 ms steps: all done within a long wait; a start after 100 ms ends them.
+  for (const Case& c : {Case{500, 8}, Case{100, 4}}) {
+    SCOPED_TRACE(c.armed_ms);
+    CaptureCells cells;
+    cells.is_active.store(true);
+    cells.start_time_ns.store(kStart);
+    FakePorts ports(cells, {{0, Action::Start}, {350 * kMs, Action::Stop}}, kStart - c.armed_ms * kMs);
+    ports.prepare_steps = 8;
+    ports.prepare_step_ns = 30 * kMs;
+    std::vector<std::byte> frame(16);
+    CfrWriterResult result = run_cfr_writer(cells, {kInterval, 16, 10, "raw_screen.mp4"}, ports, frame);
+    EXPECT_EQ(ports.prepared, c.expected_prepared);
+    EXPECT_EQ(ports.prepared_before_first_frame, c.expected_prepared);
+    // The first frame leaves within one step of the start; the grid is untouched.
+    ASSERT_EQ(result.frames_written, 4u);
+    EXPECT_LT(ports.write_times[0], 30 * kMs);
+    expect_time(ports.write_times[1], kInterval);
+  }
 }
 
 TEST(CfrWriter, DeactivatedBeforeTheStartWritesNothing) {

@@ -33,7 +33,9 @@ TEST(FramePipe, PreparedBuffersServeEveryPush) {
       [] {}, 1 << 16, 6);
   EXPECT_EQ(pipe.ready_buffers(), 0u);
   // The queue's six plus the one being written, however many are asked for.
-  pipe.prepare_buffers(100);
+  int steps = 0;
+  while (pipe.prepare_buffer(100)) ++steps;
+  EXPECT_EQ(steps, 7);
   EXPECT_EQ(pipe.ready_buffers(), 7u);
   // A full queue behind a stalled write takes them all and allocates none.
   std::vector<std::byte> frame(1 << 16);
