@@ -125,10 +125,13 @@ async function startFfmpegCapture(env, file) {
   };
 }
 
+// One value per frame (or stream). A frame with side data (x264 writes its
+// settings into the first) gets an extra, empty line in this output, which
+// must not count as a frame: it would shift every later time by one frame.
 function probeTimes(file, stream, entries) {
   const out = execFileSync('ffprobe', ['-v', 'error', '-select_streams', stream, '-show_entries', entries, '-of', 'csv=p=0', file],
     { encoding: 'utf8', maxBuffer: 64 << 20 });
-  return out.trim().split('\n').map((line) => Number(line.split(',')[0]));
+  return out.split('\n').filter((line) => line.trim() !== '').map((line) => Number(line.split(',')[0]));
 }
 
 // Flash onsets (s): where the probed area turns from dark to light, taken
@@ -297,9 +300,7 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
     for (const offset of m.paired) assert.ok(Math.abs(offset) <= 3 * FRAME_MS, `offsets ${figures(m.paired)}`);
   });
 
-  it('keeps the median offset within a frame when the sound starts after the start', {
-    todo: 'the picture shows each instant about a frame before its timestamp (see "picture - event")',
-  }, () => {
+  it('keeps the median offset within a frame when the sound starts after the start', () => {
     assert.ok(startingAfter, 'the recording above ran');
     const offset = median(startingAfter.paired);
     assert.ok(Math.abs(offset) <= FRAME_MS, `median ${offset.toFixed(1)} ms`);
