@@ -39,9 +39,10 @@ function freePort() {
   });
 }
 
-// One start: milliseconds from the spawn to the main page's first paint and
-// first contentful paint.
-async function startOnce(program, dataHome) {
+// Starts `program` with its remote-debugging port, polls every page until
+// `probe(page)` answers something (a probe turns a page not ready into null), and returns that answer with the moment of
+// the spawn (epoch ms). The program is stopped before returning.
+async function withProgram(program, dataHome, probe, what) {
   const port = await freePort();
   const env = { ...process.env, XDG_DATA_HOME: dataHome, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
   if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
@@ -61,20 +62,13 @@ async function startOnce(program, dataHome) {
     while (Date.now() < deadline) {
       for (const context of browser.contexts()) {
         for (const page of context.pages()) {
-          const paints = await page.evaluate(() => {
-            if (!location.pathname.endsWith('index.html')) return null;
-            const entry = (name) => performance.getEntriesByName(name)[0]?.startTime;
-            const fp = entry('first-paint');
-            const fcp = entry('first-contentful-paint');
-            return fp === undefined || fcp === undefined
-              ? null : { fp: performance.timeOrigin + fp, fcp: performance.timeOrigin + fcp };
-          }).catch(() => null);
-          if (paints) return { fp: paints.fp - started, fcp: paints.fcp - started };
+          const answer = await probe(page);
+          if (answer) return { answer, started };
         }
       }
       await sleep(100);
     }
-    throw new Error('the main page did not paint within a minute');
+    throw new Error(`${what} within a minute`);
   } finally {
     await browser?.close().catch(() => {});
     child.kill('SIGTERM');
@@ -82,6 +76,20 @@ async function startOnce(program, dataHome) {
     await exited;
     clearTimeout(timer);
   }
+}
+
+// One start: milliseconds from the spawn to the main page's first paint and
+// first contentful paint.
+async function startOnce(program, dataHome) {
+  const { answer, started } = await withProgram(program, dataHome, (page) => page.evaluate(() => {
+    if (!location.pathname.endsWith('index.html')) return null;
+    const entry = (name) => performance.getEntriesByName(name)[0]?.startTime;
+    const fp = entry('first-paint');
+    const fcp = entry('first-contentful-paint');
+    return fp === undefined || fcp === undefined
+      ? null : { fp: performance.timeOrigin + fp, fcp: performance.timeOrigin + fcp };
+  }).catch(() => null), 'the main page did not paint');
+  return { fp: answer.fp - started, fcp: answer.fcp - started };
 }
 
 // A tracking file as the recorder writes it: moves, with a click, a key press
@@ -110,31 +118,12 @@ async function timeTrackingRead(program, dataHome, count, reads) {
   const session = join(dataHome, 'tracking-session');
   mkdirSync(session, { recursive: true });
   writeFileSync(join(session, 'tracking_events.json'), trackingFileText(count));
-  const port = await freePort();
-  const env = { ...process.env, XDG_DATA_HOME: dataHome, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
-  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const child = spawn(program, [], { env, stdio: 'ignore' });
-  const exited = new Promise((r) => child.on('exit', r));
-  let browser;
-  try {
-    const deadline = Date.now() + 60_000;
-    let main;
-    while (!main && Date.now() < deadline) {
-      try {
-        browser ??= await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
-        for (const context of browser.contexts()) {
-          for (const page of context.pages()) {
-            const label = await page.evaluate(() => window.__TAVLET_IPC__?.label ?? null).catch(() => null);
-            if (label === 'main') main = page;
-          }
-        }
-      } catch {}
-      if (!main) await sleep(100);
-    }
-    if (!main) throw new Error('the main page did not come up within a minute');
+  const isMain = (page) => page.evaluate(() => window.__TAVLET_IPC__?.label === 'main').catch(() => false);
+  const { answer: times } = await withProgram(program, dataHome, async (page) => {
+    if (!(await isMain(page))) return null;
     const times = [];
     for (let i = 0; i <= reads; ++i) {
-      const result = await main.evaluate(async (dirPath) => {
+      const result = await page.evaluate(async (dirPath) => {
         const started = performance.now();
         const events = await window.__TAVLET_IPC__.invoke('get_tracking_events', { dirPath });
         return { ms: performance.now() - started, count: Array.isArray(events) ? events.length : -1 };
@@ -143,13 +132,8 @@ async function timeTrackingRead(program, dataHome, count, reads) {
       if (i > 0) times.push(result.ms);
     }
     return times;
-  } finally {
-    await browser?.close().catch(() => {});
-    child.kill('SIGTERM');
-    const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-    await exited;
-    clearTimeout(timer);
-  }
+  }, 'the main page did not come up');
+  return times;
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
