@@ -13,9 +13,8 @@ import { loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { executable, invokeIn, startProgram } from './harness.mjs';
+import { executable, invokeIn, sleep, startProgram, waitFor } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const stimulusPath = join(dirname(executable), 'tests/e2e/av_stimulus');
 const hasCommand = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
 
@@ -26,15 +25,6 @@ const PROBE = { x: 20, y: 20, width: 600, height: 320 };
 const EVENTS = [0.6, 1.43, 2.11, 2.97, 3.52, 4.38, 5.05, 5.81, 6.44, 7.29];
 const FRAME_MS = 1000 / 30;
 
-async function waitFor(what, probe, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    const value = await probe().catch(() => null);
-    if (value) return value;
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
 
 function withTimeout(promise, ms, what) {
   return Promise.race([promise, sleep(ms).then(() => { throw new Error(`timed out waiting for ${what}`); })]);

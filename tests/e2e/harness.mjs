@@ -25,9 +25,10 @@ function freePort() {
   });
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function waitFor(what, probe, timeoutMs) {
+/** Polls `probe` until it answers something truthy; a throwing probe counts as not yet. */
+export async function waitFor(what, probe, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   let lastError;
   while (Date.now() < deadline) {

@@ -8,20 +8,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { startProgram } from './harness.mjs';
+import { sleep, startProgram, waitFor } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
 
-async function waitFor(what, probe, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    const value = await probe().catch(() => null);
-    if (value) return value;
-    await sleep(250);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
 
 // One pixel of the first frame of a video, as [r, g, b].
 function firstFramePixel(file, x, y) {
