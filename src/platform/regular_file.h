@@ -22,7 +22,10 @@ inline constexpr uint64_t kWavMaxBytes = (4ull << 30) + 4096;  // a RIFF file ca
 // The whole content of a regular file of at most `max_bytes`. Errors: the
 // system's text for a failed open ("No such file or directory (os error 2)"),
 // "'{path}' is not a regular file", "'{path}' is larger than {max} bytes".
-Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes);
+// `spare_capacity` bytes are reserved past the content, for a parser that
+// reads ahead of the text's end, so it need not copy the text.
+Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes,
+                                      size_t spare_capacity = 0);
 
 // The size of a regular file, with the same checks and errors as above
 // (nothing is read). For files handed to another reader or to FFmpeg.

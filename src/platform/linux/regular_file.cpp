@@ -1,5 +1,7 @@
 #include "platform/regular_file.h"
 
+#include "platform/huge_pages.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,12 +39,14 @@ Result<uint64_t> open_checked(const std::filesystem::path& path, uint64_t max_by
 
 }  // namespace
 
-Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes) {
+Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes,
+                                      size_t spare_capacity) {
   Fd file;
   auto size = open_checked(path, max_bytes, file);
   if (!size) return std::unexpected(std::move(size.error()));
   std::string out;
-  out.reserve(static_cast<size_t>(*size));
+  out.reserve(static_cast<size_t>(*size) + spare_capacity);
+  advise_huge_pages(out.data(), out.capacity());
   // A file still growing is read up to the limit, never past it.
   char buffer[64 * 1024];
   while (true) {
