@@ -3,7 +3,8 @@
 // several hundred megabytes a second, and its minifier then drops the
 // whitespace: the answer is the file's own text, values and key order
 // unchanged, without a document walked or written back. A long recording's
-// file of 100,000 events (20 MB) is answered in tens of milliseconds.
+// file of 100,000 events (20 MB) takes 120-230 ms, most of it the kernel
+// handing out fresh memory.
 #include <algorithm>
 #include <string>
 
@@ -21,8 +22,8 @@ namespace {
 // `text` is followed by at least simdjson::SIMDJSON_PADDING readable bytes
 // when `padded`; otherwise the parser works on a padded copy.
 std::string answer_text(std::string_view text, bool padded) {
-  // The parser keeps its own nesting on a heap stack; the limit keeps the
-  // answer within what the page's reader and every later walker accept.
+  // The depth limit keeps the answer within what the page's reader and every
+  // later walker accept.
   simdjson::dom::parser parser;
   if (parser.allocate(std::max<size_t>(text.size(), 1), kMaxJsonDepth) != simdjson::SUCCESS) return "[]";
   const auto parsed = padded ? parser.parse(text.data(), text.size(), false)

@@ -35,9 +35,9 @@ Status save_tracking_file(const std::filesystem::path& file, std::span<const Inp
 // JSON, or an empty array when it is missing, unreadable or not valid JSON.
 nlohmann::json load_tracking_file_json(const std::filesystem::path& file);
 
-// The same answer as compact JSON text, streamed from the file in one pass
-// without building a document: "[]" when the file is missing, unreadable, not
-// valid JSON or nested deeper than kMaxJsonDepth. Keys keep the file's order.
+// The same answer as compact JSON text: the file's own text without its
+// whitespace once the whole text is checked; "[]" when the file is missing,
+// unreadable, not valid JSON or nested deeper than kMaxJsonDepth.
 std::string load_tracking_file_answer(const std::filesystem::path& file);
 std::string tracking_json_answer_text(std::string_view text);
 
