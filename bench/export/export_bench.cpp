@@ -11,7 +11,7 @@
 //   TAVLET_BENCH_SECONDS=60 TAVLET_BENCH_ROUNDS=5 TAVLET_BENCH_CPUS=2,3 export_bench
 //
 // It prints every run, then per configuration the medians, the export's speed
-// against real time and its wall time as a ratio of the pipe's. Beside them
+// against real time and the median of each round's export / pipe ratio. Beside them
 // stand the CPU seconds of each run (the export's with its FFmpeg children,
 // and the program's own share): on a machine shared with other work the wall
 // times wander, the CPU times much less. A third run
@@ -266,10 +266,19 @@ int main(int argc, char** argv) {
     }
     const double e = median(export_s), p = median(pipe_s), b = median(bgra_s);
     const double ec = median(export_cpu), pc = median(pipe_cpu), oc = median(own_cpu);
+    // The ratios pair each export with the pipe run beside it: the machine's
+    // load drifts between rounds, and a ratio of two medians from different
+    // rounds can land far from every round's own.
+    std::vector<double> wall_ratio, cpu_ratio;
+    for (size_t i = 0; i < export_s.size(); ++i) {
+      wall_ratio.push_back(export_s[i] / pipe_s[i]);
+      cpu_ratio.push_back(export_cpu[i] / pipe_cpu[i]);
+    }
     fmt::print("{}: export {:.2f} s ({:.2f}x real time), bare pipe {:.2f} s ({:.2f}x real time), "
                "export / pipe {:.3f}; CPU export {:.1f} s (program {:.1f} s, {:.1f} ms per frame), "
                "pipe {:.1f} s, export / pipe {:.3f}; BGRA pipe {:.2f} s ({:.2f}x real time)\n",
-               config.name, e, secs / e, p, secs / p, e / p, ec, oc, oc * 1000 / (secs * double(kFps)), pc, ec / pc, b,
+               config.name, e, secs / e, p, secs / p, median(wall_ratio), ec, oc, oc * 1000 / (secs * double(kFps)), pc,
+               median(cpu_ratio), b,
                secs / b);
   }
   return 0;
