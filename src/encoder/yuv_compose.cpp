@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <tbb/blocked_range.h>
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 
 #include "encoder/frame_rows.h"
@@ -24,9 +25,17 @@ void reserve_bytes(std::vector<uint8_t>& buffer, size_t bytes) {
   if (buffer.size() < bytes) buffer.resize(bytes);
 }
 
+// Threads that compose a frame. The encoder beside it needs the cores:
+// composing keeps far ahead of it on a quarter of them (a 1080p frame takes
+// 2-3 ms on one core, the encoder 6-15 ms on all), and a worker with nothing
+// to do spins before it sleeps. On all 8 cores of the bench machine that
+// spinning cost a 30 s export a second of CPU taken from the encoder.
+int compose_threads() { return std::max(2, tbb::info::default_concurrency() / 4); }
+
 }  // namespace
 
-YuvFrameComposer::YuvFrameComposer(std::shared_ptr<const Compositor> compositor) : c_(std::move(compositor)) {
+YuvFrameComposer::YuvFrameComposer(std::shared_ptr<const Compositor> compositor)
+    : c_(std::move(compositor)), arena_(compose_threads()) {
   source_size_ = {c_->source_width, c_->source_height};
   work_size_ = {c_->width, c_->height};
 }
@@ -40,7 +49,7 @@ void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std
 
   const uint32_t height = work_size_.height;
   const uint32_t bands = (height + kBandRows - 1) / kBandRows;
-  tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands), [&](const tbb::blocked_range<uint32_t>& range) {
+  arena_.execute([&] { tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands), [&](const tbb::blocked_range<uint32_t>& range) {
     BandBuffers& buffers = bands_.local();
     for (uint32_t b = range.begin(); b != range.end(); ++b) {
       const uint32_t first = b * kBandRows;
@@ -64,7 +73,7 @@ void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std
       draw_overlays(w, t_ms, std::span(buffers.composed.data(), (end - first) * w.out_stride), {first, end});
       bgra_rows_to_yuv420(buffers.composed.data(), work_size_, first, end - first, out.data());
     }
-  });
+  }); });
 }
 
 }  // namespace tavlet::encoder

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <tbb/enumerable_thread_specific.h>
+#include <tbb/task_arena.h>
 
 #include "encoder/compositor.h"
 #include "encoder/export_timing.h"
@@ -40,6 +41,7 @@ class YuvFrameComposer {
   FrameSize source_size_, work_size_;
   ColumnWalk walk_;
   tbb::enumerable_thread_specific<BandBuffers> bands_;
+  tbb::task_arena arena_;
 };
 
 }  // namespace tavlet::encoder
