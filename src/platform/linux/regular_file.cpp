@@ -1,12 +1,12 @@
 #include "platform/regular_file.h"
 
-#include "platform/huge_pages.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+#include "platform/huge_pages.h"
 
 namespace tavlet::platform {
 namespace {
