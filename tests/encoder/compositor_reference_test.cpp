@@ -10,6 +10,7 @@
 #include "encoder/camera.h"
 #include "encoder/compositor.h"
 #include "encoder/frame_layout.h"
+#include "card_look.h"
 
 namespace tavlet::encoder {
 namespace {
@@ -102,13 +103,7 @@ TEST(ComposeReference, MatchesThePerPixelRules) {
     for (const Look& look : looks) {
       SCOPED_TRACE(testing::Message() << size.sw << "x" << size.sh << " -> " << size.w << "x" << size.h
                                       << " pad " << look.padding << " zoom " << look.zoom);
-      CompositorSettings s;
-      s.bg_type = "aurora";
-      s.padding = look.padding;
-      s.border_radius = look.radius;
-      s.shadow_blur = look.shadow;
-      s.hide_taskbar = look.taskbar;
-      s.taskbar_height = 150;
+      CompositorSettings s = card_look(look.padding, look.radius, look.shadow, look.taskbar);
       s.click_effect.enabled = false;
       if (look.zoom != 1) s.zoom_keyframes = {{0, 10000, look.tx, look.ty, look.zoom}};
       const Compositor c = make_compositor(size.sw, size.sh, size.w, size.h, s);

@@ -17,6 +17,7 @@
 
 #include "encoder/compositor.h"
 #include "encoder/yuv_frames.h"
+#include "card_look.h"
 
 namespace tavlet::encoder {
 namespace {
@@ -65,13 +66,7 @@ TEST(YuvFrameComposer, MatchesTheWholeFramePathFrameByFrame) {
   for (const Size& size : sizes) {
     for (const Look& look : looks) {
       SCOPED_TRACE(fmt::format("{}x{} -> {}x{}, {}", size.sw, size.sh, size.w, size.h, look.name));
-      CompositorSettings s;
-      s.bg_type = "aurora";
-      s.padding = look.padding;
-      s.border_radius = look.radius;
-      s.shadow_blur = look.shadow;
-      s.hide_taskbar = look.taskbar;
-      s.taskbar_height = 150;
+      CompositorSettings s = card_look(look.padding, look.radius, look.shadow, look.taskbar);
       s.cursor_style = look.cursor;
       s.cursor_size = 300;
       // Zoom keyframes: in at the left edge, at the centre, in a corner, then shrunk.
