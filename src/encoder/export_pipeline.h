@@ -1,9 +1,9 @@
 #pragma once
 // The frame pipeline of an offline export: an FFmpeg decoder writes raw
 // yuv420p frames, the calling thread composes every kept frame into a yuv420p
-// frame (through BGRA), an FFmpeg encoder reads the composed frames. Three threads ("export-reader", the caller,
-// "export-writer") are joined by four bounded queues of reusable buffers, so
-// no memory is allocated per frame.
+// frame (through BGRA), an FFmpeg encoder reads the composed frames. Three
+// threads ("export-reader", the caller, "export-writer") are joined by four
+// bounded queues of reusable buffers, so no memory is allocated per frame.
 #include <atomic>
 #include <cstdint>
 #include <functional>
