@@ -88,12 +88,14 @@ inline void bilinear(const SourceRows& rows, int64_t sx, uint32_t last_column, u
 }
 
 #if defined(__x86_64__)
-// x / 65025 on eight 32-bit lanes, as divide_by_65025.
+// x / 65025 on eight 32-bit lanes, for every x up to 255 x 65025: below 2^24
+// x is exact as a float, and x times the float nearest 1 / 65025, rounded to
+// the nearest float and truncated, is the quotient for every such x (checked
+// exhaustively by the tests). Three instructions where the 64-bit multiply
+// takes seven.
 __attribute__((target("avx2"))) inline __m256i divide_by_65025_avx2(__m256i sum) {
-  const __m256i magic = _mm256_set1_epi32(16909061);
-  const __m256i q02 = _mm256_srli_epi64(_mm256_mul_epu32(sum, magic), 40);
-  const __m256i q13 = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(sum, 32), magic), 40);
-  return _mm256_or_si256(q02, _mm256_slli_epi64(q13, 32));
+  const __m256 inverse = _mm256_set1_ps(1.0f / 65025.0f);
+  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), inverse));
 }
 
 inline bool has_avx2() {
@@ -185,6 +187,8 @@ __attribute__((target("avx2"))) inline void sample_walk_avx2(const uint16_t* ble
   int64_t i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i q[4];
+    // Unrolled, the four quotients stay in registers instead of the stack.
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       const int64_t a = i + 2 * k;
       const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offset[a]));
