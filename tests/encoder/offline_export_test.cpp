@@ -210,19 +210,30 @@ TEST_F(OfflineExportTest, SpeedCorrectedRangeHasTheRightFrameCount) {
   EXPECT_NEAR(a->duration, 2.0, 0.05);
 }
 
-TEST_F(OfflineExportTest, EveryComposedFrameReachesTheFile) {
-  // An encoder that takes frames no faster than real time (-re on its piped
-  // input) behind a composer that takes no time: the writer is still busy
-  // with a frame when the last one is composed, and must write that one too.
-  const fs::path wrapper = out_dir / "ffmpeg_wrapper.sh";
-  std::ofstream(wrapper) << "#!/bin/sh\n"
-                            "case \"$*\" in *\"-f rawvideo -pix_fmt yuv420p -s\"*) exec ffmpeg -re \"$@\" ;; esac\n"
-                            "exec ffmpeg \"$@\"\n";
+// An ffmpeg whose encoder reads its piped frames slowly, 64 KB every 2 ms
+// (about 1.5 frames of 720p per 30 ms): the composed frames wait for it, and
+// a frame stays in the pipe long after it was written.
+fs::path slow_encoder_ffmpeg(const fs::path& dir) {
+  const fs::path wrapper = dir / "ffmpeg_wrapper.sh";
+  std::ofstream(wrapper)
+      << "#!/bin/sh\n"
+         "case \"$*\" in *\"-f rawvideo -pix_fmt yuv420p -s\"*)\n"
+         "  perl -e 'binmode STDIN; binmode STDOUT; $| = 1;"
+         " while (read(STDIN, $b, 65536)) { print $b; select(undef, undef, undef, 0.002) }' | ffmpeg \"$@\"\n"
+         "  exit ;;\n"
+         "esac\n"
+         "exec ffmpeg \"$@\"\n";
   fs::permissions(wrapper, fs::perms::owner_all);
+  return wrapper;
+}
+
+TEST_F(OfflineExportTest, EveryComposedFrameReachesTheFile) {
+  // Behind a composer that takes no time the writer is still busy with a
+  // frame when the last one is composed, and must write that one too.
   auto c = config(session, 0, 1000);
   c.resolution = "720p";
   auto opts = options();
-  opts.tools.ffmpeg = wrapper.string();
+  opts.tools.ffmpeg = slow_encoder_ffmpeg(out_dir).string();
   opts.composer_override = [](double, std::span<const uint8_t>, std::span<uint8_t>) {};
   auto got = start_offline_export(c, opts);
   ASSERT_TRUE(got) << got.error();
@@ -230,6 +241,32 @@ TEST_F(OfflineExportTest, EveryComposedFrameReachesTheFile) {
   ASSERT_TRUE(v);
   EXPECT_EQ(v->frames, 30);
   EXPECT_EQ(log->named("offline-export-progress").back()["currentFrame"], 30);
+}
+
+TEST_F(OfflineExportTest, FramesReachTheEncoderWholeAndInOrder) {
+  // Frame n of the recording is flat grey of level 8n. The encoder is slow, so
+  // its pipe stays full while later frames are composed: a frame buffer
+  // reused before its frame has gone would show a later level, first in the
+  // frame's last rows, the part the encoder gets last.
+  const fs::path grey = out_dir / "session";
+  fs::create_directories(grey);
+  ffmpeg({"-f", "lavfi", "-i", "nullsrc=s=1280x720:r=30:d=1,geq=lum=8*N:cb=128:cr=128,format=yuv420p",
+          "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", (grey / "raw_screen.mp4").string()});
+  auto c = config(grey, 0, 1000);
+  c.resolution = "720p";
+  auto opts = options();
+  opts.tools.ffmpeg = slow_encoder_ffmpeg(out_dir).string();
+  opts.composer_override = [](double, std::span<const uint8_t> source, std::span<uint8_t> out) {
+    std::memcpy(out.data(), source.data(), std::min(source.size(), out.size()));
+  };
+  ASSERT_TRUE(start_offline_export(c, opts));
+  auto levels = [](const std::string& file) {
+    return run("ffmpeg", {"-v", "error", "-i", file, "-vf", "crop=iw:16:0:ih-16,scale=1:1:flags=area,format=gray", "-f", "rawvideo", "-"});
+  };
+  const std::string want = levels((grey / "raw_screen.mp4").string()), got = levels(c.output_path);
+  ASSERT_EQ(want.size(), 30u);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t n = 0; n < got.size(); ++n) EXPECT_NEAR(int(uint8_t(got[n])), int(uint8_t(want[n])), 3) << "frame " << n;
 }
 
 TEST_F(OfflineExportTest, WebcamTileFollowsItsOffsetWithAndWithoutCuts) {
