@@ -49,7 +49,7 @@ void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std
 
   const uint32_t height = work_size_.height;
   const uint32_t bands = (height + kBandRows - 1) / kBandRows;
-  arena_.execute([&] { tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands), [&](const tbb::blocked_range<uint32_t>& range) {
+  const auto compose_bands = [&](const tbb::blocked_range<uint32_t>& range) {
     BandBuffers& buffers = bands_.local();
     for (uint32_t b = range.begin(); b != range.end(); ++b) {
       const uint32_t first = b * kBandRows;
@@ -73,7 +73,8 @@ void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std
       draw_overlays(w, t_ms, std::span(buffers.composed.data(), (end - first) * w.out_stride), {first, end});
       bgra_rows_to_yuv420(buffers.composed.data(), work_size_, first, end - first, out.data());
     }
-  }); });
+  };
+  arena_.execute([&] { tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands), compose_bands); });
 }
 
 }  // namespace tavlet::encoder

@@ -25,7 +25,6 @@ const PROBE = { x: 20, y: 20, width: 600, height: 320 };
 const EVENTS = [0.6, 1.43, 2.11, 2.97, 3.52, 4.38, 5.05, 5.81, 6.44, 7.29];
 const FRAME_MS = 1000 / 30;
 
-
 function withTimeout(promise, ms, what) {
   return Promise.race([promise, sleep(ms).then(() => { throw new Error(`timed out waiting for ${what}`); })]);
 }

@@ -12,7 +12,6 @@ import { sleep, startProgram, waitFor } from './harness.mjs';
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
 
-
 // One pixel of the first frame of a video, as [r, g, b].
 function firstFramePixel(file, x, y) {
   const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-frames:v', '1', '-vf', `format=rgb24,crop=2:2:${x}:${y}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);

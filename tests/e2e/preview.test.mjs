@@ -10,8 +10,6 @@ import { after, before, describe, it } from 'node:test';
 
 import { startProgram, waitFor } from './harness.mjs';
 
-
-
 // The colour at the centre of the preview canvas, read from a screenshot of the page
 // (the canvas draws media of another origin, so its own pixels cannot be read back).
 async function cardCentre(page) {

@@ -12,7 +12,6 @@ import { invokeIn, startProgram, waitFor } from './harness.mjs';
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
 
-
 // The bar's X window id while it is mapped, else 0 (xdotool exits 1 when nothing matches).
 function visibleBar() {
   try {

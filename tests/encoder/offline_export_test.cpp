@@ -211,8 +211,8 @@ TEST_F(OfflineExportTest, SpeedCorrectedRangeHasTheRightFrameCount) {
 }
 
 // An ffmpeg whose encoder reads its piped frames slowly, 64 KB every 2 ms
-// (about 1.5 frames of 720p per 30 ms): the composed frames wait for it, and
-// a frame stays in the pipe long after it was written.
+// (at most about 23 frames of 720p a second): the composed frames wait for
+// it, and a frame stays in the pipe long after it was written.
 fs::path slow_encoder_ffmpeg(const fs::path& dir) {
   const fs::path wrapper = dir / "ffmpeg_wrapper.sh";
   std::ofstream(wrapper)
