@@ -33,14 +33,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "encoder/offline_export.h"
+#include "export/offline_export.h"
 #include "platform/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tavlet;
-using namespace tavlet::encoder;
+using namespace tavlet::exporter;
 using Args = std::vector<std::string>;
 
 constexpr uint32_t kFps = 30;

@@ -10,7 +10,7 @@
 #include "audio/audio_recorder.h"
 #include "capture/capture_engine.h"
 #include "capture/webcam_recorder.h"
-#include "hooks/input_tracker.h"
+#include "tracking/input_tracker.h"
 
 namespace tavlet::app {
 
@@ -37,7 +37,7 @@ struct AppState {
   std::shared_ptr<capture::CaptureEngine> capture_engine;
   std::shared_ptr<audio::AudioRecorder> audio_recorder;
   std::shared_ptr<capture::WebcamRecorder> webcam_recorder;
-  std::shared_ptr<hooks::InputTracker> input_tracker;
+  std::shared_ptr<tracking::InputTracker> input_tracker;
   std::shared_ptr<SessionDirCell> current_session_dir;
   // The recording road's state over the four recorders above.
   std::shared_ptr<RecordingController> recording;

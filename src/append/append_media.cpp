@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "hooks/tracking_file.h"
+#include "tracking/tracking_file.h"
 #include "platform/atomic_file.h"
 #include "platform/child_process.h"
 #include "platform/regular_file.h"
@@ -167,13 +167,13 @@ Result<double> append_recorded_session(const AppendTools& tools, const std::stri
 
   // Events first, in memory: a target file that cannot be read must not be
   // replaced by the source's events alone.
-  std::vector<hooks::InputEvent> events;
+  std::vector<tracking::InputEvent> events;
   const fs::path target_events = target / "tracking_events.json";
   if (path_exists(target_events)) {
     bool ok = false;
     const std::string text = read_text(target_events, ok);
     if (!ok) return fail("Failed to read the target's tracking events: {}", target_events.string());
-    auto parsed = hooks::read_tracking_events(text);
+    auto parsed = tracking::read_tracking_events(text);
     if (!parsed) return fail("Failed to read the target's tracking events: {}", parsed.error());
     events = std::move(*parsed);
   }
@@ -185,7 +185,7 @@ Result<double> append_recorded_session(const AppendTools& tools, const std::stri
   if (merge_events) {
     bool ok = false;
     const std::string text = read_text(source_events, ok);
-    if (auto parsed = hooks::read_tracking_events(ok ? text : "[]")) {
+    if (auto parsed = tracking::read_tracking_events(ok ? text : "[]")) {
       const uint64_t offset = offset_ms(prior_secs, last_timestamp_ms);
       for (auto& event : *parsed) {
         event.timestamp_ms = event.timestamp_ms > UINT64_MAX - offset ? UINT64_MAX : event.timestamp_ms + offset;
@@ -259,7 +259,7 @@ Result<double> append_recorded_session(const AppendTools& tools, const std::stri
     }
   }
   if (merge_events) {
-    if (auto saved = hooks::save_tracking_file(target_events, events); !saved) return std::unexpected(saved.error());
+    if (auto saved = tracking::save_tracking_file(target_events, events); !saved) return std::unexpected(saved.error());
   }
   remove_quietly(target / "muxed_screen.mp4");
   kAppendLog.info("Successfully appended session {} into {}", source_dir, target_dir);

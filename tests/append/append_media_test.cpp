@@ -5,7 +5,7 @@
 #include <map>
 
 #include "append/append_media.h"
-#include "hooks/tracking_file.h"
+#include "tracking/tracking_file.h"
 #include "platform/child_process.h"
 
 namespace tavlet::append {
@@ -76,7 +76,7 @@ TEST_F(Append, RecordedSessionJoinsMediaAndShiftsEvents) {
     EXPECT_FALSE(e.path().filename().string().starts_with("temp_")) << e.path();
     EXPECT_FALSE(e.path().filename().string().starts_with("concat_list_")) << e.path();
   }
-  auto events = hooks::read_tracking_events(read_file(target / "tracking_events.json"));
+  auto events = tracking::read_tracking_events(read_file(target / "tracking_events.json"));
   ASSERT_TRUE(events) << events.error();
   ASSERT_EQ(events->size(), 3u);
   EXPECT_EQ((*events)[0].timestamp_ms, 100u);
@@ -105,7 +105,7 @@ TEST_F(Append, FailedJoinLeavesTargetUntouched) {
   ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=48000:duration=1", "-c:a", "pcm_f32le",
           (source / "mic_track.wav").string()});
   ASSERT_TRUE(append_recorded_session(tools_, target.string(), source.string()));
-  auto events = hooks::read_tracking_events(read_file(target / "tracking_events.json"));
+  auto events = tracking::read_tracking_events(read_file(target / "tracking_events.json"));
   ASSERT_TRUE(events);
   EXPECT_EQ(events->size(), 2u);
 }

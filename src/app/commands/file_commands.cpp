@@ -6,8 +6,8 @@
 #include "app/served/binary_file_write.h"
 #include "app/served/session_folder_choice.h"
 #include "base/log.h"
-#include "hooks/tracking_file.h"
-#include "hooks/tracking_side_file.h"
+#include "tracking/tracking_file.h"
+#include "tracking/tracking_side_file.h"
 #include "project/project_paths.h"
 
 namespace tavlet::app {
@@ -15,8 +15,8 @@ namespace tavlet::app {
 Answer cmd_get_tracking_events(AppState& state, const GetTrackingEventsArgs& args) {
   const std::string folder = choose_session_folder(args.dir_path, state.current_session_dir.get());
   // A recording that was killed left its events in the side file only.
-  hooks::recover_tracking_file(folder + "/tracking_events.json");
-  return encoded_answer(hooks::load_tracking_file_answer(folder + "/tracking_events.json"));
+  tracking::recover_tracking_file(folder + "/tracking_events.json");
+  return encoded_answer(tracking::load_tracking_file_answer(folder + "/tracking_events.json"));
 }
 
 Answer cmd_write_binary_file(AppState& state, const WriteBinaryFileArgs& args) {

@@ -62,7 +62,7 @@ class AppRecorderSet final : public RecorderSet {
   std::shared_ptr<capture::CaptureEngine> capture_;
   std::shared_ptr<audio::AudioRecorder> audio_;
   std::shared_ptr<capture::WebcamRecorder> webcam_;
-  std::shared_ptr<hooks::InputTracker> tracker_;
+  std::shared_ptr<tracking::InputTracker> tracker_;
 };
 
 }  // namespace

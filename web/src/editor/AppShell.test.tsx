@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { installFakeIpc } from '../api/fakeIpc.test-support';
 import { AppShell } from './AppShell';
-import { fakeDeps } from './state/editorDeps.test-support';
+import { fakeDeps } from '../project/state/editorDeps.test-support';
 
 beforeEach(() => {
   installFakeIpc();

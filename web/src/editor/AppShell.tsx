@@ -6,7 +6,7 @@ import { ExportDialog, useOfflineExportHandler } from '../export';
 import { ProjectsLibrary } from '../library/ProjectsLibrary';
 import { setExportClockMode } from '../preview/previewClock';
 import { StudioCanvas } from '../preview/StudioCanvas';
-import { buildRecordingConfig, DEFAULT_SAVE_LOCATION_TEXT } from '../recording/choices/recordingChoices';
+import { buildRecordingConfig, DEFAULT_SAVE_LOCATION_TEXT } from '../project/choices/recordingChoices';
 import { CountdownOverlay } from '../recording/flow/CountdownOverlay';
 import { ProcessingOverlay } from '../recording/flow/ProcessingOverlay';
 import { useRecordingFlow } from '../recording/flow/useRecordingFlow';
@@ -28,11 +28,11 @@ import { revealSessionFolder } from './layout/revealSession';
 import { StatusBar } from './layout/StatusBar';
 import { TitleBar } from './layout/TitleBar';
 import { Toolbar } from './layout/Toolbar';
-import { totalDurationMs } from './model/document';
-import { buildPreviewConfig } from './model/types';
+import { totalDurationMs } from '../project/model/document';
+import { buildPreviewConfig } from '../project/model/types';
 import { SaveChangesDialog } from './saving/SaveChangesDialog';
-import type { EditorDeps } from './state/deps';
-import { useEditorState } from './state/useEditorState';
+import type { EditorDeps } from '../project/state/deps';
+import { useEditorState } from '../project/state/useEditorState';
 
 const ACTIVE_SHORTCUT = 'Ctrl + Shift + R';
 

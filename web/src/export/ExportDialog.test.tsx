@@ -4,8 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { installFakeIpc, type FakeIpc } from '../api/fakeIpc.test-support';
 import { dispatchWindowEvent } from '../api/windowEvents';
-import type { Scene } from '../editor/model/types';
-import { ExportDialog, type ExportDialogProps } from './ExportDialog';
+import type { Scene } from '../project/model/types';
+import { ExportDialog } from './ExportDialog';
+import type { ExportDialogProps } from './useExportDialog';
 import { nativeExportActive } from './exportActivity';
 import { OFFLINE_EXPORT_CONFIG_KEYS } from './exportConfig';
 import { useOfflineExportHandler } from './useOfflineExportHandler';

@@ -2,21 +2,9 @@
 // mounted while closed so that it follows an export's events to the end.
 import { Download, Film, FolderOpen, X } from 'lucide-react';
 import type { ReactNode } from 'react';
-import type { ExportRequest } from '../api/windowEvents';
 import { ExportProgress } from './ExportProgress';
 import { ExportChips, ExportSettings } from './ExportSettings';
-import { useExportDialog } from './useExportDialog';
-
-/**
- * The editor's values the dialog starts from: the trim range, its quality and
- * frame rate choices (the dialog's changes do not flow back), the session folder
- * of its last scene (empty without scenes), and the audio and webcam looks. The
- * dialog adds the output file and sends them as one export request.
- */
-export type ExportDialogProps = {
-  isOpen: boolean;
-  onClose: () => void;
-} & Omit<ExportRequest, 'outputPath' | 'inputAudioPath' | 'requestId'>;
+import { useExportDialog, type ExportDialogProps } from './useExportDialog';
 
 const plainButton =
   'flex items-center gap-2 rounded-lg border border-white/10 bg-white/[0.04] px-4 py-2 text-sm font-medium text-text-primary transition-colors hover:bg-white/[0.08] focus-visible:outline focus-visible:outline-2 focus-visible:outline-violet-500';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ExportRequest } from '../api/windowEvents';
-import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type PreviewConfig, type Scene } from '../editor/model/types';
+import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type PreviewConfig, type Scene } from '../project/model/types';
 import {
   buildOfflineExportConfig,
   ExportRequestError,

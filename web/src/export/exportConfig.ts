@@ -3,7 +3,7 @@
 // and every value already has the type the native reader demands: one
 // fractional or negative number in an integer key would fail the whole export.
 import type { ExportRequest } from '../api/windowEvents';
-import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent } from '../editor/model/types';
+import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent } from '../project/model/types';
 import { webcamPositionForExport } from './webcamPosition';
 
 export interface MouseSample {

@@ -5,7 +5,7 @@ import { startOfflineExport } from '../api/backendApi';
 import { listen, type UnlistenFn } from '../api/ipc';
 import type { OfflineExportProgress } from '../api/types';
 import { dispatchWindowEvent, type ExportRequest, type ExportTag } from '../api/windowEvents';
-import type { PreviewConfig } from '../editor/model/types';
+import type { PreviewConfig } from '../project/model/types';
 import { claimExportRun, releaseExportRun } from './exportActivity';
 import { buildOfflineExportConfig, type ExportProject } from './exportConfig';
 

@@ -5,10 +5,20 @@ import { toast } from 'sonner';
 import { backendApi, roundMs } from '../api/backendApi';
 import { saveDialog } from '../api/dialogs';
 import { openPath, revealItemInDir } from '../api/opener';
-import { dispatchWindowEvent, onWindowEvent } from '../api/windowEvents';
-import type { ExportDialogProps } from './ExportDialog';
+import { dispatchWindowEvent, onWindowEvent, type ExportRequest } from '../api/windowEvents';
 import { useNativeExportActive } from './exportActivity';
 import { applyProgress, defaultFileName, exportChoices, exportOutcome, type ExportChoices, type ProgressView } from './exportDialogModel';
+
+/**
+ * The editor's values the dialog starts from: the trim range, its quality and
+ * frame rate choices (the dialog's changes do not flow back), the session folder
+ * of its last scene (empty without scenes), and the audio and webcam looks. The
+ * dialog adds the output file and sends them as one export request.
+ */
+export type ExportDialogProps = {
+  isOpen: boolean;
+  onClose: () => void;
+} & Omit<ExportRequest, 'outputPath' | 'inputAudioPath' | 'requestId'>;
 
 export interface ExportDialogState extends ExportChoices, ProgressView {
   isExporting: boolean;

@@ -3,7 +3,7 @@
 // themselves; every frame is drawn from them onto the preview canvas.
 import type { CSSProperties } from 'react';
 
-import type { Scene } from '../editor/model/types';
+import type { Scene } from '../project/model/types';
 import type { MediaAdapter, SceneMedia } from './playback';
 
 const HIDDEN: CSSProperties = {

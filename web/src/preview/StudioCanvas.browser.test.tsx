@@ -3,7 +3,7 @@ import '../index.css';
 import { cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type PreviewConfig, type Scene } from '../editor/model/types';
+import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type PreviewConfig, type Scene } from '../project/model/types';
 import { dispatchWindowEvent, onWindowEvent } from '../api/windowEvents';
 import { drawFrame, type PreviewFrame } from './drawFrame';
 import { previewClock, setExportClockMode } from './previewClock';

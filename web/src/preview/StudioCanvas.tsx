@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 
 import { onWindowEvent, dispatchWindowEvent } from '../api/windowEvents';
-import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent, WebcamPosition } from '../editor/model/types';
+import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent, WebcamPosition } from '../project/model/types';
 import { CANVAS_HEIGHT, CANVAS_WIDTH } from './geometry';
 import { MediaRegistry, PreviewMedia } from './PreviewMedia';
 import { PlaybackClock } from './playback';

@@ -1,7 +1,7 @@
 // Frame geometry of the 1920 x 1080 preview canvas, shared by the camera step,
 // the drawing and the pointer handling, and the mappings between canvas pixels
 // and ratios of the recording.
-import type { PreviewConfig, WebcamPosition } from '../editor/model/types';
+import type { PreviewConfig, WebcamPosition } from '../project/model/types';
 
 export const CANVAS_WIDTH = 1920;
 export const CANVAS_HEIGHT = 1080;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import type { Keyframe, TrackingEvent } from '../editor/model/types';
+import type { Keyframe, TrackingEvent } from '../project/model/types';
 import type { LookConfig } from './geometry';
 import { cameraTarget, createMotionState, type MotionInput, stepMotion, trackCursor } from './motion';
 

@@ -1,7 +1,7 @@
 // The per-frame camera and cursor step: where the recorded cursor is at the
 // clock, whether the user was typing, whether a click is shown, and where the
 // camera looks; then the camera and cursor springs move toward that.
-import type { Keyframe, TrackingEvent } from '../editor/model/types';
+import type { Keyframe, TrackingEvent } from '../project/model/types';
 import { type Camera, contentRect, type LookConfig, mapRatioY, type Point, taskbarFactor } from './geometry';
 import { CursorSpring, type PulseTimer, createCameraSprings } from './spring';
 import {

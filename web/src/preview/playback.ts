@@ -3,7 +3,7 @@
 // changes scenes, skips cuts, stops at a previewed range's end and reports its
 // time. The media players are reached through a small adapter so the logic runs
 // the same against real media elements and against test doubles.
-import type { Cut } from '../editor/model/types';
+import type { Cut } from '../project/model/types';
 import { type ClockScene, type SceneAt, sceneAt, totalDurationMs } from './sceneAxis';
 
 export { type ClockScene, type SceneAt, sceneAt, totalDurationMs };

@@ -1,7 +1,7 @@
 import { cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type Scene } from '../editor/model/types';
+import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type Scene } from '../project/model/types';
 import { previewClock } from './previewClock';
 import { StudioCanvas } from './StudioCanvas';
 

@@ -1,7 +1,7 @@
 // What the preview keeps between frames (springs, the cursor's last point, the
 // webcam's live position and drag state, the camera last drawn) and the frame
 // step that turns a clock step into a drawn frame.
-import type { Keyframe, PreviewConfig, TrackingEvent, WebcamPosition } from '../editor/model/types';
+import type { Keyframe, PreviewConfig, TrackingEvent, WebcamPosition } from '../project/model/types';
 import { drawFrame } from './drawFrame';
 import { type Camera, CANVAS_CENTER, type Point, webcamBox } from './geometry';
 import { createMotionState, type MotionState, stepMotion } from './motion';

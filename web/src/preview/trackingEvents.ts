@@ -1,7 +1,7 @@
 // Readers of the recorded input events as the preview needs them. Besides the
 // flat form (`event_type.type` with its fields) the same fields are accepted in a
 // nested `MouseMove`, `Click` or `KeyPress` record inside `event_type`.
-import type { TrackingEvent } from '../editor/model/types';
+import type { TrackingEvent } from '../project/model/types';
 
 type Fields = Record<string, unknown>;
 

@@ -13,7 +13,7 @@ import {
   webcamBox,
 } from './geometry';
 import type { PreviewRenderer } from './previewRenderer';
-import type { WebcamPosition } from '../editor/model/types';
+import type { WebcamPosition } from '../project/model/types';
 
 export interface PointerCallbacks {
   config: LookConfig;

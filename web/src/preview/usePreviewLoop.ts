@@ -2,15 +2,26 @@
 // while a native export runs), reading the newest properties every step.
 import { type MutableRefObject, useEffect } from 'react';
 
-import type { StudioCanvasProps } from './StudioCanvas';
+import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent } from '../project/model/types';
 import type { MediaRegistry } from './PreviewMedia';
 import type { PlaybackClock } from './playback';
 import { isExportClockMode } from './previewClock';
 import type { PreviewRenderer } from './previewRenderer';
 
+/** What the loop reads of the canvas's properties at every step. */
+export interface PreviewLoopProps {
+  scenes: Scene[];
+  keyframes: Keyframe[];
+  trackingEvents: TrackingEvent[];
+  config: PreviewConfig | Partial<PreviewConfig>;
+  cuts: Cut[];
+  previewCutRange: { startMs: number; endMs: number } | null | undefined;
+  activeShortcut: string;
+}
+
 export interface PreviewLoopParts {
   canvasRef: MutableRefObject<HTMLCanvasElement | null>;
-  propsRef: MutableRefObject<StudioCanvasProps>;
+  propsRef: MutableRefObject<PreviewLoopProps>;
   clock: PlaybackClock;
   renderer: PreviewRenderer;
   registry: MediaRegistry;

@@ -11,7 +11,7 @@
 // the same relative place of the content as the preview's tile centre. For the
 // 16:9 frame and a side of 48 px or more that is the position unchanged; a
 // smaller side or a 9:16 / 1:1 preview frame gets the correction.
-import type { WebcamPosition } from '../editor/model/types';
+import type { WebcamPosition } from '../project/model/types';
 import { CANVAS_HEIGHT, CANVAS_WIDTH, contentRect, type LookConfig, webcamBox, webcamSide } from './geometry';
 
 const DEFAULT_POSITION: WebcamPosition = { x: 0.88, y: 0.85 };

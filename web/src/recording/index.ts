@@ -1,7 +1,7 @@
 // What the editor uses of the recording area.
 export { allowCameraFromUserAction, useCameraAllowed } from './camera/cameraConsent';
 export { openWebcamStream, resolveWebcamDeviceId, stopAllWebcamStreams } from './camera/webcamStreams';
-export * from './choices/recordingChoices';
+export * from '../project/choices/recordingChoices';
 export { playCountdownChime, type ChimeKind } from './flow/chime';
 export { CountdownOverlay } from './flow/CountdownOverlay';
 export { ProcessingOverlay } from './flow/ProcessingOverlay';

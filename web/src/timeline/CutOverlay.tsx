@@ -4,7 +4,7 @@
 import { RotateCcw } from 'lucide-react';
 import { memo } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
-import type { Cut, TrimRange } from '../editor/model/types';
+import type { Cut, TrimRange } from '../project/model/types';
 import { SELECTION_LABEL_MIN_MS, cutMarkerKind, selectionBounds } from './cuts';
 import type { CutSelection } from './cuts';
 import { formatTimecode } from './ruler';

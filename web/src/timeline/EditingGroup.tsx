@@ -1,7 +1,7 @@
 // The toolbar's editing group: the selected keyframe's panel, then either the
 // buttons of a pending cut selection or the everyday editing actions.
 import { Check, Eye, Focus, LoaderCircle, Scissors, Trash2, Undo2, WandSparkles, X, ZoomIn } from 'lucide-react';
-import type { Keyframe } from '../editor/model/types';
+import type { Keyframe } from '../project/model/types';
 import { zoomOf } from './keyframes';
 import { ToolButton } from './ToolButton';
 

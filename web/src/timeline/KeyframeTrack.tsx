@@ -3,7 +3,7 @@
 import { Trash2 } from 'lucide-react';
 import { memo } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
-import type { Keyframe } from '../editor/model/types';
+import type { Keyframe } from '../project/model/types';
 import { drawnLengthMs, easeBand, zoomOf } from './keyframes';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';

@@ -2,7 +2,7 @@
 // the axis (a stretch with cuts inside is drawn shorter by their lengths).
 import { Film } from 'lucide-react';
 import { memo } from 'react';
-import type { Scene } from '../editor/model/types';
+import type { Scene } from '../project/model/types';
 import { sceneSpans } from './timeMapping';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeIpc } from '../api/fakeIpc.test-support';
 import type { FakeIpc } from '../api/fakeIpc.test-support';
-import type { Cut, Keyframe, Scene } from '../editor/model/types';
+import type { Cut, Keyframe, Scene } from '../project/model/types';
 import { Timeline } from './Timeline';
 import type { TimelineProps } from './types';
 

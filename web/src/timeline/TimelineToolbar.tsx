@@ -2,7 +2,7 @@
 // zoom, layout presets and aspect ratios.
 import { Minus, Pause, Play, Plus } from 'lucide-react';
 import type { ReactNode, Ref } from 'react';
-import type { AspectRatio } from '../editor/model/types';
+import type { AspectRatio } from '../project/model/types';
 import { formatTimecode } from './ruler';
 import { ToolButton } from './ToolButton';
 import { ASPECT_RATIOS, SPLIT_PRESETS } from './types';

@@ -2,7 +2,7 @@
 // ways; its content is laid out on the edited-time axis.
 import { useRef } from 'react';
 import type { PointerEvent as ReactPointerEvent, RefObject } from 'react';
-import type { Cut, Keyframe, Scene, TrimRange } from '../editor/model/types';
+import type { Cut, Keyframe, Scene, TrimRange } from '../project/model/types';
 import { CutOverlay } from './CutOverlay';
 import type { CutSelection } from './cuts';
 import { KeyframeTrack } from './KeyframeTrack';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Cut } from '../editor/model/types';
+import type { Cut } from '../project/model/types';
 import { confirmCut, dragSelectionEnd, dragSelectionStart, mergeCuts, openCutSelection, restoreCut } from './cuts';
 import { createTimeMap } from './timeMapping';
 

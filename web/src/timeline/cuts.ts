@@ -1,5 +1,5 @@
 // Cut lists and the pending cut selection. Every time is recording ms.
-import type { Cut } from '../editor/model/types';
+import type { Cut } from '../project/model/types';
 import type { TimeMap } from './timeMapping';
 
 /** Length of a new selection, from the current position. */

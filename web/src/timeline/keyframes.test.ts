@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Keyframe } from '../editor/model/types';
+import type { Keyframe } from '../project/model/types';
 import {
   addZoomKeyframe,
   easeBand,

@@ -1,6 +1,6 @@
 // Zoom keyframe editing on the timeline. Times are recording ms; pointer
 // movements arrive already turned into ms (dx / pxPerMs).
-import type { Keyframe } from '../editor/model/types';
+import type { Keyframe } from '../project/model/types';
 import { clamp } from './timeMapping';
 
 /** Length drawn and clamped for a keyframe without a length. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SmartTrimCut } from '../api/types';
-import type { Cut, Scene } from '../editor/model/types';
+import type { Cut, Scene } from '../project/model/types';
 import { mergeSmartTrimCuts, planSmartTrim, smartTrimSummary } from './smartTrim';
 
 const scene = (sessionDir: string, durationMs: number) => ({ sessionDir, durationMs }) as Scene;

@@ -1,6 +1,6 @@
 // The "Trim Silence" request and how its result joins the project's cuts.
 import type { SmartTrimCut, SmartTrimOptions } from '../api/types';
-import type { Cut, Scene } from '../editor/model/types';
+import type { Cut, Scene } from '../project/model/types';
 import { mergeCuts } from './cuts';
 import { sceneSpans } from './timeMapping';
 

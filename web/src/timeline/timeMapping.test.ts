@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Cut, Scene } from '../editor/model/types';
+import type { Cut, Scene } from '../project/model/types';
 import {
   contentWidthPxOf,
   createTimeMap,

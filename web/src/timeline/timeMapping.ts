@@ -2,7 +2,7 @@
 // after the other; edited time is recording time with every cut removed. The
 // axis, the ruler and the playhead are laid out in edited time, while every
 // value exchanged with the editor stays in recording time.
-import type { Cut, Scene } from '../editor/model/types';
+import type { Cut, Scene } from '../project/model/types';
 
 /** Width of one edited second at zoom 1. */
 export const PX_PER_SECOND = 50;

@@ -2,8 +2,8 @@ import '../index.css';
 
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Scene } from '../editor/model/types';
-import { extractAudioPeaks } from './peaks';
+import type { Scene } from '../project/model/types';
+import { extractAudioPeaks } from '../project/session/audioPeaks';
 import { Timeline } from './Timeline';
 import type { TimelineProps } from './types';
 

@@ -1,5 +1,5 @@
 // The two trim handles: export in and out points in recording ms.
-import type { TrimRange } from '../editor/model/types';
+import type { TrimRange } from '../project/model/types';
 
 /** The handles keep at least this much between the in and the out point. */
 export const MIN_TRIM_MS = 1000;

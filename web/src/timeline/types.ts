@@ -1,5 +1,5 @@
 // What the timeline is given and what it reports to the editor.
-import type { AspectRatio, Cut, Keyframe, Scene, TrimRange } from '../editor/model/types';
+import type { AspectRatio, Cut, Keyframe, Scene, TrimRange } from '../project/model/types';
 import type { ChangeOptions, GestureHooks } from './gesture';
 import type { TimeMap } from './timeMapping';
 

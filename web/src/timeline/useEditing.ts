@@ -2,7 +2,7 @@
 // toolbar, the tracks and the shortcuts share.
 import { useMemo, useRef, useState } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
-import type { Keyframe } from '../editor/model/types';
+import type { Keyframe } from '../project/model/types';
 import { confirmCut, dragSelectionEnd, dragSelectionStart, openCutSelection, restoreCut, selectionBounds } from './cuts';
 import type { CutSelection } from './cuts';
 import { GestureReports } from './gesture';

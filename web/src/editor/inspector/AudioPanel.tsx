@@ -1,5 +1,5 @@
 import { Slider } from '../../ui/Slider';
-import type { AudioConfig } from '../model/types';
+import type { AudioConfig } from '../../project/model/types';
 import { CheckRow } from './InspectorPanel';
 
 export interface AudioPanelProps {

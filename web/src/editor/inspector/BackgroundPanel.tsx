@@ -1,7 +1,7 @@
 import { Check, Palette, SlidersHorizontal } from 'lucide-react';
 
 import { Slider } from '../../ui/Slider';
-import type { CanvasConfig } from '../model/types';
+import type { CanvasConfig } from '../../project/model/types';
 import { BACKGROUND_CATEGORIES, presetsForCategory, swatchBackground } from './backgroundPresets';
 import { CheckRow, ColorRow } from './InspectorPanel';
 

@@ -4,8 +4,8 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { installFakeIpc } from '../../api/fakeIpc.test-support';
-import { DEFAULT_AUDIO_CONFIG, DEFAULT_CANVAS_CONFIG, type AudioConfig, type CanvasConfig } from '../model/types';
-import type { EditorMode, PanelsOpen } from '../state/types';
+import { DEFAULT_AUDIO_CONFIG, DEFAULT_CANVAS_CONFIG, type AudioConfig, type CanvasConfig } from '../../project/model/types';
+import type { EditorMode, PanelsOpen } from '../../project/state/types';
 import { Inspector, type InspectorProps } from './Inspector';
 
 const toasts = vi.hoisted(() => ({ info: vi.fn(), error: vi.fn(), success: vi.fn() }));

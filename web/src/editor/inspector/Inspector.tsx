@@ -1,8 +1,8 @@
 import { Keyboard, Layers, MousePointer2, Settings2, Video, Volume2 } from 'lucide-react';
 import type { ReactNode } from 'react';
 
-import type { AudioConfig, CanvasConfig } from '../model/types';
-import type { EditorMode, PanelName, PanelsOpen } from '../state/types';
+import type { AudioConfig, CanvasConfig } from '../../project/model/types';
+import type { EditorMode, PanelName, PanelsOpen } from '../../project/state/types';
 import { AudioPanel } from './AudioPanel';
 import { BackgroundPanel } from './BackgroundPanel';
 import { CursorPanel } from './CursorPanel';

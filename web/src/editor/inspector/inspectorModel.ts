@@ -1,5 +1,5 @@
 // Pure helpers of the inspector panels.
-import type { EditorMode, PanelName } from '../state/types';
+import type { EditorMode, PanelName } from '../../project/state/types';
 
 /** The last part of a folder path, split at '/' and '\'; empty parts at the end are skipped. */
 export function lastPathPart(path: string): string {

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 
-import { DEFAULT_SPLIT_RATIO, dragSplitRatio, storeSplitRatio } from './splitRatio';
+import { DEFAULT_SPLIT_RATIO, dragSplitRatio, storeSplitRatio } from '../../project/state/splitRatio';
 
 export interface SplitterProps {
   ratio: number;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { shortcutAction } from './editorShortcuts';
-import { clampSplitRatio, dragSplitRatio, readStoredSplitRatio } from './splitRatio';
+import { clampSplitRatio, dragSplitRatio, readStoredSplitRatio } from '../../project/state/splitRatio';
 
 function storageWith(value: string | null) {
   return { getItem: () => value };

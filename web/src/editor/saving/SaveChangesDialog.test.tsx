@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { deferred } from '../state/editorDeps.test-support';
+import { deferred } from '../../project/state/editorDeps.test-support';
 import { SaveChangesDialog } from './SaveChangesDialog';
 
 afterEach(cleanup);

@@ -1,7 +1,7 @@
 // Browser camera streams for the live pictures before a recording. Every
 // stream opened here is registered, so that all of them can be closed before
 // the native webcam recorder needs the device.
-import { isPlaceholderChoice, labelMatches, matchDeviceByLabel } from './deviceMatch';
+import { isPlaceholderChoice, labelMatches, matchDeviceByLabel } from '../../project/choices/deviceMatch';
 
 const openStreams = new Set<MediaStream>();
 

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 
 import { installFakeIpc } from '../../api/fakeIpc.test-support';
 import type { AppStatus } from '../../api/types';
-import { buildRecordingConfig, readStoredChoices } from '../choices/recordingChoices';
+import { buildRecordingConfig, readStoredChoices } from '../../project/choices/recordingChoices';
 import { PreFlight } from '../setup/PreFlight';
 import { CountdownOverlay } from './CountdownOverlay';
 import { useRecordingFlow } from './useRecordingFlow';

@@ -6,7 +6,7 @@ import { toast } from 'sonner';
 
 import { openDialog } from '../../api/dialogs';
 import { Button, Dialog } from '../../ui';
-import { STORAGE_KEYS } from '../choices/recordingChoices';
+import { STORAGE_KEYS } from '../../project/choices/recordingChoices';
 import { confirmedProject, proposedProjectName } from './proposedName';
 
 export interface NewProjectDialogProps {

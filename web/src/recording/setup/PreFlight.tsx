@@ -7,7 +7,7 @@ import { useEffect, useRef } from 'react';
 import type { AudioInputDevice, WebcamDevice } from '../../api/types';
 import { Button, Dialog } from '../../ui';
 import { allowCameraFromUserAction } from '../camera/cameraConsent';
-import { micNameFor, webcamLabelFor } from '../choices/recordingChoices';
+import { micNameFor, webcamLabelFor } from '../../project/choices/recordingChoices';
 import { CameraCard, Kbd, MicCard, ProjectCard, SystemAudioCard } from './SetupCards';
 import { useCameraPreview } from './useCameraPreview';
 import { useMicLevel } from './useMicLevel';

@@ -5,7 +5,7 @@ import { Film, Keyboard, Pause, Square } from 'lucide-react';
 
 import type { CaptureSource, WebcamDevice } from '../../api/types';
 import { allowCameraFromUserAction, useCameraAllowed } from '../camera/cameraConsent';
-import { webcamLabelFor } from '../choices/recordingChoices';
+import { webcamLabelFor } from '../../project/choices/recordingChoices';
 import { Kbd } from '../setup/SetupCards';
 import { useStageCamera } from './useStageCamera';
 import { WebcamBubble } from './WebcamBubble';

@@ -1,0 +1,80 @@
+#include "compositor/yuv_compose.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <tbb/blocked_range.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+
+#include "compositor/frame_rows.h"
+#include "compositor/yuv_frames.h"
+
+namespace tavlet::compositor {
+namespace {
+
+// Output rows per band: even, so each band is whole chroma rows. Bands of 32
+// rows at 1920 wide keep a band's source and composed rows within about half
+// a megabyte, while the source rows that two bands share and both convert
+// stay a small part of the work.
+constexpr uint32_t kBandRows = 32;
+
+// A band buffer grows at a worker's first bands and then keeps its size;
+// what it held for an earlier band is never read.
+void reserve_bytes(std::vector<uint8_t>& buffer, size_t bytes) {
+  if (buffer.size() < bytes) buffer.resize(bytes);
+}
+
+// Threads that compose a frame. The encoder beside it needs the cores:
+// composing keeps far ahead of it on a quarter of them (a 1080p frame takes
+// 2-3 ms on one core, the encoder 6-15 ms on all), and a worker with nothing
+// to do spins before it sleeps. On all 8 cores of the bench machine that
+// spinning cost a 30 s export a second of CPU taken from the encoder.
+int compose_threads() { return std::max(2, tbb::info::default_concurrency() / 4); }
+
+}  // namespace
+
+YuvFrameComposer::YuvFrameComposer(std::shared_ptr<const Compositor> compositor)
+    : c_(std::move(compositor)), arena_(compose_threads()) {
+  source_size_ = {c_->source_width, c_->source_height};
+  work_size_ = {c_->width, c_->height};
+}
+
+void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std::span<uint8_t> out) {
+  if (source.size() < yuv420_frame_bytes(source_size_) || out.size() < yuv420_frame_bytes(work_size_)) return;
+  FrameWork w;
+  const size_t source_bgra = size_t{source_size_.width} * source_size_.height * 4;
+  const size_t work_bgra = size_t{work_size_.width} * work_size_.height * 4;
+  if (!prepare_frame(*c_, t_ms, source_bgra, work_bgra, walk_, w)) return;
+
+  const uint32_t height = work_size_.height;
+  const uint32_t bands = (height + kBandRows - 1) / kBandRows;
+  const auto compose_bands = [&](const tbb::blocked_range<uint32_t>& range) {
+    BandBuffers& buffers = bands_.local();
+    for (uint32_t b = range.begin(); b != range.end(); ++b) {
+      const uint32_t first = b * kBandRows;
+      const uint32_t end = std::min(first + kBandRows, height);
+      // The source pixels this band samples, from an even row and column so
+      // the chroma pairs stay whole. Nothing else of the band buffer is read.
+      SourceView view;
+      if (const SourceRect rect = sampled_source(w, first, end); rect.width > 0) {
+        const uint32_t x = rect.x & ~1u, y = rect.y & ~1u;
+        const uint32_t rows = rect.y + rect.height - y;
+        reserve_bytes(buffers.source, rows * w.source_stride);
+        yuv420_rows_to_bgra(source.data(), source_size_, x, y, rect.x + rect.width - x, rows,
+                            buffers.source.data());
+        view = {buffers.source.data(), y};
+      }
+      reserve_bytes(buffers.composed, (end - first) * w.out_stride);
+      for (uint32_t r = first; r < end; ++r)
+        composite_frame_row(w, r, view, buffers.composed.data() + (r - first) * w.out_stride);
+      // The overlays change single pixels from their own values, so drawing
+      // each band's rows apart gives the whole frame's pixels.
+      draw_overlays(w, t_ms, std::span(buffers.composed.data(), (end - first) * w.out_stride), {first, end});
+      bgra_rows_to_yuv420(buffers.composed.data(), work_size_, first, end - first, out.data());
+    }
+  };
+  arena_.execute([&] { tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands), compose_bands); });
+}
+
+}  // namespace tavlet::compositor

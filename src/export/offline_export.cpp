@@ -1,0 +1,317 @@
+#include "export/offline_export.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include <fmt/format.h>
+
+#include "base/events.h"
+#include "compositor/compositor.h"
+#include "compositor/yuv_compose.h"
+#include "export/compositor_settings.h"
+#include "export/export_encoder_command.h"
+#include "export/export_progress.h"
+#include "platform/child_process.h"
+#include "tools/app_log.h"
+#include "tools/encoder_choice.h"
+#include "tools/ffmpeg_args.h"
+#include "tools/ffmpeg_diagnostics.h"
+#include "tools/ffmpeg_locator.h"
+#include "tools/media_probe.h"
+
+namespace tavlet::exporter {
+namespace fs = std::filesystem;
+namespace {
+
+std::atomic<bool> g_cancel_requested{false};
+std::atomic<bool> g_export_running{false};
+
+constexpr std::chrono::seconds kProbeTimeout{20};
+
+// The files the real duration of a recording is measured from.
+constexpr const char* kDurationSources[] = {"mic_track.wav", "system_audio_track.wav", "timestamps.bin",
+                                            "tracking_events.json"};
+
+std::string_view trim(std::string_view s) {
+  const auto* ws = " \t\r\n\f\v";
+  const size_t b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::optional<std::string> run_ffprobe(const std::string& ffprobe, std::vector<std::string> args) {
+  platform::SpawnOptions o{.program = ffprobe, .args = std::move(args),
+                           .stdin_mode = platform::StdioMode::Null,
+                           .stdout_mode = platform::StdioMode::Pipe,
+                           .stderr_mode = platform::StdioMode::Pipe};
+  auto run = platform::run_to_completion(o, kProbeTimeout);
+  if (!run || run->timed_out) return std::nullopt;
+  return run->stdout_text;
+}
+
+// A regular file of more than 1024 bytes.
+bool usable_file(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 1024 && !ec;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+std::string status_text(const platform::ExitStatus& s) {
+  if (s.signal != 0) return fmt::format("ExitStatus(signal: {})", s.signal);
+  return fmt::format("ExitStatus(ExitStatus({}))", s.code);
+}
+
+void remove_quietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+AudioInputs choose_audio(const OfflineExportConfig& c, const fs::path& dir, const std::string& ffprobe) {
+  AudioInputs a;
+  if (usable_file(dir / "mic_track.wav")) {
+    a.tracks.push_back((dir / "mic_track.wav").string());
+    a.first_is_mic = true;
+  }
+  if (usable_file(dir / "system_audio_track.wav"))
+    a.tracks.push_back((dir / "system_audio_track.wav").string());
+  if (!a.tracks.empty()) return a;
+  const std::string extra(trim(c.input_audio_path));
+  if (!extra.empty() && usable_file(extra)) return {{extra}, true};
+  for (const char* name : {"muxed_screen.mp4", "raw_screen.mp4"}) {
+    const fs::path p = dir / name;
+    std::error_code ec;
+    if (fs::exists(p, ec) && has_audio_stream(ffprobe, p.string())) return {{p.string()}, false};
+  }
+  return a;
+}
+
+Result<std::string> run_offline_export(const OfflineExportConfig& settings,
+                                       const OfflineExportOptions& options) {
+  g_cancel_requested.exchange(false);
+
+  const FrameSize output = output_size_for(settings.resolution);
+  const uint32_t fps = clamp_fps(settings.fps);
+  if (trim(settings.session_dir).empty())
+    return fail("Export failed: no recording session directory was provided");
+  if (trim(settings.output_path).empty()) return fail("Export failed: no output file was selected");
+  // Outside input names the folder: it must be an existing absolute folder.
+  const fs::path dir(settings.session_dir);
+  std::error_code ec;
+  if (!dir.is_absolute() || !fs::is_directory(dir, ec))
+    return fail("Export failed: the session directory '{}' is not an existing absolute folder",
+                settings.session_dir);
+
+  if (auto low = low_space_message(free_disk_bytes(settings.output_path))) {
+    tools::app_log(fmt::format("[OfflineExport] {}", *low));
+    return std::unexpected(*low);
+  }
+
+  fs::path source_video;
+  if (fs::exists(dir / "raw_screen.mp4", ec)) source_video = dir / "raw_screen.mp4";
+  else if (fs::exists(dir / "muxed_screen.mp4", ec)) source_video = dir / "muxed_screen.mp4";
+  else return fail("No source video found in session directory '{}'", settings.session_dir);
+
+  ExportTools tools = options.tools;
+  if (tools.ffprobe.empty()) tools.ffprobe = tools::find_ffprobe();
+  // Every ffprobe start costs a few tenths of a second before the first
+  // frame: the size probe runs beside the audio choice and the duration
+  // probes, which may start their own.
+  auto size_probe = std::async(std::launch::async, [ffprobe = tools.ffprobe, video = source_video.string()] {
+    return probe_source_size(ffprobe, video);
+  });
+  const AudioInputs audio = choose_audio(settings, dir, tools.ffprobe);
+  if (tools.ffmpeg.empty()) tools.ffmpeg = tools::find_ffmpeg();
+
+  // A failed export must never destroy what it reads.
+  const fs::path output_path(settings.output_path);
+  std::vector<fs::path> inputs = {source_video, dir / "raw_webcam.mp4"};
+  for (const auto& t : audio.tracks) inputs.emplace_back(t);
+  for (const auto& p : inputs)
+    if (same_file(output_path, p))
+      return fail("Export failed: the output file '{}' is one of the recording's source files",
+                  settings.output_path);
+
+  const auto format_probe = [&](const std::string& p) {
+    return tools::probe_format_duration_with(tools.ffprobe, p);
+  };
+  // The video stream's length is wanted when a real duration turns up or no
+  // end is given: then it is probed beside the duration sources.
+  std::future<std::optional<double>> video_probe;
+  const bool length_likely = settings.out_time_ms <= settings.in_time_ms ||
+                             std::ranges::any_of(kDurationSources, [&](const char* name) {
+                               return fs::exists(dir / name, ec);
+                             });
+  if (length_likely) {
+    video_probe = std::async(std::launch::async, [ffprobe = tools.ffprobe, video = source_video.string()] {
+      return tools::probe_video_stream_with(ffprobe, video);
+    });
+  }
+  const auto real = measure_real_duration(dir.string(), format_probe);
+  std::optional<double> video_s;
+  bool video_probed = false;
+  auto video_length = [&] {
+    if (!video_probed)
+      video_s = video_probe.valid() ? video_probe.get()
+                                    : tools::probe_video_stream_with(tools.ffprobe, source_video.string());
+    video_probed = true;
+    return video_s;
+  };
+  const std::optional<double> speed_ratio = real ? decide_speed_ratio(real, video_length()) : std::nullopt;
+
+  OfflineExportConfig copy = settings;
+  const std::vector<CutRegion> cuts =
+      align_cuts_to_frames(settings.cuts.value_or(std::vector<CutRegion>{}), settings.in_time_ms,
+                           settings.out_time_ms, fps);
+  copy.cuts = cuts;
+  const uint64_t cut_ms = total_cut_ms(cuts);
+  uint64_t end_ms = 0;
+  if (settings.out_time_ms <= settings.in_time_ms) {
+    if (real) end_ms = static_cast<uint64_t>(real->seconds * 1000.0);
+    else if (auto v = video_length()) end_ms = static_cast<uint64_t>(*v * 1000.0);
+  }
+  const uint64_t net_frames =
+      net_frame_count(settings.in_time_ms, settings.out_time_ms, end_ms, cut_ms, fps);
+  const FrameSize source = size_probe.get();
+  const WorkSize work = work_size_for(source, output);
+
+  fmt::print(
+      "[OfflineExport] source {}x{} -> work {}x{} -> out {}x{} @{}fps, {} net frame(s) (cuts: "
+      "{}ms), codec detection...\n",
+      source.width, source.height, work.size.width, work.size.height, output.width, output.height,
+      fps, net_frames, cut_ms);
+  if (tools.encoder.empty()) tools.encoder = tools::preferred_encoder();
+
+  FrameComposer compose = options.composer_override;
+  YuvComposer compose_yuv;
+  if (!compose) {
+    // The background is built while the decoder and the encoder start; the
+    // first frame waits for it.
+    std::shared_future<std::shared_ptr<compositor::YuvFrameComposer>> composer =
+        std::async(std::launch::async, [look = compositor_settings_from(settings), source, work]() mutable {
+          return std::make_shared<compositor::YuvFrameComposer>(std::make_shared<const compositor::Compositor>(compositor::make_compositor(
+              source.width, source.height, work.size.width, work.size.height, std::move(look))));
+        }).share();
+    compose_yuv = [composer](double t, std::span<const uint8_t> src, std::span<uint8_t> out) {
+      composer.get()->compose(t, src, out);
+    };
+  }
+
+  // Encode beside the target and rename over it only on success.
+  const fs::path partial = output_path.string() + ".partial.mp4";
+  EncoderCommandInputs enc;
+  enc.config = &copy;
+  enc.fps = fps;
+  enc.work = work.size;
+  enc.output = output;
+  enc.needs_upscale = work.needs_upscale;
+  enc.audio = audio;
+  enc.encoder_name = tools.encoder;
+  enc.ffprobe_path = tools.ffprobe;
+  enc.output_file = partial.string();
+
+  PipelineInputs p;
+  p.ffmpeg_path = tools.ffmpeg;
+  p.decoder_args = build_decoder_args(source_video.string(), settings.in_time_ms,
+                                      settings.out_time_ms, speed_ratio, fps, source);
+  p.encoder_args = build_encoder_command(enc);
+  p.source = source;
+  p.work = work.size;
+  p.fps = fps;
+  p.in_time_ms = settings.in_time_ms;
+  p.cuts = cuts;
+  p.compose = compose;
+  p.compose_yuv = compose_yuv;
+  p.cancel = &g_cancel_requested;
+  auto last_progress = std::chrono::steady_clock::now();
+  p.on_frame = [&](uint64_t composed, double elapsed) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_progress < std::chrono::milliseconds(kProgressIntervalMs)) return;
+    last_progress = now;
+    emit_offline_export_progress(composed, net_frames, elapsed);
+  };
+  last_progress = std::chrono::steady_clock::now();
+
+  auto outcome = run_frame_pipeline(p);
+  if (!outcome) {
+    remove_quietly(partial);
+    return std::unexpected(outcome.error());
+  }
+  if (outcome->cancelled) {
+    remove_quietly(partial);
+    return fail("Export was cancelled");
+  }
+  if (!trim(outcome->decoder_stderr).empty())
+    tools::app_log(fmt::format("[OfflineExport] decoder stderr:\n{}", outcome->decoder_stderr));
+  if (!trim(outcome->encoder_stderr).empty())
+    tools::app_log(fmt::format("[OfflineExport] encoder stderr:\n{}", outcome->encoder_stderr));
+  if (!outcome->reader_error.empty())
+    tools::app_log(fmt::format("[OfflineExport] {}", outcome->reader_error));
+  if (!outcome->writer_error.empty())
+    tools::app_log(fmt::format("[OfflineExport] {}", outcome->writer_error));
+
+  if (outcome->composed == 0) {
+    remove_quietly(partial);
+    return fail("Export produced no frames. FFmpeg said: {}",
+                tools::summarize_ffmpeg_stderr(outcome->decoder_stderr, outcome->encoder_stderr));
+  }
+  const uint64_t size = fs::file_size(partial, ec);
+  const uint64_t written = ec ? 0 : size;
+  // A crashed encoder leaves an unplayable file: only exit code 0 is success.
+  if (!outcome->encoder_status.success() || written < kMinOutputBytes) {
+    remove_quietly(partial);
+    return fail("Export failed ({}). FFmpeg said: {}", status_text(outcome->encoder_status),
+                tools::summarize_ffmpeg_stderr(outcome->encoder_stderr, outcome->decoder_stderr));
+  }
+  fs::rename(partial, output_path, ec);
+  if (ec) {
+    remove_quietly(partial);
+    return fail("Export failed: could not write '{}': {}", settings.output_path, ec.message());
+  }
+  const double elapsed = outcome->elapsed_s;
+  fmt::print("[OfflineExport] Done: {} frames in {:.1f}s ({:.1f} fps) -> {}\n", outcome->composed,
+             elapsed, double(outcome->composed) / std::max(elapsed, 0.001), settings.output_path);
+  emit_offline_export_progress(outcome->composed, outcome->composed, elapsed);
+  emit_event("offline-export-finished", finished_payload(settings.output_path));
+  return settings.output_path;
+}
+
+}  // namespace
+
+FrameSize probe_source_size(const std::string& ffprobe, const std::string& video) {
+  auto out = run_ffprobe(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "stream=width,height", "-of", "csv=s=x:p=0",
+                                   tools::ffmpeg_file_arg(video)});
+  return parse_source_size(out.value_or("")).value_or(FrameSize{1920, 1080});
+}
+
+bool has_audio_stream(const std::string& ffprobe, const std::string& file) {
+  auto out = run_ffprobe(ffprobe, {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                   "stream=index", "-of", "csv=p=0", tools::ffmpeg_file_arg(file)});
+  return out && !trim(*out).empty();
+}
+
+Result<std::string> start_offline_export(const OfflineExportConfig& config,
+                                         const OfflineExportOptions& options) {
+  if (g_export_running.exchange(true)) return fail("An export is already running");
+  struct Release {
+    ~Release() { g_export_running.store(false); }
+  } release;
+  return run_offline_export(config, options);
+}
+
+void cancel_offline_export() {
+  g_cancel_requested.exchange(true);
+  tools::app_log("[OfflineExport] Export cancellation requested by user.");
+}
+
+bool export_cancel_requested() { return g_cancel_requested.load(); }
+
+}  // namespace tavlet::exporter

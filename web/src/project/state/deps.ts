@@ -1,0 +1,84 @@
+// Everything the editor's state reaches outside the page's memory: native
+// commands, dialogs, toasts, web storage, the clock. Tests hand in fakes.
+import { toast } from 'sonner';
+
+import { exitApp, getVideoDuration, logNleAppend, backendApi } from '../../api/backendApi';
+import { openDialog, saveDialog, type OpenDialogOptions, type SaveDialogOptions } from '../../api/dialogs';
+import { invoke } from '../../api/ipc';
+import type { AppStatus, AudioInputDevice, CaptureSource, LoadedProject, TrackingEvent, WebcamDevice } from '../../api/types';
+import { extractAudioPeaks } from '../session/audioPeaks';
+import { assetFileExists } from '../session/fileExists';
+
+export interface EditorCommands {
+  getAppStatus(): Promise<AppStatus>;
+  getCaptureSources(): Promise<CaptureSource[]>;
+  getAudioInputDevices(): Promise<AudioInputDevice[]>;
+  getWebcamDevices(): Promise<WebcamDevice[]>;
+  getTrackingEvents(dirPath?: string): Promise<TrackingEvent[]>;
+  getAudioWaveform(dirPath?: string, numPeaks?: number): Promise<number[]>;
+  saveProjectData(projectPath: string, projectJson: string): Promise<string>;
+  loadProjectData(projectPath: string): Promise<LoadedProject>;
+}
+
+export interface EditorNotifier {
+  success(message: string, options?: { id?: string }): void;
+  error(message: string, options?: { id?: string }): void;
+  loading(message: string, options: { id: string }): void;
+}
+
+export interface EditorDeps {
+  commands: EditorCommands;
+  /** Video length in seconds; 0 when it cannot be probed. */
+  getVideoDuration(videoPath: string): Promise<number>;
+  /** A diagnostic line on the native console; never fails. */
+  logNle(message: string): void;
+  /** Whether a file the page may play exists. */
+  fileExists(path: string): Promise<boolean>;
+  /** Waveform peaks decoded in the page; empty when that fails. */
+  extractAudioPeaks(url: string, buckets?: number): Promise<number[]>;
+  saveDialog(options: SaveDialogOptions): Promise<string | null>;
+  openDialog(options: OpenDialogOptions): Promise<string | null>;
+  exitApp(): Promise<void>;
+  destroyWindow(): Promise<unknown>;
+  closePage(): void;
+  notify: EditorNotifier;
+  storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
+  now(): number;
+  random(): number;
+  screenSize(): { width: number; height: number };
+}
+
+function pageStorage(): EditorDeps['storage'] {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function defaultEditorDeps(): EditorDeps {
+  return {
+    commands: backendApi,
+    getVideoDuration,
+    logNle: (message) => void logNleAppend(message),
+    fileExists: assetFileExists,
+    extractAudioPeaks,
+    saveDialog,
+    openDialog: (options) => openDialog({ ...options, multiple: false }),
+    exitApp,
+    destroyWindow: () => invoke<null>('plugin:window|destroy'),
+    closePage: () => window.close(),
+    notify: {
+      success: (message, options) => void toast.success(message, options),
+      error: (message, options) => void toast.error(message, options),
+      loading: (message, options) => void toast.loading(message, options),
+    },
+    storage: pageStorage(),
+    now: () => Date.now(),
+    random: Math.random,
+    screenSize: () =>
+      typeof window === 'undefined' || !window.screen
+        ? { width: 1920, height: 1080 }
+        : { width: window.screen.width, height: window.screen.height },
+  };
+}
