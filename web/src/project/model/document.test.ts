@@ -90,8 +90,7 @@ describe('writing the project document', () => {
       "videoSrc": "${SESSION}/muxed_screen.mp4",
       "audioSrc": "${SESSION}/mic_track.wav",
       "webcamSrc": "",
-      "durationMs": 12000,
-      "events": []
+      "durationMs": 12000
     }
   ],
   "keyframes": [
@@ -117,17 +116,6 @@ describe('writing the project document', () => {
     "outTimeMs": 12000
   },
   "currentTimeMs": 250,
-  "trackingEvents": [
-    {
-      "timestamp_ms": 1500,
-      "event_type": {
-        "type": "key_press",
-        "key": "a",
-        "shortcut": "A",
-        "action": "down"
-      }
-    }
-  ],
   "canvasConfig": {
 ${canvasLines}
   },
@@ -148,13 +136,23 @@ ${canvasLines}
     expect([doc.createdAt, doc.updatedAt]).toEqual([expected, now]);
   });
 
-  it('leaves trackingEvents out only when there are none', () => {
-    expect('trackingEvents' in buildProjectDocument(source(), 'T')).toBe(false);
+  it('keeps the tracking events in the session files, in the document only when they exist nowhere else', () => {
     const events = [
       { timestamp_ms: 900, event_type: { type: 'click' } },
       { timestamp_ms: 100, event_type: { type: 'click' } },
     ];
-    expect(buildProjectDocument(source({ trackingEvents: events }), 'T').trackingEvents?.map((e) => e.timestamp_ms)).toEqual([100, 900]);
+    const legacyScene = scene({ events: events as Scene['events'] });
+    const inSession = buildProjectDocument(source({ trackingEvents: events, scenes: [legacyScene] }), 'T');
+    expect('trackingEvents' in inSession).toBe(false);
+    expect('events' in inSession.scenes[0]).toBe(false);
+    expect(Object.keys(inSession)).toEqual([
+      'version', 'id', 'name', 'createdAt', 'updatedAt', 'sessionDir', 'durationSecs', 'scenes',
+      'keyframes', 'cuts', 'trimRange', 'currentTimeMs', 'canvasConfig', 'audioConfig',
+    ]);
+    const onlyInDocument = buildProjectDocument(source({ trackingEvents: events, trackingEventsInDocument: true }), 'T');
+    expect(onlyInDocument.trackingEvents?.map((e) => e.timestamp_ms)).toEqual([100, 900]);
+    expect(Object.keys(onlyInDocument).slice(-3)).toEqual(['trackingEvents', 'canvasConfig', 'audioConfig']);
+    expect(buildProjectDocument(source({ trackingEventsInDocument: true }), 'T').trackingEvents).toBeUndefined();
   });
 });
 
@@ -168,6 +166,7 @@ describe('reading the project document', () => {
       cuts: [{ id: 'a', startMs: 100, endMs: 900, cutType: 'dead_silence' }],
       trimRange: { inTimeMs: 200, outTimeMs: 14000 },
       trackingEvents: [{ timestamp_ms: 5, event_type: { type: 'click', x_ratio: 0.5, y_ratio: 0.5 } }],
+      trackingEventsInDocument: true,
       canvasConfig: { ...DEFAULT_CANVAS_CONFIG, bgType: 'mesh', webcamFloat3d: true, webcamPosition: { x: 0.1, y: 0.2 } },
       audioConfig: { enhanceAudio: false, noiseReduction: 10, volumeBoost: 90 },
     });

@@ -34,6 +34,13 @@ export interface DocumentSource {
   trimRange: TrimRange;
   currentTimeMs: number;
   trackingEvents: TrackingEvent[];
+  /**
+   * The events exist nowhere but in the document the project was opened
+   * from (its session folders have none): saves keep them there. Otherwise
+   * they stay in the sessions' tracking_events.json and the document holds
+   * only the edit state.
+   */
+  trackingEventsInDocument?: boolean;
   canvasConfig: CanvasConfig;
   audioConfig: AudioConfig;
 }
@@ -55,7 +62,6 @@ function storedScene(scene: Scene): StoredScene {
     audioSrc: mediaPath(scene.audioSrc),
     webcamSrc: mediaPath(scene.webcamSrc),
     durationMs: scene.durationMs,
-    events: scene.events,
     ...extras,
   };
 }
@@ -84,7 +90,7 @@ export function buildProjectDocument(source: DocumentSource, nowIso: string): Pr
       volumeBoost: source.audioConfig.volumeBoost,
     },
   };
-  if (source.trackingEvents.length > 0) {
+  if (source.trackingEventsInDocument && source.trackingEvents.length > 0) {
     // In the document's key order the events come just before the settings.
     const { canvasConfig, audioConfig, ...head } = doc;
     return { ...head, trackingEvents: sortEvents(source.trackingEvents), canvasConfig, audioConfig };
@@ -166,7 +172,8 @@ function readScene(raw: Record<string, unknown>, folder: string, nowMs: number, 
     audioSrc: mediaUrlForLoading(raw.audioSrc, nowMs),
     webcamSrc: mediaUrlForLoading(raw.webcamSrc, nowMs),
     durationMs: isNumber(raw.durationMs) && raw.durationMs > 0 ? raw.durationMs : 0,
-    events: Array.isArray(raw.events) ? (raw.events.filter(isObject) as unknown as TrackingEvent[]) : [],
+    // A scene's own copy of its events (older documents) is not kept: the
+    // project's events come from the session folders, else the document's list.
     ...extras,
   };
 }

@@ -76,6 +76,18 @@ function focalRatio(ratio: unknown, pixels: unknown, extent: number): number {
   return px / extent;
 }
 
+/** Index of the first of the ascending `times` at or after `t`. */
+function firstAtOrAfter(times: readonly number[], t: number): number {
+  let lo = 0;
+  let hi = times.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (times[mid] < t) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 /** The automatic zoom keyframes of a recording, from its clicks and typing. */
 export function generateClickZoomKeyframes(
   events: TrackingEvent[],
@@ -85,6 +97,13 @@ export function generateClickZoomKeyframes(
   const width = screen.width > 0 ? screen.width : DEFAULT_SCREEN.width;
   const height = screen.height > 0 ? screen.height : DEFAULT_SCREEN.height;
   const made: Keyframe[] = [];
+  const keyTimes: number[] = [];
+  for (const event of events) {
+    const kind = event?.event_type?.type;
+    if (kind === 'key_press' || kind === 'key_down') keyTimes.push(eventTime(event));
+  }
+  let keyTimesSorted = true;
+  for (let k = 1; k < keyTimes.length && keyTimesSorted; k++) keyTimesSorted = keyTimes[k - 1] <= keyTimes[k];
   for (const event of events) {
     const type = event?.event_type;
     if (!type || type.type !== 'click') continue;
@@ -104,10 +123,9 @@ export function generateClickZoomKeyframes(
     }
 
     let typingEnd = t;
-    for (const other of events) {
-      const kind = other?.event_type?.type;
-      if (kind !== 'key_press' && kind !== 'key_down') continue;
-      const time = eventTime(other);
+    // Only key presses take part; in a time-ordered list the walk starts at the first one at or after t.
+    for (let k = keyTimesSorted ? firstAtOrAfter(keyTimes, t) : 0; k < keyTimes.length; k++) {
+      const time = keyTimes[k];
       if (time < t) continue;
       if (time > typingEnd + TYPING_GAP_MS) break;
       typingEnd = time;

@@ -82,6 +82,11 @@ const eventTime = (e: TrackingEvent) => (isNumber(e?.timestamp_ms) ? e.timestamp
 
 /** A copy sorted by timestamp_ms (absent counting as 0), equal times in their order. */
 export function sortEvents(events: TrackingEvent[]): TrackingEvent[] {
+  // The tracker writes its file in time order: one pass finds that out, and
+  // an hour of 60 Hz moves is then copied instead of sorted.
+  let sorted = true;
+  for (let i = 1; i < events.length && sorted; i++) sorted = eventTime(events[i - 1]) <= eventTime(events[i]);
+  if (sorted) return events.slice();
   return events
     .map((event, index) => ({ event, index }))
     .sort((a, b) => eventTime(a.event) - eventTime(b.event) || a.index - b.index)
@@ -90,6 +95,9 @@ export function sortEvents(events: TrackingEvent[]): TrackingEvent[] {
 
 /** Events moved onto the project's time axis by the start of their scene. */
 export function shiftEvents(events: TrackingEvent[], offsetMs: number): TrackingEvent[] {
-  if (offsetMs === 0) return events.map((e) => ({ ...e, timestamp_ms: eventTime(e) }));
+  if (offsetMs === 0) {
+    // The first scene's events are on the axis already; only an event without a time needs a copy.
+    return events.every((e) => isNumber(e?.timestamp_ms)) ? events : events.map((e) => ({ ...e, timestamp_ms: eventTime(e) }));
+  }
   return events.map((e) => ({ ...e, timestamp_ms: eventTime(e) + offsetMs }));
 }

@@ -18,8 +18,12 @@ export interface Scene {
   /** Empty when the session has no webcam recording. */
   webcamSrc: string;
   durationMs: number;
-  /** Tracking events of this scene, times relative to the scene's start. */
-  events: TrackingEvent[];
+  /**
+   * Older documents stored each scene's tracking events here; the editor
+   * keeps them in the session's tracking_events.json and neither reads nor
+   * writes this key.
+   */
+  events?: TrackingEvent[];
   /** A scene read from a document keeps every key it had. */
   [key: string]: unknown;
 }

@@ -22,9 +22,12 @@ async function withExistingMedia(core: StoreCore, scene: Scene): Promise<Scene> 
   return { ...scene, audioSrc, webcamSrc };
 }
 
-/** The project's events: its own, else each scene folder's, moved by the scenes before it. */
-async function trackingEventsOf(core: StoreCore, doc: OpenedDocument): Promise<TrackingEvent[]> {
-  if (doc.trackingEvents) return doc.trackingEvents;
+/**
+ * The project's events: each scene folder's, moved by the scenes before it;
+ * the document's own list (older documents) only when the folders have none,
+ * and then `inDocument` tells saves to keep them there.
+ */
+async function trackingEventsOf(core: StoreCore, doc: OpenedDocument): Promise<{ events: TrackingEvent[]; inDocument: boolean }> {
   const read = async (folder: string): Promise<TrackingEvent[]> => {
     try {
       const events = await core.deps.commands.getTrackingEvents(folder);
@@ -34,14 +37,20 @@ async function trackingEventsOf(core: StoreCore, doc: OpenedDocument): Promise<T
       return [];
     }
   };
-  if (doc.scenes.length === 0) return doc.projectFolder ? sortEvents(await read(doc.projectFolder)) : [];
-  const joined: TrackingEvent[] = [];
-  let offsetMs = 0;
-  for (const scene of doc.scenes) {
-    joined.push(...shiftEvents(await read(scene.sessionDir || doc.projectFolder), offsetMs));
-    offsetMs += scene.durationMs;
+  let joined: TrackingEvent[] = [];
+  if (doc.scenes.length === 0) {
+    if (doc.projectFolder) joined = await read(doc.projectFolder);
+  } else {
+    let offsetMs = 0;
+    for (const scene of doc.scenes) {
+      const shifted = shiftEvents(await read(scene.sessionDir || doc.projectFolder), offsetMs);
+      // concat, not push(...): an hour of 60 Hz moves is more arguments than a call may take.
+      joined = joined.length === 0 ? shifted : joined.concat(shifted);
+      offsetMs += scene.durationMs;
+    }
   }
-  return sortEvents(joined);
+  if (joined.length === 0 && doc.trackingEvents) return { events: doc.trackingEvents, inDocument: true };
+  return { events: sortEvents(joined), inDocument: false };
 }
 
 async function peaksOf(core: StoreCore, scene: Scene | undefined): Promise<number[]> {
@@ -76,7 +85,7 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
   deps.notify.loading('Loading project...', { id: LOAD_TOAST_ID });
   let doc: OpenedDocument;
   let filePath: string;
-  let events: TrackingEvent[];
+  let events: { events: TrackingEvent[]; inDocument: boolean };
   try {
     const loaded = await loadDocumentOrSession(core, path);
     filePath = typeof loaded?.path === 'string' && loaded.path !== '' ? loaded.path : path;
@@ -97,7 +106,7 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
   // Another project was opened (or a recording started) while this one loaded.
   if (core.getState().projectEpoch !== epoch) return false;
 
-  core.apply(projectOpened(doc, filePath, events));
+  core.apply(projectOpened(doc, filePath, events.events, events.inDocument));
   const storageFolder = parentFolder(doc.projectFolder);
   if (storageFolder) {
     core.apply((s) => ({ ...s, customOutputDir: storageFolder }));
@@ -107,7 +116,9 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
       // Storage refused: the folder still applies for this run.
     }
   }
-  if (events.length > 0) console.log(`[OpenProject] Successfully restored ${events.length} tracking events for cursor!`);
+  if (events.events.length > 0) {
+    console.log(`[OpenProject] Successfully restored ${events.events.length} tracking events for cursor!`);
+  }
   deps.notify.success(`Project "${doc.projectName}" opened!`, { id: LOAD_TOAST_ID });
 
   const openedEpoch = core.getState().projectEpoch;

@@ -59,7 +59,6 @@ async function loadMedia(
     audioSrc,
     webcamSrc,
     durationMs,
-    events,
   };
 
   let peaks = audioSrc ? await deps.extractAudioPeaks(audioSrc, SESSION_PEAK_BUCKETS).catch(() => []) : [];

@@ -57,6 +57,7 @@ export function createInitialState(storage: ReadableStorage | null, nowMs: numbe
     cuts: [],
     trimRange: { ...INITIAL_TRIM },
     trackingEvents: [],
+    trackingEventsInDocument: false,
     audioPeaks: [],
     currentTimeMs: 0,
     isPlaying: false,

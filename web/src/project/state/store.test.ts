@@ -77,7 +77,7 @@ describe('autosave', () => {
     expect(store.getState().saveStatus).toBe('saved');
   });
 
-  it('keeps createdAt across saves and writes the tracking events every time', async () => {
+  it('keeps createdAt across saves and leaves the tracking events in the session', async () => {
     const events = [{ timestamp_ms: 10, event_type: { type: 'click' } }];
     const deps = fakeDeps();
     const store = createEditorStore(deps, openProjectState({ trackingEvents: events }));
@@ -88,7 +88,7 @@ describe('autosave', () => {
     const [explicit, auto] = [savedDoc(deps, 0), savedDoc(deps, 1)];
     expect(auto.createdAt).toBe(explicit.createdAt);
     expect(auto.updatedAt).not.toBe(explicit.updatedAt);
-    expect(auto.trackingEvents).toEqual(events);
+    expect([explicit.trackingEvents, auto.trackingEvents]).toEqual([undefined, undefined]);
   });
 
   it('leaves edits alone while nothing is open or while recording', async () => {
@@ -225,6 +225,41 @@ describe('opening a project', () => {
     expect(store.getState().trackingEvents.map((e) => e.timestamp_ms)).toEqual([500, 3000, 4100]);
   });
 
+  it('takes a document\'s own events only when its folders have none, and then keeps them in it', async () => {
+    const at = (t: number) => ({ timestamp_ms: t, event_type: { type: 'click' } });
+    const legacy = { scenes: [{ sessionDir: '/v/A', durationMs: 4000 }], trackingEvents: [at(900), at(100)] };
+    for (const [folderEvents, expected, kept] of [
+      [[at(50)], [50], undefined],
+      [[], [100, 900], [100, 900]],
+    ] as const) {
+      const deps = fakeDeps();
+      deps.commands.loadProjectData.mockResolvedValue({ path: '/v/A/project.tavletproj', data: legacy });
+      deps.commands.getTrackingEvents.mockResolvedValue(folderEvents as never);
+      const store = createEditorStore(deps);
+      await store.actions.loadProject('/v/A/project.tavletproj');
+      expect(store.getState().trackingEvents.map((e) => e.timestamp_ms)).toEqual(expected);
+      store.actions.setCanvas({ padding: 2 });
+      await vi.advanceTimersByTimeAsync(1500);
+      expect(savedDoc(deps).trackingEvents?.map((e: { timestamp_ms: number }) => e.timestamp_ms)).toEqual(kept);
+    }
+  });
+
+  it('joins an hour of 60 Hz moves from each of two scenes', async () => {
+    // More events than a spread call may pass as arguments.
+    const hour = Array.from({ length: 217_508 }, (_, i) => ({ timestamp_ms: Math.floor(i * 16.55), event_type: { type: 'mouse_move', x: i % 1920, y: 5 } }));
+    const deps = fakeDeps();
+    deps.commands.loadProjectData.mockResolvedValue({
+      path: '/v/A/project.tavletproj',
+      data: { scenes: [{ sessionDir: '/v/A', durationMs: 3_600_000 }, { sessionDir: '/v/B', durationMs: 3_600_000 }] },
+    });
+    deps.commands.getTrackingEvents.mockResolvedValue(hour as never);
+    const store = createEditorStore(deps);
+    expect(await store.actions.loadProject('/v/A/project.tavletproj')).toBe(true);
+    const events = store.getState().trackingEvents;
+    expect(events).toHaveLength(2 * hour.length);
+    expect([events[0].timestamp_ms, events[hour.length].timestamp_ms]).toEqual([0, 3_600_000]);
+  });
+
   it('opens a listed session without a document through its folder, where the native side writes the default', async () => {
     const deps = fakeDeps();
     deps.commands.loadProjectData.mockImplementation((async (path: string) =>
@@ -275,7 +310,9 @@ describe('opening a recorded session', () => {
     await vi.advanceTimersByTimeAsync(1500);
     expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
     expect(deps.commands.saveProjectData.mock.calls[0][0]).toBe('/v/Rec_1/project.tavletproj');
-    expect(savedDoc(deps).trackingEvents).toHaveLength(2);
+    expect(store.getState().trackingEvents).toHaveLength(2);
+    expect(savedDoc(deps).trackingEvents).toBeUndefined();
+    expect(savedDoc(deps).scenes[0].events).toBeUndefined();
     expect(store.getState().saveStatus).toBe('saved');
   });
 

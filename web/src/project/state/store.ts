@@ -305,6 +305,7 @@ export function projectSnapshotOf(s: EditorState): ProjectSnapshot {
     cuts: s.cuts,
     trimRange: s.trimRange,
     trackingEvents: s.trackingEvents,
+    trackingEventsInDocument: s.trackingEventsInDocument,
     audioPeaks: s.audioPeaks,
     undoStack: s.undoStack,
     currentTimeMs: s.currentTimeMs,

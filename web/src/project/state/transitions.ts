@@ -129,6 +129,7 @@ export const resetForRecording: Transition = (s) => ({
   keyframes: [],
   cuts: [],
   trackingEvents: [],
+  trackingEventsInDocument: false,
   audioPeaks: [],
   trimRange: { ...INITIAL_TRIM },
   currentTimeMs: 0,
@@ -164,6 +165,7 @@ export const recordedSessionLoaded = (session: RecordedSession): Transition => (
     scenes: [session.scene],
     trimRange: { inTimeMs: 0, outTimeMs: session.scene.durationMs },
     trackingEvents: session.trackingEvents ?? s.trackingEvents,
+    trackingEventsInDocument: false,
     keyframes: session.keyframes,
     cuts: [],
     audioPeaks: session.audioPeaks.length > 0 ? session.audioPeaks : [],
@@ -172,7 +174,12 @@ export const recordedSessionLoaded = (session: RecordedSession): Transition => (
 };
 
 /** A project document was opened: applied at once, and it is the saved state. */
-export const projectOpened = (doc: OpenedDocument, path: string, trackingEvents: TrackingEvent[]): Transition => (s) => {
+export const projectOpened = (
+  doc: OpenedDocument,
+  path: string,
+  trackingEvents: TrackingEvent[],
+  trackingEventsInDocument = false,
+): Transition => (s) => {
   const totalMs = totalDurationMs(doc.scenes);
   return markBaseline({
     ...replaceProject(s),
@@ -187,6 +194,7 @@ export const projectOpened = (doc: OpenedDocument, path: string, trackingEvents:
     cuts: doc.cuts,
     trimRange: doc.trimRange,
     trackingEvents,
+    trackingEventsInDocument,
     audioPeaks: [],
     currentTimeMs: totalMs > 0 ? Math.min(s.currentTimeMs, totalMs) : s.currentTimeMs,
     mode: 'edit',

@@ -91,6 +91,8 @@ export interface EditorState {
   trimRange: TrimRange;
   /** Sorted by timestamp_ms; times are recording time. */
   trackingEvents: TrackingEvent[];
+  /** The events came from the opened document alone (its folders had none): saves keep them in it. */
+  trackingEventsInDocument: boolean;
   audioPeaks: number[];
   currentTimeMs: number;
   isPlaying: boolean;
@@ -164,6 +166,7 @@ export type ProjectSnapshot = Pick<
   | 'cuts'
   | 'trimRange'
   | 'trackingEvents'
+  | 'trackingEventsInDocument'
   | 'audioPeaks'
   | 'undoStack'
   | 'currentTimeMs'
