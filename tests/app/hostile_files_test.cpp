@@ -95,10 +95,10 @@ TEST_F(HostileFiles, SpecialFilesAsProjectsAreRefusedWithoutBlocking) {
   fifo(dir_ / "fifo.tavletproj");
   link("/dev/zero", dir_ / "zero" / "project.tavletproj");
   link(own_pipe(), dir_ / "pipe" / "project.tavletproj");
-  // Sparse: larger than any document, costs no disk.
+  // Sparse: larger than anything the program writes, costs no disk.
   fs::create_directories(dir_ / "huge");
   { std::ofstream(dir_ / "huge" / "project.tavletproj"); }
-  fs::resize_file(dir_ / "huge" / "project.tavletproj", 300ull << 20);
+  fs::resize_file(dir_ / "huge" / "project.tavletproj", 9ull << 30);
 
   const struct {
     std::string path;
@@ -110,7 +110,7 @@ TEST_F(HostileFiles, SpecialFilesAsProjectsAreRefusedWithoutBlocking) {
       {(dir_ / "zero").string(), "'" + (dir_ / "zero" / "project.tavletproj").string() + "' is not a regular file"},
       {(dir_ / "pipe").string(), "'" + (dir_ / "pipe" / "project.tavletproj").string() + "' is not a regular file"},
       {(dir_ / "huge").string(),
-       "'" + (dir_ / "huge" / "project.tavletproj").string() + "' is larger than 268435456 bytes"},
+       "'" + (dir_ / "huge" / "project.tavletproj").string() + "' is larger than 8589934592 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -69,6 +69,49 @@ Result<uint64_t> regular_file_size(const std::filesystem::path& path, uint64_t m
   return open_checked(path, max_bytes, file);
 }
 
+Result<RegularFileReader> RegularFileReader::open(const std::filesystem::path& path) {
+  Fd file;
+  if (auto size = open_checked(path, UINT64_MAX, file); !size) return std::unexpected(std::move(size.error()));
+  RegularFileReader reader(file.fd);
+  file.fd = -1;
+  return reader;
+}
+
+RegularFileReader::RegularFileReader(RegularFileReader&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+RegularFileReader& RegularFileReader::operator=(RegularFileReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+RegularFileReader::~RegularFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+uint64_t RegularFileReader::size() const {
+  struct stat st{};
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+Result<size_t> RegularFileReader::read_at(uint64_t offset, void* out, size_t length) const {
+  size_t done = 0;
+  auto* bytes = static_cast<char*>(out);
+  while (done < length) {
+    const ssize_t n = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error_text(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
 bool resolves_inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
   std::error_code ec;
   const auto resolved_file = std::filesystem::canonical(file, ec);
