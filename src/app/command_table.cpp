@@ -23,9 +23,10 @@ using ArgList = std::array<ArgField<Args>, N>;
 
 constexpr ArgList<SetWindowCaptureVisibilityArgs, 1> kSetWindowCaptureVisibility = {
     arg<&SetWindowCaptureVisibilityArgs::visible>("visible")};
-constexpr ArgList<GetAudioWaveformArgs, 2> kGetAudioWaveform = {
+constexpr ArgList<GetAudioWaveformArgs, 4> kGetAudioWaveform = {
     arg<&GetAudioWaveformArgs::dir_path>("dirPath"),
-    arg<&GetAudioWaveformArgs::num_peaks, reader::read_usize>("numPeaks")};
+    arg<&GetAudioWaveformArgs::num_peaks, reader::read_usize>("numPeaks"),
+    arg<&GetAudioWaveformArgs::start_ms>("startMs"), arg<&GetAudioWaveformArgs::end_ms>("endMs")};
 constexpr ArgList<GetVideoDurationArgs, 1> kGetVideoDuration = {
     arg<&GetVideoDurationArgs::video_path>("videoPath")};
 constexpr ArgList<RunSmartTrimArgs, 8> kRunSmartTrim = {

@@ -245,7 +245,7 @@ TEST_F(DispatcherTest, EveryCommandReachesItsBody) {
   {
     auto wav = audio::WavWriter::create(session + "/mic_track.wav", 1, 48'000);
     ASSERT_TRUE(wav) << wav.error();
-    const std::vector<float> samples(4, 0.1f);
+    const std::vector<float> samples(480, 0.1f);  // 10 ms: more than the 100 bytes of a track
     ASSERT_TRUE(wav->append(samples));
     ASSERT_TRUE(wav->finalize());
     std::ofstream(session + "/tracking_events.json") << R"([{"x":1}])";

@@ -10,10 +10,15 @@ namespace tavlet::app {
 
 Answer cmd_get_audio_waveform(AppState& state, const GetAudioWaveformArgs& args) {
   const std::string folder = choose_session_folder(args.dir_path, state.current_session_dir.get());
+  WaveformRequest request;
+  request.count = args.num_peaks.value_or(kDefaultWaveformPeaks);
+  request.start_ms = args.start_ms;
+  request.end_ms = args.end_ms;
+  auto values = session_waveform(folder, request);
+  if (!values) return std::unexpected(std::move(values.error()));
   AnswerJson answer = AnswerJson::array();
-  for (float peak : session_waveform(folder, args.num_peaks.value_or(kDefaultWaveformPeaks))) {
-    answer.push_back(json_f32(peak));
-  }
+  answer.get_ref<AnswerJson::array_t&>().reserve(values->size());
+  for (float value : *values) answer.push_back(std::round(double{value} * 1000.0) / 1000.0);
   return answer;
 }
 

@@ -1,5 +1,6 @@
-// get_audio_waveform on generated WAV files: run sizes, clamping, the two
-// candidate tracks, the folder fallbacks and the numPeaks argument.
+// get_audio_waveform on generated WAV files: values placed by time, the mix of
+// the two tracks, ranges coarse and fine, the folder fallbacks and the
+// argument checks.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -16,8 +17,9 @@
 namespace tavlet::served_test {
 namespace {
 
-void write_float_wav(const std::string& path, const std::vector<float>& samples, uint32_t channels = 1) {
-  auto writer = audio::WavWriter::create(path, channels, 48000);
+void write_float_wav(const std::string& path, const std::vector<float>& samples, uint32_t channels = 1,
+                     uint32_t rate_hz = 48000) {
+  auto writer = audio::WavWriter::create(path, channels, rate_hz);
   ASSERT_TRUE(writer.has_value()) << writer.error();
   ASSERT_TRUE(writer->append(samples).has_value());
   ASSERT_TRUE(writer->finalize().has_value());
@@ -50,69 +52,93 @@ std::vector<float> waveform_of(app::AppState& state, const nlohmann::json& args)
   return nlohmann::json::parse(answer.ok ? answer.text : "[]").get<std::vector<float>>();
 }
 
-TEST(AudioWaveform, RunsAndClampsOfTheMicTrack) {
+// `seconds` of mono 48 kHz: `level` (a constant, so its RMS is itself) from
+// `on_ms` to `off_ms`, silence elsewhere.
+std::vector<float> tone_between(double seconds, double on_ms, double off_ms, float level) {
+  std::vector<float> samples(static_cast<size_t>(seconds * 48000), 0.0f);
+  for (size_t i = static_cast<size_t>(on_ms * 48); i < static_cast<size_t>(off_ms * 48) && i < samples.size(); ++i) {
+    samples[i] = (i % 2 == 0) ? level : -level;
+  }
+  return samples;
+}
+
+constexpr float kFloor = 0.05f;
+
+TEST(AudioWaveform, ValuesStandAtTheirTime) {
+  TempFolder dir;
+  // Silence, then 0.2 (x3 = 0.6) from 500 ms to 750 ms, then silence to 1 s.
+  write_float_wav(dir.file("mic_track.wav"), tone_between(1.0, 500, 750, 0.2f));
+  auto state = session_only_state();
   struct Case {
     const char* name;
-    std::vector<float> samples;
-    std::optional<int> num_peaks;  // nullopt: key absent
-    size_t expected_count;
-    std::optional<float> every_value;
+    nlohmann::json args;
+    std::vector<float> expected;
   };
   const std::vector<Case> cases = {
-      {"1000 samples, 120 peaks: runs of 8", std::vector<float>(1000, 0.1f), 120, 125, std::nullopt},
-      {"100 samples, 120 peaks: runs of 1", std::vector<float>(100, 0.1f), 120, 100, std::nullopt},
-      {"240 samples, 120 peaks", std::vector<float>(240, 0.1f), 120, 120, std::nullopt},
-      {"silence is the floor, never 0", std::vector<float>(480, 0.0f), 120, 120, 0.05f},
-      {"loud is clamped to 1", std::vector<float>(480, 0.5f), 120, 120, 1.0f},
-      {"no numPeaks means 120", std::vector<float>(1000, 0.0f), std::nullopt, 125, 0.05f},
-      {"numPeaks 0 gives nothing", std::vector<float>(1000, 0.5f), 0, 0, std::nullopt},
+      {"whole recording in quarters, without a range", {{"numPeaks", 4}}, {kFloor, kFloor, 0.6f, kFloor}},
+      {"a coarse range from the 10 ms levels", {{"numPeaks", 4}, {"startMs", 300}, {"endMs", 700}},
+       {kFloor, kFloor, 0.6f, 0.6f}},
+      {"a stretch across the onset is the mean of its parts", {{"numPeaks", 1}, {"startMs", 480}, {"endMs", 520}},
+       {0.42426f}},
+      {"1 ms steps read from the track", {{"numPeaks", 6}, {"startMs", 497}, {"endMs", 503}},
+       {kFloor, kFloor, kFloor, 0.6f, 0.6f, 0.6f}},
+      {"after the end: 0", {{"numPeaks", 4}, {"startMs", 900}, {"endMs", 1300}}, {kFloor, 0.0f, 0.0f, 0.0f}},
+      {"a range that ends before it starts: zeros", {{"numPeaks", 2}, {"startMs", 900}, {"endMs", 100}}, {0.0f, 0.0f}},
+      {"no numPeaks means 120", nlohmann::json::object(), std::vector<float>(120, -1.0f)},
+      {"numPeaks 0 gives nothing", {{"numPeaks", 0}}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder dir;
-    write_float_wav(dir.file("mic_track.wav"), c.samples);
-    auto state = session_only_state();
-    nlohmann::json args = {{"dirPath", dir.path()}};
-    if (c.num_peaks) args["numPeaks"] = *c.num_peaks;
+    nlohmann::json args = c.args;
+    args["dirPath"] = dir.path();
     const auto values = waveform_of(state, args);
-    EXPECT_EQ(values.size(), c.expected_count);
-    for (float v : values) {
-      if (c.every_value) EXPECT_FLOAT_EQ(v, *c.every_value);
-      EXPECT_GE(v, 0.05f);
-      EXPECT_LE(v, 1.0f);
+    ASSERT_EQ(values.size(), c.expected.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (c.expected[i] < 0) continue;  // only the count matters
+      EXPECT_NEAR(values[i], c.expected[i], 0.002f) << "value " << i;
     }
   }
 }
 
-TEST(AudioWaveform, NullNumPeaksMeans120AndHugeValuesReserveNothing) {
-  TempFolder dir;
-  write_float_wav(dir.file("mic_track.wav"), std::vector<float>(240, 0.01f));
+TEST(AudioWaveform, FollowsTheMixOfMicrophoneAndSystemAudio) {
+  struct Case {
+    const char* name;
+    std::optional<float> mic;  // level of a 1 s mono 48 kHz microphone track
+    std::optional<float> system;
+    uint32_t system_channels;
+    uint32_t system_rate_hz;
+    float expected;
+  };
+  const std::vector<Case> cases = {
+      {"a silent microphone and a loud system track: the system's sound at 0.8", 0.0f, 0.25f, 1, 48000, 0.6f},
+      {"both add up", 0.1f, 0.25f, 1, 48000, 0.9f},
+      {"a system track of another rate and channel count", 0.0f, 0.25f, 2, 44100, 0.6f},
+      {"system audio alone keeps its own level", std::nullopt, 0.1f, 2, 48000, 0.3f},
+      {"loud is clamped to 1", 0.5f, std::nullopt, 1, 48000, 1.0f},
+  };
   auto state = session_only_state();
-  EXPECT_EQ(waveform_of(state, {{"dirPath", dir.path()}, {"numPeaks", nullptr}}).size(), 120u);
-  // A page value must not size an allocation: one value per sample here.
-  EXPECT_EQ(waveform_of(state, {{"dirPath", dir.path()}, {"numPeaks", UINT64_MAX}}).size(), 240u);
-}
-
-TEST(AudioWaveform, RootMeanSquareTimesThreeOfEachRun) {
-  // Runs of 2 samples: rms(0.1, 0.1) x 3 = 0.3; rms(0.0, 0.2) x 3 = 0.42426.
-  const auto peaks = app::waveform_peaks(std::vector<float>{0.1f, -0.1f, 0.0f, 0.2f, 0.3f}, 2);
-  ASSERT_EQ(peaks.size(), 3u);  // the last run holds the one sample left
-  EXPECT_NEAR(peaks[0], 0.3f, 1e-6);
-  EXPECT_NEAR(peaks[1], 0.424264f, 1e-5);
-  EXPECT_NEAR(peaks[2], 0.9f, 1e-6);
-}
-
-TEST(AudioWaveform, CandidateTracks) {
-  auto state = session_only_state();
-  {
-    SCOPED_TRACE("16-bit mic track is skipped for the float system track");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TempFolder dir;
-    write_pcm16_wav(dir.file("mic_track.wav"), std::vector<int16_t>(240, 16000));
-    write_float_wav(dir.file("system_audio_track.wav"), std::vector<float>(240, 0.0f));
-    const auto values = waveform_of(state, {{"dirPath", dir.path()}});
-    ASSERT_EQ(values.size(), 120u);
-    EXPECT_FLOAT_EQ(values.front(), 0.05f);  // the silent system track, not the loud mic
+    // Constant values: their RMS is the value, and the mix is their weighted sum.
+    if (c.mic) write_float_wav(dir.file("mic_track.wav"), std::vector<float>(48000, *c.mic));
+    if (c.system) {
+      const size_t frames = c.system_rate_hz;
+      write_float_wav(dir.file("system_audio_track.wav"), std::vector<float>(frames * c.system_channels, *c.system),
+                      c.system_channels, c.system_rate_hz);
+    }
+    for (const auto& range : {nlohmann::json{{"numPeaks", 5}}, nlohmann::json{{"numPeaks", 5}, {"startMs", 100}, {"endMs", 105}}}) {
+      nlohmann::json args = range;
+      args["dirPath"] = dir.path();
+      const auto values = waveform_of(state, args);
+      ASSERT_EQ(values.size(), 5u);
+      for (float v : values) EXPECT_NEAR(v, c.expected, 0.002f);
+    }
   }
+}
+
+TEST(AudioWaveform, SessionsWithoutSound) {
+  auto state = session_only_state();
   {
     SCOPED_TRACE("an empty mic track and no system track");
     TempFolder dir;
@@ -125,32 +151,65 @@ TEST(AudioWaveform, CandidateTracks) {
     EXPECT_TRUE(waveform_of(state, {{"dirPath", dir.path()}}).empty());
   }
   {
-    SCOPED_TRACE("stereo samples count one by one, backslashes are separators");
+    SCOPED_TRACE("a 16-bit track of another program counts; backslashes are separators");
     TempFolder dir;
-    write_float_wav(dir.file("mic_track.wav"), std::vector<float>(100, 0.0f), 2);
+    write_pcm16_wav(dir.file("mic_track.wav"), std::vector<int16_t>(4800, 16384));  // 0.5
     std::string with_backslashes = dir.path();
     for (auto& c : with_backslashes) if (c == '/') c = '\\';
-    EXPECT_EQ(waveform_of(state, {{"dirPath", with_backslashes}}).size(), 100u);
+    EXPECT_EQ(waveform_of(state, {{"dirPath", with_backslashes}, {"numPeaks", 3}}), std::vector<float>(3, 1.0f));
   }
 }
 
 TEST(AudioWaveform, CurrentSessionWhenNoFolderIsGiven) {
   TempFolder dir;
-  write_float_wav(dir.file("mic_track.wav"), std::vector<float>(60, 0.5f));
+  write_float_wav(dir.file("mic_track.wav"), std::vector<float>(4800, 0.5f));
   auto state = session_only_state();
   state.current_session_dir->set(dir.path());
-  const auto values = waveform_of(state, nlohmann::json::object());
-  EXPECT_EQ(values, std::vector<float>(60, 1.0f));
+  EXPECT_EQ(waveform_of(state, {{"numPeaks", 60}}), std::vector<float>(60, 1.0f));
 }
 
-TEST(AudioWaveform, BadNumPeaksIsAnArgumentError) {
+TEST(AudioWaveform, ALongRecordingIsMeasuredOnceAndAnsweredWhole) {
+  TempFolder dir;
+  // Three minutes, measured on several threads, a tone from 2:00 to 2:30 only.
+  {
+    auto writer = audio::WavWriter::create(dir.file("mic_track.wav"), 1, 48000);
+    ASSERT_TRUE(writer.has_value());
+    std::vector<float> second(48000, 0.0f);
+    for (int s = 0; s < 180; ++s) {
+      std::fill(second.begin(), second.end(), s >= 120 && s < 150 ? 0.2f : 0.0f);
+      ASSERT_TRUE(writer->append(second).has_value());
+    }
+    ASSERT_TRUE(writer->finalize().has_value());
+  }
   auto state = session_only_state();
-  for (const char* bad : {R"({"numPeaks": -1})", R"({"numPeaks": 1.5})", R"({"numPeaks": "3"})"}) {
+  const auto halves = waveform_of(state, {{"dirPath", dir.path()}, {"numPeaks", 6}});
+  std::vector<float> expected(6, kFloor);
+  expected[4] = 0.6f;
+  ASSERT_EQ(halves.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(halves[i], expected[i], 0.002f) << "half-minute " << i;
+  // Every 10 ms of it in one answer, from the levels kept.
+  const auto all = waveform_of(state, {{"dirPath", dir.path()}, {"numPeaks", 18000}, {"startMs", 0}, {"endMs", 180000}});
+  ASSERT_EQ(all.size(), 18000u);
+  EXPECT_NEAR(all[11999], kFloor, 0.002f);
+  EXPECT_NEAR(all[12000], 0.6f, 0.002f);
+  EXPECT_NEAR(all[14999], 0.6f, 0.002f);
+  EXPECT_NEAR(all[15000], kFloor, 0.002f);
+}
+
+TEST(AudioWaveform, ArgumentsOutOfBounds) {
+  auto state = session_only_state();
+  for (const char* bad : {R"({"numPeaks": -1})", R"({"numPeaks": 1.5})", R"({"numPeaks": "3"})", R"({"startMs": "0"})"}) {
     SCOPED_TRACE(bad);
     const auto answer = call(state, "get_audio_waveform", bad);
     EXPECT_FALSE(answer.ok);
-    EXPECT_TRUE(answer.text.starts_with("invalid args `numPeaks` for command `get_audio_waveform`")) << answer.text;
+    EXPECT_TRUE(answer.text.starts_with("invalid args `")) << answer.text;
   }
+  TempFolder dir;
+  write_float_wav(dir.file("mic_track.wav"), std::vector<float>(480, 0.1f));
+  // A page value must not size an allocation.
+  const auto huge = call(state, "get_audio_waveform", nlohmann::json{{"dirPath", dir.path()}, {"numPeaks", UINT64_MAX}}.dump());
+  EXPECT_FALSE(huge.ok);
+  EXPECT_EQ(huge.text, "numPeaks must be at most 4000000");
 }
 
 }  // namespace
