@@ -1,24 +1,31 @@
 #pragma once
-// The smart trim's audio: a session's WAV track as 16-bit samples (repairing a
-// broken header when that is safe), or any media file through FFmpeg as mono
-// 48 kHz.
+// The smart trim's audio, measured as it streams in: a session's tracks as the
+// export mixes them (audio/session_mix.h), or any media file through FFmpeg
+// as mono 48 kHz. Nothing longer than a read is held, so a recording of any
+// length is covered to its end.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tavlet::smart_trim {
 
-struct LoadedAudio {
-  std::vector<int16_t> samples;  // interleaved
-  uint16_t channels = 0;
+// What the windows saw: the rate and channels the values came in, and the length.
+struct StreamedAudio {
   uint32_t sample_rate_hz = 0;
+  uint16_t channels = 0;
+  uint64_t frames = 0;
 
-  uint64_t total_ms() const {
-    if (channels == 0 || sample_rate_hz == 0) return 0;
-    return static_cast<uint64_t>(samples.size() / channels) * 1000 / sample_rate_hz;
-  }
+  uint64_t total_ms() const { return sample_rate_hz == 0 ? 0 : frames * 1000 / sample_rate_hz; }
+};
+
+// Receives the audio's format once, then its interleaved 16-bit values in pieces.
+struct AudioSink {
+  std::function<void(uint32_t sample_rate_hz, uint16_t channels)> begin;
+  std::function<void(std::span<const int16_t> values)> values;
 };
 
 // The first of mic_track.wav, system_audio_track.wav, raw_screen.mp4,
@@ -26,18 +33,14 @@ struct LoadedAudio {
 // folder; regular files only.
 std::optional<std::filesystem::path> choose_audio_source(const std::filesystem::path& folder);
 
-// Reads a WAV file; a header that is rejected only for wrong RIFF/data sizes is
-// repaired in memory and, when `may_write_back`, written over the file.
-std::optional<LoadedAudio> load_wav(const std::filesystem::path& path, bool may_write_back);
+// The session's microphone and system tracks mixed; nothing when neither
+// holds a sample. 32-bit float values become x * 32767 (clamped, toward zero),
+// a lone 16-bit track keeps its values.
+std::optional<StreamedAudio> stream_session_mix(const std::filesystem::path& folder, const AudioSink& sink);
 
-// Mono 48 kHz 16-bit through FFmpeg, the first three hours at most; only
-// .wav and .mp4 files, each read as its own format.
-std::optional<LoadedAudio> load_with_ffmpeg(const std::filesystem::path& path, const std::string& ffmpeg_path);
-
-// Repairs the RIFF size and the data chunk size of a WAV image in place; false
-// when the bytes are not a RIFF/WAVE image of at least 45 bytes. `header_end`
-// becomes the end of the data chunk's header when a data chunk was found and
-// now reaches the end of the image (0 otherwise).
-bool repair_wav_header(std::vector<char>& bytes, size_t& header_end);
+// Mono 48 kHz 16-bit through FFmpeg, to the end; only .wav and .mp4 files,
+// each read as its own format. Nothing when FFmpeg fails or yields no sample.
+std::optional<StreamedAudio> stream_with_ffmpeg(const std::filesystem::path& path, const std::string& ffmpeg_path,
+                                                const AudioSink& sink);
 
 }  // namespace tavlet::smart_trim

@@ -13,11 +13,9 @@ TrimSegment make(TrimSegmentKind kind, float factor, uint64_t start, uint64_t en
   return TrimSegment{kind, kind == TrimSegmentKind::Accelerate ? factor : 0.0f, start, end};
 }
 
-bool is_voice(std::span<const int16_t> values, float threshold_db) {
-  if (values.empty()) return false;
-  int64_t sum_squares = 0;
-  for (int16_t v : values) sum_squares += static_cast<int64_t>(v) * v;
-  const double rms = std::sqrt(static_cast<double>(sum_squares) / static_cast<double>(values.size()));
+bool is_voice(int64_t sum_squares, uint64_t count, float threshold_db) {
+  if (count == 0) return false;
+  const double rms = std::sqrt(static_cast<double>(sum_squares) / static_cast<double>(count));
   if (rms < 1.0) return false;
   const float level_db = static_cast<float>(20.0 * std::log10(rms / 32768.0));
   return !(level_db < threshold_db);
@@ -134,28 +132,51 @@ bool mouse_active_between(std::span<const MouseActivitySample> mouse, uint64_t s
   return false;
 }
 
-std::vector<TrimSegment> compute_trim_segments(std::span<const int16_t> samples, uint32_t sample_rate_hz,
-                                               uint16_t channels, uint64_t total_ms,
+WindowLoudness::WindowLoudness(uint32_t sample_rate_hz, uint16_t channels, const SmartTrimParams& params)
+    : channels_(std::max<uint64_t>(channels, 1)), threshold_db_(params.silence_threshold_db) {
+  values_per_window_ = static_cast<uint64_t>(sample_rate_hz) * params.analysis_window_ms / 1000 * channels_;
+}
+
+void WindowLoudness::push(std::span<const int16_t> values) {
+  if (!usable()) return;
+  for (int16_t v : values) {
+    sum_squares_ += static_cast<int64_t>(v) * v;
+    if (++in_window_ == values_per_window_) {
+      voice_.push_back(is_voice(sum_squares_, in_window_, threshold_db_) ? 1 : 0);
+      in_window_ = 0;
+      sum_squares_ = 0;
+    }
+  }
+  values_seen_ += values.size();
+}
+
+std::vector<uint8_t> WindowLoudness::finish() {
+  if (!usable()) return {};
+  const uint64_t frames = values_seen_ / channels_;
+  const uint64_t frames_per_window = values_per_window_ / channels_;
+  const uint64_t windows = (frames + frames_per_window - 1) / frames_per_window;
+  // The last window runs to the last value; values of a partial frame that
+  // would start a window of their own belong to none.
+  if (in_window_ > 0 && voice_.size() < windows) {
+    voice_.push_back(is_voice(sum_squares_, in_window_, threshold_db_) ? 1 : 0);
+  }
+  in_window_ = 0;
+  sum_squares_ = 0;
+  return std::move(voice_);
+}
+
+std::vector<TrimSegment> segments_from_windows(const std::vector<uint8_t>& voice, uint64_t total_ms,
                                                std::span<const MouseActivitySample> mouse,
                                                const SmartTrimParams& params) {
-  const uint64_t c = std::max<uint64_t>(channels, 1);
   const uint64_t window_ms = params.analysis_window_ms;
-  const uint64_t m = static_cast<uint64_t>(sample_rate_hz) * window_ms / 1000;
-  const uint64_t n = samples.size();
-  if (n == 0 || m == 0) return {make(TrimSegmentKind::Cut, 0, 0, total_ms)};
-
-  const uint64_t frames = n / c;
-  const uint64_t window_count = (frames + m - 1) / m;
+  if (voice.empty()) return {make(TrimSegmentKind::Cut, 0, 0, total_ms)};
   std::vector<TrimSegment> runs;
   runs.reserve(64);
-  for (uint64_t i = 0; i < window_count; ++i) {
+  for (uint64_t i = 0; i < voice.size(); ++i) {
     const uint64_t start = i * window_ms;
     const uint64_t end = std::min(total_ms, start + window_ms);
-    const uint64_t first = i * m * c;
-    const uint64_t last = std::min((i + 1) * m * c, n);
-    const auto values = first < last ? samples.subspan(first, last - first) : std::span<const int16_t>{};
     TrimSegment window;
-    if (is_voice(values, params.silence_threshold_db)) {
+    if (voice[i]) {
       window = make(TrimSegmentKind::Keep, 0, start, end);
     } else if (!params.cut_active_mouse_silence &&
                mouse_active_between(mouse, start, end, params.mouse_speed_threshold_px_per_sec)) {
@@ -172,6 +193,16 @@ std::vector<TrimSegment> compute_trim_segments(std::span<const int16_t> samples,
   if (params.padding_before_ms > 0) pad_before(runs, params.padding_before_ms);
   if (params.padding_after_ms > 0) pad_after(runs, params.padding_after_ms, total_ms);
   return fill_gaps(compact(absorb_short_silences(runs, params.min_silence_duration_ms)), total_ms);
+}
+
+std::vector<TrimSegment> compute_trim_segments(std::span<const int16_t> samples, uint32_t sample_rate_hz,
+                                               uint16_t channels, uint64_t total_ms,
+                                               std::span<const MouseActivitySample> mouse,
+                                               const SmartTrimParams& params) {
+  WindowLoudness loudness(sample_rate_hz, channels, params);
+  if (samples.empty() || !loudness.usable()) return {make(TrimSegmentKind::Cut, 0, 0, total_ms)};
+  loudness.push(samples);
+  return segments_from_windows(loudness.finish(), total_ms, mouse, params);
 }
 
 }  // namespace tavlet::smart_trim

@@ -42,6 +42,34 @@ struct TrimSegment {
   bool operator==(const TrimSegment&) const = default;
 };
 
+// The voice/silence verdict of each analysis window, from 16-bit values that
+// arrive in pieces of any size (an eight-hour recording is never held whole).
+// Window i holds the interleaved values from i x m x c up to (i + 1) x m x c,
+// m being the frames of one window; a trailing partial frame is not counted.
+class WindowLoudness {
+ public:
+  WindowLoudness(uint32_t sample_rate_hz, uint16_t channels, const SmartTrimParams& params);
+  // False when a window holds no frame (a rate below 50 Hz): nothing to measure.
+  bool usable() const { return values_per_window_ > 0; }
+  void push(std::span<const int16_t> values);
+  // One entry per window: 1 for voice, 0 for silence.
+  std::vector<uint8_t> finish();
+
+ private:
+  uint64_t values_per_window_ = 0;
+  uint64_t channels_ = 1;
+  float threshold_db_ = 0;
+  uint64_t values_seen_ = 0;
+  uint64_t in_window_ = 0;   // values of the current window so far
+  int64_t sum_squares_ = 0;  // of the current window
+  std::vector<uint8_t> voice_;
+};
+
+// The segments from the windows' verdicts (see compute_trim_segments).
+std::vector<TrimSegment> segments_from_windows(const std::vector<uint8_t>& voice, uint64_t total_ms,
+                                               std::span<const MouseActivitySample> mouse,
+                                               const SmartTrimParams& params);
+
 // `samples` are interleaved 16-bit values of `channels` channels (0 counts as 1).
 std::vector<TrimSegment> compute_trim_segments(std::span<const int16_t> samples, uint32_t sample_rate_hz,
                                                uint16_t channels, uint64_t total_ms,

@@ -1,9 +1,11 @@
 #include "smart_trim/smart_trim_command.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 
+#include <simdjson.h>
+
+#include "audio/wav_stream.h"
 #include "base/json_text.h"
 #include "base/log.h"
 #include "platform/regular_file.h"
@@ -15,12 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const Logger kLog{"SmartTrim"};
-
-bool has_wav_extension(const fs::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".wav";
-}
 
 std::string forward_slashes(std::string text) {
   for (char& c : text)
@@ -37,39 +33,101 @@ uint64_t to_millis(double value) {
   return static_cast<uint64_t>(rounded);
 }
 
-std::vector<MouseActivitySample> mouse_samples_from_tracking(const std::string& text) {
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// A non-negative JSON integer (no fraction, no exponent).
+std::optional<uint64_t> unsigned_integer(od::value value) {
+  od::number_type type;
+  if (value.get_number_type().get(type)) return std::nullopt;
+  if (type == od::number_type::unsigned_integer) return value.get_uint64().value_unsafe();
+  if (type != od::number_type::signed_integer) return std::nullopt;
+  const int64_t v = value.get_int64().value_unsafe();
+  return v >= 0 ? std::optional<uint64_t>(static_cast<uint64_t>(v)) : std::nullopt;
+}
+
+// A JSON integer within the signed 64-bit range, its lower 32 bits; else 0.
+int32_t coordinate(od::value value) {
+  od::number_type type;
+  if (value.get_number_type().get(type) || type != od::number_type::signed_integer) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(value.get_int64().value_unsafe()));
+}
+
+std::optional<std::string_view> text_of(od::value value) {
+  std::string_view text;
+  if (value.get_string().get(text)) return std::nullopt;
+  return text;
+}
+
+// The clicks and moves of a tracking file, read as it is walked: an
+// eight-hour file is never held as a tree. Nothing when it is not a JSON
+// array; a damaged value inside an event that is not read (a ratio) goes
+// unnoticed, which costs nothing but that event's own data.
+std::optional<std::vector<MouseActivitySample>> walk_tracking(simdjson::padded_string_view text) {
+  od::parser parser;
+  od::document doc;
+  od::array events;
+  if (parser.iterate(text).get(doc) || doc.get_array().get(events)) return std::nullopt;
   std::vector<MouseActivitySample> samples;
-  const auto parsed = parse_json(text);
-  if (!parsed || !parsed->is_array()) return samples;
-  const auto& events = *parsed;
-  for (const auto& event : events) {
-    if (!event.is_object()) continue;
-    const auto type_it = event.find("event_type");
-    if (type_it == event.end() || !type_it->is_object()) continue;
-    const auto& kind = *type_it;
-    const auto type = kind.value("type", nlohmann::json()).is_string() ? kind["type"].get<std::string>() : "";
-    if (type != "click" && type != "mouse_move") continue;
+  for (auto item : events) {
+    od::value element;
+    od::json_type element_type;
+    if (item.get(element) || element.type().get(element_type)) return std::nullopt;
+    if (element_type != od::json_type::object) continue;
     MouseActivitySample sample;
-    if (auto ts = event.find("timestamp_ms"); ts != event.end() && ts->is_number_unsigned()) {
-      sample.timestamp_ms = ts->get<uint64_t>();
+    std::string_view kind;
+    bool pressed_action = false;
+    for (auto field : element.get_object()) {
+      std::string_view key;
+      od::value value;
+      if (field.unescaped_key().get(key) || field.value().get(value)) return std::nullopt;
+      if (key == "timestamp_ms") {
+        sample.timestamp_ms = unsigned_integer(value).value_or(0);
+        continue;
+      }
+      if (key != "event_type") continue;
+      od::json_type type_kind;
+      if (value.type().get(type_kind)) return std::nullopt;
+      if (type_kind != od::json_type::object) {
+        kind = {};
+        continue;
+      }
+      for (auto inner : value.get_object()) {
+        std::string_view name;
+        od::value v;
+        if (inner.unescaped_key().get(name) || inner.value().get(v)) return std::nullopt;
+        if (name == "type") kind = text_of(v).value_or("");
+        else if (name == "x") sample.x = coordinate(v);
+        else if (name == "y") sample.y = coordinate(v);
+        else if (name == "action") {
+          const auto action = text_of(v);
+          pressed_action = action && (*action == "down" || *action == "press");
+        }
+      }
     }
-    auto coordinate = [&](const char* key) -> int32_t {
-      auto it = kind.find(key);
-      if (it == kind.end() || !it->is_number_integer()) return 0;
-      // Within the 64-bit range; its lower 32 bits are kept.
-      if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return 0;
-      return static_cast<int32_t>(static_cast<uint32_t>(it->get<int64_t>()));
-    };
-    sample.x = coordinate("x");
-    sample.y = coordinate("y");
-    if (type == "click") {
-      const auto action = kind.find("action");
-      sample.pressed = action != kind.end() && action->is_string() &&
-                       (action->get<std::string>() == "down" || action->get<std::string>() == "press");
-    }
+    if (kind != "click" && kind != "mouse_move") continue;
+    sample.pressed = kind == "click" && pressed_action;
     samples.push_back(sample);
   }
+  // Anything after the array makes the text no JSON at all.
+  const char* rest = nullptr;
+  if (doc.current_location().get(rest) == simdjson::SUCCESS) return std::nullopt;
   return samples;
+}
+
+}  // namespace
+
+std::vector<MouseActivitySample> mouse_samples_from_tracking(const std::string& text) {
+  // The file is read with room for the parser's padding; a text without it is copied.
+  std::optional<std::vector<MouseActivitySample>> samples;
+  if (text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING) {
+    samples = walk_tracking(simdjson::padded_string_view(text.data(), text.size(), text.capacity()));
+  } else {
+    const simdjson::padded_string padded(text);
+    samples = walk_tracking(padded);
+  }
+  return samples ? std::move(*samples) : std::vector<MouseActivitySample>{};
 }
 
 nlohmann::ordered_json to_json(const SmartTrimResult& result) {
@@ -98,22 +156,6 @@ Result<SmartTrimResult> run_smart_trim(const SmartTrimArgs& args, const SmartTri
   std::error_code ec;
   if (!fs::exists(folder, ec)) return fail("Session directory does not exist: {}", folder_text);
 
-  const auto source = choose_audio_source(folder);
-  if (!source) return SmartTrimResult{};
-  std::optional<LoadedAudio> audio;
-  if (has_wav_extension(*source)) {
-    const bool recording_here = context.is_recording_into && context.is_recording_into(folder_text);
-    audio = load_wav(*source, !recording_here);
-  }
-  if (!audio) audio = load_with_ffmpeg(*source, context.ffmpeg_path);
-  if (!audio || audio->samples.empty() || audio->total_ms() == 0) return SmartTrimResult{};
-  const uint64_t total_ms = audio->total_ms();
-
-  std::vector<MouseActivitySample> mouse;
-  if (auto text = platform::read_regular_file(folder / "tracking_events.json", platform::kDocumentMaxBytes)) {
-    mouse = mouse_samples_from_tracking(*text);
-  }
-
   SmartTrimParams params;
   if (args.silence_threshold_db) params.silence_threshold_db = *args.silence_threshold_db;
   if (args.min_silence_duration_ms) params.min_silence_duration_ms = to_millis(*args.min_silence_duration_ms);
@@ -123,8 +165,38 @@ Result<SmartTrimResult> run_smart_trim(const SmartTrimArgs& args, const SmartTri
   if (args.acceleration_factor) params.acceleration_factor = *args.acceleration_factor;
   if (args.cut_active_mouse_silence) params.cut_active_mouse_silence = *args.cut_active_mouse_silence;
 
-  const auto segments =
-      compute_trim_segments(audio->samples, audio->sample_rate_hz, audio->channels, total_ms, mouse, params);
+  // The windows are measured as the audio streams in, whatever its length.
+  std::optional<WindowLoudness> loudness;
+  const AudioSink sink{
+      [&](uint32_t rate_hz, uint16_t channels) { loudness.emplace(rate_hz, channels, params); },
+      [&](std::span<const int16_t> values) { loudness->push(values); },
+  };
+  // A track a recording still writes has a header a second behind: leave it.
+  const bool recording_here = context.is_recording_into && context.is_recording_into(folder_text);
+  if (!recording_here) {
+    for (const char* name : {"mic_track.wav", "system_audio_track.wav"}) {
+      if (audio::repair_wav_sizes_in_place(folder / name)) {
+        kLog.info("Successfully recovered ill-formed WAV header: {}", (folder / name).string());
+      }
+    }
+  }
+  std::optional<StreamedAudio> streamed = stream_session_mix(folder, sink);
+  if (!streamed) {
+    const auto source = choose_audio_source(folder);
+    if (!source) return SmartTrimResult{};
+    streamed = stream_with_ffmpeg(*source, context.ffmpeg_path, sink);
+  }
+  if (!streamed || streamed->frames == 0 || streamed->total_ms() == 0 || !loudness) return SmartTrimResult{};
+  const uint64_t total_ms = streamed->total_ms();
+  const std::vector<uint8_t> voice = loudness->usable() ? loudness->finish() : std::vector<uint8_t>{};
+
+  std::vector<MouseActivitySample> mouse;
+  if (auto text = platform::read_regular_file(folder / "tracking_events.json", platform::kDocumentMaxBytes,
+                                              simdjson::SIMDJSON_PADDING)) {
+    mouse = mouse_samples_from_tracking(*text);
+  }
+
+  const auto segments = segments_from_windows(voice, total_ms, mouse, params);
   SmartTrimResult result;
   result.segments_count = segments.size();
   for (size_t i = 0; i < segments.size(); ++i) {

@@ -23,11 +23,11 @@ class SmartTrimCommand : public ::testing::Test {
 
   // Audio made by FFmpeg from an expression of t (seconds).
   void make_audio(const fs::path& path, const std::string& expression, double seconds,
-                  std::vector<std::string> extra = {}) {
+                  std::vector<std::string> extra = {}, int rate_hz = 48000) {
     platform::SpawnOptions options;
     options.program = "ffmpeg";
     options.args = {"-y", "-v", "error", "-f", "lavfi", "-i",
-                    "aevalsrc=" + expression + ":s=48000:d=" + std::to_string(seconds)};
+                    "aevalsrc=" + expression + ":s=" + std::to_string(rate_hz) + ":d=" + std::to_string(seconds)};
     options.args.insert(options.args.end(), extra.begin(), extra.end());
     options.args.push_back("file:" + path.string());
     auto run = platform::run_to_completion(options, std::chrono::seconds(60));
@@ -78,6 +78,55 @@ TEST_F(SmartTrimCommand, FloatTracksAndVideoFallbackGiveTheSameCuts) {
   ASSERT_TRUE(from_video) << from_video.error();
   ASSERT_EQ(from_video->cuts.size(), 2u);
   EXPECT_NEAR(static_cast<double>(from_video->cuts[0].start_ms), 1120, 40);
+}
+
+TEST_F(SmartTrimCommand, ProposesFromTheMixOfMicrophoneAndSystemAudio) {
+  // The voice is only in the system track (stereo, 48 kHz); the microphone
+  // (mono, 44.1 kHz) is silent: the cuts are where both are silent.
+  make_audio(dir_ / "mic_track.wav", "0", 8, {"-c:a", "pcm_f32le"}, 44100);
+  make_audio(dir_ / "system_audio_track.wav", kBursts, 8, {"-c:a", "pcm_f32le", "-ac", "2"});
+  SmartTrimArgs args;
+  args.dir_path = dir_.string();
+  auto result = run_smart_trim(args, context());
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_EQ(result->cuts.size(), 2u);
+  EXPECT_EQ(result->cuts[0].start_ms, 1120u);
+  EXPECT_EQ(result->cuts[0].end_ms, 3880u);
+  EXPECT_EQ(result->cuts[1].start_ms, 5120u);
+  EXPECT_EQ(result->cuts[1].end_ms, 8000u);
+}
+
+TEST_F(SmartTrimCommand, AnInterruptedTracksHeaderIsRepairedAndReadWhole) {
+  make_audio(dir_ / "mic_track.wav", kBursts, 8, {"-c:a", "pcm_f32le"});
+  const uint64_t length = fs::file_size(dir_ / "mic_track.wav");
+  {
+    // As a killed recording leaves it: both sizes still 0.
+    std::fstream file(dir_ / "mic_track.wav", std::ios::binary | std::ios::in | std::ios::out);
+    const uint32_t zero = 0;
+    file.seekp(4);
+    file.write(reinterpret_cast<const char*>(&zero), 4);
+    std::string head(512, '\0');
+    file.seekg(0);
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    file.clear();
+    file.seekp(static_cast<std::streamoff>(head.find("data") + 4));
+    file.write(reinterpret_cast<const char*>(&zero), 4);
+  }
+  SmartTrimArgs args;
+  args.dir_path = dir_.string();
+  auto result = run_smart_trim(args, context());
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_EQ(result->cuts.size(), 2u);
+  EXPECT_EQ(result->cuts[1].end_ms, 8000u);
+  std::ifstream file(dir_ / "mic_track.wav", std::ios::binary);
+  std::string head(512, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  uint32_t riff = 0, data = 0;
+  std::memcpy(&riff, head.data() + 4, 4);
+  const size_t data_at = head.find("data");
+  std::memcpy(&data, head.data() + data_at + 4, 4);
+  EXPECT_EQ(riff, length - 8);
+  EXPECT_EQ(data, length - data_at - 8);
 }
 
 TEST_F(SmartTrimCommand, SafeguardAndEmptyResults) {
@@ -141,25 +190,8 @@ TEST(SmartTrimTracking, MouseSamplesFromTrackingText) {
   EXPECT_EQ(samples[1].y, 1) << "lower 32 bits of a 64-bit coordinate";
   EXPECT_FALSE(samples[1].pressed);
   EXPECT_TRUE(mouse_samples_from_tracking("{}").empty());
-}
-
-TEST(WavRepair, FixesRiffAndDataSizes) {
-  std::vector<char> bytes(44 + 200, 0);
-  std::memcpy(bytes.data(), "RIFF\xFF\xFF\xFF\x7FWAVEfmt ", 16);
-  bytes[16] = 16;  // fmt chunk size
-  std::memcpy(bytes.data() + 36, "data\x01\x00\x00\x00", 8);
-  size_t header_end = 0;
-  ASSERT_TRUE(repair_wav_header(bytes, header_end));
-  EXPECT_EQ(header_end, 44u);
-  auto le32 = [&](size_t at) {
-    uint32_t v;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-  };
-  EXPECT_EQ(le32(4), bytes.size() - 8);
-  EXPECT_EQ(le32(40), 200u);
-  std::vector<char> not_wav(60, 'x');
-  EXPECT_FALSE(repair_wav_header(not_wav, header_end));
+  EXPECT_TRUE(mouse_samples_from_tracking(R"([{"timestamp_ms": 1, "event_type": {"type": "click"}}] x)").empty());
+  EXPECT_TRUE(mouse_samples_from_tracking(R"([{"timestamp_ms": 1, "event_type": {"type": "click", "x": }}])").empty());
 }
 
 }  // namespace
