@@ -18,6 +18,7 @@ import { FpsSegment } from '../recording/toolbar/FpsSegment';
 import { LevelMeter } from '../recording/toolbar/LevelMeter';
 import { WebcamControls } from '../recording/toolbar/WebcamControls';
 import { SupportForm } from '../support/SupportForm';
+import { ErrorBoundary } from '../ui/ErrorBoundary';
 import { Timeline } from '../timeline/Timeline';
 import { Inspector } from './inspector/Inspector';
 import { EditWorkspace } from './layout/EditWorkspace';
@@ -194,6 +195,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
       />
     ) : (
       <EditWorkspace
+        areaResetKey={s.projectEpoch}
         previewSplitRatio={s.previewSplitRatio}
         onPreviewSplitRatioChange={a.setSplitRatio}
         preview={
@@ -250,7 +252,12 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     <EditorLayout
       titleBar={titleBar}
       toolbar={toolbar}
-      inspector={inspector}
+      inspector={
+        // Fails on its own; opening another project draws it afresh.
+        <ErrorBoundary area="The inspector" resetKey={s.projectEpoch}>
+          {inspector}
+        </ErrorBoundary>
+      }
       workspace={workspace}
       statusBar={<StatusBar version={status.version} isRecording={isRecording} duration={status.duration_secs} />}
     >

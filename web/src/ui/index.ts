@@ -1,6 +1,7 @@
 export * from './Button';
 export * from './classNames';
 export * from './Dialog';
+export * from './ErrorBoundary';
 export * from './Field';
 export * from './IconButton';
 export * from './Menu';

@@ -1,6 +1,7 @@
 import { Film } from 'lucide-react';
 import { useRef, type ReactNode } from 'react';
 
+import { ErrorBoundary } from '../../ui/ErrorBoundary';
 import { Splitter } from './Splitter';
 
 export interface EditWorkspaceProps {
@@ -12,6 +13,11 @@ export interface EditWorkspaceProps {
   preview: ReactNode;
   /** The timeline; null or undefined while the editor holds no scenes. */
   timeline?: ReactNode;
+  /**
+   * The preview and the timeline each fail on their own (a value no check
+   * foresaw) and are drawn afresh when this changes (another project opened).
+   */
+  areaResetKey?: unknown;
 }
 
 /** Edit mode's column: preview, splitter, timeline. */
@@ -25,7 +31,9 @@ export function EditWorkspace(props: EditWorkspaceProps) {
         style={{ height: `${props.previewSplitRatio}%` }}
         data-testid="preview-area"
       >
-        {props.preview}
+        <ErrorBoundary area="The preview" resetKey={props.areaResetKey}>
+          {props.preview}
+        </ErrorBoundary>
       </div>
       <Splitter
         ratio={props.previewSplitRatio}
@@ -34,7 +42,9 @@ export function EditWorkspace(props: EditWorkspaceProps) {
       />
       <div className="relative min-h-[140px] flex-1 overflow-hidden" data-testid="timeline-area">
         {hasTimeline ? (
-          props.timeline
+          <ErrorBoundary area="The timeline" resetKey={props.areaResetKey}>
+            {props.timeline}
+          </ErrorBoundary>
         ) : (
           <div className="flex h-full flex-col items-center justify-center gap-2 text-text-muted">
             <Film className="h-8 w-8" />

@@ -232,6 +232,7 @@ describe('reading the project document', () => {
       trimRange: { inTimeMs: 0, outTimeMs: 12346 },
       trackingEvents: null,
       canvasConfig: { ...DEFAULT_CANVAS_CONFIG, bgType: 'mesh', webcamFloat3d: false },
+      mended: [],
     });
     expect(doc.scenes[0]).toMatchObject({
       videoSrc: `${toAssetUrl('/v/Tavlet/Recording_20250307_140509/raw_screen.mp4')}?t=${NOW}`,
@@ -311,6 +312,46 @@ describe('reading the project document', () => {
       canvasConfig: { ...DEFAULT_CANVAS_CONFIG, cursorSize: 150 },
       audioConfig: DEFAULT_AUDIO_CONFIG,
     });
+  });
+
+  it('replaces look values the editor could not have set and notes each place', () => {
+    const doc = open({
+      canvasConfig: {
+        aspectRatio: '0:0',
+        solidColor: 'url(javascript:alert(1))',
+        clickEffectColor: '#ABCDEF',
+        padding: 1e308,
+        cursorSize: -3,
+        webcamPosition: { x: 7, y: 'top' },
+        showWebcamOverlay: 'no',
+      },
+      audioConfig: { noiseReduction: -1, volumeBoost: 101, enhanceAudio: 1 },
+    });
+    expect(doc.canvasConfig).toEqual({
+      ...DEFAULT_CANVAS_CONFIG,
+      clickEffectColor: '#ABCDEF',
+      padding: 100,
+      cursorSize: 50,
+      webcamPosition: { x: 1, y: DEFAULT_CANVAS_CONFIG.webcamPosition.y },
+    });
+    expect(doc.audioConfig).toEqual({ ...DEFAULT_AUDIO_CONFIG, noiseReduction: 0, volumeBoost: 100 });
+    expect(doc.mended).toEqual([
+      'canvasConfig.aspectRatio',
+      'canvasConfig.solidColor',
+      'canvasConfig.padding',
+      'canvasConfig.cursorSize',
+      'canvasConfig.webcamPosition.x',
+      'canvasConfig.webcamPosition.y',
+      'canvasConfig.showWebcamOverlay',
+      'audioConfig.enhanceAudio',
+      'audioConfig.noiseReduction',
+      'audioConfig.volumeBoost',
+    ]);
+  });
+
+  it('notes nothing for a document the editor or the native side wrote', () => {
+    const written = buildProjectDocument(source({ keyframes: [{ id: 1, timeMs: 0, durationMs: 4500, zoomScale: 2, focalXRatio: 0.2, focalYRatio: 0.8 }] }), 'T');
+    expect(open(JSON.parse(serializeProjectDocument(written))).mended).toEqual([]);
   });
 
   it.each([[[1, 2]], [null], ['text'], [5]])('refuses %j as a document', (data) => {

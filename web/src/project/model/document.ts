@@ -2,6 +2,17 @@
 // read into a complete, fresh project so that nothing of the project open
 // before can mix into the one being opened.
 import { newProjectId, randomBase36Id } from './ids';
+import {
+  AUDIO_NUMBER_RANGES,
+  CANVAS_CHOICES,
+  CANVAS_COLOR_KEYS,
+  CANVAS_NUMBER_RANGES,
+  MAX_SCENE_MS,
+  MendLog,
+  countProblem,
+  isColorText,
+  readNumber,
+} from './documentFields';
 import { normalizeKeyframes } from './keyframes';
 import { mediaPath, mediaUrlForLoading, parentFolder, toForwardSlashes } from './mediaSrc';
 import { normalizeCuts, normalizeTrimRange, sortEvents } from './timing';
@@ -117,6 +128,8 @@ export interface OpenedDocument {
   trimRange: TrimRange;
   /** The document's own events; null when they are to be read from the session folders. */
   trackingEvents: TrackingEvent[] | null;
+  /** Places of values that were damaged and replaced on reading ("scenes[0].durationMs"). */
+  mended: string[];
 }
 
 export type ReadResult = { ok: true; value: OpenedDocument } | { ok: false; error: string };
@@ -128,68 +141,159 @@ export interface ReadContext {
   /** Look of a project whose document lacks a setting. */
   baseCanvas?: CanvasConfig;
   random?: () => number;
+  /** Lengths measured from the videos of scenes whose stored length is damaged, by scene index. */
+  measuredSceneMs?: ReadonlyMap<number, number>;
 }
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
-const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 const nonEmptyText = (value: unknown): value is string => typeof value === 'string' && value !== '';
 
-function readCanvas(value: unknown, base: CanvasConfig): CanvasConfig {
+/** Whether a stored look value is one the editor could have written. */
+function canvasTextFits(key: string, value: unknown): boolean {
+  if (!nonEmptyText(value)) return false;
+  const choices = CANVAS_CHOICES[key];
+  if (choices) return choices.includes(value);
+  if (CANVAS_COLOR_KEYS.has(key)) return isColorText(value);
+  return true;
+}
+
+function readCanvas(value: unknown, base: CanvasConfig, log: MendLog): CanvasConfig {
   const canvas: CanvasConfig = { ...base, webcamPosition: { ...base.webcamPosition }, webcamFloat3d: false };
-  if (!isObject(value)) return canvas;
+  if (value === undefined) return canvas;
+  if (!isObject(value)) {
+    log.note('canvasConfig');
+    return canvas;
+  }
   const target = canvas as unknown as Record<string, unknown>;
   for (const key of CANVAS_KEYS) {
     const stored = value[key];
+    const place = `canvasConfig.${key}`;
     const kind = typeof DEFAULT_CANVAS_CONFIG[key];
+    if (stored === undefined) continue;
     if (key === 'webcamPosition') {
-      if (isObject(stored) && isNumber(stored.x) && isNumber(stored.y)) canvas.webcamPosition = { x: stored.x, y: stored.y };
+      if (!isObject(stored)) log.note(place);
+      else {
+        const unit = { min: 0, max: 1 };
+        canvas.webcamPosition = {
+          x: readNumber(stored.x, unit, `${place}.x`, log) ?? canvas.webcamPosition.x,
+          y: readNumber(stored.y, unit, `${place}.y`, log) ?? canvas.webcamPosition.y,
+        };
+      }
     } else if (key === 'webcamFloat3d') {
       canvas.webcamFloat3d = stored === true;
-    } else if (kind === 'string' ? nonEmptyText(stored) : kind === 'number' ? isNumber(stored) : typeof stored === kind) {
+      if (typeof stored !== 'boolean') log.note(place);
+    } else if (kind === 'number') {
+      const number = readNumber(stored, CANVAS_NUMBER_RANGES[key], place, log);
+      if (number !== undefined) target[key] = number;
+    } else if (kind === 'string') {
+      if (canvasTextFits(key, stored)) target[key] = stored;
+      else log.note(place);
+    } else if (typeof stored === kind) {
       target[key] = stored;
+    } else {
+      log.note(place);
     }
   }
   return canvas;
 }
 
-function readAudio(value: unknown): AudioConfig {
+function readAudio(value: unknown, log: MendLog): AudioConfig {
   const audio = { ...DEFAULT_AUDIO_CONFIG };
-  if (!isObject(value)) return audio;
+  if (value === undefined) return audio;
+  if (!isObject(value)) {
+    log.note('audioConfig');
+    return audio;
+  }
   if (typeof value.enhanceAudio === 'boolean') audio.enhanceAudio = value.enhanceAudio;
-  if (isNumber(value.noiseReduction)) audio.noiseReduction = value.noiseReduction;
-  if (isNumber(value.volumeBoost)) audio.volumeBoost = value.volumeBoost;
+  else if (value.enhanceAudio !== undefined) log.note('audioConfig.enhanceAudio');
+  for (const key of ['noiseReduction', 'volumeBoost'] as const) {
+    audio[key] = readNumber(value[key], AUDIO_NUMBER_RANGES[key], `audioConfig.${key}`, log) ?? audio[key];
+  }
   return audio;
 }
 
-function readScene(raw: Record<string, unknown>, folder: string, nowMs: number, random: () => number): Scene {
+/**
+ * A scene's stored length; undefined when it is absent or 0 (not stored) or
+ * damaged (noted). A length beyond any recording is no length at all: the
+ * video is measured again rather than the number believed in part.
+ */
+function storedSceneLength(raw: Record<string, unknown>, index: number, log: MendLog): number | undefined {
+  const value = raw.durationMs;
+  if (value === undefined || value === 0) return undefined;
+  if (typeof value === 'number' && value > 0 && value <= MAX_SCENE_MS) return value;
+  log.note(`scenes[${index}].durationMs`);
+  return undefined;
+}
+
+interface SceneContext extends ReadContext {
+  random: () => number;
+  /** The folder of a scene stored without one. */
+  folder: string;
+}
+
+function readScene(raw: Record<string, unknown>, index: number, context: SceneContext, log: MendLog): Scene {
   const extras = Object.fromEntries(Object.entries(raw).filter(([key]) => !SCENE_KEYS.includes(key)));
+  const stored = storedSceneLength(raw, index, log);
+  const measured = context.measuredSceneMs?.get(index);
+  const durationMs = stored ?? (measured !== undefined && measured > 0 && measured <= MAX_SCENE_MS ? measured : 0);
   return {
-    id: nonEmptyText(raw.id) ? raw.id : randomBase36Id(random),
-    sessionDir: nonEmptyText(raw.sessionDir) ? toForwardSlashes(raw.sessionDir) : folder,
+    id: nonEmptyText(raw.id) ? raw.id : randomBase36Id(context.random),
+    sessionDir: nonEmptyText(raw.sessionDir) ? toForwardSlashes(raw.sessionDir) : context.folder,
     type: nonEmptyText(raw.type) ? raw.type : 'record',
-    videoSrc: mediaUrlForLoading(raw.videoSrc, nowMs),
-    audioSrc: mediaUrlForLoading(raw.audioSrc, nowMs),
-    webcamSrc: mediaUrlForLoading(raw.webcamSrc, nowMs),
-    durationMs: isNumber(raw.durationMs) && raw.durationMs > 0 ? raw.durationMs : 0,
+    videoSrc: mediaUrlForLoading(raw.videoSrc, context.nowMs),
+    audioSrc: mediaUrlForLoading(raw.audioSrc, context.nowMs),
+    webcamSrc: mediaUrlForLoading(raw.webcamSrc, context.nowMs),
+    durationMs,
     // A scene's own copy of its events (older documents) is not kept: the
     // project's events come from the session folders, else the document's list.
     ...extras,
   };
 }
 
-/** Reads a parsed document; fails only when it is not a project document at all. */
+/**
+ * The scenes whose stored length is present but damaged, with the video to
+ * measure instead: the editor probes them before reading the document.
+ */
+export function scenesToMeasure(data: unknown): { index: number; videoPath: string }[] {
+  if (!isObject(data) || !Array.isArray(data.scenes) || countProblem(data)) return [];
+  const found: { index: number; videoPath: string }[] = [];
+  data.scenes.forEach((raw, index) => {
+    if (!isObject(raw)) return;
+    const log = new MendLog();
+    storedSceneLength(raw, index, log);
+    if (log.places.length === 0) return;
+    const videoPath = mediaPath(raw.videoSrc);
+    if (videoPath) found.push({ index, videoPath });
+  });
+  return found;
+}
+
+/**
+ * Reads a parsed document. Fails only when it is not a project document at all
+ * or holds more scenes, cuts or keyframes than a project can; every other
+ * damaged value is replaced (noted in `mended`).
+ */
 export function readProjectDocument(data: unknown, context: ReadContext): ReadResult {
   if (!isObject(data)) return { ok: false, error: 'The file is not a Tavlet project document' };
+  const tooMany = countProblem(data);
+  if (tooMany) return { ok: false, error: tooMany };
+  const log = new MendLog();
   const random = context.random ?? Math.random;
   const projectFolder = nonEmptyText(data.sessionDir)
     ? toForwardSlashes(data.sessionDir)
     : parentFolder(context.filePath);
-  const scenes = Array.isArray(data.scenes)
-    ? data.scenes.filter(isObject).map((raw) => readScene(raw, projectFolder, context.nowMs, random))
-    : [];
+  const sceneContext = { ...context, random, folder: projectFolder };
+  const scenes: Scene[] = [];
+  if (Array.isArray(data.scenes)) {
+    data.scenes.forEach((raw, index) => {
+      if (isObject(raw)) scenes.push(readScene(raw, index, sceneContext, log));
+      else log.note(`scenes[${index}]`);
+    });
+  }
   const totalMs = totalDurationMs(scenes);
   const events = Array.isArray(data.trackingEvents) ? data.trackingEvents.filter(isObject) : [];
+  const list = (place: string) => ({ place, log, totalMs });
   return {
     ok: true,
     value: {
@@ -197,13 +301,14 @@ export function readProjectDocument(data: unknown, context: ReadContext): ReadRe
       projectName: nonEmptyText(data.name) ? data.name : UNTITLED_PROJECT,
       createdAt: nonEmptyText(data.createdAt) ? data.createdAt : null,
       projectFolder,
-      canvasConfig: readCanvas(data.canvasConfig, context.baseCanvas ?? DEFAULT_CANVAS_CONFIG),
-      audioConfig: readAudio(data.audioConfig),
+      canvasConfig: readCanvas(data.canvasConfig, context.baseCanvas ?? DEFAULT_CANVAS_CONFIG, log),
+      audioConfig: readAudio(data.audioConfig, log),
       scenes,
-      keyframes: Array.isArray(data.keyframes) ? normalizeKeyframes(data.keyframes, random) : [],
-      cuts: Array.isArray(data.cuts) ? normalizeCuts(data.cuts, totalMs) : [],
-      trimRange: normalizeTrimRange(data.trimRange, totalMs, 0),
+      keyframes: Array.isArray(data.keyframes) ? normalizeKeyframes(data.keyframes, random, list('keyframes')) : [],
+      cuts: Array.isArray(data.cuts) ? normalizeCuts(data.cuts, totalMs, list('cuts')) : [],
+      trimRange: normalizeTrimRange(data.trimRange, totalMs, 0, list('trimRange')),
       trackingEvents: events.length > 0 ? sortEvents(events as unknown as TrackingEvent[]) : null,
+      mended: log.places,
     },
   };
 }

@@ -1,5 +1,6 @@
 // Zoom keyframes: one complete form for every reader, the automatic keyframes
 // made from the recorded clicks, and keyframes added on the canvas.
+import { MendLog, ZOOM_SCALE_RANGE, readLength, readNumber, storedTimeRange, timeBoundMs, type StoredListContext } from './documentFields';
 import { randomKeyframeId } from './ids';
 import type { Keyframe, TrackingEvent } from './types';
 
@@ -14,24 +15,53 @@ export const DEFAULT_ZOOM_SCALE = 1.85;
 const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 const clamp = (value: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, value));
 
-/** A stored keyframe in complete form, or null when it is not a keyframe object. */
-export function normalizeKeyframe(value: unknown, fallbackId: () => number): Keyframe | null {
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+const looseContext = (): StoredListContext => ({ place: 'keyframes', log: new MendLog(), totalMs: 0 });
+
+/**
+ * A stored keyframe in complete form, or null when it is not a keyframe
+ * object. Every number passes the document check: times within the
+ * recording, zoom within the timeline's limits, focal ratios within the frame.
+ */
+export function normalizeKeyframe(
+  value: unknown,
+  fallbackId: () => number,
+  context: StoredListContext = looseContext(),
+): Keyframe | null {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) {
+    context.log.note(context.place);
+    return null;
+  }
   const raw = value as Record<string, unknown>;
+  const { log, place } = context;
+  const endMs = timeBoundMs(context.totalMs);
+  const times = storedTimeRange(context.totalMs);
+  const ratio = { min: 0, max: 1 };
+  const timeMs = readNumber(raw.timeMs, times, `${place}.timeMs`, log) ?? 0;
+  // A length of 0 or none is a keyframe stored without one (the reader's default applies).
+  const storedLength = readLength(raw.durationMs, times.max, `${place}.durationMs`, log);
   const keyframe: Keyframe = {
     id: isNumber(raw.id) ? raw.id : fallbackId(),
-    timeMs: isNumber(raw.timeMs) ? Math.max(0, raw.timeMs) : 0,
-    durationMs: isNumber(raw.durationMs) && raw.durationMs > 0 ? raw.durationMs : DEFAULT_KEYFRAME_DURATION_MS,
-    zoomScale: isNumber(raw.zoomScale) ? raw.zoomScale : isNumber(raw.zoom) ? raw.zoom : DEFAULT_ZOOM_SCALE,
-    focalXRatio: isNumber(raw.focalXRatio) ? clamp(raw.focalXRatio, 0, 1) : 0.5,
-    focalYRatio: isNumber(raw.focalYRatio) ? clamp(raw.focalYRatio, 0, 1) : 0.5,
+    timeMs: Math.min(timeMs, endMs),
+    durationMs: Math.min(storedLength ?? DEFAULT_KEYFRAME_DURATION_MS, endMs),
+    zoomScale:
+      readNumber(raw.zoomScale, ZOOM_SCALE_RANGE, `${place}.zoomScale`, log) ??
+      readNumber(raw.zoom, ZOOM_SCALE_RANGE, `${place}.zoom`, log) ??
+      DEFAULT_ZOOM_SCALE,
+    focalXRatio: readNumber(raw.focalXRatio, ratio, `${place}.focalXRatio`, log) ?? 0.5,
+    focalYRatio: readNumber(raw.focalYRatio, ratio, `${place}.focalYRatio`, log) ?? 0.5,
   };
+  if (raw.id !== undefined && !isNumber(raw.id)) log.note(`${place}.id`);
   if (typeof raw.label === 'string') keyframe.label = raw.label;
+  else if (raw.label !== undefined) log.note(`${place}.label`);
   return keyframe;
 }
 
 /** A stored keyframe list in complete form; ids made unique. */
-export function normalizeKeyframes(values: unknown[], random: () => number = Math.random): Keyframe[] {
+export function normalizeKeyframes(
+  values: unknown[],
+  random: () => number = Math.random,
+  context: StoredListContext = looseContext(),
+): Keyframe[] {
   const seen = new Set<number>();
   const freshId = () => {
     let id = randomKeyframeId(random);
@@ -39,13 +69,13 @@ export function normalizeKeyframes(values: unknown[], random: () => number = Mat
     return id;
   };
   const out: Keyframe[] = [];
-  for (const value of values) {
-    const keyframe = normalizeKeyframe(value, freshId);
-    if (!keyframe) continue;
+  values.forEach((value, index) => {
+    const keyframe = normalizeKeyframe(value, freshId, { ...context, place: `${context.place}[${index}]` });
+    if (!keyframe) return;
     if (seen.has(keyframe.id)) keyframe.id = freshId();
     seen.add(keyframe.id);
     out.push(keyframe);
-  }
+  });
   return out;
 }
 

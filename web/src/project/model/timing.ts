@@ -1,36 +1,47 @@
 // Cuts and the trim range as the editor keeps them: merged, ordered and
 // within the recording's length.
+import { MendLog, readNumber, storedTimeRange, timeBoundMs, type StoredListContext } from './documentFields';
 import { randomBase36Id } from './ids';
 import type { Cut, TrackingEvent, TrimRange } from './types';
 
 const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 
+const looseContext = (place: string, totalMs: number): StoredListContext => ({ place, log: new MendLog(), totalMs });
+
 /**
  * A stored cut list made sound: non-cuts and empty cuts dropped, bounds
  * clamped to 0..totalMs (when a length is known), overlapping or touching cuts
  * merged into their earliest member (a "mouse_silence" member marks the merged
- * cut), ordered by start.
+ * cut), ordered by start. Times beyond any recording are noted as mended.
  */
-export function normalizeCuts(values: unknown[], totalMs: number): Cut[] {
+export function normalizeCuts(values: unknown[], totalMs: number, context = looseContext('cuts', totalMs)): Cut[] {
+  const { log } = context;
+  const times = storedTimeRange(totalMs);
+  const endBound = timeBoundMs(totalMs);
   const cuts: Cut[] = [];
-  for (const value of values) {
-    if (typeof value !== 'object' || value === null || Array.isArray(value)) continue;
-    const raw = value as Record<string, unknown>;
-    if (!isNumber(raw.startMs) || !isNumber(raw.endMs)) continue;
-    let startMs = Math.max(0, raw.startMs);
-    let endMs = raw.endMs;
-    if (totalMs > 0) {
-      startMs = Math.min(startMs, totalMs);
-      endMs = Math.min(endMs, totalMs);
+  values.forEach((value, index) => {
+    const place = `${context.place}[${index}]`;
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) {
+      log.note(place);
+      return;
     }
-    if (endMs <= startMs) continue;
+    const raw = value as Record<string, unknown>;
+    const storedStart = readNumber(raw.startMs, times, `${place}.startMs`, log);
+    const storedEnd = readNumber(raw.endMs, times, `${place}.endMs`, log);
+    if (storedStart === undefined || storedEnd === undefined) {
+      if (raw.startMs === undefined || raw.endMs === undefined) log.note(place);
+      return;
+    }
+    const startMs = Math.min(storedStart, endBound);
+    const endMs = Math.min(storedEnd, endBound);
+    if (endMs <= startMs) return;
     cuts.push({
       id: typeof raw.id === 'string' && raw.id !== '' ? raw.id : randomBase36Id(),
       startMs,
       endMs,
       cutType: typeof raw.cutType === 'string' && raw.cutType !== '' ? raw.cutType : 'manual',
     });
-  }
+  });
   cuts.sort((a, b) => a.startMs - b.startMs);
   const merged: Cut[] = [];
   for (const cut of cuts) {
@@ -48,11 +59,19 @@ export function normalizeCuts(values: unknown[], totalMs: number): Cut[] {
 /**
  * A stored trim range against the project's length: the stored points are kept
  * and clamped into 0..totalMs; a missing or empty out point becomes the end.
+ * Points beyond any recording are noted as mended.
  */
-export function normalizeTrimRange(value: unknown, totalMs: number, fallbackOutMs: number): TrimRange {
+export function normalizeTrimRange(
+  value: unknown,
+  totalMs: number,
+  fallbackOutMs: number,
+  context = looseContext('trimRange', totalMs),
+): TrimRange {
   const raw = typeof value === 'object' && value !== null ? (value as Record<string, unknown>) : {};
-  let inTimeMs = isNumber(raw.inTimeMs) ? Math.max(0, raw.inTimeMs) : 0;
-  let outTimeMs = isNumber(raw.outTimeMs) ? raw.outTimeMs : NaN;
+  const { log, place } = context;
+  const times = storedTimeRange(totalMs);
+  let inTimeMs = readNumber(raw.inTimeMs, times, `${place}.inTimeMs`, log) ?? 0;
+  let outTimeMs = readNumber(raw.outTimeMs, times, `${place}.outTimeMs`, log) ?? NaN;
   if (totalMs > 0) {
     if (!(outTimeMs > inTimeMs) || outTimeMs > totalMs) outTimeMs = totalMs;
     if (inTimeMs >= outTimeMs) inTimeMs = 0;

@@ -1,6 +1,7 @@
 // Opening a project document: read and checked into a fresh project first,
 // then applied in one step. On any failure the open project stays as it was.
-import { readProjectDocument, type OpenedDocument } from '../model/document';
+import { readProjectDocument, scenesToMeasure, type OpenedDocument } from '../model/document';
+import { describeMends } from '../model/documentFields';
 import { mediaPath, parentFolder } from '../model/mediaSrc';
 import { shiftEvents, sortEvents } from '../model/timing';
 import type { Scene, TrackingEvent } from '../model/types';
@@ -79,6 +80,23 @@ async function loadDocumentOrSession(core: StoreCore, path: string) {
   }
 }
 
+/** Lengths of the videos of scenes whose stored length is damaged, by scene index. */
+async function measureDamagedScenes(core: StoreCore, data: unknown): Promise<Map<number, number>> {
+  const measured = await Promise.all(
+    scenesToMeasure(data).map(async ({ index, videoPath }) => {
+      const secs = await core.deps.getVideoDuration(videoPath).catch(() => 0);
+      return [index, Number.isFinite(secs) && secs > 0 ? Math.round(secs * 1000) : 0] as const;
+    }),
+  );
+  return new Map(measured);
+}
+
+/** The one message of a document that cannot be opened: the reason and the file. */
+export function openFailureMessage(path: string, error: unknown): string {
+  const reason = errorMessage(error);
+  return reason.includes(path) ? `Could not open project: ${reason}` : `Could not open project: ${reason} (${path})`;
+}
+
 export async function loadProject(core: StoreCore, path: string): Promise<boolean> {
   const { deps } = core;
   const epoch = core.getState().projectEpoch;
@@ -93,6 +111,7 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
       filePath,
       nowMs: deps.now(),
       random: deps.random,
+      measuredSceneMs: await measureDamagedScenes(core, loaded?.data),
     });
     if (!read.ok) throw new Error(read.error);
     doc = read.value;
@@ -100,7 +119,7 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
     events = await trackingEventsOf(core, doc);
   } catch (error) {
     console.error('Failed to load project data:', error);
-    deps.notify.error(`Could not open project: ${errorMessage(error)}`, { id: LOAD_TOAST_ID });
+    deps.notify.error(openFailureMessage(path, error), { id: LOAD_TOAST_ID });
     return false;
   }
   // Another project was opened (or a recording started) while this one loaded.
@@ -119,7 +138,16 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
   if (events.events.length > 0) {
     console.log(`[OpenProject] Successfully restored ${events.events.length} tracking events for cursor!`);
   }
-  deps.notify.success(`Project "${doc.projectName}" opened!`, { id: LOAD_TOAST_ID });
+  if (doc.mended.length > 0) {
+    // Opened all the same; the file stays as it is until the user edits and saves.
+    console.warn(`[OpenProject] Damaged values replaced in ${filePath}:`, doc.mended);
+    deps.notify.warning(
+      `Project "${doc.projectName}" opened, but ${filePath} held damaged values that were replaced: ${describeMends(doc.mended)}`,
+      { id: LOAD_TOAST_ID },
+    );
+  } else {
+    deps.notify.success(`Project "${doc.projectName}" opened!`, { id: LOAD_TOAST_ID });
+  }
 
   const openedEpoch = core.getState().projectEpoch;
   void peaksOf(core, doc.scenes[0]).then((peaks) => {

@@ -23,6 +23,7 @@ export interface EditorCommands {
 export interface EditorNotifier {
   success(message: string, options?: { id?: string }): void;
   error(message: string, options?: { id?: string }): void;
+  warning(message: string, options?: { id?: string }): void;
   loading(message: string, options: { id: string }): void;
 }
 
@@ -71,6 +72,7 @@ export function defaultEditorDeps(): EditorDeps {
     notify: {
       success: (message, options) => void toast.success(message, options),
       error: (message, options) => void toast.error(message, options),
+      warning: (message, options) => void toast.warning(message, options),
       loading: (message, options) => void toast.loading(message, options),
     },
     storage: pageStorage(),

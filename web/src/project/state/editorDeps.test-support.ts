@@ -49,7 +49,7 @@ export function fakeDeps(overrides: Partial<EditorDeps> = {}) {
     exitApp: vi.fn(async () => undefined),
     destroyWindow: vi.fn(async () => null),
     closePage: vi.fn(),
-    notify: { success: vi.fn(), error: vi.fn(), loading: vi.fn() },
+    notify: { success: vi.fn(), error: vi.fn(), warning: vi.fn(), loading: vi.fn() },
     storage: {
       getItem: (key: string) => storage.get(key) ?? null,
       setItem: (key: string, value: string) => void storage.set(key, value),
