@@ -3,12 +3,10 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
-#include <unicode/ustring.h>
 
 #include "base/json_text.h"
 #include "base/log.h"
-#include "platform/atomic_file.h"
-#include "platform/regular_file.h"
+#include "project/document_files.h"
 #include "project/project_paths.h"
 #include "project/session_files.h"
 
@@ -21,13 +19,6 @@ const Logger kLog{"Tavlet"};
 
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool is_valid_utf8(const std::string& text) {
-  UErrorCode error = U_ZERO_ERROR;
-  int32_t length = 0;
-  u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &error);
-  return error == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(error) || error == U_STRING_NOT_TERMINATED_WARNING;
 }
 
 nlohmann::json float_or_null(double value) { return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(); }
@@ -50,7 +41,7 @@ Result<std::string> save_project_data(const std::string& project_path, const std
   }
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  if (auto written = platform::write_file_atomically(path, project_json); !written) {
+  if (auto written = write_project_document(path, project_json); !written) {
     return fail("Failed to write project file: {}", written.error());
   }
   kLog.info("Project successfully saved to '{}'", project_path);
@@ -110,7 +101,7 @@ Result<LoadedProject> create_default_project(const std::string& folder_text, con
   LoadedProject loaded;
   loaded.data = default_project_document(session_dir, to_forward_slashes(video.string()), to_forward_slashes(audio.string()), duration_secs);
   const fs::path target = folder / kProjectFile;
-  (void)platform::write_file_atomically(target, loaded.data.dump(2));
+  (void)write_project_document(target, loaded.data.dump(2));
   loaded.path = to_forward_slashes(target.string());
   return loaded;
 }
@@ -124,16 +115,11 @@ Result<LoadedProject> load_project_data(const std::string& project_path, const M
   }
   if (!exists_following_links(document)) return fail("Project file not found at '{}'", document.string());
 
-  // A FIFO, a device or a pipe of this process named as a project would block
-  // the window thread for good or never end.
-  auto read = platform::read_regular_file(document, platform::kDocumentMaxBytes);
-  if (!read) return fail("Failed to read project file: {}", read.error());
-  const std::string& text = *read;
-  if (!is_valid_utf8(text)) return fail("Failed to read project file: stream did not contain valid UTF-8");
-  // A byte-order mark is not JSON (the parser would skip it silently).
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) return fail("Invalid project JSON format: expected value at line 1 column 1");
-  auto parsed = parse_json(text);
-  if (!parsed) return fail("Invalid project JSON format: {}", parsed.error());
+  auto parsed = read_project_document(document);
+  if (!parsed) return std::unexpected(parsed.error());
+  // Counts no project reaches are refused here, before the page is sent (and
+  // has to take apart) a document of a million zoom keyframes.
+  if (auto problem = document_count_problem(*parsed)) return std::unexpected(*problem);
   LoadedProject loaded;
   loaded.data = std::move(*parsed);
   loaded.path = to_forward_slashes(document.string());

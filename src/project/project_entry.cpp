@@ -16,6 +16,7 @@ nlohmann::ordered_json to_json(const ProjectEntry& entry) {
   out["has_video"] = entry.has_video;
   out["video_path"] = entry.video_path ? nlohmann::ordered_json(*entry.video_path) : nullptr;
   out["thumbnail_path"] = entry.thumbnail_path ? nlohmann::ordered_json(*entry.thumbnail_path) : nullptr;
+  out["open_error"] = entry.open_error ? nlohmann::ordered_json(*entry.open_error) : nullptr;
   return out;
 }
 

@@ -19,6 +19,10 @@ struct ProjectEntry {
   bool has_video = false;
   std::optional<std::string> video_path;
   std::optional<std::string> thumbnail_path;
+  // Why the session's document cannot be opened (unreadable, not JSON, not a
+  // project, more cuts than any project holds); absent when it can, or when
+  // there is none.
+  std::optional<std::string> open_error;
 };
 
 nlohmann::ordered_json to_json(const ProjectEntry& entry);

@@ -8,6 +8,7 @@
 #include "platform/file_manager.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
+#include "project/document_files.h"
 #include "project/project_paths.h"
 #include "project/session_files.h"
 
@@ -90,7 +91,7 @@ Result<ProjectEntry> duplicate_project(const fs::path& projects_root, const std:
     auto doc = text ? parse_json(*text) : std::unexpected(text.error());
     if (doc) {
       rewrite_duplicated_document(*doc, id, name, session_dir, now_local_text());
-      (void)platform::write_file_atomically(document, doc->dump(2));
+      (void)write_project_document(document, doc->dump(2));
     }
   }
 

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "base/json_text.h"
 #include "base/log.h"
 #include "platform/atomic_file.h"
 #include "platform/child_process.h"
 #include "platform/regular_file.h"
+#include "project/document_files.h"
 #include "project/project_paths.h"
 #include "project/session_files.h"
 
@@ -33,14 +33,6 @@ std::optional<std::time_t> modification_time(const fs::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return info.st_mtim.tv_sec;
-}
-
-std::optional<nlohmann::json> read_json_file(const fs::path& path) {
-  auto text = platform::read_regular_file(path, platform::kDocumentMaxBytes);
-  if (!text) return std::nullopt;
-  auto parsed = parse_json(*text);
-  if (!parsed) return std::nullopt;
-  return std::move(*parsed);
 }
 
 void apply_document(const nlohmann::json& doc, ProjectEntry& entry) {
@@ -85,9 +77,21 @@ ProjectEntry build_project_entry(const fs::path& folder, const MediaTools& tools
   if (entry.has_video && !exists_following_links(thumbnail)) generate_thumbnail(video, thumbnail, tools);
   if (exists_following_links(thumbnail)) entry.thumbnail_path = to_forward_slashes(thumbnail.string());
 
+  // What a save killed midway left here goes before the folder is read.
+  remove_interrupted_saves(folder);
   const auto document = existing_project_document(folder);
   if (document) {
-    if (auto doc = read_json_file(*document)) apply_document(*doc, entry);
+    // Read as the editor's open reads it, so the card can say beforehand
+    // that the document cannot be opened; the session is listed either way.
+    auto doc = read_project_document(*document);
+    if (!doc) {
+      entry.open_error = doc.error();
+    } else if (!doc->is_object()) {
+      entry.open_error = "The file is not a Tavlet project document";
+    } else {
+      entry.open_error = document_count_problem(*doc);
+      apply_document(*doc, entry);
+    }
   }
   if (entry.updated_at.empty()) {
     if (auto t = modification_time(folder)) entry.updated_at = format_local_time(*t);

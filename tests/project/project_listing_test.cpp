@@ -118,7 +118,7 @@ TEST_F(ProjectListing, AnEntryThatCannotBeReadIsSkippedAndTheRestListed) {
 TEST_F(ProjectListing, EntryJsonKeepsFieldOrder) {
   ProjectEntry entry{"i", "n", "p", "s", "c", "u", 1.5, true, std::string("v"), std::nullopt};
   EXPECT_EQ(to_json(entry).dump(),
-            R"({"id":"i","name":"n","path":"p","session_dir":"s","created_at":"c","updated_at":"u","duration_secs":1.5,"has_video":true,"video_path":"v","thumbnail_path":null})");
+            R"({"id":"i","name":"n","path":"p","session_dir":"s","created_at":"c","updated_at":"u","duration_secs":1.5,"has_video":true,"video_path":"v","thumbnail_path":null,"open_error":null})");
 }
 
 TEST_F(ProjectListing, EqualStampsKeepEnumerationOrder) {

@@ -59,6 +59,8 @@ export interface ProjectEntry {
   has_video: boolean;
   video_path: string | null;
   thumbnail_path: string | null;
+  /** Why the session's document cannot be opened; null (or absent from older builds) when it can. */
+  open_error?: string | null;
 }
 
 export interface LoadedProject {

@@ -1,4 +1,4 @@
-import { Copy, Film, FolderOpen, Loader2, Play, Trash2 } from 'lucide-react';
+import { AlertTriangle, Copy, Film, FolderOpen, Loader2, Play, Trash2 } from 'lucide-react';
 import { useState, type KeyboardEvent, type MouseEvent } from 'react';
 
 import { toAssetUrl } from '../api/assets';
@@ -115,7 +115,18 @@ export function ProjectCard(props: ProjectCardProps) {
           )}
         </div>
         <div className="mt-2 flex items-center justify-between border-t border-hairline pt-2">
-          <span className="text-[11px] text-text-muted group-hover:text-violet-300">Click to open in Studio →</span>
+          {entry.open_error ? (
+            <span
+              className="flex min-w-0 items-center gap-1 text-[11px] font-semibold text-rose-400"
+              title={entry.open_error}
+              data-testid="project-card-damaged"
+            >
+              <AlertTriangle className="h-3 w-3 shrink-0" />
+              <span className="truncate">Cannot be opened</span>
+            </span>
+          ) : (
+            <span className="text-[11px] text-text-muted group-hover:text-violet-300">Click to open in Studio →</span>
+          )}
           <div className="flex items-center gap-0.5">
             <CardAction label="Reveal in Explorer" onClick={() => props.onReveal(entry)}>
               <FolderOpen className="h-3.5 w-3.5" />

@@ -98,6 +98,21 @@ describe('ProjectsLibrary', () => {
     expect(within(third).queryByText('0:00')).toBeNull();
   });
 
+  it('lists a session whose document cannot be opened beside the others, saying so with the reason', async () => {
+    const reason = "Invalid project JSON format: syntax error while parsing value - invalid literal; last read: 'N'";
+    listings = [[...ENTRIES, entry('Broken', '/home/u/Videos/Tavlet/Broken', { open_error: reason })]];
+    const props = renderLibrary();
+    const all = await cards();
+    expect(all).toHaveLength(4);
+    const damaged = within(all[3]).getByTestId('project-card-damaged');
+    expect(damaged.textContent).toBe('Cannot be opened');
+    expect(damaged.getAttribute('title')).toBe(reason);
+    expect(all.slice(0, 3).map((card) => within(card).queryByTestId('project-card-damaged'))).toEqual([null, null, null]);
+    // Opening it still goes through the editor, which says why in the page.
+    fireEvent.click(all[3]);
+    expect(props.onSelectProject).toHaveBeenCalledWith(expect.objectContaining({ name: 'Broken' }));
+  });
+
   it('opens a card after closing itself, and card buttons do not open it', async () => {
     const props = renderLibrary();
     const [first] = await cards();
