@@ -28,6 +28,8 @@ namespace tavlet::project {
 inline constexpr size_t kMaxDocumentScenes = 1000;
 inline constexpr size_t kMaxDocumentKeyframes = 50'000;
 inline constexpr size_t kMaxDocumentCuts = 50'000;
+// Every scene as long as the longest recording (a day).
+inline constexpr double kMaxDocumentSeconds = kMaxDocumentScenes * 24.0 * 3600.0;
 
 // The parsed document at `file`. Errors, as the open answers them:
 // "Failed to read project file: {reason}" (unreadable, not a regular file,

@@ -41,7 +41,11 @@ void apply_document(const nlohmann::json& doc, ProjectEntry& entry) {
   if (auto it = doc.find("id"); it != doc.end() && it->is_string()) entry.id = it->get<std::string>();
   if (auto it = doc.find("createdAt"); it != doc.end() && it->is_string()) entry.created_at = it->get<std::string>();
   if (auto it = doc.find("updatedAt"); it != doc.end() && it->is_string()) entry.updated_at = it->get<std::string>();
-  if (auto it = doc.find("durationSecs"); it != doc.end() && it->is_number()) entry.duration_secs = it->get<double>();
+  // A length no project reaches (1e308) counts as none: the video is probed instead.
+  if (auto it = doc.find("durationSecs"); it != doc.end() && it->is_number()) {
+    const double secs = it->get<double>();
+    if (secs <= kMaxDocumentSeconds) entry.duration_secs = secs;
+  }
 }
 
 }  // namespace

@@ -145,13 +145,19 @@ TEST_F(DocumentFiles, TheLibraryListsDamagedDocumentsAsSessionsThatCannotBeOpene
   write_text(dir_ / "array" / "project.tavletproj", "[1,2]");
   write_text(dir_ / "crowded" / "project.tavletproj", cuts_document(kMaxDocumentCuts + 1));
   write_text(dir_ / "good" / ".project.tavletproj.k1LLed", "{");
+  write_text(dir_ / "huge" / "project.tavletproj", R"({"name":"Huge","durationSecs":1e308})");
+  write_text(dir_ / "huge" / "muxed_screen.mp4", "not probed for real here");
 
   auto listed = list_projects(dir_, testing::fixed_tools(1));
   ASSERT_TRUE(listed) << listed.error();
   std::map<std::string, std::optional<std::string>> errors;
-  for (const auto& entry : *listed) errors[fs::path(entry.session_dir).filename().string()] = entry.open_error;
-  ASSERT_EQ(errors.size(), 5u);
+  for (const auto& entry : *listed) {
+    errors[fs::path(entry.session_dir).filename().string()] = entry.open_error;
+    if (entry.name == "Huge") EXPECT_EQ(entry.duration_secs, 1) << "a length no project reaches is probed instead";
+  }
+  ASSERT_EQ(errors.size(), 6u);
   EXPECT_EQ(errors["good"], std::nullopt);
+  EXPECT_EQ(errors["huge"], std::nullopt) << "absurd numbers are mended on opening, not refused";
   for (const char* name : {"truncated", "nan"}) {
     ASSERT_TRUE(errors[name]) << name;
     EXPECT_TRUE(errors[name]->starts_with("Invalid project JSON format: ")) << *errors[name];
