@@ -33,8 +33,9 @@ inline constexpr double kMaxDocumentSeconds = kMaxDocumentScenes * 24.0 * 3600.0
 
 // The parsed document at `file`. Errors, as the open answers them:
 // "Failed to read project file: {reason}" (unreadable, not a regular file,
-// too large, not UTF-8) and "Invalid project JSON format: {parser's text}"
-// (a byte-order mark included).
+// too large, not UTF-8), "Invalid project JSON format: {parser's text}" (a
+// byte-order mark included) and the count problem below, found on the text
+// before anything is parsed.
 Result<nlohmann::json> read_project_document(const std::filesystem::path& file);
 
 // Why a parsed document is refused for its size ("The document holds 200000

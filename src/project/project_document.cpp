@@ -115,11 +115,10 @@ Result<LoadedProject> load_project_data(const std::string& project_path, const M
   }
   if (!exists_following_links(document)) return fail("Project file not found at '{}'", document.string());
 
-  auto parsed = read_project_document(document);
-  if (!parsed) return std::unexpected(parsed.error());
   // Counts no project reaches are refused here, before the page is sent (and
   // has to take apart) a document of a million zoom keyframes.
-  if (auto problem = document_count_problem(*parsed)) return std::unexpected(*problem);
+  auto parsed = read_project_document(document);
+  if (!parsed) return std::unexpected(parsed.error());
   LoadedProject loaded;
   loaded.data = std::move(*parsed);
   loaded.path = to_forward_slashes(document.string());

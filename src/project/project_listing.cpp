@@ -93,7 +93,6 @@ ProjectEntry build_project_entry(const fs::path& folder, const MediaTools& tools
     } else if (!doc->is_object()) {
       entry.open_error = "The file is not a Tavlet project document";
     } else {
-      entry.open_error = document_count_problem(*doc);
       apply_document(*doc, entry);
     }
   }

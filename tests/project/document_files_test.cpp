@@ -28,6 +28,56 @@ std::string cuts_document(size_t count) {
   return text + "]}";
 }
 
+// `{"<key>":[element, element, ...]}` with `count` elements, wrapped in `outer` ("%" marks the place).
+std::string list_document(const std::string& key, size_t count, const std::string& element,
+                          const std::string& outer = "%") {
+  std::string list = "\"" + key + "\":[";
+  for (size_t i = 0; i < count; ++i) list += (i > 0 ? "," : "") + element;
+  list += "]";
+  std::string text = outer;
+  return "{\"name\":\"cuts\"," + text.replace(text.find('%'), 1, list) + "}";
+}
+
+TEST_F(DocumentFiles, CountsBeyondTheLimitsAreFoundOnTheTextAsOnTheTree) {
+  const size_t limit = kMaxDocumentCuts;
+  const std::string refused = "The document holds 50001 cuts, more than the 50000 a project can hold";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // empty when the document is read
+  } cases[] = {
+      {"at the limit", list_document("cuts", limit, "{\"startMs\":1}"), ""},
+      {"one beyond", list_document("cuts", limit + 1, "{\"startMs\":1}"), refused},
+      {"commas inside elements do not count",
+       list_document("cuts", limit, "{\"p\":[1,2,[3,4]],\"id\":\"a,b],[\\\",\"}"), ""},
+      {"elements with commas inside, one beyond",
+       list_document("cuts", limit + 1, "{\"p\":[1,2,[3,4]],\"id\":\"a,b],[\\\",\"}"), refused},
+      {"a list of that name deeper down is not the project's",
+       list_document("cuts", limit + 1, "1", "\"meta\":{%}"), ""},
+      {"a key written with escapes is caught on the tree",
+       list_document("cu\\u0074s", limit + 1, "1"), refused},
+      {"keyframes", list_document("keyframes", kMaxDocumentKeyframes + 1, "{}"),
+       "The document holds 50001 keyframes, more than the 50000 a project can hold"},
+      {"scenes", list_document("scenes", kMaxDocumentScenes + 1, "{}"),
+       "The document holds 1001 scenes, more than the 1000 a project can hold"},
+      {"an empty list", list_document("cuts", 0, "1"), ""},
+      // Refused on the text before any parse: the broken rest is never reached.
+      {"found before parsing", list_document("cuts", limit + 1, "1") + " ,,broken", refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / "counted.tavletproj";
+    write_text(file, c.text);
+    auto read = read_project_document(file);
+    if (c.error.empty()) {
+      EXPECT_TRUE(read) << read.error();
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error(), c.error);
+    }
+  }
+}
+
 TEST(InterruptedSaveName, MatchesOnlyTheTemporaryPatternOfDocuments) {
   struct Case {
     const char* name;
