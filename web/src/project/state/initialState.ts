@@ -64,6 +64,7 @@ export function createInitialState(storage: ReadableStorage | null, nowMs: numbe
     seekTimeMs: null,
     previewCutRange: null,
     undoStack: [],
+    redoStack: [],
     canvasConfig: { ...DEFAULT_CANVAS_CONFIG, webcamPosition: { ...DEFAULT_CANVAS_CONFIG.webcamPosition } },
     audioConfig: { ...DEFAULT_AUDIO_CONFIG },
     bgCategory: 'graceful',

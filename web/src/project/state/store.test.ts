@@ -175,6 +175,62 @@ describe('undo', () => {
   });
 });
 
+describe('redo', () => {
+  const dragTo = (store: ReturnType<typeof createEditorStore>, times: number[]) => {
+    store.actions.beginGesture();
+    for (const t of times) store.actions.setKeyframes([kf(1, t)]);
+    store.actions.commitGesture();
+  };
+
+  it('re-applies each undone gesture in one step, newest undone first', () => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ keyframes: [kf(1, 0)] }));
+    dragTo(store, [10, 20, 30]);
+    store.actions.setCuts([{ id: 'a', startMs: 0, endMs: 5, cutType: 'manual' }]);
+    store.actions.undo();
+    store.actions.undo();
+    expect(store.getState()).toMatchObject({ keyframes: [kf(1, 0)], cuts: [] });
+
+    store.actions.redo();
+    expect(store.getState()).toMatchObject({ keyframes: [kf(1, 30)], cuts: [] });
+    store.actions.redo();
+    expect(store.getState().cuts.map((c) => c.id)).toEqual(['a']);
+    const done = store.getState();
+    store.actions.redo();
+    expect(store.getState()).toBe(done);
+    // Redone steps can be undone again, one by one.
+    store.actions.undo();
+    expect(store.getState()).toMatchObject({ keyframes: [kf(1, 30)], cuts: [] });
+    expect(store.getState().saveStatus).toBe('unsaved');
+  });
+
+  it.each([
+    ['a timeline edit', (s: ReturnType<typeof createEditorStore>) => s.actions.setTrimRange({ inTimeMs: 100, outTimeMs: 900 })],
+    ['a drag that moved something', (s: ReturnType<typeof createEditorStore>) => dragTo(s, [50])],
+    ['a keyframe clicked on the preview', (s: ReturnType<typeof createEditorStore>) => s.actions.addKeyframeAt(0.2, 0.3)],
+    ['another project', (s: ReturnType<typeof createEditorStore>) => s.actions.createNewProject('New', '', false)],
+  ])('is cleared by %s', (_name, act) => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ keyframes: [kf(1, 0)] }));
+    dragTo(store, [10]);
+    store.actions.undo();
+    act(store);
+    const before = store.getState();
+    store.actions.redo();
+    expect(store.getState()).toBe(before);
+    expect(before.redoStack).toEqual([]);
+  });
+
+  it('survives a press that moved nothing and look changes', () => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ keyframes: [kf(1, 0)] }));
+    dragTo(store, [10]);
+    store.actions.undo();
+    store.actions.beginGesture();
+    store.actions.commitGesture();
+    store.actions.setCanvas({ padding: 4 });
+    store.actions.redo();
+    expect(store.getState().keyframes).toEqual([kf(1, 10)]);
+  });
+});
+
 describe('opening a project', () => {
   const document = {
     id: 'proj_9',
@@ -338,6 +394,36 @@ describe('preview callbacks', () => {
     store.actions.addKeyframeAt(0.5, 0.5);
     expect(store.getState().keyframes.map((k) => k.timeMs)).toEqual([4000]);
     expect(store.getState().undoStack).toEqual([]);
+    stop();
+  });
+
+  it.each([
+    ['a pause', (s: ReturnType<typeof createEditorStore>) => s.actions.togglePlay()],
+    ['the end of playback', (s: ReturnType<typeof createEditorStore>) => s.actions.setPlaying(false)],
+  ])('takes the position where the clock stopped after %s, and aims there', (_name, stopPlaying) => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ currentTimeMs: 0 }));
+    const stop = store.attach();
+    store.actions.togglePlay();
+    for (const timeMs of [100, 2500, 5000]) dispatchWindowEvent('player-time-update', { timeMs });
+    expect(store.getState().currentTimeMs).toBe(0);
+    stopPlaying(store);
+    expect(store.getState()).toMatchObject({ isPlaying: false, currentTimeMs: 5000 });
+    store.actions.addKeyframeAt(0.5, 0.5);
+    expect(store.getState().keyframes.map((k) => k.timeMs)).toEqual([2000]);
+    stop();
+  });
+
+  it('follows the resting clock while paused, but not before a seek was answered', () => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ currentTimeMs: 1000 }));
+    const stop = store.attach();
+    dispatchWindowEvent('player-time-update', { timeMs: 1040.4 });
+    expect(store.getState().currentTimeMs).toBe(1040);
+    store.actions.seek(3000);
+    dispatchWindowEvent('player-time-update', { timeMs: 1040 });
+    expect(store.getState().currentTimeMs).toBe(3000);
+    dispatchWindowEvent('player-time-update', { timeMs: 3000 });
+    dispatchWindowEvent('player-time-update', { timeMs: 3016 });
+    expect(store.getState()).toMatchObject({ currentTimeMs: 3016, seekTimeMs: null });
     stop();
   });
 

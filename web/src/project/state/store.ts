@@ -108,12 +108,22 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
   };
 
   // The preview clock: its time while playing, and its answer to a seek.
+  // While paused with no seek under way, the time the preview shows is the
+  // editor's position, so every action aims where the user sees the playhead.
   const listenToClock = () =>
     onWindowEvent('player-time-update', (detail) => {
-      if (typeof detail?.timeMs !== 'number') return;
+      if (typeof detail?.timeMs !== 'number' || !Number.isFinite(detail.timeMs)) return;
       clockMs = detail.timeMs;
-      if (state.seekTimeMs !== null && detail.timeMs === state.seekTimeMs) clearSeek();
+      if (state.seekTimeMs !== null) {
+        if (detail.timeMs === state.seekTimeMs) clearSeek();
+        return;
+      }
+      if (!state.isPlaying) apply(t.settlePosition(clockMs));
     });
+
+  // Playback stops (a pause, the end, a previewed range's end): the playhead stays where the clock stopped.
+  const stopPlaying = (s: EditorState): EditorState =>
+    s.isPlaying ? t.settlePosition(clockMs)({ ...s, isPlaying: false }) : s;
 
   // The native frame's close asks the page, which acknowledges at once and
   // then runs the same guard as the title bar's close button.
@@ -159,8 +169,8 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     onTimeUpdate: (current, total) => apply(t.timeUpdate(current, total)),
     addKeyframeAt: (x, y) => apply(t.addKeyframeAt(state.isPlaying ? clockMs : state.currentTimeMs, x, y, deps.now())),
     moveWebcam: (position) => apply(t.setCanvas({ webcamPosition: { x: position.x, y: position.y } })),
-    setPlaying: (playing) => apply((s) => (s.isPlaying === playing ? s : { ...s, isPlaying: playing })),
-    togglePlay: () => apply((s) => ({ ...s, isPlaying: !s.isPlaying })),
+    setPlaying: (playing) => apply((s) => (playing ? (s.isPlaying ? s : { ...s, isPlaying: true }) : stopPlaying(s))),
+    togglePlay: () => apply((s) => (s.isPlaying ? stopPlaying(s) : { ...s, isPlaying: true })),
     seek: (timeMs) => {
       clockMs = timeMs;
       apply(t.seek(timeMs));
@@ -175,6 +185,7 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     previewCut: (range) => apply(t.previewCut(range)),
     clearPreview: () => apply((s) => (s.previewCutRange === null ? s : { ...s, previewCutRange: null })),
     undo: () => apply(t.undo),
+    redo: () => apply(t.redo),
     setSplitRatio: (ratio) => {
       apply(t.setSplitRatio(ratio));
       store(STORAGE_KEYS.previewSplit, String(state.previewSplitRatio));
@@ -308,6 +319,7 @@ export function projectSnapshotOf(s: EditorState): ProjectSnapshot {
     trackingEventsInDocument: s.trackingEventsInDocument,
     audioPeaks: s.audioPeaks,
     undoStack: s.undoStack,
+    redoStack: s.redoStack,
     currentTimeMs: s.currentTimeMs,
     projectEpoch: s.projectEpoch,
     revision: s.revision,

@@ -38,13 +38,17 @@ function pushSnapshot(stack: UndoSnapshot[], snapshot: UndoSnapshot): UndoSnapsh
   return next.length > UNDO_LIMIT ? next.slice(next.length - UNDO_LIMIT) : next;
 }
 
-/** Records the undo stop of a timeline change: per call, or once for an open gesture. */
+/**
+ * Records the undo stop of a timeline change: per call, or once for an open
+ * gesture. A new stop ends the redo history: what was undone is gone.
+ */
 function withUndoStop(state: EditorState): EditorState {
-  if (!state.gesture) return { ...state, undoStack: pushSnapshot(state.undoStack, snapshotOf(state)) };
+  if (!state.gesture) return { ...state, undoStack: pushSnapshot(state.undoStack, snapshotOf(state)), redoStack: [] };
   if (state.gesture.pushed) return state;
   return {
     ...state,
     undoStack: pushSnapshot(state.undoStack, state.gesture.snapshot),
+    redoStack: [],
     gesture: { ...state.gesture, pushed: true },
   };
 }
@@ -63,7 +67,26 @@ export const commitGesture: Transition = (s) => (s.gesture ? { ...s, gesture: nu
 export const undo: Transition = (s) => {
   if (s.undoStack.length === 0) return s;
   const snapshot = s.undoStack[s.undoStack.length - 1];
-  return markEdited({ ...s, ...snapshot, undoStack: s.undoStack.slice(0, -1), gesture: null });
+  return markEdited({
+    ...s,
+    ...snapshot,
+    undoStack: s.undoStack.slice(0, -1),
+    redoStack: pushSnapshot(s.redoStack, snapshotOf(s)),
+    gesture: null,
+  });
+};
+
+/** Undo's mirror: the state undo left becomes an undo stop again. */
+export const redo: Transition = (s) => {
+  if (s.redoStack.length === 0) return s;
+  const snapshot = s.redoStack[s.redoStack.length - 1];
+  return markEdited({
+    ...s,
+    ...snapshot,
+    redoStack: s.redoStack.slice(0, -1),
+    undoStack: pushSnapshot(s.undoStack, snapshotOf(s)),
+    gesture: null,
+  });
 };
 
 export const setCanvas = (partial: Partial<CanvasConfig>): Transition => (s) =>
@@ -97,9 +120,15 @@ export const timeUpdate = (currentSecs: number, totalSecs: number): Transition =
   return next;
 };
 
-/** A click on the canvas at the preview clock's time. No undo stop. */
+/** A click on the canvas at the preview clock's time. No undo stop, but a new edit all the same: redo ends. */
 export const addKeyframeAt = (timeMs: number, focalX: number, focalY: number, nowMs: number): Transition => (s) =>
-  markEdited({ ...s, keyframes: keyframesAfterCanvasClick(s.keyframes, Math.round(timeMs), focalX, focalY, nowMs) });
+  markEdited({ ...s, redoStack: [], keyframes: keyframesAfterCanvasClick(s.keyframes, Math.round(timeMs), focalX, focalY, nowMs) });
+
+/** The preview's clock where it rests: the position every action uses. */
+export const settlePosition = (clockMs: number): Transition => (s) => {
+  const currentTimeMs = Math.max(0, Math.round(clockMs));
+  return currentTimeMs === s.currentTimeMs ? s : { ...s, currentTimeMs };
+};
 
 export const seek = (timeMs: number): Transition => (s) => ({
   ...s,
@@ -119,7 +148,7 @@ export const setSplitRatio = (ratio: number): Transition => (s) => ({ ...s, prev
 
 /** The open project is replaced: nothing of the old one may be saved, undone or shown. */
 function replaceProject(s: EditorState): EditorState {
-  return { ...s, undoStack: [], gesture: null, previewCutRange: null, seekTimeMs: null, projectEpoch: s.projectEpoch + 1 };
+  return { ...s, undoStack: [], redoStack: [], gesture: null, previewCutRange: null, seekTimeMs: null, projectEpoch: s.projectEpoch + 1 };
 }
 
 /** Start of a recording: the open scenes and everything made from them go. */

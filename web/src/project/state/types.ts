@@ -101,6 +101,8 @@ export interface EditorState {
   previewCutRange: PreviewCutRange | null;
   /** Oldest first, at most 50. */
   undoStack: UndoSnapshot[];
+  /** What undo took back, newest last; emptied by every new timeline edit. */
+  redoStack: UndoSnapshot[];
   /** The 25 look settings. */
   canvasConfig: CanvasConfig;
   /** The 3 audio settings. */
@@ -169,6 +171,7 @@ export type ProjectSnapshot = Pick<
   | 'trackingEventsInDocument'
   | 'audioPeaks'
   | 'undoStack'
+  | 'redoStack'
   | 'currentTimeMs'
   | 'projectEpoch'
   | 'revision'
@@ -214,6 +217,8 @@ export interface EditorActions {
   clearPreview(): void;
   /** Restores the newest undo snapshot; nothing when the stack is empty. */
   undo(): void;
+  /** Re-applies the newest undone step; nothing when there is none. */
+  redo(): void;
   /** Sets and stores the preview/timeline split (clamped to 20..80). */
   setSplitRatio(ratio: number): void;
   /** The preview finished the seek it was asked for. */
