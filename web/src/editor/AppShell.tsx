@@ -239,6 +239,8 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
               onPreviewCut={(startMs, endMs) => a.previewCut({ startMs, endMs })}
               onClearPreview={a.clearPreview}
               onUndo={a.undo}
+              onRedo={a.redo}
+              canRedo={s.redoStack.length > 0}
               onPreviewSplitRatioChange={a.setSplitRatio}
               onGestureStart={a.beginGesture}
               onGestureEnd={a.commitGesture}

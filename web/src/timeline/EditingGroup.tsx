@@ -1,11 +1,13 @@
 // The toolbar's editing group: the selected keyframe's panel, then either the
 // buttons of a pending cut selection or the everyday editing actions.
-import { Check, Eye, Focus, LoaderCircle, Scissors, Trash2, Undo2, WandSparkles, X, ZoomIn } from 'lucide-react';
+import { Check, Eye, Focus, LoaderCircle, Redo2, Scissors, Trash2, Undo2, WandSparkles, X, ZoomIn } from 'lucide-react';
 import type { Keyframe } from '../project/model/types';
-import { zoomOf } from './keyframes';
+import { formatZoom, zoomOf } from './keyframes';
 import { ToolButton } from './ToolButton';
 
 export interface EditingGroupProps {
+  /** Icons without their words (the words stay the buttons' names). */
+  compact?: boolean;
   selectedKeyframe?: Keyframe;
   onZoomSlideStart(): void;
   onZoomChange(zoomScale: number): void;
@@ -19,20 +21,28 @@ export interface EditingGroupProps {
   onSmartZoom(): void;
   onUndo?(): void;
   canUndo: boolean;
+  onRedo?(): void;
+  canRedo: boolean;
   isTrimming: boolean;
   onTrimSilence(): void;
 }
 
+/** A button's words: shown, or kept only as its name in the compact row. */
+function Words({ compact, children }: { compact?: boolean; children: string }) {
+  return compact ? <span className="sr-only">{children}</span> : <>{children}</>;
+}
+
 export function EditingGroup(p: EditingGroupProps) {
   const kf = p.selectedKeyframe;
+  const c = p.compact;
   return (
     <>
       {kf && (
         <div className="mr-1 flex h-8 shrink-0 items-center gap-2 rounded-md border border-violet-400/30 bg-violet-500/10 px-2 text-xs text-violet-200">
           <span className="flex items-center gap-1 font-medium">
-            <ZoomIn size={13} /> Zoom
+            <ZoomIn size={13} /> <Words compact={c}>Zoom</Words>
           </span>
-          <span className="w-9 font-mono tabular-nums">{zoomOf(kf).toFixed(1)}x</span>
+          <span className="w-10 font-mono tabular-nums">{formatZoom(zoomOf(kf))}</span>
           <input
             type="range"
             aria-label="Zoom scale"
@@ -54,27 +64,32 @@ export function EditingGroup(p: EditingGroupProps) {
       )}
       {p.selectionPending ? (
         <>
-          <ToolButton onClick={p.onConfirmCut} className="bg-cyan-500/20 text-cyan-200 hover:bg-cyan-500/30">
-            <Check size={13} /> Confirm Cut
+          <ToolButton onClick={p.onConfirmCut} title={c ? 'Confirm Cut' : undefined} className="bg-cyan-500/20 text-cyan-200 hover:bg-cyan-500/30">
+            <Check size={13} /> <Words compact={c}>Confirm Cut</Words>
           </ToolButton>
-          <ToolButton onClick={p.onPreviewCut}>
-            <Eye size={13} /> Preview
+          <ToolButton onClick={p.onPreviewCut} title={c ? 'Preview' : undefined}>
+            <Eye size={13} /> <Words compact={c}>Preview</Words>
           </ToolButton>
-          <ToolButton onClick={p.onCancelCut}>
-            <X size={13} /> Cancel
+          <ToolButton onClick={p.onCancelCut} title={c ? 'Cancel' : undefined}>
+            <X size={13} /> <Words compact={c}>Cancel</Words>
           </ToolButton>
         </>
       ) : (
         <>
           <ToolButton title="Cut & trim video timeline (Ctrl+X)" onClick={p.onSplitCut}>
-            <Scissors size={13} /> Split Cut
+            <Scissors size={13} /> <Words compact={c}>Split Cut</Words>
           </ToolButton>
           <ToolButton title="Add Camera Zoom Keyframe" onClick={p.onSmartZoom}>
-            <Focus size={13} /> Smart Zoom
+            <Focus size={13} /> <Words compact={c}>Smart Zoom</Words>
           </ToolButton>
           {p.onUndo && (
             <ToolButton title="Undo last action (Ctrl+Z)" aria-label="Undo" onClick={p.onUndo} disabled={!p.canUndo}>
               <Undo2 size={13} />
+            </ToolButton>
+          )}
+          {p.onRedo && (
+            <ToolButton title="Redo (Ctrl+Shift+Z or Ctrl+Y)" aria-label="Redo" onClick={p.onRedo} disabled={!p.canRedo}>
+              <Redo2 size={13} />
             </ToolButton>
           )}
           <ToolButton
@@ -83,7 +98,7 @@ export function EditingGroup(p: EditingGroupProps) {
             disabled={p.isTrimming}
           >
             {p.isTrimming ? <LoaderCircle size={13} className="animate-spin" /> : <WandSparkles size={13} />}
-            {p.isTrimming ? 'Trimming...' : 'Trim Silence'}
+            <Words compact={c}>{p.isTrimming ? 'Trimming...' : 'Trim Silence'}</Words>
           </ToolButton>
         </>
       )}

@@ -4,7 +4,7 @@ import { Trash2 } from 'lucide-react';
 import { memo } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import type { Keyframe } from '../project/model/types';
-import { drawnLengthMs, easeBand, zoomOf } from './keyframes';
+import { drawnLengthMs, easeBand, formatZoom, zoomOf } from './keyframes';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';
 import type { Side } from './useEditing';
@@ -55,7 +55,7 @@ function KeyframeBlock({ kf, map, selected, p }: { kf: Keyframe; map: TimeMap; s
           </div>
         </>
       )}
-      <div className="pointer-events-none flex h-full items-center justify-center whitespace-nowrap px-2">Zoom {zoomOf(kf)}x</div>
+      <div className="pointer-events-none flex h-full items-center justify-center whitespace-nowrap px-2">Zoom {formatZoom(zoomOf(kf))}</div>
       <div
         data-testid={`keyframe-${kf.id}-start`}
         onPointerDown={(e) => p.onPressHandle(e, kf, 'start')}
@@ -68,7 +68,7 @@ function KeyframeBlock({ kf, map, selected, p }: { kf: Keyframe; map: TimeMap; s
       />
       {selected && (
         <div className="absolute -top-6 left-0 flex items-center gap-1 rounded bg-violet-600 px-1.5 py-0.5 text-[10px] text-white shadow-tooltip">
-          {zoomOf(kf).toFixed(1)}x
+          {formatZoom(zoomOf(kf))}
           <button type="button" title="Delete (Backspace/Del)" onPointerDown={stop} onClick={() => p.onDelete(kf.id)}>
             <Trash2 size={11} />
           </button>

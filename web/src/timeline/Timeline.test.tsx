@@ -143,7 +143,8 @@ describe('cutting', () => {
     expect(cuts).toEqual([{ id: expect.any(String), startMs: 3000, endMs: 5000, cutType: 'manual' }]);
     expect(options).toBeUndefined();
     expect(screen.queryByTestId('cut-selection')).toBeNull();
-    expect(p.onClearPreview).not.toHaveBeenCalled();
+    // The confirmed selection ends, and with it any range it previewed.
+    expect(p.onClearPreview).toHaveBeenCalledTimes(1);
   });
 
   it('keys typed into a field are left alone', () => {

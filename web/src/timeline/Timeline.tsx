@@ -39,9 +39,16 @@ export function Timeline(props: TimelineProps) {
   const contentWidth = Math.max(viewportWidth, contentWidthPxOf(map.editedDurationMs, zoomLevel));
   const pxPerMs = pxPerMsOf(viewportWidth, map.editedDurationMs, zoomLevel);
   const positionMs = clamp(props.currentTimeMs, 0, map.totalRecordingMs);
-  const live = useLatest<TimelineLive>({ props, map, pxPerMs, positionMs });
+  const clockRef = useRef(positionMs);
+  const live = useLatest<TimelineLive>({
+    props,
+    map,
+    pxPerMs,
+    positionMs,
+    aimMs: () => (props.isPlaying ? clamp(clockRef.current, 0, map.totalRecordingMs) : positionMs),
+  });
 
-  const { playheadRef, readoutRef, show } = usePlayhead(areaRef, live, scrubbingRef);
+  const { playheadRef, readoutRef, show } = usePlayhead(areaRef, live, scrubbingRef, clockRef);
   const { isScrubbing, startScrub, timeAtPointer } = useScrub(areaRef, contentRef, live, scrubbingRef, show);
   const { selection, selectedKeyframeId, actions } = useEditing(live);
   const { isTrimming, runTrimSilence } = useSmartTrim(live);
@@ -61,6 +68,7 @@ export function Timeline(props: TimelineProps) {
       run(action) {
         if (action === 'togglePlay') togglePlay();
         else if (action === 'undo') live.current.props.onUndo?.();
+        else if (action === 'redo') live.current.props.onRedo?.();
         else if (action === 'confirmCut') {
           actions.confirmSelection();
           actions.clearSelection();
@@ -72,6 +80,9 @@ export function Timeline(props: TimelineProps) {
       },
     }),
   );
+
+  // A selection ends with the timeline, and with it any range it previewed.
+  useEffect(() => () => live.current.props.onClearPreview(), [live]);
 
   // The view width, measured now and on every resize.
   useLayoutEffect(() => {
@@ -114,7 +125,6 @@ export function Timeline(props: TimelineProps) {
       return;
     }
     actions.clearSelection();
-    props.onClearPreview();
   };
 
   return (
@@ -132,8 +142,10 @@ export function Timeline(props: TimelineProps) {
         onPreviewSplitRatioChange={props.onPreviewSplitRatioChange}
         aspectRatio={props.aspectRatio}
         onAspectRatioChange={props.onAspectRatioChange}
-        editing={
+        editingLayout={`${selectedKeyframeId !== null && keyframes.some((kf) => kf.id === selectedKeyframeId)}|${selection !== null}|${isTrimming}`}
+        editing={(compact) => (
           <EditingGroup
+            compact={compact}
             selectedKeyframe={keyframes.find((kf) => kf.id === selectedKeyframeId)}
             onZoomSlideStart={actions.startZoomSlide}
             onZoomChange={actions.setSelectedZoom}
@@ -142,18 +154,17 @@ export function Timeline(props: TimelineProps) {
             selectionPending={selection !== null}
             onConfirmCut={confirmFromButton}
             onPreviewCut={actions.previewSelection}
-            onCancelCut={() => {
-              actions.clearSelection();
-              props.onClearPreview();
-            }}
+            onCancelCut={actions.clearSelection}
             onSplitCut={actions.openSelection}
             onSmartZoom={actions.addZoomKeyframe}
             onUndo={props.onUndo}
             canUndo={props.canUndo ?? true}
+            onRedo={props.onRedo}
+            canRedo={props.canRedo ?? false}
             isTrimming={isTrimming}
             onTrimSilence={runTrimSilence}
           />
-        }
+        )}
       />
       <TrackArea
         areaRef={areaRef}

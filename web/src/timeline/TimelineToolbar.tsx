@@ -1,10 +1,13 @@
 // The row above the tracks: play and readout, the editing group, timeline
-// zoom, layout presets and aspect ratios.
+// zoom, layout presets and aspect ratios. When the full row does not fit (a
+// selected keyframe's panel in a 1280 px window, say), the editing buttons
+// and the layout presets drop their words for icons and initials; only a row
+// too narrow even then scrolls.
 import { Minus, Pause, Play, Plus } from 'lucide-react';
-import type { ReactNode, Ref } from 'react';
+import { type ReactNode, type Ref, type RefObject, useLayoutEffect, useRef, useState } from 'react';
 import type { AspectRatio } from '../project/model/types';
 import { formatTimecode } from './ruler';
-import { ToolButton } from './ToolButton';
+import { keepFocus, ToolButton } from './ToolButton';
 import { ASPECT_RATIOS, SPLIT_PRESETS } from './types';
 import { MAX_ZOOM, MIN_ZOOM } from './zoom';
 
@@ -13,7 +16,10 @@ export interface TimelineToolbarProps {
   readoutRef: Ref<HTMLSpanElement>;
   editedDurationMs: number;
   onTogglePlay(): void;
-  editing: ReactNode;
+  /** The editing group, in its compact form when asked. */
+  editing(compact: boolean): ReactNode;
+  /** Changes whenever the editing group's content changes (a panel shown, other buttons). */
+  editingLayout: string;
   zoomLevel: number;
   onZoomOut(): void;
   onZoomIn(): void;
@@ -26,12 +32,50 @@ export interface TimelineToolbarProps {
 
 const Divider = () => <div className="mx-1 h-5 w-px shrink-0 bg-hairline-hover" />;
 
+/**
+ * Whether the row must be compact: it is when the full row overflows, and
+ * stays so until the row has grown back to the full row's width. New content
+ * tries the full row again. Decided before paint, so nothing flickers.
+ */
+function useCompactRow(row: RefObject<HTMLDivElement>, contentKey: string): boolean {
+  const [compact, setCompact] = useState(false);
+  const fullWidth = useRef(0);
+  useLayoutEffect(() => setCompact(false), [contentKey]);
+  useLayoutEffect(() => {
+    const el = row.current;
+    if (!el) return undefined;
+    const check = () => {
+      if (el.clientWidth === 0) return;
+      if (!compact) {
+        fullWidth.current = el.scrollWidth;
+        if (el.scrollWidth > el.clientWidth + 1) setCompact(true);
+      } else if (el.clientWidth >= fullWidth.current) {
+        setCompact(false);
+      }
+    };
+    check();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(check);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [row, compact, contentKey]);
+  return compact;
+}
+
 export function TimelineToolbar(p: TimelineToolbarProps) {
+  const row = useRef<HTMLDivElement>(null);
+  const compact = useCompactRow(row, p.editingLayout);
   return (
-    <div className="custom-scrollbar flex h-11 shrink-0 items-center gap-1 overflow-x-auto border-b border-hairline bg-surface-50 px-2">
+    <div
+      ref={row}
+      data-testid="timeline-toolbar"
+      data-compact={compact || undefined}
+      className="custom-scrollbar flex h-11 shrink-0 items-center gap-1 overflow-x-auto border-b border-hairline bg-surface-50 px-2"
+    >
       <button
         type="button"
         title={p.isPlaying ? 'Pause (Space)' : 'Play (Space)'}
+        onMouseDown={keepFocus}
         onClick={p.onTogglePlay}
         className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-violet-500 text-white transition-colors hover:bg-violet-400"
       >
@@ -43,7 +87,7 @@ export function TimelineToolbar(p: TimelineToolbarProps) {
         <span>/ {formatTimecode(p.editedDurationMs)}</span>
       </div>
       <Divider />
-      <div className="flex shrink-0 items-center gap-1">{p.editing}</div>
+      <div className="flex shrink-0 items-center gap-1">{p.editing(compact)}</div>
       <div className="flex-1" />
       <div className="flex shrink-0 items-center gap-0.5">
         <ToolButton title="Zoom Out Timeline (−)" onClick={p.onZoomOut} disabled={p.zoomLevel <= MIN_ZOOM}>
@@ -63,10 +107,11 @@ export function TimelineToolbar(p: TimelineToolbarProps) {
             <ToolButton
               key={preset.ratio}
               title={preset.title}
+              aria-label={preset.label}
               active={Math.round(p.previewSplitRatio) === preset.ratio}
               onClick={() => p.onPreviewSplitRatioChange?.(preset.ratio)}
             >
-              {preset.label}
+              {compact ? preset.label[0] : preset.label}
             </ToolButton>
           ))}
         </>

@@ -1,4 +1,11 @@
-import type { ButtonHTMLAttributes } from 'react';
+import type { ButtonHTMLAttributes, MouseEvent } from 'react';
+
+/**
+ * Toolbar buttons take no focus from a mouse press (the keyboard still reaches
+ * them with Tab): after a click, Space goes on playing instead of pressing the
+ * button clicked last.
+ */
+export const keepFocus = (event: MouseEvent) => event.preventDefault();
 
 /** A compact toolbar button; `active` highlights the chosen one of a group. */
 export function ToolButton({
@@ -12,6 +19,7 @@ export function ToolButton({
   return (
     <button
       type="button"
+      onMouseDown={keepFocus}
       className={`flex h-7 shrink-0 items-center gap-1.5 rounded-md border px-2 text-xs font-medium transition-colors disabled:pointer-events-none disabled:opacity-40 ${look} ${className}`}
       {...rest}
     />

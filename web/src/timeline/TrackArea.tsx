@@ -80,7 +80,8 @@ export function TrackArea(p: TrackAreaProps) {
         onPointerLeave={hideHover}
         className="custom-scrollbar relative min-w-0 flex-1 overflow-auto bg-surface"
       >
-        <div ref={p.contentRef} className="relative" style={{ width: p.contentWidth }}>
+        {/* Its own stacking context: the layers' order below stays inside the tracks. */}
+        <div ref={p.contentRef} className="relative isolate" style={{ width: p.contentWidth }}>
           <Ruler editedDurationMs={p.map.editedDurationMs} stepMs={p.stepMs} />
           <SceneTracks scenes={p.scenes} map={p.map} />
           <KeyframeTrack

@@ -81,7 +81,10 @@ export function restoreCut(cuts: readonly Cut[], id: string): Cut[] {
   return cuts.filter((cut) => cut.id !== id);
 }
 
-/** Mouse-silence cuts are told apart from every other kind on the markers. */
-export function cutMarkerKind(cut: Cut): 'mouse' | 'audio' {
-  return cut.cutType === 'mouse_silence' ? 'mouse' : 'audio';
+export type CutMarkerKind = 'mouse' | 'audio' | 'manual';
+
+/** How a marker labels its cut: the user's own cuts are not silence, whatever smart trim proposes. */
+export function cutMarkerKind(cut: Cut): CutMarkerKind {
+  if (cut.cutType === 'mouse_silence') return 'mouse';
+  return cut.cutType === 'manual' ? 'manual' : 'audio';
 }

@@ -20,6 +20,12 @@ export function zoomOf(kf: Keyframe): number {
   return kf.zoomScale ?? kf.zoom ?? NEW_KEYFRAME.zoomScale;
 }
 
+/** A zoom as every readout shows it: up to two decimals, at least one ("1.85x", "1.9x", "2.0x"). */
+export function formatZoom(z: number): string {
+  const text = String(Math.round(z * 100 + 1e-9) / 100);
+  return `${text.includes('.') ? text : `${text}.0`}x`;
+}
+
 /** One decimal, halves up; the small bias absorbs binary fractions such as 3.35. */
 export function roundZoom(z: number): number {
   return Math.round(z * 10 + 1e-9) / 10;

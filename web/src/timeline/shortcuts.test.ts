@@ -1,11 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { isMacPlatform, isTypingTarget, matchShortcut } from './shortcuts';
 
-const press = (code: string, key: string, mods: { ctrl?: boolean; meta?: boolean } = {}) => ({
+const press = (code: string, key: string, mods: { ctrl?: boolean; meta?: boolean; shift?: boolean } = {}) => ({
   code,
   key,
   ctrlKey: !!mods.ctrl,
   metaKey: !!mods.meta,
+  shiftKey: !!mods.shift,
 });
 const none = { selectionPending: false, keyframeSelected: false, isMac: false };
 
@@ -17,6 +18,12 @@ describe('timeline shortcuts', () => {
     ['Z alone', press('KeyZ', 'z'), none, null, false],
     ['Cmd+Z on a Mac', press('KeyZ', 'z', { meta: true }), { ...none, isMac: true }, 'undo', true],
     ['Ctrl+Z on a Mac', press('KeyZ', 'z', { ctrl: true }), { ...none, isMac: true }, null, false],
+    ['Ctrl+Shift+Z', press('KeyZ', 'Z', { ctrl: true, shift: true }), none, 'redo', true],
+    ['Ctrl+Y', press('KeyY', 'y', { ctrl: true }), none, 'redo', true],
+    ['Ctrl+Y where Y sits on the Z key (German layout)', press('KeyZ', 'y', { ctrl: true }), none, 'redo', true],
+    ['Ctrl+Z where Z sits on the Y key (German layout)', press('KeyY', 'z', { ctrl: true }), none, 'undo', true],
+    ['Ctrl+Z on a Cyrillic layout', press('KeyZ', 'я', { ctrl: true }), none, 'undo', true],
+    ['Cmd+Shift+Z on a Mac', press('KeyZ', 'z', { meta: true, shift: true }), { ...none, isMac: true }, 'redo', true],
     ['Ctrl+X without a selection', press('KeyX', 'x', { ctrl: true }), none, 'openCut', true],
     ['Ctrl+X with a selection', press('KeyX', 'x', { ctrl: true }), { ...none, selectionPending: true }, 'confirmCut', true],
     ['Delete with a keyframe', press('Delete', 'Delete'), { ...none, keyframeSelected: true }, 'deleteKeyframe', true],

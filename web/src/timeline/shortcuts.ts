@@ -1,12 +1,15 @@
 // The timeline's page shortcuts as a table: the first row whose test matches acts.
 
-export type TimelineKeyAction = 'togglePlay' | 'undo' | 'confirmCut' | 'openCut' | 'deleteKeyframe' | 'deselectKeyframe';
+export { isTypingTarget } from '../ui/keys';
+
+export type TimelineKeyAction = 'togglePlay' | 'undo' | 'redo' | 'confirmCut' | 'openCut' | 'deleteKeyframe' | 'deselectKeyframe';
 
 export interface KeyPress {
   code: string;
   key: string;
   ctrlKey: boolean;
   metaKey: boolean;
+  shiftKey?: boolean;
 }
 
 export interface KeyContext {
@@ -24,11 +27,19 @@ interface ShortcutRow {
 }
 
 const mod = (key: KeyPress, context: KeyContext) => (context.isMac ? key.metaKey : key.ctrlKey);
-const isX = (key: KeyPress) => key.code === 'KeyX' || key.key === 'x';
+/** The letter a key types: its own text on Latin layouts, else the letter of its place (other scripts). */
+function letterOf(key: KeyPress): string {
+  if (/^[a-z]$/i.test(key.key)) return key.key.toLowerCase();
+  return /^Key[A-Z]$/.test(key.code) ? key.code.slice(3).toLowerCase() : '';
+}
+const isX = (key: KeyPress) => letterOf(key) === 'x';
+const isZ = (key: KeyPress) => letterOf(key) === 'z';
+const isY = (key: KeyPress) => letterOf(key) === 'y';
 
 const SHORTCUTS: readonly ShortcutRow[] = [
   { action: 'togglePlay', preventDefault: true, matches: (k) => k.code === 'Space' },
-  { action: 'undo', preventDefault: true, matches: (k, c) => mod(k, c) && (k.code === 'KeyZ' || k.key === 'z') },
+  { action: 'redo', preventDefault: true, matches: (k, c) => mod(k, c) && ((!!k.shiftKey && isZ(k)) || (!k.shiftKey && isY(k))) },
+  { action: 'undo', preventDefault: true, matches: (k, c) => mod(k, c) && !k.shiftKey && isZ(k) },
   { action: 'confirmCut', preventDefault: true, matches: (k, c) => mod(k, c) && isX(k) && c.selectionPending },
   { action: 'openCut', preventDefault: true, matches: (k, c) => mod(k, c) && isX(k) },
   {
@@ -41,14 +52,6 @@ const SHORTCUTS: readonly ShortcutRow[] = [
 
 export function matchShortcut(key: KeyPress, context: KeyContext): ShortcutRow | null {
   return SHORTCUTS.find((row) => row.matches(key, context)) ?? null;
-}
-
-/** Keys typed into form fields belong to the field. */
-export function isTypingTarget(target: EventTarget | null): boolean {
-  if (!target || typeof (target as Element).tagName !== 'string') return false;
-  const el = target as HTMLElement;
-  const tag = el.tagName.toUpperCase();
-  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || el.isContentEditable === true;
 }
 
 export function isMacPlatform(userAgent: string): boolean {

@@ -1,7 +1,8 @@
 import '../index.css';
 
 import { cleanup, render, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { page } from '@vitest/browser/context';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { Scene } from '../project/model/types';
 import { extractAudioPeaks } from '../project/session/audioPeaks';
 import { Timeline } from './Timeline';
@@ -55,6 +56,7 @@ describe('extractAudioPeaks', () => {
 });
 
 describe('timeline in a real layout', () => {
+  beforeAll(() => page.viewport(1600, 900));
   afterEach(cleanup);
 
   const scene: Scene = { id: 's', sessionDir: '/s', type: 'record', videoSrc: '', audioSrc: '', webcamSrc: '', durationMs: 10000, events: [] };
@@ -82,6 +84,32 @@ describe('timeline in a real layout', () => {
     window.dispatchEvent(new PointerEvent('pointerup', { clientX, clientY, bubbles: true }));
   }
 
+  it('keeps the toolbar inside the width a 1280 px window leaves it, a keyframe selected; words come back with room', async () => {
+    const kf = { id: 1, timeMs: 9000, durationMs: 1000, zoomScale: 1.85 };
+    const view = render(
+      <div style={{ width: 1048, height: 360 }}>
+        <Timeline {...props(() => undefined)} keyframes={[kf]} onUndo={() => undefined} onRedo={() => undefined} onPreviewSplitRatioChange={() => undefined} />
+      </div>,
+    );
+    await document.fonts.ready;
+    const row = screen.getByTestId('timeline-toolbar');
+    const block = screen.getByTestId('keyframe-1');
+    block.dispatchEvent(new PointerEvent('pointerdown', { clientX: 10, clientY: 10, button: 0, bubbles: true }));
+    window.dispatchEvent(new PointerEvent('pointerup', { clientX: 10, clientY: 10, bubbles: true }));
+    await new Promise((r) => requestAnimationFrame(() => r(null)));
+    expect(screen.getByLabelText('Zoom scale')).toBeTruthy();
+    expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
+    expect(row.dataset.compact).toBe('true');
+    // Both readouts of the keyframe's zoom say the same.
+    expect(row.textContent).toContain('1.85x');
+    expect(screen.getByTestId('keyframe-1').textContent).toContain('Zoom 1.85x');
+    // With room again, the buttons show their words.
+    (view.container.firstElementChild as HTMLElement).style.width = '1500px';
+    await new Promise((r) => setTimeout(r, 100));
+    expect(row.dataset.compact).toBeUndefined();
+    expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
+  });
+
   it('presses map across the drawn content, ends included, despite what sticks out past it', async () => {
     const seeks: number[] = [];
     render(
@@ -93,7 +121,7 @@ describe('timeline in a real layout', () => {
     const area = screen.getByTestId('track-area');
     const rect = area.getBoundingClientRect();
     const content = area.firstElementChild as HTMLElement;
-    // The trim out handle and the last marker stick out past the axis's end.
+    // The last marker sticks out past the axis's end.
     expect(area.scrollWidth).toBeGreaterThan(content.offsetWidth);
     const rulerY = rect.top + 10;
     press(area, rect.left + 1, rulerY);

@@ -55,6 +55,10 @@ export interface TimelineProps extends GestureHooks {
   onClearPreview(): void;
   /** Without it the undo button is not shown. */
   onUndo?(): void;
+  /** Without it the redo button is not shown. */
+  onRedo?(): void;
+  /** False when not given. */
+  canRedo?: boolean;
   /** Without it the layout buttons are not shown. */
   onPreviewSplitRatioChange?(ratio: number): void;
 }
@@ -67,4 +71,6 @@ export interface TimelineLive {
   pxPerMs: number;
   /** `currentTimeMs` clamped to the recording. */
   positionMs: number;
+  /** Where the playhead stands now: the playing clock, else `positionMs`. What every action aims at. */
+  aimMs(): number;
 }

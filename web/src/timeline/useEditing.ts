@@ -24,8 +24,11 @@ export function useEditing(live: { readonly current: TimelineLive }) {
   const actions = useMemo(() => {
     const gesture = new GestureReports(() => live.current.props);
     const setSelection = (next: CutSelection | null | ((s: CutSelection | null) => CutSelection | null)) => {
+      const before = selectionRef.current;
       selectionRef.current = typeof next === 'function' ? next(selectionRef.current) : next;
       setSelectionState(selectionRef.current);
+      // A previewed range belongs to its selection: whatever ends the selection ends the preview.
+      if (before !== null && selectionRef.current === null) live.current.props.onClearPreview();
     };
     const msOf = (dx: number) => dx / live.current.pxPerMs;
     const selectKeyframe = (id: number | null) => {
@@ -44,8 +47,8 @@ export function useEditing(live: { readonly current: TimelineLive }) {
 
     return {
       openSelection() {
-        const { positionMs, map } = live.current;
-        setSelection(openCutSelection(positionMs, map.totalRecordingMs));
+        const { map } = live.current;
+        setSelection(openCutSelection(live.current.aimMs(), map.totalRecordingMs));
       },
       /** Adds the selection as a manual cut; an empty one adds nothing. */
       confirmSelection() {
@@ -116,8 +119,8 @@ export function useEditing(live: { readonly current: TimelineLive }) {
         gesture.report((o) => live.current.props.onKeyframesChange(withZoom(live.current.props.keyframes, id, zoomScale), o));
       },
       addZoomKeyframe() {
-        const { props, positionMs } = live.current;
-        const { keyframes, added } = addZoomKeyframe(props.keyframes, positionMs);
+        const { props } = live.current;
+        const { keyframes, added } = addZoomKeyframe(props.keyframes, live.current.aimMs());
         props.onKeyframesChange(keyframes);
         selectKeyframe(added.id);
       },

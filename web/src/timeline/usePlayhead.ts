@@ -12,6 +12,8 @@ export function usePlayhead(
   areaRef: RefObject<HTMLDivElement>,
   live: { readonly current: TimelineLive },
   scrubbingRef: { readonly current: boolean },
+  /** Receives the preview's clock, recording ms, as it reports it. */
+  clockRef: { current: number },
 ) {
   const playheadRef = useRef<HTMLDivElement>(null);
   const readoutRef = useRef<HTMLSpanElement>(null);
@@ -32,14 +34,15 @@ export function usePlayhead(
       onWindowEvent('player-time-update', (detail) => {
         if (scrubbingRef.current) return;
         const { map, props } = live.current;
-        const d = map.toEdited(Number(detail?.timeMs) || 0);
+        clockRef.current = Number(detail?.timeMs) || 0;
+        const d = map.toEdited(clockRef.current);
         show(clamp(d, 0, map.editedDurationMs), d);
         const area = areaRef.current;
         if (props.isPlaying && area) {
           area.scrollLeft = followScrollLeft(d, map.editedDurationMs, area.scrollWidth, area.clientWidth);
         }
       }),
-    [areaRef, live, scrubbingRef, show],
+    [areaRef, clockRef, live, scrubbingRef, show],
   );
 
   return { playheadRef, readoutRef, show };

@@ -1,6 +1,7 @@
 // The timeline's page key handler, registered while the timeline exists.
 import { useEffect } from 'react';
-import { isMacPlatform, isTypingTarget, matchShortcut } from './shortcuts';
+import { editorMayTakeKey } from '../ui/keys';
+import { isMacPlatform, matchShortcut } from './shortcuts';
 import type { TimelineKeyAction } from './shortcuts';
 
 export interface KeyTargets {
@@ -13,7 +14,8 @@ export function useTimelineKeys(targets: { readonly current: KeyTargets }): void
   useEffect(() => {
     const isMac = isMacPlatform(navigator.userAgent);
     const onKeyDown = (event: KeyboardEvent) => {
-      if (isTypingTarget(event.target)) return;
+      // An open dialog or a focused control that handles the key keeps it.
+      if (!editorMayTakeKey(event)) return;
       const t = targets.current;
       const row = matchShortcut(event, {
         selectionPending: t.selectionPending(),

@@ -1,6 +1,8 @@
 // The editor window's project shortcuts (Ctrl or Meta held; either letter case).
 import { useEffect, useRef } from 'react';
 
+import { modalOpen } from '../../ui/keys';
+
 export type ShortcutAction = 'save' | 'saveAs' | 'open' | 'newProject' | 'toggleLibrary';
 
 export interface ShortcutKeys {
@@ -29,7 +31,11 @@ export function shortcutAction(event: ShortcutKeys): ShortcutAction | null {
 
 export type ShortcutHandlers = Record<ShortcutAction, () => void>;
 
-/** Runs the handlers on their keys anywhere in the window, suppressing the browser's own action. */
+/**
+ * Runs the handlers on their keys anywhere in the window, suppressing the
+ * browser's own action. While a dialog is open the keys do nothing: the
+ * project behind it is not saved, replaced or covered from under it.
+ */
 export function useEditorShortcuts(handlers: ShortcutHandlers, enabled = true): void {
   const latest = useRef(handlers);
   latest.current = handlers;
@@ -39,6 +45,7 @@ export function useEditorShortcuts(handlers: ShortcutHandlers, enabled = true): 
       const action = shortcutAction(event);
       if (!action) return;
       event.preventDefault();
+      if (modalOpen()) return;
       latest.current[action]();
     };
     window.addEventListener('keydown', onKeyDown);
