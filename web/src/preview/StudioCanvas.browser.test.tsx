@@ -54,8 +54,42 @@ function mount(p: StudioCanvasProps) {
   return { ...view, canvas };
 }
 
+/** The pixel shown at a point of the 1920 x 1080 composition. */
 function pixel(canvas: HTMLCanvasElement, x: number, y: number): number[] {
-  return Array.from(canvas.getContext('2d')!.getImageData(x, y, 1, 1).data);
+  const px = Math.floor((x * canvas.width) / 1920);
+  const py = Math.floor((y * canvas.height) / 1080);
+  return Array.from(canvas.getContext('2d')!.getImageData(px, py, 1, 1).data);
+}
+
+/** Counts the animation frames the page asks for until `stop()`. */
+function countFrameRequests() {
+  const original = window.requestAnimationFrame;
+  let count = 0;
+  window.requestAnimationFrame = (callback) => {
+    count++;
+    return original.call(window, callback);
+  };
+  return {
+    get count() {
+      return count;
+    },
+    stop: () => {
+      window.requestAnimationFrame = original;
+    },
+  };
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Waits until the page has asked for no animation frame during a whole `quietMs` (the springs have come to rest). */
+async function untilStill(frames: { readonly count: number }, quietMs = 300, timeoutMs = 5000) {
+  const deadline = performance.now() + timeoutMs;
+  for (;;) {
+    const before = frames.count;
+    await sleep(quietMs);
+    if (frames.count === before) return;
+    if (performance.now() > deadline) throw new Error(`still asking for frames after ${timeoutMs} ms`);
+  }
 }
 
 function pressAt(canvas: HTMLCanvasElement, canvasX: number, canvasY: number) {
@@ -78,12 +112,13 @@ afterEach(() => {
 });
 
 describe('StudioCanvas drawing', () => {
-  it('fits the 1920 x 1080 canvas into its box and paints a solid background and the placeholder window', async () => {
+  it('fits the 1920 x 1080 composition into its box, on a store of the pixels shown, with a solid background and the placeholder window', async () => {
     const { canvas } = mount(props());
-    expect([canvas.width, canvas.height]).toEqual([1920, 1080]);
     const rect = canvas.getBoundingClientRect();
     expect(Math.round(rect.width)).toBe(960);
     expect(Math.round(rect.height)).toBe(540);
+    const ratio = window.devicePixelRatio;
+    expect([canvas.width, canvas.height]).toEqual([Math.round(960 * ratio), Math.round(540 * ratio)]);
     await waitFor(() => expect(pixel(canvas, 2, 2)).toEqual([0x12, 0x34, 0x56, 255]));
     // Left of the card centre, clear of the cursor drawn at the centre: the placeholder's "#1e293b".
     expect(near(pixel(canvas, 930, 540), [0x1e, 0x29, 0x3b, 255])).toBe(true);
@@ -141,6 +176,43 @@ describe('StudioCanvas drawing', () => {
     expect(order.every((index) => index >= 0)).toBe(true);
     expect([...order].sort((a, b) => a - b)).toEqual(order);
     expect(depth).toBe(0);
+  });
+});
+
+describe('StudioCanvas at rest', () => {
+  it('asks for no frames while nothing changes, and draws a changed look at once', async () => {
+    const view = mount(props());
+    const { canvas } = view;
+    await waitFor(() => expect(pixel(canvas, 2, 2)).toEqual([0x12, 0x34, 0x56, 255]));
+    const frames = countFrameRequests();
+    try {
+      // The cursor and camera springs come to rest within a second or two; then nothing is asked for.
+      await untilStill(frames);
+      const still = frames.count;
+      await sleep(500);
+      expect(frames.count).toBe(still);
+      view.rerender(
+        <div style={{ width: 1008, height: 588 }}>
+          <StudioCanvas {...props({ config: { ...LOOK, solidColor: '#654321' } })} />
+        </div>,
+      );
+      await waitFor(() => expect(pixel(canvas, 2, 2)).toEqual([0x65, 0x43, 0x21, 255]));
+      expect(frames.count).toBeGreaterThan(still);
+      await untilStill(frames);
+    } finally {
+      frames.stop();
+    }
+  });
+
+  it('resizes its store with its box and draws again', async () => {
+    const view = mount(props());
+    const { canvas } = view;
+    await waitFor(() => expect(pixel(canvas, 2, 2)).toEqual([0x12, 0x34, 0x56, 255]));
+    (view.container.firstElementChild as HTMLElement).style.width = '688px';
+    const ratio = window.devicePixelRatio;
+    await waitFor(() => expect(canvas.width).toBe(Math.round(640 * ratio)));
+    expect(Math.round(canvas.getBoundingClientRect().width)).toBe(640);
+    await waitFor(() => expect(pixel(canvas, 2, 2)).toEqual([0x12, 0x34, 0x56, 255]));
   });
 });
 
@@ -209,14 +281,24 @@ describe('StudioCanvas clock events', () => {
     unsubscribe();
   });
 
-  it('follows the timeline scrub and sends the clock every frame', async () => {
-    mount(props());
-    dispatchWindowEvent('studio-scrub-time', { timeMs: 4321 });
+  it('follows the timeline scrub, sends the clock with the frames it draws, then goes still', async () => {
+    const { canvas } = mount(props());
+    await waitFor(() => expect(pixel(canvas, 2, 2)).toEqual([0x12, 0x34, 0x56, 255]));
     const times: number[] = [];
     const stop = onWindowEvent('player-time-update', (d) => times.push(d.timeMs));
-    await waitFor(() => expect(times.length).toBeGreaterThan(2), { timeout: 5000 });
+    dispatchWindowEvent('studio-scrub-time', { timeMs: 4321 });
+    await waitFor(() => expect(times.length).toBeGreaterThan(0), { timeout: 5000 });
     expect(times.every((t) => t === 4321)).toBe(true);
     expect(previewClock.getTimeMs()).toBe(4321);
+    const frames = countFrameRequests();
+    try {
+      await untilStill(frames);
+    } finally {
+      frames.stop();
+    }
+    const sent = times.length;
+    await sleep(300);
+    expect(times.length).toBe(sent);
     stop();
   });
 

@@ -1,10 +1,14 @@
-// The editor's live preview: a fixed 1920 x 1080 canvas, scaled to fit its box,
-// fed by hidden media players and driven by one playback clock.
-import { useEffect, useMemo, useRef, useState } from 'react';
+// The editor's live preview: a 1920 x 1080 composition on a canvas whose
+// backing store holds the pixels shown, fed by hidden media players and driven
+// by one playback clock. It draws only when something changed.
+import { type MutableRefObject, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import { onWindowEvent, dispatchWindowEvent } from '../api/windowEvents';
 import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent, WebcamPosition } from '../project/model/types';
+import { fitCanvas } from './canvasSize';
 import { CANVAS_HEIGHT, CANVAS_WIDTH } from './geometry';
+import { onCachedImageLoad } from './imageCache';
+import { watchVideoFrames } from './mediaFrames';
 import { MediaRegistry, PreviewMedia } from './PreviewMedia';
 import { PlaybackClock } from './playback';
 import { publishPreviewTime, publishSeekSettled } from './previewClock';
@@ -53,8 +57,42 @@ function useStable<T>(create: () => T): T {
   return value;
 }
 
+/** Sizes the canvas to the room of its box, now and on every resize; asks for a frame after each change. */
+function useCanvasSize(
+  boxRef: MutableRefObject<HTMLDivElement | null>,
+  canvasRef: MutableRefObject<HTMLCanvasElement | null>,
+  redraw: () => void,
+): void {
+  useLayoutEffect(() => {
+    const box = boxRef.current;
+    const canvas = canvasRef.current;
+    if (!box || !canvas) return undefined;
+    const apply = () => {
+      const style = getComputedStyle(box);
+      const roomWidth = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const roomHeight = box.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      const size = fitCanvas(roomWidth, roomHeight, window.devicePixelRatio);
+      if (!size) return;
+      canvas.style.width = `${size.cssWidth}px`;
+      canvas.style.height = `${size.cssHeight}px`;
+      // Setting the size clears the store, so only a real change sets it.
+      if (canvas.width !== size.width || canvas.height !== size.height) {
+        canvas.width = size.width;
+        canvas.height = size.height;
+        redraw();
+      }
+    };
+    apply();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(apply);
+    observer.observe(box);
+    return () => observer.disconnect();
+  }, [boxRef, canvasRef, redraw]);
+}
+
 export function StudioCanvas(props: StudioCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement | null>(null);
+  const boxRef = useRef<HTMLDivElement | null>(null);
   const propsRef = useRef(props);
   propsRef.current = props;
   const scenes = props.scenes ?? [];
@@ -75,6 +113,8 @@ export function StudioCanvas(props: StudioCanvasProps) {
       }),
   );
   useEffect(() => () => renderer.dispose(), [renderer]);
+  const redraw = usePreviewLoop({ canvasRef, propsRef, clock, renderer, registry });
+  useCanvasSize(boxRef, canvasRef, redraw);
 
   const sceneSignature = useMemo(
     () => JSON.stringify([scenes.map((s) => [s.id, s.videoSrc, s.audioSrc]), props.webcamSrc ?? '']),
@@ -85,18 +125,42 @@ export function StudioCanvas(props: StudioCanvasProps) {
     console.log('[StudioCanvas] Loading recorded scenes:', scenes.length);
     registry.reloadAll();
     clock.currentSceneId = null; // the next frame positions the reloaded players
+    redraw();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [sceneSignature]);
 
+  // Each player's new pictures ask for a frame.
+  useEffect(() => {
+    const players = [...registry.videos.values(), ...(registry.webcamElement ? [registry.webcamElement] : [])];
+    const stops = players.map((video) => watchVideoFrames(video, redraw));
+    return () => stops.forEach((stop) => stop());
+  }, [registry, redraw, sceneSignature]);
+
+  useEffect(() => onCachedImageLoad(redraw), [redraw]);
+
+  // Whatever the frame is drawn from asks for one when it changes.
+  useEffect(redraw, [
+    redraw,
+    props.config,
+    props.keyframes,
+    props.trackingEvents,
+    props.cuts,
+    props.previewCutRange,
+    props.activeShortcut,
+    props.scenes,
+  ]);
+
   useEffect(() => {
     clock.setPlaying(props.isPlaying, propsRef.current.scenes ?? []);
-  }, [clock, props.isPlaying]);
+    redraw();
+  }, [clock, redraw, props.isPlaying]);
 
   useEffect(() => {
     const at = props.seekTimeMs;
     if (typeof at !== 'number' || !Number.isFinite(at)) return;
     const current = propsRef.current.scenes ?? [];
     clock.seek(at, current);
+    redraw();
     const video = clock.currentSceneId ? registry.videos.get(clock.currentSceneId) : undefined;
     let done = false;
     const settle = () => {
@@ -112,27 +176,32 @@ export function StudioCanvas(props: StudioCanvasProps) {
       clearTimeout(timer);
       video?.removeEventListener('seeked', settle);
     };
-  }, [clock, registry, props.seekTimeMs]);
+  }, [clock, registry, redraw, props.seekTimeMs]);
 
   useEffect(
-    () => onWindowEvent('studio-scrub-time', (detail) => clock.scrub(detail?.timeMs ?? 0, propsRef.current.scenes ?? [])),
-    [clock],
+    () =>
+      onWindowEvent('studio-scrub-time', (detail) => {
+        clock.scrub(detail?.timeMs ?? 0, propsRef.current.scenes ?? []);
+        redraw();
+      }),
+    [clock, redraw],
   );
 
   const position = props.config?.webcamPosition;
   useEffect(() => {
     if (position && !renderer.dragging) renderer.livePosition = { x: position.x, y: position.y };
-  }, [renderer, position?.x, position?.y]); // eslint-disable-line react-hooks/exhaustive-deps
+    redraw();
+  }, [renderer, redraw, position?.x, position?.y]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  usePreviewLoop({ canvasRef, propsRef, clock, renderer, registry }, [props.config, props.activeShortcut]);
   const pointer = useCanvasPointer(canvasRef, renderer, {
     config: props.config ?? {},
     onAddKeyframeAtPosition: props.onAddKeyframeAtPosition,
     onWebcamMove: props.onWebcamMove,
+    onDragMove: redraw,
   });
 
   return (
-    <div className="relative flex h-full w-full min-h-0 items-center justify-center overflow-hidden bg-[#0a0a0f] p-6">
+    <div ref={boxRef} className="relative flex h-full w-full min-h-0 items-center justify-center overflow-hidden bg-[#0a0a0f] p-6">
       <canvas
         ref={canvasRef}
         width={CANVAS_WIDTH}

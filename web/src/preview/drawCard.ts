@@ -1,5 +1,6 @@
 // The card with its two shadows, and the recording seen through the camera.
 import { type Camera, CANVAS_HEIGHT, contentRect, type LookConfig, type Rect, taskbarHeightPx } from './geometry';
+import { compositionPx } from './drawingScale';
 
 export interface VideoFrameSource {
   source: CanvasImageSource;
@@ -26,9 +27,9 @@ export function drawCard(ctx: CanvasRenderingContext2D, config: LookConfig): voi
   ctx.fillStyle = CARD_COLOR;
   for (const layer of layers) {
     ctx.shadowColor = layer.color;
-    ctx.shadowBlur = layer.blur;
+    ctx.shadowBlur = compositionPx(ctx, layer.blur);
     ctx.shadowOffsetX = 0;
-    ctx.shadowOffsetY = layer.offsetY;
+    ctx.shadowOffsetY = compositionPx(ctx, layer.offsetY);
     ctx.beginPath();
     ctx.roundRect(c.x, c.y, c.width, c.height, r);
     ctx.fill();

@@ -1,5 +1,6 @@
 // The re-drawn cursor in its style and the click effect around it.
 import type { LookConfig, Point } from './geometry';
+import { compositionPx } from './drawingScale';
 
 const ARROW: readonly (readonly [number, number])[] = [
   [0, 0], [0, 18], [4.5, 14], [8, 21], [11, 19.5], [7.5, 12.5], [13.5, 12.5],
@@ -35,9 +36,9 @@ export function drawCursor(ctx: CanvasRenderingContext2D, at: Point, scale: numb
   ctx.translate(at.x, at.y);
   ctx.scale(scale * size, scale * size);
   ctx.shadowColor = glow ? '#0ea5e9' : 'rgba(0, 0, 0, 0.55)';
-  ctx.shadowBlur = glow ? 25 : 10;
-  ctx.shadowOffsetX = glow ? 0 : 1.5;
-  ctx.shadowOffsetY = glow ? 0 : 3;
+  ctx.shadowBlur = compositionPx(ctx, glow ? 25 : 10);
+  ctx.shadowOffsetX = compositionPx(ctx, glow ? 0 : 1.5);
+  ctx.shadowOffsetY = compositionPx(ctx, glow ? 0 : 3);
   ctx.beginPath();
   if (look.shape === 'circle') {
     ctx.arc(0, 0, look.radius, 0, Math.PI * 2);
@@ -76,7 +77,7 @@ export function drawClickEffect(ctx: CanvasRenderingContext2D, at: Point, progre
     ctx.strokeStyle = stroke;
     ctx.lineWidth = width;
     ctx.shadowColor = color;
-    ctx.shadowBlur = blur;
+    ctx.shadowBlur = compositionPx(ctx, blur);
     ctx.stroke();
   };
   const disc = (stops: readonly [number, string][]) => {

@@ -8,6 +8,7 @@ import { drawWebcam, type WebcamFrameSource } from './drawWebcam';
 import { applyCamera, type Camera, CANVAS_HEIGHT, CANVAS_WIDTH, contentRect, type LookConfig, type Point } from './geometry';
 import type { ClickState } from './motion';
 import type { WebcamPlacement } from './webcamOverlay';
+import { compositionPx } from './drawingScale';
 
 export interface PreviewFrame {
   config: LookConfig;
@@ -30,8 +31,8 @@ export function drawKeystrokePill(ctx: CanvasRenderingContext2D, text: string, c
   const width = ctx.measureText(text).width + 32;
   const top = c.y + c.height - 50;
   ctx.shadowColor = 'rgba(0, 0, 0, 0.4)';
-  ctx.shadowBlur = 20;
-  ctx.shadowOffsetY = 10;
+  ctx.shadowBlur = compositionPx(ctx, 20);
+  ctx.shadowOffsetY = compositionPx(ctx, 10);
   ctx.beginPath();
   ctx.roundRect((CANVAS_WIDTH - width) / 2, top, width, 36, 18);
   ctx.fillStyle = 'rgba(15, 23, 42, 0.9)';

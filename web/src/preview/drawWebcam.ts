@@ -1,6 +1,7 @@
 // The webcam overlay: shadow, picture (or its placeholder), gloss and ring.
 import type { LookConfig } from './geometry';
 import type { WebcamPlacement } from './webcamOverlay';
+import { compositionPx } from './drawingScale';
 
 /** A webcam player as the drawing reads it. */
 export interface WebcamFrameSource {
@@ -43,15 +44,15 @@ export function drawWebcam(
 
   ctx.save();
   if (floating) {
-    ctx.filter = `blur(${(0.1 * g).toFixed(2)}px)`;
+    ctx.filter = `blur(${compositionPx(ctx, 0.1 * g).toFixed(2)}px)`;
     shapePath(ctx, shape, x, place.shadowY, g);
     ctx.fillStyle = 'rgba(0,0,0,0.72)';
   } else {
     shapePath(ctx, shape, x, y, g);
     ctx.fillStyle = '#0a0a0f';
     ctx.shadowColor = 'rgba(0,0,0,0.5)';
-    ctx.shadowBlur = 16;
-    ctx.shadowOffsetY = 8;
+    ctx.shadowBlur = compositionPx(ctx, 16);
+    ctx.shadowOffsetY = compositionPx(ctx, 8);
   }
   ctx.fill();
   ctx.restore();

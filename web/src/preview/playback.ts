@@ -76,6 +76,18 @@ export class PlaybackClock {
     private readonly reports: PlaybackReports,
   ) {}
 
+  /**
+   * Playback ended by itself at `timeMs`: the clock's final time is published
+   * first, so that whoever hears the stop reads where it stopped.
+   */
+  private stopAt(timeMs: number, total: number): void {
+    this.clockMs = timeMs;
+    this.playing = false;
+    this.reports.onPlayerTime(timeMs);
+    this.reports.onPlayStateChange(false);
+    this.reports.onTimeUpdate(timeMs / 1000, total / 1000);
+  }
+
   /** The frame loop (re)starts: the next step measures its time from now. */
   restart(nowMs: number): void {
     this.lastStepMs = nowMs;
@@ -188,10 +200,7 @@ export class PlaybackClock {
     if (!cur || cur.at.scene.id !== sceneId) return;
     const total = totalDurationMs(scenes);
     if (cur.at.index === scenes.length - 1) {
-      this.clockMs = total;
-      this.playing = false;
-      this.reports.onTimeUpdate(total / 1000, total / 1000);
-      this.reports.onPlayStateChange(false);
+      this.stopAt(total, total);
       return;
     }
     cur.media.video?.pause();
@@ -209,10 +218,8 @@ export class PlaybackClock {
 
   private sceneEnd(cur: SceneAt, video: MediaPlayer, last: boolean, total: number): void {
     if (last) {
-      this.clockMs = total;
-      this.playing = false;
-      this.reports.onPlayStateChange(false);
       this.pause(video);
+      this.stopAt(total, total);
     } else {
       this.clockMs = cur.startMs + (cur.scene.durationMs || 0) + 10;
     }
@@ -260,16 +267,12 @@ export class PlaybackClock {
         }
         const range = inputs.previewCutRange;
         if (range && this.clockMs >= range.endMs) {
-          this.clockMs = range.endMs;
           const seconds = Math.max(0, (range.endMs - cur.startMs) / 1000);
           for (const p of [V, A, webcam]) {
             this.setTime(p, seconds);
             p?.pause();
           }
-          this.playing = false;
-          this.reports.onPlayStateChange(false);
-          this.reports.onTimeUpdate(range.endMs / 1000, total / 1000);
-          this.reports.onPlayerTime(range.endMs);
+          this.stopAt(range.endMs, total);
         }
       }
       if (atEnd(V)) this.sceneEnd(cur, V, last, total);

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type Scene } from '../project/model/types';
 import { previewClock } from './previewClock';
-import { StudioCanvas } from './StudioCanvas';
+import { StudioCanvas, type StudioCanvasProps } from './StudioCanvas';
 
 /** A short red-to-green webm made in the page, so the test needs no media file. */
 async function recordClip(durationMs: number): Promise<string> {
@@ -42,6 +42,33 @@ const scene = (id: string, videoSrc: string): Scene => ({
 
 afterEach(() => cleanup());
 
+/** The colour at the centre of the composition. */
+function centre(canvas: HTMLCanvasElement): Uint8ClampedArray {
+  return canvas.getContext('2d')!.getImageData(Math.floor(canvas.width / 2), Math.floor(canvas.height / 2), 1, 1).data;
+}
+
+const look = { ...buildPreviewConfig(DEFAULT_CANVAS_CONFIG), padding: 40, cursorStyle: 'none', showWebcam: false };
+
+function canvasProps(scenes: Scene[], patch: Partial<StudioCanvasProps> = {}): StudioCanvasProps {
+  return {
+    scenes,
+    keyframes: [],
+    trackingEvents: [],
+    isPlaying: false,
+    seekTimeMs: null,
+    config: look,
+    cuts: [],
+    previewCutRange: null,
+    activeShortcut: '',
+    webcamSrc: null,
+    onTimeUpdate: () => undefined,
+    onAddKeyframeAtPosition: () => undefined,
+    onWebcamMove: () => undefined,
+    onPlayStateChange: () => undefined,
+    ...patch,
+  };
+}
+
 describe('StudioCanvas with real media', () => {
   it('plays the video into the card and crosses into the next scene', async () => {
     const url = await recordClip(1200);
@@ -70,7 +97,7 @@ describe('StudioCanvas with real media', () => {
     const secondPlaying = new Promise((resolve) => second.addEventListener('playing', resolve, { once: true }));
     // The video's own colour reaches the card (red first, not the placeholder's slate).
     await waitFor(() => {
-      const [r, g, b] = canvas.getContext('2d')!.getImageData(960, 540, 1, 1).data;
+      const [r, g, b] = centre(canvas);
       expect(r + g).toBeGreaterThan(200);
       expect(b).toBeLessThan(80);
     }, { timeout: 8000 });
@@ -81,6 +108,38 @@ describe('StudioCanvas with real media', () => {
     // The second scene plays to its end, where playback stops at the total.
     await waitFor(() => expect(onPlayStateChange).toHaveBeenCalledWith(false), { timeout: 10_000 });
     expect(previewClock.getTimeMs()).toBe(2400);
+    URL.revokeObjectURL(url);
+  }, 30_000);
+
+  it('draws the frame a paused seek lands on, without frames in between', async () => {
+    const url = await recordClip(1200);
+    const scenes = [scene('a', url)];
+    const view = render(<StudioCanvas {...canvasProps(scenes)} />);
+    const canvas = view.container.querySelector('canvas')!;
+    const video = view.container.querySelector('video')!;
+    await new Promise((resolve) => (video.readyState >= 2 ? resolve(null) : video.addEventListener('loadeddata', resolve, { once: true })));
+    const red = ([r, g, b]: Uint8ClampedArray) => r > 150 && g < 90 && b < 90;
+    const green = ([r, g, b]: Uint8ClampedArray) => g > 150 && r < 90 && b < 90;
+    await waitFor(() => expect(red(centre(canvas))).toBe(true), { timeout: 8000 });
+
+    // Once still, no animation frame is asked for; the seek's new picture is drawn by itself.
+    const original = window.requestAnimationFrame;
+    let frames = 0;
+    window.requestAnimationFrame = (callback) => {
+      frames++;
+      return original.call(window, callback);
+    };
+    try {
+      await waitFor(async () => {
+        const before = frames;
+        await new Promise((r) => setTimeout(r, 300));
+        expect(frames).toBe(before);
+      }, { timeout: 6000 });
+      view.rerender(<StudioCanvas {...canvasProps(scenes, { seekTimeMs: 1000 })} />);
+      await waitFor(() => expect(green(centre(canvas))).toBe(true), { timeout: 8000 });
+    } finally {
+      window.requestAnimationFrame = original;
+    }
     URL.revokeObjectURL(url);
   }, 30_000);
 });

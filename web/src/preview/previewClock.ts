@@ -35,9 +35,22 @@ export const previewClock = {
   },
 };
 
-/** While a native export runs the preview only ticks on a 1000/60 ms timer, drawing and reporting nothing. */
+const exportModeListeners = new Set<(running: boolean) => void>();
+
+/**
+ * While a native export runs the preview draws and reports nothing, and asks
+ * for no frames at all: the machine belongs to the export.
+ */
 export function setExportClockMode(on: boolean): void {
+  if (exportRunning === on) return;
   exportRunning = on;
+  for (const listener of [...exportModeListeners]) listener(on);
+}
+
+/** Called when an export starts or ends. */
+export function onExportClockMode(listener: (running: boolean) => void): () => void {
+  exportModeListeners.add(listener);
+  return () => exportModeListeners.delete(listener);
 }
 
 export function isExportClockMode(): boolean {

@@ -35,6 +35,25 @@ export class PreviewRenderer {
     this.livePosition = position ? { x: position.x, y: position.y } : { x: 0.88, y: 0.85 };
   }
 
+  /**
+   * No spring moves visibly any more: a frame drawn now would look like the
+   * last one (given the same clock). Canvas pixels for the positions, a ten
+   * thousandth for the zoom, a thousandth for the scale and opacity.
+   */
+  isSettled(): boolean {
+    const { camera, cursor } = this.motion;
+    return (
+      camera.zoom.isAtRest(1e-4) &&
+      camera.centerX.isAtRest(0.02) &&
+      camera.centerY.isAtRest(0.02) &&
+      cursor.x.isAtRest(0.02) &&
+      cursor.y.isAtRest(0.02) &&
+      cursor.scale.isAtRest(1e-3) &&
+      this.webcamSprings.opacity.isAtRest(1e-3) &&
+      this.webcamSprings.slide.isAtRest(0.02)
+    );
+  }
+
   forgetCursor(): void {
     this.motion.lastPoint = null;
   }

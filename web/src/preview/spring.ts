@@ -41,6 +41,15 @@ export class Spring {
     this.target = value;
   }
 
+  /**
+   * Close enough to its target, and slow enough, that further steps change
+   * nothing that can be seen; `tolerance` is in the spring's own unit (per
+   * second for the velocity, ten times looser).
+   */
+  isAtRest(tolerance: number): boolean {
+    return Math.abs(this.current - this.target) < tolerance && Math.abs(this.velocity) < tolerance * 10;
+  }
+
   /** Semi-implicit Euler: the new velocity moves the value. Nothing is clamped or snapped. */
   update(dt = 1 / 60): number {
     const { mass, stiffness, damping } = this.config;

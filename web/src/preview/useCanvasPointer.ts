@@ -19,6 +19,8 @@ export interface PointerCallbacks {
   config: LookConfig;
   onAddKeyframeAtPosition?: (focalX: number, focalY: number) => void;
   onWebcamMove?: (position: WebcamPosition) => void;
+  /** The webcam moved under the pointer (or was let go): the preview draws it there. */
+  onDragMove?: () => void;
 }
 
 function canvasPoint(canvas: HTMLCanvasElement, clientX: number, clientY: number): Point {
@@ -49,10 +51,12 @@ export function useCanvasPointer(
         event.stopPropagation();
         renderer.dragging = true;
         renderer.grab = { x: point.x - box.x, y: point.y - box.y };
+        latest.current.onDragMove?.();
         document.body.style.cursor = 'grabbing';
         canvas.style.cursor = 'grabbing';
         const move = (e: MouseEvent) => {
           renderer.livePosition = draggedWebcamPosition(canvasPoint(canvas, e.clientX, e.clientY), renderer.grab, latest.current.config);
+          latest.current.onDragMove?.();
         };
         const up = () => {
           endDrag.current?.();
@@ -62,6 +66,7 @@ export function useCanvasPointer(
           window.removeEventListener('mousemove', move);
           window.removeEventListener('mouseup', up);
           renderer.dragging = false;
+          latest.current.onDragMove?.();
           document.body.style.cursor = '';
           canvas.style.cursor = 'grab';
           endDrag.current = null;

@@ -1,11 +1,19 @@
-// The preview's frame loop: one step per animation frame (a 1000/60 ms timer
-// while a native export runs), reading the newest properties every step.
-import { type MutableRefObject, useEffect } from 'react';
+// The preview's frame loop, drawn on demand: a frame is drawn when something
+// asks for one (see StudioCanvas: a property, a seek or scrub, a new video
+// frame, a drag, a loaded image, a resize, the end of an export), and frames
+// follow each other only while the clock plays or a spring still moves. A
+// frame that would come out identical to the last is never drawn, so a paused
+// editor asks for no animation frames at all. While a native export runs
+// nothing is drawn or reported and no frame is asked for.
+import { type MutableRefObject, useEffect, useRef } from 'react';
 
 import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent } from '../project/model/types';
+import { setDrawingScale } from './drawingScale';
+import { DemandLoop } from './frameDemand';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from './geometry';
 import type { MediaRegistry } from './PreviewMedia';
 import type { PlaybackClock } from './playback';
-import { isExportClockMode } from './previewClock';
+import { isExportClockMode, onExportClockMode } from './previewClock';
 import type { PreviewRenderer } from './previewRenderer';
 
 /** What the loop reads of the canvas's properties at every step. */
@@ -27,54 +35,68 @@ export interface PreviewLoopParts {
   registry: MediaRegistry;
 }
 
-const EXPORT_TICK_MS = 1000 / 60;
+/**
+ * Draws one frame: the composition keeps its 1920 x 1080 coordinates, scaled
+ * by the context's transform onto a backing store of the pixels shown.
+ */
+function drawStep(parts: PreviewLoopParts, nowMs: number, resumed: boolean): boolean {
+  if (isExportClockMode()) return false;
+  const { canvasRef, propsRef, clock, renderer, registry } = parts;
+  // After a still spell the first step measures its time from now.
+  if (resumed) clock.restart(nowMs);
+  const props = propsRef.current;
+  const result = clock.step(nowMs, {
+    scenes: props.scenes ?? [],
+    cuts: props.cuts ?? [],
+    previewCutRange: props.previewCutRange,
+    exportRunning: false,
+  });
+  if (result.kind !== 'frame') return false;
+  const canvas = canvasRef.current;
+  const ctx = canvas && canvas.width > 0 && canvas.height > 0 ? canvas.getContext('2d') : null;
+  if (ctx && canvas) {
+    try {
+      const scale = canvas.width / CANVAS_WIDTH;
+      ctx.setTransform(scale, 0, 0, canvas.height / CANVAS_HEIGHT, 0, 0);
+      setDrawingScale(ctx, scale);
+      renderer.render(
+        ctx,
+        result,
+        { video: registry.videos.get(result.current.scene.id) ?? null, webcam: registry.webcamElement },
+        {
+          config: props.config ?? {},
+          keyframes: props.keyframes ?? [],
+          trackingEvents: props.trackingEvents ?? [],
+          activeShortcut: props.activeShortcut ?? '',
+        },
+      );
+    } catch (error) {
+      console.error('[StudioCanvas] Frame drawing failed:', error);
+    }
+  }
+  return clock.playing || !renderer.isSettled();
+}
 
-/** Restarts whenever `restartKeys` change; the springs, clock and current scene carry over. */
-export function usePreviewLoop(parts: PreviewLoopParts, restartKeys: unknown[]): void {
+/** Runs the loop for the preview's life; returns the stable function that asks for a frame. */
+export function usePreviewLoop(parts: PreviewLoopParts): () => void {
+  const latest = useRef(parts);
+  latest.current = parts;
+  const loopRef = useRef<DemandLoop | null>(null);
+  const invalidate = useRef(() => loopRef.current?.invalidate()).current;
+
   useEffect(() => {
-    const { canvasRef, propsRef, clock, renderer, registry } = parts;
-    let frame = 0;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    let stopped = false;
-    const tick = () => {
-      if (stopped) return;
-      const props = propsRef.current;
-      const scenes = props.scenes ?? [];
-      const result = clock.step(performance.now(), {
-        scenes,
-        cuts: props.cuts ?? [],
-        previewCutRange: props.previewCutRange,
-        exportRunning: isExportClockMode(),
-      });
-      if (result.kind === 'suspended') {
-        timer = setTimeout(tick, EXPORT_TICK_MS);
-        return;
-      }
-      const ctx = canvasRef.current?.getContext('2d');
-      if (result.kind === 'frame' && ctx) {
-        try {
-          renderer.render(ctx, result, {
-            video: registry.videos.get(result.current.scene.id) ?? null,
-            webcam: registry.webcamElement,
-          }, {
-            config: props.config ?? {},
-            keyframes: props.keyframes ?? [],
-            trackingEvents: props.trackingEvents ?? [],
-            activeShortcut: props.activeShortcut ?? '',
-          });
-        } catch (error) {
-          console.error('[StudioCanvas] Frame drawing failed:', error);
-        }
-      }
-      frame = requestAnimationFrame(tick);
-    };
-    clock.restart(performance.now());
-    tick();
+    const loop = new DemandLoop((nowMs, resumed) => drawStep(latest.current, nowMs, resumed));
+    loopRef.current = loop;
+    const stopExportWatch = onExportClockMode((running) => {
+      if (!running) loop.invalidate();
+    });
+    loop.invalidate();
     return () => {
-      stopped = true;
-      cancelAnimationFrame(frame);
-      if (timer !== undefined) clearTimeout(timer);
+      stopExportWatch();
+      loop.stop();
+      if (loopRef.current === loop) loopRef.current = null;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, restartKeys);
+  }, []);
+
+  return invalidate;
 }

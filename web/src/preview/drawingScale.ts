@@ -1,0 +1,17 @@
+// The preview draws the 1920 x 1080 composition through a scaling transform
+// onto a store of the pixels shown. Shadow blurs and offsets and filter radii
+// ignore the transform (they are device pixels), so the drawing gives them in
+// composition pixels through `compositionPx` and they keep their size relative
+// to the picture at every display size.
+
+const scales = new WeakMap<CanvasRenderingContext2D, number>();
+
+/** Device pixels per composition pixel on this context (1 unless set). */
+export function setDrawingScale(ctx: CanvasRenderingContext2D, scale: number): void {
+  scales.set(ctx, Number.isFinite(scale) && scale > 0 ? scale : 1);
+}
+
+/** A shadow or filter length of the composition, in the device pixels the context uses for it. */
+export function compositionPx(ctx: CanvasRenderingContext2D, px: number): number {
+  return px * (scales.get(ctx) ?? 1);
+}

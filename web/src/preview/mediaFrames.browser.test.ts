@@ -1,0 +1,70 @@
+import { afterEach, describe, expect, it } from 'vitest';
+
+import { watchVideoFrames } from './mediaFrames';
+
+/** A short webm made in the page, so the test needs no media file. */
+async function recordClip(durationMs: number): Promise<string> {
+  const canvas = document.createElement('canvas');
+  canvas.width = 160;
+  canvas.height = 90;
+  const ctx = canvas.getContext('2d')!;
+  const recorder = new MediaRecorder(canvas.captureStream(30), { mimeType: 'video/webm;codecs=vp8' });
+  const chunks: Blob[] = [];
+  recorder.ondataavailable = (e) => chunks.push(e.data);
+  let hue = 0;
+  const paint = setInterval(() => {
+    ctx.fillStyle = `hsl(${(hue += 10)}, 80%, 50%)`;
+    ctx.fillRect(0, 0, 160, 90);
+  }, 20);
+  const stopped = new Promise((r) => (recorder.onstop = r));
+  recorder.start();
+  await new Promise((r) => setTimeout(r, durationMs));
+  recorder.stop();
+  await stopped;
+  clearInterval(paint);
+  return URL.createObjectURL(new Blob(chunks, { type: 'video/webm' }));
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const once = (target: EventTarget, name: string) => new Promise((r) => target.addEventListener(name, r, { once: true }));
+
+let video: HTMLVideoElement | null = null;
+afterEach(() => {
+  video?.remove();
+  video = null;
+});
+
+describe('watchVideoFrames on a hidden player', () => {
+  it('hears every presented frame while playing, a paused seek, and nothing once stopped', async () => {
+    const url = await recordClip(2000);
+    video = document.createElement('video');
+    // Hidden as the preview hides its players.
+    Object.assign(video.style, { position: 'fixed', left: '0', top: '0', width: '1px', height: '1px', opacity: '0', pointerEvents: 'none' });
+    video.muted = true;
+    video.src = url;
+    document.body.appendChild(video);
+    await once(video, 'loadeddata');
+
+    let pictures = 0;
+    const stop = watchVideoFrames(video, () => pictures++);
+    await video.play();
+    await sleep(1000);
+    video.pause();
+    // A 30 fps clip presents about 30 frames a second; events alone would give one or two.
+    expect(pictures).toBeGreaterThan(10);
+
+    await sleep(100);
+    const beforeSeek = pictures;
+    video.currentTime = 0.2;
+    await once(video, 'seeked');
+    await sleep(100);
+    expect(pictures).toBeGreaterThan(beforeSeek);
+
+    stop();
+    const stoppedAt = pictures;
+    await video.play();
+    await sleep(300);
+    expect(pictures).toBe(stoppedAt);
+    URL.revokeObjectURL(url);
+  }, 20_000);
+});

@@ -1,0 +1,34 @@
+// New pictures from a hidden player: each frame the player presents
+// (requestVideoFrameCallback), and the events after which its picture changed
+// (data loaded, a seek done, playback started, a new size). The preview draws
+// on these instead of on every animation frame.
+
+type FrameCallbackVideo = HTMLVideoElement & {
+  requestVideoFrameCallback?: (callback: () => void) => number;
+  cancelVideoFrameCallback?: (handle: number) => void;
+};
+
+const PICTURE_EVENTS = ['loadeddata', 'seeked', 'playing', 'resize', 'emptied'] as const;
+
+/** Calls `onPicture` whenever the player's picture may have changed; returns the function that stops. */
+export function watchVideoFrames(video: HTMLVideoElement, onPicture: () => void): () => void {
+  const v = video as FrameCallbackVideo;
+  let handle: number | null = null;
+  let stopped = false;
+  const arm = () => {
+    if (stopped || typeof v.requestVideoFrameCallback !== 'function') return;
+    handle = v.requestVideoFrameCallback(() => {
+      handle = null;
+      onPicture();
+      arm();
+    });
+  };
+  for (const name of PICTURE_EVENTS) video.addEventListener(name, onPicture);
+  arm();
+  return () => {
+    stopped = true;
+    for (const name of PICTURE_EVENTS) video.removeEventListener(name, onPicture);
+    if (handle !== null && typeof v.cancelVideoFrameCallback === 'function') v.cancelVideoFrameCallback(handle);
+    handle = null;
+  };
+}
