@@ -21,6 +21,7 @@
 #include "host/save_name.h"
 #include "host/window_changes.h"
 #include "platform/file_manager.h"
+#include "platform/known_folders.h"
 
 namespace tavlet::host {
 namespace {
@@ -195,9 +196,14 @@ void serve_dialog(Call& call, std::string_view name) {
   }
   auto* dialog = new QFileDialog(parent, to_qstring(string_arg(options, "title")));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  if (const std::string start = string_arg(options, "defaultPath"); !start.empty()) {
-    dialog->selectFile(to_qstring(start));
+  // A bare name starts in the Videos folder (the home folder without one).
+  std::optional<std::string> start_folder = platform::known_folder(platform::KnownFolder::Videos);
+  if (std::error_code ec; !start_folder || !fs::is_directory(*start_folder, ec)) {
+    start_folder = platform::known_folder(platform::KnownFolder::Home);
   }
+  const std::string start = dialog_start_path(string_arg(options, "defaultPath"), start_folder);
+  if (start.ends_with('/')) dialog->setDirectory(to_qstring(start));
+  else if (!start.empty()) dialog->selectFile(to_qstring(start));
   if (const QString filters = dialog_filters(options); !filters.isEmpty()) dialog->setNameFilter(filters);
   const bool save = name == "save";
   const bool directory = !save && options.value("directory", false) == true;

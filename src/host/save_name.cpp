@@ -48,4 +48,11 @@ std::string with_filter_extension(std::string_view path, std::string_view name_f
   return result + extensions.front();
 }
 
+std::string dialog_start_path(std::string_view default_path, const std::optional<std::string>& start_folder) {
+  if (default_path.starts_with('/') || !start_folder || start_folder->empty()) return std::string(default_path);
+  std::string start = *start_folder;
+  if (!start.ends_with('/')) start += '/';
+  return start + std::string(default_path);
+}
+
 }  // namespace tavlet::host

@@ -32,5 +32,14 @@ TEST(SaveName, TheChosenFiltersExtensionIsAddedWhenMissing) {
   }
 }
 
+TEST(SaveName, ADialogStartsInTheGivenFolderUnlessItsDefaultPathIsAbsolute) {
+  const std::optional<std::string> videos = "/home/u/Videos";
+  EXPECT_EQ(dialog_start_path("Tavlet_1080p_60fps.mp4", videos), "/home/u/Videos/Tavlet_1080p_60fps.mp4");
+  EXPECT_EQ(dialog_start_path("", videos), "/home/u/Videos/");
+  EXPECT_EQ(dialog_start_path("/mnt/exports/clip.mp4", videos), "/mnt/exports/clip.mp4");
+  EXPECT_EQ(dialog_start_path("clip.mp4", std::string("/")), "/clip.mp4");
+  EXPECT_EQ(dialog_start_path("clip.mp4", std::nullopt), "clip.mp4");
+}
+
 }  // namespace
 }  // namespace tavlet::host

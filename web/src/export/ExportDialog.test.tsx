@@ -82,6 +82,7 @@ function progress(frame: number, total = 5) {
 }
 
 beforeEach(() => {
+  localStorage.clear();
   ipc = installFakeIpc();
   run = deferred<string>();
   ipc.answers.set('plugin:dialog|save', () => Promise.resolve(OUTPUT));
@@ -142,6 +143,36 @@ describe('ExportDialog with the export handler', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Open Video' }));
     await waitFor(() => expect(calls('plugin:opener|reveal_item_in_dir')).toHaveLength(1));
     expect(calls('plugin:opener|reveal_item_in_dir')[0].args).toEqual({ path: OUTPUT });
+    // Whether or not a file manager answers, the page names the folder.
+    await waitFor(() => expect(toast.info).toHaveBeenCalledWith('The video is in /home/me/Videos/Tavlet export'));
+  });
+
+  it('opens one save dialog and starts one export for a double click, and the next dialog in that folder', async () => {
+    const chosen = deferred<string | null>();
+    ipc.answers.set('plugin:dialog|save', () => chosen.promise);
+    render(<Harness />);
+    fireEvent.click(exportButton());
+    fireEvent.click(exportButton());
+    await waitFor(() => expect(exportButton().disabled).toBe(true));
+    fireEvent.click(exportButton());
+    await act(async () => chosen.resolve(OUTPUT));
+    await waitFor(() => expect(calls('start_offline_export')).toHaveLength(1));
+    expect(calls('plugin:dialog|save')).toHaveLength(1);
+    expect(calls('plugin:dialog|save')[0].args).toMatchObject({ options: { defaultPath: 'Tavlet_1080p_60fps.mp4' } });
+
+    await act(async () => run.resolve(OUTPUT));
+    await waitFor(() => expect(screen.getByText('Export Complete')).toBeTruthy());
+    expect(toast.error).not.toHaveBeenCalled();
+
+    // Opened again, the dialog offers the folder the last export went to.
+    cleanup();
+    ipc.answers.set('plugin:dialog|save', () => Promise.resolve(null));
+    render(<Harness />);
+    fireEvent.click(exportButton());
+    await waitFor(() => expect(calls('plugin:dialog|save')).toHaveLength(2));
+    expect(calls('plugin:dialog|save')[1].args).toMatchObject({
+      options: { defaultPath: '/home/me/Videos/Tavlet export/Tavlet_1080p_60fps.mp4' },
+    });
   });
 
   it('after a cancel keeps Export unavailable until the cancelled run has ended', async () => {
@@ -221,7 +252,9 @@ describe('ExportDialog with the export handler', () => {
     await startExport();
     await act(async () => run.resolve(''));
     fireEvent.click(await screen.findByRole('button', { name: 'Open Video' }));
-    await waitFor(() => expect(toast.error).toHaveBeenCalledWith('Could not open file: Not allowed'));
+    await waitFor(() =>
+      expect(toast.error).toHaveBeenCalledWith('Could not open file: Not allowed. The video is in /home/me/Videos/Tavlet export'),
+    );
     // An empty answer shows the path chosen in the save dialog.
     expect(calls('plugin:opener|open_path')[0].args).toEqual({ path: OUTPUT });
   });

@@ -16,7 +16,7 @@ function Footer({ children }: { children: ReactNode }) {
 }
 
 export function ExportDialog(props: ExportDialogProps) {
-  const { state: s, runActive, startExport, cancelExport, openVideo, choose } = useExportDialog(props);
+  const { state: s, runActive, choosingFile, startExport, cancelExport, openVideo, choose } = useExportDialog(props);
   if (!props.isOpen) return null;
   const title = s.isComplete ? 'Export Complete' : s.isExporting ? 'Exporting Video' : 'Export Video';
   const choosing = !s.isExporting && !s.isComplete;
@@ -84,7 +84,7 @@ export function ExportDialog(props: ExportDialogProps) {
             <button type="button" className={plainButton} onClick={props.onClose}>
               Cancel
             </button>
-            <button type="button" className={primaryButton} disabled={runActive} onClick={() => void startExport()}>
+            <button type="button" className={primaryButton} disabled={runActive || choosingFile} onClick={() => void startExport()}>
               <Download className="h-4 w-4" aria-hidden />
               Export
             </button>

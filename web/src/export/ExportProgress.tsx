@@ -1,5 +1,7 @@
 // Progress of the export: status line and percent, the bar, and below it the
-// written file's path, or the remaining time and render speed.
+// written file's path, or the remaining time and render speed. Nothing here
+// moves between progress reports (no spinning icon, no animated bar), so while
+// an export takes the machine the page repaints only when the numbers change.
 import { Check, Clock, Sparkles } from 'lucide-react';
 import { formatRemaining } from './exportDialogModel';
 
@@ -20,7 +22,7 @@ export function ExportProgress(p: ExportProgressProps) {
           {p.isComplete ? (
             <Check className="h-4 w-4 shrink-0 text-emerald-400" aria-hidden />
           ) : (
-            <Sparkles className="h-4 w-4 shrink-0 animate-spin text-violet-400" aria-hidden />
+            <Sparkles className="h-4 w-4 shrink-0 text-violet-400" aria-hidden />
           )}
           <span className="truncate" data-testid="export-status">
             {p.isComplete ? 'Video exported successfully!' : p.statusText || 'Rendering video...'}
@@ -38,7 +40,7 @@ export function ExportProgress(p: ExportProgressProps) {
         aria-valuenow={p.percent}
       >
         <div
-          className={`h-full rounded-full transition-all duration-300 ${
+          className={`h-full rounded-full ${
             p.isComplete
               ? 'bg-gradient-to-r from-emerald-500 to-teal-500'
               : 'bg-gradient-to-r from-violet-500 via-indigo-500 to-cyan-500'

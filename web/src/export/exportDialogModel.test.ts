@@ -3,6 +3,8 @@ import {
   applyProgress,
   defaultFileName,
   exportButtonState,
+  exportSavePath,
+  folderOf,
   exportChoices,
   exportOutcome,
   formatRemaining,
@@ -39,6 +41,26 @@ describe('export dialog texts and defaults', () => {
   });
 });
 
+describe('where the save dialog starts', () => {
+  it.each([
+    [null, 'Tavlet_1080p_60fps.mp4'],
+    ['', 'Tavlet_1080p_60fps.mp4'],
+    ['relative/place', 'Tavlet_1080p_60fps.mp4'],
+    ['/home/ana/Exports', '/home/ana/Exports/Tavlet_1080p_60fps.mp4'],
+    ['/home/ana/Exports/', '/home/ana/Exports/Tavlet_1080p_60fps.mp4'],
+  ])('after an export into %o', (dir, path) => {
+    expect(exportSavePath(dir, 'Tavlet_1080p_60fps.mp4')).toBe(path);
+  });
+
+  it.each([
+    ['/home/ana/Exports/talk.mp4', '/home/ana/Exports'],
+    ['/talk.mp4', '/'],
+    ['talk.mp4', ''],
+  ])('the folder of %s', (path, folder) => {
+    expect(folderOf(path)).toBe(folder);
+  });
+});
+
 describe('applyProgress', () => {
   const start = 1_000_000;
   it.each<[string, Parameters<typeof applyProgress>[1], ProgressView, number, Partial<ProgressView>]>([
@@ -50,6 +72,8 @@ describe('applyProgress', () => {
     ['null speed is 0', { progressPercent: 5, currentFrame: 1, totalFrames: 20, renderFps: null, etaSecs: 0 }, idle, 0, { renderSpeed: 0 }],
     ['nothing to estimate keeps the last time', { progressPercent: 0, currentFrame: 0, totalFrames: 0, renderFps: 0, etaSecs: 0 }, { ...idle, remainingSecs: 17 }, 5000, { remainingSecs: 17, percent: 0 }],
     ['missing payload', undefined, idle, 0, { percent: 0, renderSpeed: 0, statusText: 'Rendering frame 0' }],
+    ['the last second keeps the estimate before it', { progressPercent: 99, currentFrame: 599, totalFrames: 600, renderFps: 60, etaSecs: 0 }, { ...idle, remainingSecs: 1 }, 10_000, { remainingSecs: 1, percent: 99 }],
+    ['an eta below half a second keeps the estimate before it', { progressPercent: 99, currentFrame: 599, totalFrames: 600, renderFps: 60, etaSecs: 0.3 }, { ...idle, remainingSecs: 2 }, 0, { remainingSecs: 2 }],
   ])('%s', (_name, payload, view, elapsedMs, expected) => {
     expect(applyProgress(view, payload, start, start + elapsedMs)).toMatchObject(expected);
   });

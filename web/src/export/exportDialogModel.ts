@@ -44,6 +44,26 @@ export function defaultFileName(resolution: string, fps: number): string {
   return `Tavlet_${resolution}_${fps}fps.mp4`;
 }
 
+/** Web-storage key of the folder the last export was written to. */
+export const LAST_EXPORT_DIR_KEY = 'tv_last_export_dir';
+
+/**
+ * The save dialog's default path: the file name in the last export's folder;
+ * a bare name otherwise, which the dialog places in the Videos folder.
+ */
+export function exportSavePath(lastExportDir: string | null, fileName: string): string {
+  const folder = (lastExportDir ?? '').replace(/\\/g, '/').replace(/\/+$/, '');
+  return folder.startsWith('/') ? `${folder}/${fileName}` : fileName;
+}
+
+/** The folder of a written file ("/" for a file at the root); empty for a bare name. */
+export function folderOf(path: string): string {
+  const slashed = path.replace(/\\/g, '/');
+  const cut = slashed.lastIndexOf('/');
+  if (cut < 0) return '';
+  return cut === 0 ? '/' : slashed.slice(0, cut);
+}
+
 export function formatRemaining(secs: number): string {
   if (!(secs > 0)) return 'Calculating...';
   const m = Math.floor(secs / 60);
@@ -77,13 +97,17 @@ export function applyProgress(
   const progress = isNumber(p.progressPercent) ? p.progressPercent : 0;
   const current = p.currentFrame ?? 0;
   const total = isNumber(p.totalFrames) ? p.totalFrames : 0;
-  let remainingSecs = view.remainingSecs;
+  // The native estimate, else one from the elapsed time. An estimate that
+  // rounds to nothing (the last second) keeps the one before it, so the view
+  // never falls back to "Calculating..." near the end.
+  let estimate = 0;
   if (isNumber(p.etaSecs) && p.etaSecs > 0) {
-    remainingSecs = Math.round(p.etaSecs);
+    estimate = Math.round(p.etaSecs);
   } else if (progress > 0 && startedAt > 0) {
     const elapsed = (now - startedAt) / 1000;
-    remainingSecs = Math.max(0, Math.round((elapsed / progress) * 100 - elapsed));
+    estimate = Math.round((elapsed / progress) * 100 - elapsed);
   }
+  const remainingSecs = estimate > 0 ? estimate : view.remainingSecs;
   return {
     percent: Math.min(99, Math.max(0, Math.round(progress))),
     renderSpeed: isNumber(p.renderFps) ? p.renderFps : 0,

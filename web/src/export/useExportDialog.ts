@@ -7,7 +7,17 @@ import { saveDialog } from '../api/dialogs';
 import { openPath, revealItemInDir } from '../api/opener';
 import { dispatchWindowEvent, onWindowEvent, type ExportRequest } from '../api/windowEvents';
 import { useNativeExportActive } from './exportActivity';
-import { applyProgress, defaultFileName, exportChoices, exportOutcome, type ExportChoices, type ProgressView } from './exportDialogModel';
+import {
+  applyProgress,
+  defaultFileName,
+  exportChoices,
+  exportOutcome,
+  exportSavePath,
+  folderOf,
+  LAST_EXPORT_DIR_KEY,
+  type ExportChoices,
+  type ProgressView,
+} from './exportDialogModel';
 
 /**
  * The editor's values the dialog starts from: the trim range, its quality and
@@ -46,6 +56,24 @@ function initialState(props: ExportDialogProps): ExportDialogState {
   };
 }
 
+function readLastExportDir(): string | null {
+  try {
+    return localStorage.getItem(LAST_EXPORT_DIR_KEY);
+  } catch {
+    return null;
+  }
+}
+
+function rememberExportDir(path: string): void {
+  const folder = folderOf(path);
+  if (!folder) return;
+  try {
+    localStorage.setItem(LAST_EXPORT_DIR_KEY, folder);
+  } catch {
+    // Storage refused: the next dialog starts in the Videos folder.
+  }
+}
+
 function errorText(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
@@ -61,6 +89,11 @@ function nextRequestId(): string {
 export function useExportDialog(props: ExportDialogProps) {
   const [state, setState] = useState(() => initialState(props));
   const requestId = useRef<string | null>(null);
+  // One activation of Export at a time, from the press until the save
+  // dialog has answered: a double click opens one dialog and starts one export.
+  const activation = useRef(false);
+  const chosenPath = useRef('');
+  const [choosingFile, setChoosingFile] = useState(false);
   const runActive = useNativeExportActive();
 
   const { isOpen, resolution, fps, enhanceAudio, noiseReduction, volumeBoost } = props;
@@ -84,8 +117,9 @@ export function useExportDialog(props: ExportDialogProps) {
   }, [isOpen, resolution, fps, enhanceAudio, noiseReduction, volumeBoost]);
 
   useEffect(() => {
-    // Events of another request (an earlier, cancelled one) are not ours.
-    const ours = (id: string | undefined) => id === undefined || id === requestId.current;
+    // Only the request this dialog started: events of another (an earlier,
+    // cancelled one, or one started elsewhere) are not ours.
+    const ours = (id: string | undefined) => id !== undefined && id === requestId.current;
     const stopProgress = onWindowEvent('offline-export-progress', (detail) => {
       if (!ours(detail?.requestId)) return;
       setState((prev) => ({ ...prev, ...applyProgress(prev, detail, prev.startedAt, Date.now()) }));
@@ -99,7 +133,8 @@ export function useExportDialog(props: ExportDialogProps) {
         }
         return { ...prev, isExporting: false, lastError: outcome.kind === 'failed' ? outcome.text : '' };
       });
-      const outcome = exportOutcome(detail, '');
+      const outcome = exportOutcome(detail, chosenPath.current);
+      if (outcome.kind === 'done') rememberExportDir(outcome.path);
       if (outcome.kind === 'cancelled') toast.info('Export cancelled');
       else if (outcome.kind === 'failed') toast.error(`Export failed: ${outcome.text}`);
       else {
@@ -114,18 +149,22 @@ export function useExportDialog(props: ExportDialogProps) {
   }, []);
 
   const startExport = async () => {
+    if (activation.current || runActive) return;
+    activation.current = true;
+    setChoosingFile(true);
     console.log('[ExportModal] Start Export clicked!');
     toast.loading('Preparing save dialog...', { id: 'save-dialog' });
     try {
       const path = await saveDialog({
         title: 'Save Exported Video',
-        defaultPath: defaultFileName(state.chosenResolution, state.chosenFps),
+        defaultPath: exportSavePath(readLastExportDir(), defaultFileName(state.chosenResolution, state.chosenFps)),
         filters: [{ name: 'MP4 Video', extensions: ['mp4'] }],
       });
       toast.dismiss('save-dialog');
       if (!path) return;
       const id = nextRequestId();
       requestId.current = id;
+      chosenPath.current = path;
       setState((prev) => ({
         ...prev,
         isExporting: true,
@@ -159,6 +198,9 @@ export function useExportDialog(props: ExportDialogProps) {
       toast.dismiss('save-dialog');
       toast.error(`Save dialog error: ${errorText(error)}`);
       setState((prev) => ({ ...prev, isExporting: false }));
+    } finally {
+      activation.current = false;
+      setChoosingFile(false);
     }
   };
 
@@ -180,25 +222,23 @@ export function useExportDialog(props: ExportDialogProps) {
     // The path goes to the file manager exactly as the export wrote it.
     const path = state.finishedPath;
     if (!path) return;
+    // Said every time: with no file manager to answer the user still learns where the file is.
+    const where = `The video is in ${folderOf(path) || path}`;
     try {
-      const reveal = revealItemInDir(path);
-      try {
-        await reveal;
-      } catch (error) {
-        console.warn('Reveal failed, trying openPath:', error);
-        const open = openPath(path);
-        try {
-          await open;
-        } catch (openError) {
-          toast.error(`Could not open file: ${errorText(openError)}`);
-        }
-      }
+      await revealItemInDir(path);
+      toast.info(where);
     } catch (error) {
-      toast.error(`Opener plugin error: ${errorText(error)}`);
+      console.warn('Reveal failed, trying openPath:', error);
+      try {
+        await openPath(path);
+        toast.info(where);
+      } catch (openError) {
+        toast.error(`Could not open file: ${errorText(openError)}. ${where}`);
+      }
     }
   };
 
   const choose = (change: Partial<ExportChoices>) => setState((prev) => ({ ...prev, ...change }));
 
-  return { state, runActive, startExport, cancelExport, openVideo, choose };
+  return { state, runActive, choosingFile, startExport, cancelExport, openVideo, choose };
 }
