@@ -1,0 +1,449 @@
+// The editor in the real program, driven over its remote-debugging port:
+//
+// - idle cores of the program and its web processes (utime + stime from
+//   /proc of the program and every QtWebEngineProcess below it) in record mode
+//   right after start, and in edit mode with a recording open and paused;
+// - playback: frames the preview draws per second (one "player-time-update"
+//   per drawn frame) and frames the video presents, for a 20 s 1080p30
+//   recording with clicks and their zooms, with a wallpaper, a linear
+//   gradient, a radial mesh and a solid background;
+// - Space to the first moving frame: from the key event to the first frame
+//   whose clock has moved, and to the first frame drawn after the video
+//   presented a new picture;
+// - the web processes' cores while a native export of that recording runs.
+//
+// Each figure is the median of TAVLET_BENCH_ROUNDS rounds (default 3), printed
+// with its goal. With TAVLET_BASELINE_EXECUTABLE set, that program runs each
+// round right after this one and the ratio of the medians is printed.
+// TAVLET_BENCH_CPUS pins the program (taskset -c, e.g. "4-7"); the machine's
+// load average is printed at the start and the end. Needs DISPLAY; uses the
+// PulseAudio server of the environment when there is one.
+//
+// More sections: every bench/editor/sections/*.mjs is loaded and run after
+// the built-in ones. It exports default { name, async run(bench) } where
+// `bench` offers { executable, baseline, rounds, workDir, startProgram,
+// openSession, makeSession, measureCores, median, report, sleep }, and
+// `report(label, values, unit, goal)` prints a median with its goal (see
+// sections/README.md).
+//
+//   node bench/editor/editor_bench.mjs [path/to/tavlet]
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { createServer } from 'node:net';
+import { loadavg, tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const benchDir = dirname(fileURLToPath(import.meta.url));
+const sourceDir = resolve(benchDir, '../..');
+const { chromium } = createRequire(join(sourceDir, 'tests/e2e/package.json'))('playwright-core');
+
+const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
+const baseline = process.env.TAVLET_BASELINE_EXECUTABLE ? resolve(process.env.TAVLET_BASELINE_EXECUTABLE) : null;
+const rounds = Number(process.env.TAVLET_BENCH_ROUNDS ?? 3);
+const cpus = process.env.TAVLET_BENCH_CPUS ?? '';
+const idleSeconds = Number(process.env.TAVLET_BENCH_IDLE_SECONDS ?? 10);
+const playSeconds = 6;
+const RECORDING_SECONDS = 20;
+
+const GOALS = {
+  idleCores: { text: '<= 0.05 cores', met: (v) => v <= 0.05 },
+  fps: { text: '>= 50 fps', met: (v) => v >= 50 },
+  spaceMs: { text: '<= 150 ms', met: (v) => v <= 150 },
+  exportCores: { text: 'progress only, <= 0.05 cores', met: (v) => v <= 0.05 },
+};
+
+// Backgrounds played: the inspector's category tab and preset button.
+const BACKGROUNDS = [
+  { label: 'wallpaper (Amber Satin)', tab: null, preset: null },
+  { label: 'linear gradient (Sequoia Sunset)', tab: 'Modern', preset: 'Sequoia Sunset' },
+  { label: 'radial mesh (Signature Mesh)', tab: 'Mesh', preset: 'Signature Mesh' },
+  { label: 'solid (Matte Solid)', tab: 'Dark', preset: 'Matte Solid' },
+];
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const step = (text) => process.stderr.write(`[editor bench] ${text}\n`);
+const median = (values) => {
+  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// ---- CPU of the program and its web processes --------------------------------
+
+const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
+
+function readStat(pid) {
+  try {
+    const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const close = text.lastIndexOf(')');
+    const comm = text.slice(text.indexOf('(') + 1, close);
+    const fields = text.slice(close + 2).split(' ');
+    // Fields after the name: state(0) ppid(1) ... utime(11) stime(12).
+    return { pid, comm, ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) };
+  } catch {
+    return null;
+  }
+}
+
+/** The program and every QtWebEngineProcess below it (the name is cut to 15 characters in /proc). */
+function programProcesses(rootPid, { webOnly = false } = {}) {
+  const all = readdirSync('/proc').filter((name) => /^\d+$/.test(name)).map((name) => readStat(Number(name))).filter(Boolean);
+  const children = new Map();
+  for (const p of all) {
+    if (!children.has(p.ppid)) children.set(p.ppid, []);
+    children.get(p.ppid).push(p);
+  }
+  const found = [];
+  const walk = (pid) => {
+    for (const child of children.get(pid) ?? []) {
+      if (child.comm.startsWith('QtWebEngineProc')) found.push(child);
+      walk(child.pid);
+    }
+  };
+  const root = all.find((p) => p.pid === rootPid);
+  if (root && !webOnly) found.push(root);
+  walk(rootPid);
+  return found;
+}
+
+function ticksOf(rootPid, options) {
+  return new Map(programProcesses(rootPid, options).map((p) => [p.pid, p.ticks]));
+}
+
+/** Cores used over `seconds` (CPU seconds per second), while `during` runs when given. */
+async function measureCores(rootPid, seconds, options = {}) {
+  const before = ticksOf(rootPid, options);
+  const started = performance.now();
+  if (options.during) await options.during();
+  else await sleep(seconds * 1000);
+  const elapsed = (performance.now() - started) / 1000;
+  const after = ticksOf(rootPid, options);
+  let ticks = 0;
+  for (const [pid, t] of after) ticks += t - (before.get(pid) ?? 0);
+  return { cores: ticks / CLOCK_TICKS / elapsed, cpuSeconds: ticks / CLOCK_TICKS, seconds: elapsed };
+}
+
+// ---- The recording -----------------------------------------------------------
+
+/** A tracking file: the cursor sweeping across the screen, and a click every 4 s from 1 s on. */
+function trackingText(durationMs) {
+  const events = [];
+  for (let t = 0; t <= durationMs; t += 50) {
+    const x = 0.5 + 0.35 * Math.sin(t / 1700);
+    const y = 0.5 + 0.3 * Math.cos(t / 2300);
+    events.push({ timestamp_ms: t, event_type: { type: 'mouse_move', x: Math.round(x * 1920), y: Math.round(y * 1080), x_ratio: x, y_ratio: y, cursor_type: 'arrow' } });
+    if (t % 4000 === 1000) {
+      events.push({
+        timestamp_ms: t,
+        event_type: { type: 'click', button: 'left', action: 'press', x: Math.round(x * 1920), y: Math.round(y * 1080), x_ratio: x, y_ratio: y, zoom_trigger: true, zoom_factor: 1.6, cursor_type: 'arrow' },
+      });
+    }
+  }
+  return JSON.stringify(events, null, 2);
+}
+
+/** A session folder holding a 1080p30 recording with sound and its input events. */
+function makeSession(folder, seconds = RECORDING_SECONDS) {
+  mkdirSync(folder, { recursive: true });
+  execFileSync('ffmpeg', ['-v', 'error', '-y',
+    '-f', 'lavfi', '-i', `testsrc2=s=1920x1080:r=30:d=${seconds}`,
+    '-f', 'lavfi', '-i', `sine=f=440:d=${seconds}`,
+    '-c:v', 'libx264', '-preset', 'veryfast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest',
+    join(folder, 'muxed_screen.mp4')]);
+  writeFileSync(join(folder, 'tracking_events.json'), trackingText(seconds * 1000));
+  return folder;
+}
+
+// ---- The program -------------------------------------------------------------
+
+/** Starts `program` with its own data folder and Videos folder; resolves once the main page is up. */
+async function startProgram(program, home) {
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  };
+  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  const [command, args] = cpus ? ['taskset', ['-c', cpus, program]] : [program, []];
+  const child = spawn(command, args, { env, stdio: 'ignore' });
+  const exited = new Promise((r) => child.on('exit', r));
+  let browser;
+  const stop = async () => {
+    await browser?.close().catch(() => {});
+    child.kill('SIGTERM');
+    const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+    await exited;
+    clearTimeout(timer);
+  };
+  try {
+    const deadline = Date.now() + 60_000;
+    while (Date.now() < deadline) {
+      try {
+        if ((await fetch(`http://127.0.0.1:${port}/json/version`)).ok) break;
+      } catch {}
+      await sleep(100);
+    }
+    browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
+    let main = null;
+    while (!main && Date.now() < deadline) {
+      for (const context of browser.contexts()) {
+        for (const page of context.pages()) {
+          const label = await page.evaluate(() => window.__TAVLET_IPC__?.label ?? null).catch(() => null);
+          if (label === 'main') main = page;
+        }
+      }
+      if (!main) await sleep(200);
+    }
+    if (!main) throw new Error('the main page did not come up within a minute');
+    await main.waitForSelector('#app-shell', { timeout: 30_000 });
+    return { main, pid: child.pid, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+/** Opens the session named `name` from the projects library; resolves in edit mode. */
+async function openSession(main, name) {
+  await main.click('#open-projects-library-btn');
+  await main.getByText(name).first().click({ timeout: 30_000 });
+  await main.waitForSelector('[data-testid=timeline-ruler]', { timeout: 30_000 });
+  await main.waitForFunction(() => {
+    const video = document.querySelector('video[data-scene-id]');
+    return video && video.readyState >= 2;
+  }, null, { timeout: 30_000 });
+}
+
+async function chooseBackground(main, background) {
+  if (!background.tab) return;
+  await main.getByRole('tab', { name: background.tab }).click();
+  await main.getByRole('button', { name: background.preset, exact: true }).click();
+}
+
+/** Seeks to the start with a press on the ruler's left end; leaves the focus on no control. */
+async function rewind(main) {
+  const ruler = main.locator('[data-testid=timeline-ruler]');
+  const box = await ruler.boundingBox();
+  await main.mouse.click(box.x + 1, box.y + box.height / 2);
+  await main.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
+}
+
+/**
+ * Presses Space and times, in the page: from the key event to the first
+ * frame whose clock has moved, and to the first frame drawn after the video
+ * presented a picture of a later time. Then counts the frames drawn and the
+ * pictures presented during `seconds` of playback, and pauses.
+ */
+async function playOnce(main, seconds) {
+  const armed = main.evaluate((playMs) => new Promise((resolvePlay) => {
+    const video = document.querySelector('video[data-scene-id]');
+    const startMedia = video.currentTime;
+    const marks = { key: null, clock: null, picture: null, drawn: null, startMs: null };
+    const drawn = [];
+    let pictures = 0;
+    const onTime = (event) => {
+      const now = performance.now();
+      const t = Number(event.detail?.timeMs);
+      if (marks.key === null) {
+        marks.startMs = t;
+        return;
+      }
+      drawn.push(now);
+      if (marks.clock === null && t > (marks.startMs ?? 0) + 0.5) marks.clock = now;
+      if (marks.picture !== null && marks.drawn === null) marks.drawn = now;
+    };
+    const onPicture = (now, meta) => {
+      if (marks.key !== null && marks.picture === null && meta.mediaTime > startMedia + 0.001) marks.picture = performance.now();
+      pictures++;
+      video.requestVideoFrameCallback(onPicture);
+    };
+    const onKey = (event) => {
+      if (event.code !== 'Space' || marks.key !== null) return;
+      marks.key = event.timeStamp;
+      setTimeout(() => {
+        window.removeEventListener('player-time-update', onTime);
+        window.removeEventListener('keydown', onKey, true);
+        // The first second holds the start; the frame rate is counted after it.
+        const from = marks.key + 1000;
+        const steady = drawn.filter((t) => t >= from);
+        const span = steady.length > 1 ? (steady[steady.length - 1] - steady[0]) / 1000 : 0;
+        resolvePlay({
+          clockMs: marks.clock === null ? null : marks.clock - marks.key,
+          pictureMs: marks.drawn === null ? null : marks.drawn - marks.key,
+          fps: span > 0 ? (steady.length - 1) / span : 0,
+          videoFps: pictures / (playMs / 1000),
+        });
+      }, playMs);
+    };
+    window.addEventListener('player-time-update', onTime);
+    window.addEventListener('keydown', onKey, true);
+    video.requestVideoFrameCallback(onPicture);
+    // A key that never arrives ends the measurement empty rather than never.
+    setTimeout(() => marks.key === null && resolvePlay({ clockMs: null, pictureMs: null, fps: NaN, videoFps: NaN }), playMs + 15_000);
+  }), seconds * 1000);
+  await sleep(200);
+  await main.keyboard.press('Space');
+  const result = await armed;
+  await main.keyboard.press('Space');
+  await sleep(300);
+  return result;
+}
+
+/** The web processes' cores while the open recording exports natively (no dialog: the request goes straight to the page's handler). */
+async function exportCores(main, pid, sessionDir, workDir) {
+  const outputPath = join(workDir, `export-${Date.now()}.mp4`);
+  const finished = main.evaluate(() => new Promise((r) => window.addEventListener('offline-export-finished', (e) => r(e.detail), { once: true })));
+  const measured = await measureCores(pid, 0, {
+    webOnly: true,
+    during: async () => {
+      await main.evaluate(({ sessionDir: dir, outputPath: out, outMs }) => window.dispatchEvent(new CustomEvent('start-offline-export', {
+        detail: { fps: 30, resolution: '1080p', inTimeMs: 0, outTimeMs: outMs, outputPath: out, inputAudioPath: '', sessionDir: dir, enhanceAudio: false, noiseReduction: 0, volumeBoost: 50, requestId: `bench-${Date.now()}` },
+      })), { sessionDir, outputPath, outMs: RECORDING_SECONDS * 1000 });
+      const detail = await finished;
+      if (detail?.error) throw new Error(`export failed: ${detail.error}`);
+    },
+  });
+  rmSync(outputPath, { force: true });
+  return measured;
+}
+
+// ---- Reporting ---------------------------------------------------------------
+
+const results = [];
+
+function report(label, byProgram, unit, goal) {
+  const value = median(byProgram.program ?? []);
+  const parts = [`${label}: ${Number.isFinite(value) ? value.toFixed(unit === 'cores' ? 3 : 1) : 'n/a'} ${unit}`];
+  if (goal) parts.push(`(goal ${goal.text}: ${Number.isFinite(value) && goal.met(value) ? 'met' : 'NOT met'})`);
+  if (byProgram.baseline) {
+    const base = median(byProgram.baseline);
+    parts.push(`| baseline ${Number.isFinite(base) ? base.toFixed(unit === 'cores' ? 3 : 1) : 'n/a'} ${unit}`);
+    if (Number.isFinite(base) && base !== 0 && Number.isFinite(value)) parts.push(`ratio ${(value / base).toFixed(2)}`);
+  }
+  const samples = Object.entries(byProgram).map(([name, v]) => `${name} [${v.map((x) => (Number.isFinite(x) ? x.toFixed(unit === 'cores' ? 3 : 1) : '-')).join(', ')}]`);
+  console.log(`${parts.join(' ')}   ${samples.join(' ')}`);
+  results.push({ label, value, unit });
+}
+
+function collect(store, key, program, value) {
+  store[key] ??= {};
+  (store[key][program] ??= []).push(value);
+}
+
+// ---- Rounds ------------------------------------------------------------------
+
+async function round(name, program, workDir, sessionName, store) {
+  const home = join(workDir, `home-${name}`);
+  const app = await startProgram(program, home);
+  try {
+    // Record mode, as the program starts: nothing open, nothing moves.
+    await sleep(5000);
+    step(`${name}: idle in record mode`);
+    collect(store, 'idle record', name, (await measureCores(app.pid, idleSeconds)).cores);
+
+    step(`${name}: opening the recording`);
+    await openSession(app.main, sessionName);
+    await sleep(5000);
+    step(`${name}: idle in edit mode`);
+    collect(store, 'idle edit', name, (await measureCores(app.pid, idleSeconds)).cores);
+
+    for (const background of BACKGROUNDS) {
+      step(`${name}: playing with ${background.label}`);
+      await chooseBackground(app.main, background);
+      await rewind(app.main);
+      await sleep(1500);
+      const play = await playOnce(app.main, playSeconds);
+      step(`${name}:   ${JSON.stringify(play)}`);
+      collect(store, `fps ${background.label}`, name, play.fps);
+      collect(store, `video fps ${background.label}`, name, play.videoFps);
+      collect(store, 'space clock', name, play.clockMs ?? NaN);
+      collect(store, 'space picture', name, play.pictureMs ?? NaN);
+    }
+
+    await rewind(app.main);
+    await sleep(1500);
+    step(`${name}: exporting`);
+    const sessionDir = join(home, 'Videos', 'Tavlet', sessionName);
+    const exported = await exportCores(app.main, app.pid, sessionDir, workDir);
+    collect(store, 'export web cores', name, exported.cores);
+    collect(store, 'export seconds', name, exported.seconds);
+  } finally {
+    await app.stop();
+  }
+}
+
+function prepareHome(workDir, name, sessionName, recording) {
+  const home = join(workDir, `home-${name}`);
+  mkdirSync(join(home, 'config'), { recursive: true });
+  writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
+  const session = join(home, 'Videos', 'Tavlet', sessionName);
+  rmSync(session, { recursive: true, force: true });
+  mkdirSync(session, { recursive: true });
+  for (const file of ['muxed_screen.mp4', 'tracking_events.json']) {
+    writeFileSync(join(session, file), readFileSync(join(recording, file)));
+  }
+  rmSync(join(home, 'data'), { recursive: true, force: true });
+}
+
+async function main() {
+  if (!process.env.DISPLAY) throw new Error('the editor bench needs an X display (DISPLAY)');
+  const workDir = mkdtempSync(join(tmpdir(), 'tavlet-editor-bench-'));
+  const programs = baseline ? [['program', executable], ['baseline', baseline]] : [['program', executable]];
+  const sessionName = 'Bench_Session';
+  console.log(`editor bench: ${executable}${baseline ? ` against ${baseline}` : ''}, ${rounds} rounds, ` +
+              `${cpus ? `pinned to CPUs ${cpus}` : 'not pinned'}, load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+  try {
+    const recording = makeSession(join(workDir, 'recording'));
+    const store = {};
+    for (let i = 0; i < rounds; ++i) {
+      for (const [name, program] of programs) {
+        prepareHome(workDir, name, sessionName, recording);
+        await round(name, program, workDir, sessionName, store);
+        console.log(`round ${i + 1} ${name} done (load ${loadavg()[0].toFixed(2)})`);
+      }
+    }
+    console.log('');
+    report('idle, record mode (nothing open)', store['idle record'], 'cores', GOALS.idleCores);
+    report('idle, edit mode (recording open, paused)', store['idle edit'], 'cores', GOALS.idleCores);
+    for (const background of BACKGROUNDS) {
+      report(`playback, ${background.label}: frames drawn`, store[`fps ${background.label}`], 'fps', GOALS.fps);
+      report(`playback, ${background.label}: video pictures`, store[`video fps ${background.label}`], 'fps');
+    }
+    report('Space to the first frame with the clock moving', store['space clock'], 'ms', GOALS.spaceMs);
+    report('Space to the first frame drawn with a new video picture', store['space picture'], 'ms', GOALS.spaceMs);
+    report(`export of ${RECORDING_SECONDS} s: web processes`, store['export web cores'], 'cores', GOALS.exportCores);
+    report(`export of ${RECORDING_SECONDS} s: wall time`, store['export seconds'], 's');
+
+    const sectionsDir = join(benchDir, 'sections');
+    let sectionFiles = [];
+    try {
+      sectionFiles = readdirSync(sectionsDir).filter((f) => f.endsWith('.mjs')).sort();
+    } catch {}
+    for (const file of sectionFiles) {
+      const section = (await import(pathToFileURL(join(sectionsDir, file)).href)).default;
+      console.log(`\n${section.name}`);
+      await section.run({ executable, baseline, rounds, workDir, startProgram, openSession, makeSession, measureCores, median, report, sleep });
+    }
+    console.log(`\nload average at the end ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+  } finally {
+    rmSync(workDir, { recursive: true, force: true });
+  }
+}
+
+await main();
