@@ -2,7 +2,7 @@
 // project save accepts a name typed without one.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -30,7 +30,13 @@ async function acceptDialog(title) {
 describe('the save dialog', () => {
   let program;
   const folder = mkdtempSync(join(tmpdir(), 'tavlet-e2e-save-'));
-  before(async () => { program = await startProgram(); });
+  const videos = join(folder, 'Videos');
+  before(async () => {
+    mkdirSync(join(folder, 'config'), { recursive: true });
+    mkdirSync(videos);
+    writeFileSync(join(folder, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
+    program = await startProgram({ env: { XDG_CONFIG_HOME: join(folder, 'config') } });
+  });
   after(async () => {
     await program?.stop();
     rmSync(folder, { recursive: true, force: true });
@@ -50,5 +56,12 @@ describe('the save dialog', () => {
     const saved = await invokeIn(program.pages.main, 'save_project_data', { projectPath: answer.value, projectJson: '{}' });
     assert.deepEqual(saved, { ok: true, value: join(folder, 'myproj.tavletproj') });
     assert.ok(existsSync(join(folder, 'myproj.tavletproj')));
+  });
+
+  it('offers a bare default name in the Videos folder, not in the working directory', async () => {
+    const options = { title: 'Save Exported Video', defaultPath: 'Tavlet_1080p_60fps.mp4', filters: [{ name: 'MP4 Video', extensions: ['mp4'] }] };
+    const picked = invokeIn(program.pages.main, 'plugin:dialog|save', { options });
+    await acceptDialog(options.title);
+    assert.deepEqual(await picked, { ok: true, value: join(videos, 'Tavlet_1080p_60fps.mp4') });
   });
 });
