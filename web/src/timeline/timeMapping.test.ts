@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Cut, Scene } from '../project/model/types';
 import {
   contentWidthPxOf,
@@ -98,5 +98,51 @@ describe('placement', () => {
       [0, 8],
       [8, 18],
     ]);
+  });
+});
+
+describe('the mapping of a cut list', () => {
+  // A small generator, so the lists are the same on every run.
+  function lists(seed: number, count: number, overlapping: boolean): Cut[] {
+    let state = seed;
+    const next = () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const cuts: Cut[] = [];
+    let at = 0;
+    for (let i = 0; i < count; i++) {
+      const start = overlapping ? Math.floor(next() * 600_000) : at + Math.floor(next() * 3000);
+      const end = start + 1 + Math.floor(next() * 2000);
+      at = end;
+      cuts.push(cut(start, end, `c${i}`));
+    }
+    return cuts.reverse(); // not in order: the map sorts once
+  }
+
+  it.each([
+    ['300 merged cuts', lists(7, 300, false)],
+    ['cuts that overlap', lists(11, 40, true)],
+    ['touching cuts', [cut(1000, 2000), cut(2000, 2500), cut(0, 1000)]],
+    ['no cuts', []],
+  ])('%s: the same times as the walk over the sorted list', (_name, cuts) => {
+    const map = createTimeMap(cuts, 3600);
+    for (let t = -500; t <= 3_600_500; t += 977) {
+      expect(map.toEdited(t)).toBe(sourceToEditedTime(t, cuts));
+      expect(map.toSource(t)).toBe(editedToSourceTime(t, cuts, map.totalRecordingMs));
+    }
+    for (const c of cuts) {
+      for (const t of [c.startMs - 1, c.startMs, c.endMs - 1, c.endMs]) {
+        expect(map.toEdited(t)).toBe(sourceToEditedTime(t, cuts));
+        const e = sourceToEditedTime(t, cuts);
+        expect(map.toSource(e)).toBe(editedToSourceTime(e, cuts, map.totalRecordingMs));
+      }
+    }
+  });
+
+  it('sorts the list once, not on every mapping', () => {
+    const cuts = lists(3, 300, false);
+    const sort = vi.spyOn(Array.prototype, 'sort');
+    const map = createTimeMap(cuts, 3600);
+    for (let x = 0; x < 2000; x++) map.toSource(map.toEdited(x * 1800));
+    expect(sort).toHaveBeenCalledTimes(1);
+    sort.mockRestore();
   });
 });

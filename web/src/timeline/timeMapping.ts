@@ -31,10 +31,10 @@ function byStart(cuts: readonly Cut[]): Cut[] {
   return [...cuts].sort((a, b) => a.startMs - b.startMs);
 }
 
-/** Recording ms to edited ms; a time inside a cut collapses onto the cut's start. */
-export function sourceToEditedTime(t: number, cuts: readonly Cut[]): number {
+/** The walks of the two mappings over cuts already sorted by start. */
+function toEditedSorted(t: number, sorted: readonly Cut[]): number {
   let e = t;
-  for (const cut of byStart(cuts)) {
+  for (const cut of sorted) {
     if (t >= cut.endMs) e -= cut.endMs - cut.startMs;
     else if (t >= cut.startMs) e -= t - cut.startMs;
     else break;
@@ -42,14 +42,23 @@ export function sourceToEditedTime(t: number, cuts: readonly Cut[]): number {
   return e;
 }
 
-/** Edited ms to recording ms; an edited time on a collapsed cut maps to the cut's end. */
-export function editedToSourceTime(e: number, cuts: readonly Cut[], totalRecordingMs: number): number {
+function toSourceSorted(e: number, sorted: readonly Cut[], totalRecordingMs: number): number {
   let t = e;
-  for (const cut of byStart(cuts)) {
+  for (const cut of sorted) {
     if (t >= cut.startMs) t += cut.endMs - cut.startMs;
     else break;
   }
   return Math.min(totalRecordingMs, t);
+}
+
+/** Recording ms to edited ms; a time inside a cut collapses onto the cut's start. */
+export function sourceToEditedTime(t: number, cuts: readonly Cut[]): number {
+  return toEditedSorted(t, byStart(cuts));
+}
+
+/** Edited ms to recording ms; an edited time on a collapsed cut maps to the cut's end. */
+export function editedToSourceTime(e: number, cuts: readonly Cut[], totalRecordingMs: number): number {
+  return toSourceSorted(e, byStart(cuts), totalRecordingMs);
 }
 
 /** The mapping for one cut list and length, built once per change of either. */
@@ -62,16 +71,56 @@ export interface TimeMap {
   placeOf(t: number): number;
 }
 
+/** Index of the first of `count` entries for which `before(i)` is false (`before` holds for a prefix). */
+function partition(count: number, before: (i: number) => boolean): number {
+  let lo = 0;
+  let hi = count;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (before(mid)) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+/**
+ * The cut list is sorted once here, not on every call. Cuts that do not
+ * overlap (the editor keeps them merged) are looked up by binary search over
+ * their summed lengths, so mapping every visible pixel of an hour with
+ * hundreds of cuts stays cheap; overlapping cuts take the plain walk.
+ */
 export function createTimeMap(cuts: readonly Cut[], durationSecs: number): TimeMap {
   const sorted = byStart(cuts);
   const totalRecordingMs = totalRecordingMsOf(durationSecs);
   const editedDurationMs = editedDurationMsOf(totalRecordingMs, cuts);
-  const toEdited = (t: number) => sourceToEditedTime(t, sorted);
+  const n = sorted.length;
+  let disjoint = true;
+  for (let i = 1; i < n && disjoint; i++) disjoint = sorted[i].startMs >= sorted[i - 1].endMs;
+  for (let i = 0; i < n && disjoint; i++) disjoint = sorted[i].endMs >= sorted[i].startMs;
+
+  let toEdited = (t: number) => toEditedSorted(t, sorted);
+  let toSource = (e: number) => toSourceSorted(e, sorted, totalRecordingMs);
+  if (disjoint && n > 0) {
+    // removedBefore[i]: the length of the cuts before cut i.
+    const removedBefore = new Float64Array(n + 1);
+    for (let i = 0; i < n; i++) removedBefore[i + 1] = removedBefore[i] + (sorted[i].endMs - sorted[i].startMs);
+    toEdited = (t) => {
+      const k = partition(n, (i) => sorted[i].startMs <= t);
+      if (k === 0) return t;
+      const last = sorted[k - 1];
+      return t - removedBefore[k - 1] - Math.min(last.endMs - last.startMs, t - last.startMs);
+    };
+    // Cut i is passed when the edited time, moved by the cuts before it, reaches its start.
+    toSource = (e) => {
+      const k = partition(n, (i) => e + removedBefore[i] >= sorted[i].startMs);
+      return Math.min(totalRecordingMs, e + removedBefore[k]);
+    };
+  }
   return {
     totalRecordingMs,
     editedDurationMs,
     toEdited,
-    toSource: (e) => editedToSourceTime(e, sorted, totalRecordingMs),
+    toSource,
     placeOf: (t) => toEdited(t) / editedDurationMs,
   };
 }
