@@ -46,8 +46,9 @@ export const backendApi = {
 
   getTrackingEvents: (dirPath?: string) =>
     invoke<TrackingEvent[]>('get_tracking_events', { dirPath }),
-  getAudioWaveform: (dirPath?: string, numPeaks?: number) =>
-    invoke<number[]>('get_audio_waveform', { dirPath, numPeaks }),
+  /** Levels of the session's mix for [startMs, endMs) of recording time (the whole recording without them). */
+  getAudioWaveform: (dirPath?: string, numPeaks?: number, startMs?: number, endMs?: number) =>
+    invoke<number[]>('get_audio_waveform', { dirPath, numPeaks, startMs, endMs }),
   cancelOfflineExport: () => invoke<null>('cancel_offline_export'),
 
   appendRecordedSession: (targetDir: string, sourceDir: string) =>

@@ -227,7 +227,6 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
               keyframes={s.keyframes}
               trimRange={s.trimRange}
               cuts={s.cuts}
-              audioPeaks={s.audioPeaks}
               canUndo={s.undoStack.length > 0}
               previewSplitRatio={s.previewSplitRatio}
               onPlayPauseToggle={a.togglePlay}

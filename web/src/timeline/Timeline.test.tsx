@@ -7,7 +7,7 @@ import type { Cut, Keyframe, Scene } from '../project/model/types';
 import { Timeline } from './Timeline';
 import type { TimelineProps } from './types';
 
-const toast = vi.hoisted(() => ({ error: vi.fn(), loading: vi.fn(() => 'toast-id'), success: vi.fn(), info: vi.fn() }));
+const toast = vi.hoisted(() => ({ error: vi.fn(), loading: vi.fn(() => 'toast-id'), success: vi.fn(), info: vi.fn(), dismiss: vi.fn() }));
 vi.mock('sonner', () => ({ toast }));
 
 // The track area is laid out at x = 100 on the page, 1000 px wide, not scrolled.
@@ -35,7 +35,6 @@ function props(overrides: Partial<TimelineProps> = {}): TimelineProps {
     keyframes: [],
     trimRange: { inTimeMs: 0, outTimeMs: 10000 },
     cuts: [],
-    audioPeaks: [],
     onPlayPauseToggle: vi.fn(),
     onSeek: vi.fn(),
     onKeyframesChange: vi.fn(),
@@ -299,6 +298,23 @@ describe('Trim Silence', () => {
       id: 'toast-id',
       duration: 4000,
     });
+    expect(screen.getByText('Trim Silence').closest('button')!.disabled).toBe(false);
+  });
+
+  it.each([
+    ['another project', [scene('x', '/s/other', 10000)]],
+    ['the same session reopened as a new scene', [scene('c', '/s/one', 10000)]],
+    ['a scene put in front of the analysed one', [scene('z', '/s/zero', 2000), scene('a', '/s/one', 10000)]],
+  ])('a result that arrives after %s was opened is dropped', async (_name, opened) => {
+    const resolve = pendingTrim();
+    const p = props({ scenes: [scene('a', '/s/one', 10000)] });
+    const { rerender } = renderTimeline(p);
+    fireEvent.click(screen.getByText('Trim Silence'));
+    rerender(<Timeline {...p} scenes={opened as Scene[]} />);
+    await resolve({ cuts: [{ id: 'smart_cut_1', startMs: 1000, endMs: 2000, cutType: 'dead_silence' }] });
+    expect(p.onCutsChange).not.toHaveBeenCalled();
+    expect(toast.success).not.toHaveBeenCalled();
+    expect(toast.dismiss).toHaveBeenCalledWith('toast-id');
     expect(screen.getByText('Trim Silence').closest('button')!.disabled).toBe(false);
   });
 

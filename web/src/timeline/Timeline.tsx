@@ -17,17 +17,15 @@ import { useScrub } from './useScrub';
 import { useSmartTrim } from './useSmartTrim';
 import type { KeyTargets } from './useTimelineKeys';
 import { useTimelineKeys } from './useTimelineKeys';
-import { buildWaveformBars } from './waveform';
 import { zoomCentreScrollLeft, zoomIn, zoomOut } from './zoom';
 
 export type { TimelineProps } from './types';
 
-const NO_PEAKS: number[] = [];
 /** Play from the start when pressed this close to the end. */
 const RESTART_WITHIN_MS = 150;
 
 export function Timeline(props: TimelineProps) {
-  const { cuts, durationSecs, isPlaying, keyframes, audioPeaks = NO_PEAKS } = props;
+  const { cuts, durationSecs, isPlaying, keyframes } = props;
   const map = useMemo(() => createTimeMap(cuts, durationSecs), [cuts, durationSecs]);
   const [zoomLevel, setZoomLevel] = useState(1);
   const [viewportWidth, setViewportWidth] = useState(1000);
@@ -52,7 +50,6 @@ export function Timeline(props: TimelineProps) {
   const { isScrubbing, startScrub, timeAtPointer } = useScrub(areaRef, contentRef, live, scrubbingRef, show);
   const { selection, selectedKeyframeId, actions } = useEditing(live);
   const { isTrimming, runTrimSilence } = useSmartTrim(live);
-  const bars = useMemo(() => buildWaveformBars(audioPeaks, map), [audioPeaks, map]);
   const trim = useMemo(() => effectiveTrimRange(props.trimRange, map.editedDurationMs), [props.trimRange, map]);
 
   const togglePlay = useCallback(() => {
@@ -171,6 +168,7 @@ export function Timeline(props: TimelineProps) {
         contentRef={contentRef}
         playheadRef={playheadRef}
         contentWidth={contentWidth}
+        viewportWidth={viewportWidth}
         stepMs={rulerStepMs(pxPerMs * 1000)}
         map={map}
         scenes={props.scenes}
@@ -179,7 +177,6 @@ export function Timeline(props: TimelineProps) {
         trim={trim}
         selection={selection}
         selectedKeyframeId={selectedKeyframeId}
-        bars={bars}
         audioRowMuted={audioRowMuted}
         onToggleAudioRow={() => setAudioRowMuted((m) => !m)}
         editing={actions}

@@ -20,6 +20,7 @@ export interface TrackAreaProps {
   contentRef: RefObject<HTMLDivElement>;
   playheadRef: RefObject<HTMLDivElement>;
   contentWidth: number;
+  viewportWidth: number;
   stepMs: number;
   map: TimeMap;
   scenes: Scene[];
@@ -28,7 +29,6 @@ export interface TrackAreaProps {
   trim: TrimRange;
   selection: CutSelection | null;
   selectedKeyframeId: number | null;
-  bars: number[];
   audioRowMuted: boolean;
   onToggleAudioRow(): void;
   editing: EditingActions;
@@ -92,7 +92,14 @@ export function TrackArea(p: TrackAreaProps) {
             onPressHandle={p.editing.pressKeyframeHandle}
             onDelete={p.editing.deleteKeyframe}
           />
-          <WaveformTrack bars={p.bars} muted={p.audioRowMuted} />
+          <WaveformTrack
+            areaRef={p.areaRef}
+            map={p.map}
+            scenes={p.scenes}
+            contentWidth={p.contentWidth}
+            viewportWidth={p.viewportWidth}
+            muted={p.audioRowMuted}
+          />
           <CutOverlay
             cuts={p.cuts}
             map={p.map}

@@ -1,6 +1,5 @@
 export { Timeline } from './Timeline';
 export type { ChangeOptions, TimelineProps } from './types';
-export { extractAudioPeaks, computePeaks } from '../project/session/audioPeaks';
 export { mergeCuts } from './cuts';
 export { createTimeMap, editedToSourceTime, sourceToEditedTime } from './timeMapping';
 export type { TimeMap } from './timeMapping';

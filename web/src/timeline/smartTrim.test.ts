@@ -3,7 +3,7 @@ import type { SmartTrimCut } from '../api/types';
 import type { Cut, Scene } from '../project/model/types';
 import { mergeSmartTrimCuts, planSmartTrim, smartTrimSummary } from './smartTrim';
 
-const scene = (sessionDir: string, durationMs: number) => ({ sessionDir, durationMs }) as Scene;
+const scene = (sessionDir: string, durationMs: number) => ({ id: `scene-${sessionDir}`, sessionDir, durationMs }) as Scene;
 const cut = (id: string, startMs: number, endMs: number, cutType = 'manual'): Cut => ({ id, startMs, endMs, cutType });
 const smart = (n: number, startMs: number, endMs: number, cutType = 'dead_silence'): SmartTrimCut => ({
   id: `smart_cut_${n}`,
@@ -26,6 +26,7 @@ describe('smart-trim request', () => {
         paddingAfterMs: after,
       },
       offsetMs: 0,
+      sceneId: 'scene-/s/a',
     });
   });
 

@@ -18,6 +18,8 @@ const SHORT_RECORDING_MS = 6000;
 
 export interface SmartTrimPlan {
   request: SmartTrimOptions;
+  /** The analysed scene: a result applies only while it is still there, at the same place. */
+  sceneId: string;
   /**
    * Where the analysed scene starts on the project's recording axis. The
    * native side answers in times of that session folder alone.
@@ -41,7 +43,14 @@ export function planSmartTrim(scenes: readonly Scene[], totalRecordingMs: number
       paddingAfterMs: short ? 100 : 180,
     },
     offsetMs: last.startMs,
+    sceneId: String(last.scene.id),
   };
+}
+
+/** Whether the scenes still hold the analysed scene where it was analysed. */
+export function sameAnalysedScene(plan: SmartTrimPlan, scenes: readonly Scene[]): boolean {
+  const now = planSmartTrim(scenes, 0);
+  return now !== null && now.sceneId === plan.sceneId && now.request.dirPath === plan.request.dirPath && now.offsetMs === plan.offsetMs;
 }
 
 /**

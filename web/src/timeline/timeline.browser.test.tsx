@@ -1,57 +1,104 @@
 import '../index.css';
 
-import { cleanup, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { page } from '@vitest/browser/context';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import type { Scene } from '../project/model/types';
-import { extractAudioPeaks } from '../project/session/audioPeaks';
+import { backendApi } from '../api/backendApi';
+import type { Cut, Scene } from '../project/model/types';
 import { Timeline } from './Timeline';
 import type { TimelineProps } from './types';
 
-/** A mono 16-bit WAV file of the given samples (-1..1). */
-function wavUrl(samples: number[], sampleRate = 8000): string {
-  const data = new DataView(new ArrayBuffer(44 + samples.length * 2));
-  const text = (offset: number, s: string) => [...s].forEach((c, i) => data.setUint8(offset + i, c.charCodeAt(0)));
-  text(0, 'RIFF');
-  data.setUint32(4, 36 + samples.length * 2, true);
-  text(8, 'WAVE');
-  text(12, 'fmt ');
-  data.setUint32(16, 16, true);
-  data.setUint16(20, 1, true);
-  data.setUint16(22, 1, true);
-  data.setUint32(24, sampleRate, true);
-  data.setUint32(28, sampleRate * 2, true);
-  data.setUint16(32, 2, true);
-  data.setUint16(34, 16, true);
-  text(36, 'data');
-  data.setUint32(40, samples.length * 2, true);
-  samples.forEach((v, i) => data.setInt16(44 + i * 2, Math.round(v * 32767), true));
-  return URL.createObjectURL(new Blob([data.buffer], { type: 'audio/wav' }));
+/** Levels of a 10 s session with a tone from 3 s to 4 s, at any step and range. */
+function toneAnswer(_dir: string | undefined, count = 0, startMs = 0, endMs = 0): Promise<number[]> {
+  const step = (endMs - startMs) / count;
+  return Promise.resolve(
+    Array.from({ length: count }, (_, i) => {
+      const t = startMs + i * step;
+      return t >= 10_000 ? 0 : t >= 3000 && t < 4000 ? 0.9 : 0.05;
+    }),
+  );
 }
 
-describe('extractAudioPeaks', () => {
-  it('scales the loudest bucket of a real file to 1', async () => {
-    // One second: quiet (0.1) then loud (0.5) halves.
-    const samples = Array.from({ length: 8000 }, (_, i) => (i < 4000 ? 0.1 : 0.5) * Math.sin(i / 3));
-    const peaks = await extractAudioPeaks(wavUrl(samples), 10);
-    expect(peaks).toHaveLength(10);
-    expect(Math.max(...peaks)).toBe(1);
-    expect(peaks[0]).toBeGreaterThan(0.15);
-    expect(peaks[0]).toBeLessThan(0.25);
+/** Page x of the canvas columns drawn at least half the row's height. */
+function tallColumns(canvas: HTMLCanvasElement): number[] {
+  const context = canvas.getContext('2d')!;
+  const ratio = canvas.width / canvas.getBoundingClientRect().width;
+  const top = Math.round(canvas.height * 0.3); // a bar of half the row's height reaches here
+  const row = context.getImageData(0, top, canvas.width, 1).data;
+  const left = canvas.getBoundingClientRect().left;
+  const xs: number[] = [];
+  for (let x = 0; x < canvas.width; x++) if (row[x * 4 + 3] > 0) xs.push(left + x / ratio);
+  return xs;
+}
+
+/** Page x of a ruler time, read off the ruler's own ticks. */
+function rulerX(ms: number): number {
+  const ticks = [...screen.getByTestId('timeline-ruler').children].map((tick) => ({
+    label: tick.textContent ?? '',
+    x: tick.getBoundingClientRect().left,
+  }));
+  const seconds = (label: string) => {
+    const [m, s] = label.split(':');
+    return s === undefined ? Number(m) : Number(m) * 60 + Number(s);
+  };
+  const [a, b] = ticks;
+  const msPerPx = ((seconds(b.label) - seconds(a.label)) * 1000) / (b.x - a.x);
+  return a.x + (ms - seconds(a.label) * 1000) / msPerPx;
+}
+
+const nextFrames = async (n = 3) => {
+  for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(() => r(null)));
+};
+
+describe('waveform on the ruler', () => {
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
   });
 
-  it('gives zeros for a silent file', async () => {
-    expect(await extractAudioPeaks(wavUrl(new Array(800).fill(0)), 8)).toEqual(new Array(8).fill(0));
+  const waveformProps = (sessionDir: string, cuts: Cut[] = []): TimelineProps => ({
+    scenes: [{ id: 's', sessionDir, type: 'record', videoSrc: '', audioSrc: 'asset://localhost/mic_track.wav', webcamSrc: '', durationMs: 10_000 }],
+    currentTimeMs: 0,
+    durationSecs: 10,
+    isPlaying: false,
+    aspectRatio: '16:9',
+    keyframes: [],
+    trimRange: { inTimeMs: 0, outTimeMs: 10_000 },
+    cuts,
+    onSeek: () => undefined,
+    onPlayPauseToggle: () => undefined,
+    onKeyframesChange: () => undefined,
+    onTrimChange: () => undefined,
+    onCutsChange: () => undefined,
+    onAspectRatioChange: () => undefined,
+    onPreviewCut: () => undefined,
+    onClearPreview: () => undefined,
   });
 
   it.each([
-    ['an address that does not answer', 'http://127.0.0.1:9/missing.wav'],
-    ['a body that is not audio', URL.createObjectURL(new Blob(['not audio at all']))],
-  ])('gives an empty list for %s', async (_name, url) => {
-    const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    expect(await extractAudioPeaks(url)).toEqual([]);
-    expect(log.mock.calls[0][0]).toBe('[Tavlet] Failed to extract real audio peaks:');
-    log.mockRestore();
+    ['the whole recording', '/w/fit', [], 0, 3000, 4000],
+    ['after a cut before the tone', '/w/cut', [{ id: 'c', startMs: 1000, endMs: 2000, cutType: 'manual' }], 0, 2000, 3000],
+    ['zoomed in to 1 ms levels', '/w/zoom', [], 4, 3000, 4000],
+  ])('%s: the tall bars stand under the tone\'s time, within a bar', async (_name, dir, cuts, zoomIns, fromMs, toMs) => {
+    const fetch = vi.spyOn(backendApi, 'getAudioWaveform').mockImplementation(toneAnswer);
+    render(
+      <div style={{ width: 1056, height: 360 }}>
+        <Timeline {...waveformProps(dir, cuts as Cut[])} />
+      </div>,
+    );
+    for (let i = 0; i < zoomIns; i++) fireEvent.click(screen.getByTitle('Zoom In Timeline (+)'));
+    const canvas = screen.getByTestId('waveform').querySelector('canvas')!;
+    await vi.waitFor(async () => {
+      await nextFrames();
+      expect(tallColumns(canvas).length).toBeGreaterThan(10);
+    });
+    if (zoomIns > 0) expect(fetch.mock.calls.some((call) => call[1] === 10_000)).toBe(true); // a 1 ms tile was asked for
+    const tall = tallColumns(canvas);
+    const bar = 1; // a column is one bar
+    expect(tall[0]).toBeGreaterThanOrEqual(rulerX(fromMs) - bar);
+    expect(tall[0]).toBeLessThanOrEqual(rulerX(fromMs) + bar);
+    expect(tall[tall.length - 1]).toBeGreaterThanOrEqual(rulerX(toMs) - 2 * bar);
+    expect(tall[tall.length - 1]).toBeLessThanOrEqual(rulerX(toMs) + bar);
   });
 });
 
@@ -59,7 +106,7 @@ describe('timeline in a real layout', () => {
   beforeAll(() => page.viewport(1600, 900));
   afterEach(cleanup);
 
-  const scene: Scene = { id: 's', sessionDir: '/s', type: 'record', videoSrc: '', audioSrc: '', webcamSrc: '', durationMs: 10000, events: [] };
+  const scene: Scene = { id: 's', sessionDir: '/s', type: 'record', videoSrc: '', audioSrc: '', webcamSrc: '', durationMs: 10000 };
   const props = (onSeek: (ms: number) => void): TimelineProps => ({
     scenes: [scene],
     currentTimeMs: 0,

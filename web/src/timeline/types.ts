@@ -38,8 +38,6 @@ export interface TimelineProps extends GestureHooks {
   /** Absent counts as the whole edited length. */
   trimRange?: TrimRange | null;
   cuts: Cut[];
-  /** Peaks 0..1 spread evenly over the whole recording; empty shows placeholder bars. */
-  audioPeaks?: number[];
   /** True when not given. */
   canUndo?: boolean;
   /** Preview height in percent of the editing area; 58 when not given. */

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { backendApi } from '../api/backendApi';
-import { SMART_TRIM_TEXT, errorText, mergeSmartTrimCuts, planSmartTrim, smartTrimSummary } from './smartTrim';
+import { SMART_TRIM_TEXT, errorText, mergeSmartTrimCuts, planSmartTrim, sameAnalysedScene, smartTrimSummary } from './smartTrim';
 import type { TimelineLive } from './types';
 
 export function useSmartTrim(live: { readonly current: TimelineLive }) {
@@ -30,6 +30,11 @@ export function useSmartTrim(live: { readonly current: TimelineLive }) {
     try {
       const result = await backendApi.runSmartTrim(plan.request);
       const returned = result?.cuts ?? [];
+      // Another project (or another session at that place) was opened while the analysis ran.
+      if (!sameAnalysedScene(plan, live.current.props.scenes)) {
+        toast.dismiss(id);
+        return;
+      }
       if (returned.length === 0) {
         toast.info(SMART_TRIM_TEXT.nothingFound, { id, duration: 3500 });
         return;

@@ -8,9 +8,9 @@ import type { Scene, TrackingEvent } from '../model/types';
 import { errorMessage, type StoreCore } from '../state/core';
 import { STORAGE_KEYS } from '../state/initialState';
 import { projectOpened } from '../state/transitions';
+import { beginOpen } from './openRequests';
 
 export const LOAD_TOAST_ID = 'load-proj';
-const PROJECT_PEAK_BUCKETS = 800;
 
 /** A scene's separate sound and webcam only when their files exist. */
 async function withExistingMedia(core: StoreCore, scene: Scene): Promise<Scene> {
@@ -54,14 +54,6 @@ async function trackingEventsOf(core: StoreCore, doc: OpenedDocument): Promise<{
   return { events: sortEvents(joined), inDocument: false };
 }
 
-async function peaksOf(core: StoreCore, scene: Scene | undefined): Promise<number[]> {
-  if (!scene) return [];
-  const peaks = scene.audioSrc ? await core.deps.extractAudioPeaks(scene.audioSrc, PROJECT_PEAK_BUCKETS).catch(() => []) : [];
-  if (peaks.length > 0) return peaks;
-  const native = await core.deps.commands.getAudioWaveform(scene.sessionDir, PROJECT_PEAK_BUCKETS).catch(() => []);
-  return Array.isArray(native) ? native : [];
-}
-
 const DEFAULT_DOCUMENT_NAME = 'project.tavletproj';
 
 /**
@@ -100,6 +92,7 @@ export function openFailureMessage(path: string, error: unknown): string {
 export async function loadProject(core: StoreCore, path: string): Promise<boolean> {
   const { deps } = core;
   const epoch = core.getState().projectEpoch;
+  const newest = beginOpen(core);
   deps.notify.loading('Loading project...', { id: LOAD_TOAST_ID });
   let doc: OpenedDocument;
   let filePath: string;
@@ -118,12 +111,14 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
     doc.scenes = await Promise.all(doc.scenes.map((scene) => withExistingMedia(core, scene)));
     events = await trackingEventsOf(core, doc);
   } catch (error) {
+    // A newer open owns the toast and the editor now.
+    if (!newest()) return false;
     console.error('Failed to load project data:', error);
     deps.notify.error(openFailureMessage(path, error), { id: LOAD_TOAST_ID });
     return false;
   }
-  // Another project was opened (or a recording started) while this one loaded.
-  if (core.getState().projectEpoch !== epoch) return false;
+  // Another project was opened or asked for (or a recording started) while this one loaded.
+  if (core.getState().projectEpoch !== epoch || !newest()) return false;
 
   core.apply(projectOpened(doc, filePath, events.events, events.inDocument));
   const storageFolder = parentFolder(doc.projectFolder);
@@ -149,9 +144,5 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
     deps.notify.success(`Project "${doc.projectName}" opened!`, { id: LOAD_TOAST_ID });
   }
 
-  const openedEpoch = core.getState().projectEpoch;
-  void peaksOf(core, doc.scenes[0]).then((peaks) => {
-    if (peaks.length > 0) core.apply((s) => (s.projectEpoch === openedEpoch ? { ...s, audioPeaks: peaks } : s));
-  });
   return true;
 }

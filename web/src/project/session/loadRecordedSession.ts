@@ -1,5 +1,6 @@
 // Opening a recorded session folder as the editor's only scene: its tracking
-// events, media, length and waveform, and zoom keyframes from its clicks.
+// events, media and length, and zoom keyframes from its clicks. The timeline
+// asks the native side for the waveform itself, after the scene is shown.
 import { randomBase36Id } from '../model/ids';
 import { fallbackKeyframes, generateClickZoomKeyframes } from '../model/keyframes';
 import { joinPath, loadableUrl, toForwardSlashes } from '../model/mediaSrc';
@@ -7,17 +8,12 @@ import { sortEvents } from '../model/timing';
 import type { Keyframe, Scene, SceneType, TrackingEvent } from '../model/types';
 import type { StoreCore } from '../state/core';
 import { recordedSessionLoaded } from '../state/transitions';
+import { beginOpen } from './openRequests';
 
-export const SESSION_PEAK_BUCKETS = 5000;
 const NO_FOLDER_LENGTH_MS = 20000;
 const UNKNOWN_LENGTH_MS = 60000;
 
 const eventTime = (e: TrackingEvent) => (typeof e?.timestamp_ms === 'number' ? e.timestamp_ms : 0);
-
-interface SessionMedia {
-  scene: Scene;
-  peaks: number[];
-}
 
 async function loadMedia(
   core: StoreCore,
@@ -25,7 +21,7 @@ async function loadMedia(
   type: SceneType,
   videoPath: string | undefined,
   events: TrackingEvent[],
-): Promise<SessionMedia> {
+): Promise<Scene> {
   const { deps } = core;
   const mic = joinPath(folder, 'mic_track.wav');
   const system = joinPath(folder, 'system_audio_track.wav');
@@ -51,7 +47,7 @@ async function loadMedia(
   const lastEvent = events.length > 0 ? eventTime(events[events.length - 1]) : 0;
   const durationMs = durationSecs > 0 ? Math.round(durationSecs * 1000) : lastEvent !== 0 ? lastEvent : UNKNOWN_LENGTH_MS;
 
-  const scene: Scene = {
+  return {
     id: randomBase36Id(deps.random),
     sessionDir: folder,
     type,
@@ -60,27 +56,22 @@ async function loadMedia(
     webcamSrc,
     durationMs,
   };
-
-  let peaks = audioSrc ? await deps.extractAudioPeaks(audioSrc, SESSION_PEAK_BUCKETS).catch(() => []) : [];
-  if (peaks.length === 0) {
-    peaks = await deps.commands.getAudioWaveform(folder, SESSION_PEAK_BUCKETS).catch(() => []);
-    if (!Array.isArray(peaks)) peaks = [];
-  }
-  return { scene, peaks };
 }
 
 /**
  * Makes `sessionDir` the editor's only scene. The result is applied in one
- * step, and only when no other project was opened in the meantime.
+ * step, and only when no other project was opened or asked for in the
+ * meantime; true when it was applied.
  */
 export async function loadRecordedSession(
   core: StoreCore,
   sessionDir: string | undefined,
   type: SceneType = 'record',
   videoPath?: string,
-): Promise<void> {
+): Promise<boolean> {
   const { deps } = core;
   const epoch = core.getState().projectEpoch;
+  const newest = beginOpen(core);
   deps.logNle('[DEBUG APPEND] isAppend=false, resetting accumulatedMs to 0');
   const folder = sessionDir ? toForwardSlashes(sessionDir) : '';
 
@@ -91,10 +82,10 @@ export async function loadRecordedSession(
     deps.logNle(`[DEBUG APPEND] Fetched events count: ${events.length}`);
   }
 
-  let media: SessionMedia | null = null;
+  let scene: Scene | null = null;
   if (folder) {
     try {
-      media = await loadMedia(core, folder, type, videoPath, events);
+      scene = await loadMedia(core, folder, type, videoPath, events);
     } catch (error) {
       console.error('[Tavlet] Audio/Video track load fallback:', error);
     }
@@ -115,15 +106,16 @@ export async function loadRecordedSession(
         );
       }
     }
-    if (keyframes.length === 0) keyframes = fallbackKeyframes(media?.scene.durationMs ?? NO_FOLDER_LENGTH_MS, deps.random);
+    if (keyframes.length === 0) keyframes = fallbackKeyframes(scene?.durationMs ?? NO_FOLDER_LENGTH_MS, deps.random);
   } catch (error) {
     console.error('[Tavlet] Failed to load tracking_events.json:', error);
   }
 
-  if (core.getState().projectEpoch !== epoch) return;
-  if (media) {
-    core.apply(recordedSessionLoaded({ scene: media.scene, trackingEvents, keyframes, audioPeaks: media.peaks }));
+  if (core.getState().projectEpoch !== epoch || !newest()) return false;
+  if (scene) {
+    core.apply(recordedSessionLoaded({ scene, trackingEvents, keyframes }));
   } else {
     core.apply((s) => ({ ...s, keyframes, trackingEvents: trackingEvents ?? s.trackingEvents }));
   }
+  return true;
 }

@@ -6,7 +6,6 @@ import { exitApp, getVideoDuration, logNleAppend, backendApi } from '../../api/b
 import { openDialog, saveDialog, type OpenDialogOptions, type SaveDialogOptions } from '../../api/dialogs';
 import { invoke } from '../../api/ipc';
 import type { AppStatus, AudioInputDevice, CaptureSource, LoadedProject, TrackingEvent, WebcamDevice } from '../../api/types';
-import { extractAudioPeaks } from '../session/audioPeaks';
 import { assetFileExists } from '../session/fileExists';
 
 export interface EditorCommands {
@@ -15,7 +14,6 @@ export interface EditorCommands {
   getAudioInputDevices(): Promise<AudioInputDevice[]>;
   getWebcamDevices(): Promise<WebcamDevice[]>;
   getTrackingEvents(dirPath?: string): Promise<TrackingEvent[]>;
-  getAudioWaveform(dirPath?: string, numPeaks?: number): Promise<number[]>;
   saveProjectData(projectPath: string, projectJson: string): Promise<string>;
   loadProjectData(projectPath: string): Promise<LoadedProject>;
 }
@@ -35,8 +33,6 @@ export interface EditorDeps {
   logNle(message: string): void;
   /** Whether a file the page may play exists. */
   fileExists(path: string): Promise<boolean>;
-  /** Waveform peaks decoded in the page; empty when that fails. */
-  extractAudioPeaks(url: string, buckets?: number): Promise<number[]>;
   saveDialog(options: SaveDialogOptions): Promise<string | null>;
   openDialog(options: OpenDialogOptions): Promise<string | null>;
   exitApp(): Promise<void>;
@@ -63,7 +59,6 @@ export function defaultEditorDeps(): EditorDeps {
     getVideoDuration,
     logNle: (message) => void logNleAppend(message),
     fileExists: assetFileExists,
-    extractAudioPeaks,
     saveDialog,
     openDialog: (options) => openDialog({ ...options, multiple: false }),
     exitApp,

@@ -58,7 +58,6 @@ export function createInitialState(storage: ReadableStorage | null, nowMs: numbe
     trimRange: { ...INITIAL_TRIM },
     trackingEvents: [],
     trackingEventsInDocument: false,
-    audioPeaks: [],
     currentTimeMs: 0,
     isPlaying: false,
     seekTimeMs: null,

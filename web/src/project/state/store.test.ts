@@ -300,6 +300,24 @@ describe('opening a project', () => {
     }
   });
 
+  it('of two quick opens the last one asked for wins, whichever answers first', async () => {
+    for (const firstAnswersFirst of [true, false]) {
+      const deps = fakeDeps();
+      const answers = { '/v/A/project.tavletproj': deferred<unknown>(), '/v/B/project.tavletproj': deferred<unknown>() };
+      deps.commands.loadProjectData.mockImplementation(((path: keyof typeof answers) => answers[path].promise) as never);
+      const store = createEditorStore(deps, openProjectState({ projectNameField: 'typed for a recording' }));
+      const first = store.actions.loadProject('/v/A/project.tavletproj');
+      const second = store.actions.loadProject('/v/B/project.tavletproj');
+      const answer = (name: 'A' | 'B') =>
+        answers[`/v/${name}/project.tavletproj`].resolve({ path: `/v/${name}/project.tavletproj`, data: { name, scenes: [{ sessionDir: `/v/${name}`, durationMs: 1000 }] } });
+      answer(firstAnswersFirst ? 'A' : 'B');
+      await vi.advanceTimersByTimeAsync(0);
+      answer(firstAnswersFirst ? 'B' : 'A');
+      expect(await Promise.all([first, second])).toEqual([false, true]);
+      expect(store.getState()).toMatchObject({ projectName: 'B', projectPath: '/v/B/project.tavletproj', projectNameField: '' });
+    }
+  });
+
   it('joins an hour of 60 Hz moves from each of two scenes', async () => {
     // More events than a spread call may pass as arguments.
     const hour = Array.from({ length: 217_508 }, (_, i) => ({ timestamp_ms: Math.floor(i * 16.55), event_type: { type: 'mouse_move', x: i % 1920, y: 5 } }));
@@ -353,7 +371,6 @@ describe('opening a recorded session', () => {
     deps.commands.getTrackingEvents.mockResolvedValue(clicks as never);
     deps.getVideoDuration.mockResolvedValue(12.5);
     deps.fileExists.mockImplementation(async (path: string) => path.endsWith('mic_track.wav'));
-    deps.extractAudioPeaks.mockResolvedValue([0.2, 1]);
     const store = createEditorStore(deps, openProjectState());
     store.actions.resetForRecording();
     await store.actions.openFinishedRecording('/v/Rec_1', '/v/Rec_1/muxed_screen.mp4');
@@ -362,7 +379,7 @@ describe('opening a recorded session', () => {
     expect(s.scenes[0]).toMatchObject({ sessionDir: '/v/Rec_1', durationMs: 12500, webcamSrc: '' });
     expect(s.scenes[0].audioSrc).toMatch(/mic_track\.wav\?t=\d+$/);
     expect(s.keyframes.map((k) => k.timeMs)).toEqual([2000, 8000]);
-    expect(s).toMatchObject({ trimRange: { inTimeMs: 0, outTimeMs: 12500 }, audioPeaks: [0.2, 1], projectName: 'Rec_1', mode: 'edit' });
+    expect(s).toMatchObject({ trimRange: { inTimeMs: 0, outTimeMs: 12500 }, projectName: 'Rec_1', mode: 'edit' });
     await vi.advanceTimersByTimeAsync(1500);
     expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
     expect(deps.commands.saveProjectData.mock.calls[0][0]).toBe('/v/Rec_1/project.tavletproj');
@@ -372,16 +389,14 @@ describe('opening a recorded session', () => {
     expect(store.getState().saveStatus).toBe('saved');
   });
 
-  it('without sound files names none and takes the native waveform; without clicks or length gets the fallback zooms', async () => {
+  it('without sound files names none; without clicks or length gets the fallback zooms', async () => {
     const deps = fakeDeps();
     deps.fileExists.mockResolvedValue(false);
-    deps.commands.getAudioWaveform.mockResolvedValue([0.5]);
     const store = createEditorStore(deps);
     await store.actions.loadRecordedSession('/v/Rec_2');
     const s = store.getState();
     expect(s.scenes[0]).toMatchObject({ audioSrc: '', webcamSrc: '', durationMs: 60000 });
     expect(s.scenes[0].videoSrc).toMatch(/raw_screen\.mp4\?t=/);
-    expect(s.audioPeaks).toEqual([0.5]);
     expect(s.keyframes.map((k) => k.timeMs)).toEqual([12000, 33000, 48000]);
   });
 });

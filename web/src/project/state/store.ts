@@ -227,9 +227,12 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
       apply((s) => ({ ...s, projectName: identity.projectName, projectId: identity.projectId, projectPath: identity.projectPath, createdAt: null })),
     runSaveGuard: (pending) => guard.ask(pending),
 
-    loadRecordedSession: (dir, type, videoPath) => loadRecordedSession(core, dir, type, videoPath),
+    loadRecordedSession: async (dir, type, videoPath) => {
+      await loadRecordedSession(core, dir, type, videoPath);
+    },
     openFinishedRecording: async (dir, videoPath) => {
-      await loadRecordedSession(core, dir, 'record', videoPath);
+      // A project opened meanwhile is not renamed after this recording.
+      if (!(await loadRecordedSession(core, dir, 'record', videoPath))) return;
       if (dir) {
         actions.setRecordedProjectIdentity({
           projectName: state.projectNameField.trim() || lastPathPart(dir) || 'Recording',
@@ -317,7 +320,6 @@ export function projectSnapshotOf(s: EditorState): ProjectSnapshot {
     trimRange: s.trimRange,
     trackingEvents: s.trackingEvents,
     trackingEventsInDocument: s.trackingEventsInDocument,
-    audioPeaks: s.audioPeaks,
     undoStack: s.undoStack,
     redoStack: s.redoStack,
     currentTimeMs: s.currentTimeMs,

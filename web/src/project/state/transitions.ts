@@ -159,7 +159,6 @@ export const resetForRecording: Transition = (s) => ({
   cuts: [],
   trackingEvents: [],
   trackingEventsInDocument: false,
-  audioPeaks: [],
   trimRange: { ...INITIAL_TRIM },
   currentTimeMs: 0,
   isPlaying: false,
@@ -184,7 +183,6 @@ export interface RecordedSession {
   /** Replace the events only when the session has some. */
   trackingEvents: TrackingEvent[] | null;
   keyframes: Keyframe[];
-  audioPeaks: number[];
 }
 
 /** A session folder became the only scene; it still has to be written (autosave). */
@@ -197,7 +195,6 @@ export const recordedSessionLoaded = (session: RecordedSession): Transition => (
     trackingEventsInDocument: false,
     keyframes: session.keyframes,
     cuts: [],
-    audioPeaks: session.audioPeaks.length > 0 ? session.audioPeaks : [],
   };
   return { ...opened, revision: opened.revision + 1, saveStatus: 'unsaved' };
 };
@@ -214,6 +211,8 @@ export const projectOpened = (
     ...replaceProject(s),
     projectId: doc.projectId,
     projectName: doc.projectName,
+    // The optional name typed for a recording belongs to no opened project.
+    projectNameField: '',
     projectPath: path,
     createdAt: doc.createdAt,
     canvasConfig: doc.canvasConfig,
@@ -224,7 +223,6 @@ export const projectOpened = (
     trimRange: doc.trimRange,
     trackingEvents,
     trackingEventsInDocument,
-    audioPeaks: [],
     currentTimeMs: totalMs > 0 ? Math.min(s.currentTimeMs, totalMs) : s.currentTimeMs,
     mode: 'edit',
   });

@@ -93,7 +93,6 @@ export interface EditorState {
   trackingEvents: TrackingEvent[];
   /** The events came from the opened document alone (its folders had none): saves keep them in it. */
   trackingEventsInDocument: boolean;
-  audioPeaks: number[];
   currentTimeMs: number;
   isPlaying: boolean;
   /** A seek the preview has still to carry out; null when none. */
@@ -169,7 +168,6 @@ export type ProjectSnapshot = Pick<
   | 'trimRange'
   | 'trackingEvents'
   | 'trackingEventsInDocument'
-  | 'audioPeaks'
   | 'undoStack'
   | 'redoStack'
   | 'currentTimeMs'
