@@ -1,5 +1,6 @@
 #include "app/commands/app_commands.h"
 
+#include "app/recording/recording_controller.h"
 #include "app/served/capture_visibility.h"
 #include "app/startup.h"
 #include "capture/capture_engine.h"
@@ -20,6 +21,24 @@ Answer cmd_get_app_status(AppState& state) {
   answer["is_paused"] = status.is_paused;
   answer["duration_secs"] = status.elapsed_secs;
   answer["version"] = "1.2.2";
+  // The recording road's own state: the page's processing veil waits as long
+  // as a stopped recording is being finished, and shows how far it is.
+  if (state.recording) {
+    answer["recording_phase"] = std::string(phase_name(state.recording->phase()));
+    if (auto finishing = state.recording->finishing()) {
+      AnswerJson detail = AnswerJson::object();
+      detail["step"] = finishing->step;
+      detail["elapsed_secs"] = finishing->elapsed_secs;
+      if (finishing->progress >= 0) {
+        detail["progress"] = finishing->progress;
+      } else {
+        detail["progress"] = nullptr;
+      }
+      answer["finishing"] = std::move(detail);
+    } else {
+      answer["finishing"] = nullptr;
+    }
+  }
   return answer;
 }
 

@@ -145,7 +145,11 @@ FinalizeTools default_finalize_tools() {
 }
 
 FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& recorders, const FinalizeTools& tools) {
+  const auto report = [&](std::string_view step) {
+    if (tools.report) tools.report(step, -1.0);
+  };
   FinalizeOutcome outcome;
+  report("webcam");
   kLog.info("Background: Waiting for webcam recorder to finish writing...");
   recorders.wait_webcam_done(kWebcamFinishTimeout);
   kLog.info("Background: Webcam recorder finished.");
@@ -155,6 +159,7 @@ FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& re
   capture::add_webcam_delay_to_manifest(session_dir, outcome.webcam_delay_ms);
 
   // A track still being written would be mixed cut short or read as absent.
+  report("audio");
   if (!recorders.wait_audio_done(kAudioFinishTimeout)) {
     kLog.error("Background: audio tracks not finished after {} ms; mixing what is there",
                kAudioFinishTimeout.count());
@@ -168,6 +173,7 @@ FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& re
   const std::string muxed = finalize_file(session_dir, kMuxedVideoFile);
   bool made = false;
   if (has_mic || has_system) {
+    report("mix");
     const Status mux = run_mux(session_dir, has_mic, has_system, tools);
     made = mux.has_value();
     if (!made) {
@@ -176,6 +182,7 @@ FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& re
     }
   }
   if (!made) {
+    report("video");
     made = copy_replacing(screen, muxed);
     if (!made) {
       kLog.error("Background: could not copy {} to {}", screen, muxed);

@@ -48,11 +48,17 @@ bool audio_track_present(const std::string& path);
 // "<session_dir>/<file>" as the finalisation names the session's files.
 std::string finalize_file(std::string_view session_dir, std::string_view file);
 
+// What the finalisation is doing, for the page's processing veil: the step
+// ("webcam", "audio", "mix", "video") and how far it is, 0..1, or negative
+// when that is not known. Called on the finalisation thread.
+using FinishReport = std::function<void(std::string_view step, double progress)>;
+
 // What the finalisation needs from the tool services (tests replace them).
 struct FinalizeTools {
   std::function<std::string()> find_ffmpeg;
   std::function<Result<double>(const std::string&)> media_duration;
   std::chrono::milliseconds mux_timeout{std::chrono::hours(4)};
+  FinishReport report;  // may be empty
 };
 FinalizeTools default_finalize_tools();
 

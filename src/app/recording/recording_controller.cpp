@@ -1,5 +1,7 @@
 #include "app/recording/recording_controller.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -15,6 +17,12 @@ namespace {
 
 const Logger kLog{"Tavlet"};
 
+// When a cancelled session's folder is removed: at once, then again after
+// the recorders' threads have surely closed their files.
+constexpr std::chrono::milliseconds kCancelledFolderRemovals[] = {std::chrono::milliseconds(0),
+                                                                    std::chrono::milliseconds(300),
+                                                                    std::chrono::milliseconds(2000)};
+
 // What the exit path may spend of the process's before-exit budget.
 constexpr std::chrono::milliseconds kExitStopBudget = kBeforeExitBudget - std::chrono::milliseconds(500);
 
@@ -24,6 +32,10 @@ RecordingController::Options with_defaults(RecordingController::Options options)
     options.finalize_tools = default_finalize_tools();
   }
   if (!options.clock) options.clock = [] { return platform::qpc_now_ns(); };
+  if (!options.clear_screen) options.clear_screen = take_main_off_screen;
+  if (!options.sleep_for) {
+    options.sleep_for = [](uint64_t duration_ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(duration_ns)); };
+  }
   return options;
 }
 
@@ -60,7 +72,8 @@ Result<std::string> RecordingController::prepare(const RecordingConfig& config) 
 
   const std::string root = session_root(config.output_path);
   const std::string name = session_folder_name(config.project_name, session_time_stamp());
-  const std::string dir = create_unique_session_dir(session_folder_path(root, name));
+  bool made = false;
+  const std::string dir = create_unique_session_dir(session_folder_path(root, name), &made);
   current_session_dir_->set(dir);
 
   recorders_->set_capture_region(config.source_id);
@@ -75,6 +88,7 @@ Result<std::string> RecordingController::prepare(const RecordingConfig& config) 
   if (config.webcam_device_id) recorders_->start_webcam(*config.webcam_device_id, dir);
 
   session_dir_ = dir;
+  session_dir_made_ = made;
   set_phase(lock, RecordingPhase::kPrepared);
   kLog.info("Session recording prepared in dir '{}'", dir);
   return dir;
@@ -84,7 +98,12 @@ Status RecordingController::start(const RecordingConfig& config) {
   Lock lock(mutex_);
   if (auto allowed = check_transition(phase_, RecordingCommand::kStart); !allowed) return allowed;
 
-  options_.post_windows(minimize_main_for_recording);
+  // The first frame shows what lies behind the editor: the recording's time
+  // starts once the display server no longer shows the editor window, and
+  // after the guard no grab from before that counts for the first frame.
+  options_.clear_screen(options_.post_windows);
+  const uint64_t guard_ns = first_frame_guard_ns(config.fps);
+  options_.sleep_for(guard_ns);
   // One reading for every recorder; nothing slow between it and the last flag.
   const uint64_t start_ns = options_.clock();
   recorders_->begin_capture(start_ns);
@@ -94,6 +113,8 @@ Status RecordingController::start(const RecordingConfig& config) {
   set_phase(lock, RecordingPhase::kRecording);
   kLog.info("Zero-lag capture initiated!");
 
+  // The recorder bar appears after the first frame has been taken.
+  options_.sleep_for(guard_ns);
   options_.post_windows(show_overlay_for_recording);
   emit_event("recording-started");
   return ok();
@@ -178,6 +199,11 @@ void RecordingController::stop_for_exit(std::chrono::milliseconds budget) {
                 webcam_done && audio_done ? "" : " (some tracks were not finished in time)");
       tools::app_log(fmt::format("[Tavlet] Recording in {} stopped for exit after {}s", session_dir_, seconds));
       session_dir_.clear();
+      session_dir_made_ = false;
+      {
+        std::lock_guard progress(finishing_mutex_);
+        finishing_.reset();
+      }
       set_phase(lock, RecordingPhase::kIdle);
       return;
     }
@@ -187,9 +213,16 @@ void RecordingController::stop_for_exit(std::chrono::milliseconds budget) {
   }
 }
 
-RecordingPhase RecordingController::phase() const {
-  Lock lock(mutex_);
-  return phase_;
+RecordingPhase RecordingController::phase() const { return phase_seen_.load(); }
+
+std::optional<RecordingController::Finishing> RecordingController::finishing() const {
+  std::lock_guard lock(finishing_mutex_);
+  if (!finishing_) return std::nullopt;
+  Finishing now = *finishing_;
+  const auto elapsed = std::chrono::steady_clock::now() - finishing_since_;
+  now.elapsed_secs = static_cast<uint64_t>(std::max<int64_t>(
+      0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
+  return now;
 }
 
 bool RecordingController::wait_until_idle(std::chrono::milliseconds timeout) const {
@@ -203,12 +236,33 @@ void RecordingController::cancel_prepared(Lock& lock) {
   recorders_->stop_webcam(now_ns);
   recorders_->stop_capture();
   kLog.info("Prepared recording in '{}' cancelled", session_dir_);
+  if (session_dir_made_ && !session_dir_.empty()) {
+    // Nothing was recorded: the folder goes. A track thread or the webcam's
+    // FFmpeg may still be closing a file in it, so it is removed again a
+    // little later; none of them creates the folder anew.
+    std::thread([dir = session_dir_] {
+      std::error_code ec;
+      for (const auto delay : kCancelledFolderRemovals) {
+        std::this_thread::sleep_for(delay);
+        ec.clear();
+        if (std::filesystem::exists(dir, ec)) std::filesystem::remove_all(dir, ec);
+      }
+      if (ec) kLog.error("could not remove the cancelled session folder '{}': {}", dir, ec.message());
+    }).detach();
+  }
+  if (current_session_dir_->get() == session_dir_) current_session_dir_->set(std::nullopt);
   session_dir_.clear();
+  session_dir_made_ = false;
   set_phase(lock, RecordingPhase::kIdle);
 }
 
 uint64_t RecordingController::stop_recorders(Lock& lock) {
   set_phase(lock, RecordingPhase::kStopping);
+  {
+    std::lock_guard progress(finishing_mutex_);
+    finishing_ = Finishing{};
+    finishing_since_ = std::chrono::steady_clock::now();
+  }
   const uint64_t now_ns = options_.clock();
   recorders_->stop_audio(now_ns);
   recorders_->stop_webcam(now_ns);
@@ -233,11 +287,27 @@ void RecordingController::stop_and_finalize(Lock& lock) {
 }
 
 void RecordingController::finalize(std::string session_dir, uint64_t duration_secs) {
-  const FinalizeOutcome outcome = finalize_session(session_dir, *recorders_, options_.finalize_tools);
+  FinalizeTools tools = options_.finalize_tools;
+  tools.report = [this, forward = options_.finalize_tools.report](std::string_view step, double progress) {
+    {
+      std::lock_guard lock(finishing_mutex_);
+      if (finishing_) {
+        finishing_->step = std::string(step);
+        finishing_->progress = progress;
+      }
+    }
+    if (forward) forward(step, progress);
+  };
+  const FinalizeOutcome outcome = finalize_session(session_dir, *recorders_, tools);
   options_.post_windows(show_finished_windows);
   {
     Lock lock(mutex_);
     session_dir_.clear();
+    session_dir_made_ = false;
+    {
+      std::lock_guard progress(finishing_mutex_);
+      finishing_.reset();
+    }
     set_phase(lock, RecordingPhase::kIdle);
   }
   // Idle first: a page that prepares the next recording on this event is allowed to.
@@ -246,6 +316,7 @@ void RecordingController::finalize(std::string session_dir, uint64_t duration_se
 
 void RecordingController::set_phase(Lock& lock, RecordingPhase phase) {
   phase_ = phase;
+  phase_seen_.store(phase);
   phase_changed_.notify_all();
 }
 

@@ -5,12 +5,14 @@
 // bounded stop on the exit path. Every command holds the lock for its whole
 // body, so two commands never interleave; the finalisation takes it only to
 // return to idle.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/app_state.h"
@@ -34,6 +36,10 @@ class RecordingController : public std::enable_shared_from_this<RecordingControl
     WindowPoster post_windows;                        // default: the GUI thread of the app handle
     FinalizeTools finalize_tools;                     // default: the tool services
     std::function<uint64_t()> clock;                  // default: platform::qpc_now_ns
+    // Takes `main` off the screen before the start (default: take_main_off_screen).
+    std::function<void(const WindowPoster&)> clear_screen;
+    // Sleeps for a while (default: the thread sleeps).
+    std::function<void(uint64_t duration_ns)> sleep_for;
   };
 
   RecordingController(std::shared_ptr<RecorderSet> recorders, std::shared_ptr<SessionDirCell> current_session_dir,
@@ -56,13 +62,26 @@ class RecordingController : public std::enable_shared_from_this<RecordingControl
   // within `budget`. Never touches the windows. Any thread.
   void stop_for_exit(std::chrono::milliseconds budget);
 
+  // Reads without the command lock, so a status request never waits behind a
+  // command (a start may take up to a second). Any thread.
   RecordingPhase phase() const;
+
+  // What the finalisation of a stopped recording is doing; nothing outside
+  // the stopping phase. Any thread.
+  struct Finishing {
+    std::string step;       // "" before the first step
+    double progress = -1;   // 0..1 of the step, negative when unknown
+    uint64_t elapsed_secs = 0;
+  };
+  std::optional<Finishing> finishing() const;
   // True once the phase is idle; false after `timeout`.
   bool wait_until_idle(std::chrono::milliseconds timeout) const;
 
  private:
   using Lock = std::unique_lock<std::timed_mutex>;
 
+  // Stops the standby and removes the session folder the prepare made (its
+  // files are removed once the recorders have let go of them).
   void cancel_prepared(Lock& lock);
   uint64_t stop_recorders(Lock& lock);  // enters kStopping
   void stop_and_finalize(Lock& lock);
@@ -77,7 +96,13 @@ class RecordingController : public std::enable_shared_from_this<RecordingControl
   mutable std::timed_mutex mutex_;
   mutable std::condition_variable_any phase_changed_;
   RecordingPhase phase_ = RecordingPhase::kIdle;  // guarded by mutex_
+  std::atomic<RecordingPhase> phase_seen_{RecordingPhase::kIdle};  // phase_'s copy for lock-free reads
   std::string session_dir_;                       // the prepared or running session; guarded by mutex_
+  bool session_dir_made_ = false;                 // the prepare created session_dir_; guarded by mutex_
+
+  mutable std::mutex finishing_mutex_;
+  std::optional<Finishing> finishing_;  // guarded by finishing_mutex_
+  std::chrono::steady_clock::time_point finishing_since_;  // guarded by finishing_mutex_
 };
 
 // The controller of AppState's recorders, with the exit hook registered.

@@ -1,7 +1,23 @@
 #include "app/recording/recording_windows.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "base/log.h"
+#include "platform/window_map.h"
+
 namespace tavlet::app {
 namespace {
+
+const Logger kLog{"Tavlet"};
+
+// What the GUI step tells the recording thread about `main`.
+struct MainWindowCell {
+  std::atomic<bool> minimised{false};
+  std::atomic<uint64_t> window_id{0};
+};
 
 void exclude_from_capture(AppHandle& app, std::string_view label) {
   static const auto hooks = default_setup_hooks();
@@ -36,6 +52,44 @@ void place_overlay_on_its_monitor(AppHandle& app) {
 
 void minimize_main_for_recording(AppHandle& app) {
   if (app.has_window("main")) app.minimize_window("main");
+}
+
+void take_main_off_screen(const WindowPoster& post) {
+  const auto began = std::chrono::steady_clock::now();
+  const auto deadline = began + kLeaveScreenLimit;
+  auto cell = std::make_shared<MainWindowCell>();
+  post([cell](AppHandle& app) {
+    if (app.has_window("main")) {
+      cell->window_id = app.native_window_id("main").value_or(0);
+      app.minimize_window("main");
+    }
+    cell->minimised = true;
+  });
+  // Without a window host the steps are dropped: nothing is on the screen.
+  if (!global_app_handle()) return;
+  while (!cell->minimised.load() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const uint64_t id = cell->window_id.load();
+  if (id == 0) return;
+  const auto left = [&] {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+  };
+  if (platform::wait_window_gone(id, std::min(kIconifyWait, left()))) return;
+  // No window manager iconified it: hiding unmaps it on any display.
+  post([](AppHandle& app) {
+    if (app.has_window("main")) app.hide_window("main");
+  });
+  if (!platform::wait_window_gone(id, left())) {
+    kLog.error("the editor window was still on the screen {} ms after the start; the first frames may show it",
+               kLeaveScreenLimit.count());
+  }
+}
+
+uint64_t first_frame_guard_ns(uint32_t fps) {
+  const uint64_t interval_ns = 1'000'000'000ull / std::max<uint32_t>(fps, 1);
+  return std::min<uint64_t>(interval_ns, 200'000'000ull) / 2 + 5'000'000ull;
 }
 
 void show_overlay_for_recording(AppHandle& app) {

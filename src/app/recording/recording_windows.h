@@ -4,6 +4,8 @@
 // operations; a missing window skips its steps and a failed operation is
 // ignored. The commands hand the steps to the GUI thread through a
 // WindowPoster, so they never wait for it (an exit may be holding it).
+#include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "app/startup.h"
@@ -28,6 +30,25 @@ WindowPoster gui_window_poster();
 void place_overlay_on_its_monitor(AppHandle& app);
 
 void minimize_main_for_recording(AppHandle& app);
+
+// How long a window manager gets to iconify `main` before it is hidden
+// instead (without one, a minimise request changes nothing on the screen),
+// and how long taking it off the screen may take in all.
+inline constexpr std::chrono::milliseconds kIconifyWait{250};
+inline constexpr std::chrono::milliseconds kLeaveScreenLimit{1000};
+
+// Takes `main` off the screen before a recording's first frame: minimises it,
+// hides it when no window manager iconified it within kIconifyWait, and
+// returns once the display server no longer shows it, after kLeaveScreenLimit
+// at most. Returns at once without a window host. Never called on the GUI
+// thread; it waits for the posted steps only up to the limit.
+void take_main_off_screen(const WindowPoster& post);
+
+// The pause on each side of the start instant: grabs made while `main` was
+// still on the screen are too old for the first frame, and the recorder bar
+// shows only once the first frame has been taken. Half a frame interval (the
+// first slot's freshness window) and a little more.
+uint64_t first_frame_guard_ns(uint32_t fps);
 void show_overlay_for_recording(AppHandle& app);  // place, exclude, show, on top
 void show_paused_windows(AppHandle& app);         // paused title, overlay shown
 void show_resumed_windows(AppHandle& app);        // idle title back, overlay shown

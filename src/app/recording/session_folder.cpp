@@ -78,8 +78,9 @@ std::string session_folder_path(std::string_view root, std::string_view name) {
 
 std::string session_time_stamp() { return project::format_local_stamp(std::time(nullptr)); }
 
-std::string create_unique_session_dir(const std::string& path) {
+std::string create_unique_session_dir(const std::string& path, bool* made) {
   namespace fs = std::filesystem;
+  if (made) *made = false;
   std::error_code ec;
   const fs::path plain(path);
   if (plain.has_parent_path()) fs::create_directories(plain.parent_path(), ec);
@@ -87,7 +88,10 @@ std::string create_unique_session_dir(const std::string& path) {
   for (int n = 1; n <= kMaxSuffix; ++n) {
     std::string candidate = n == 1 ? path : fmt::format("{}_{}", path, n);
     ec.clear();
-    if (fs::create_directory(fs::path(candidate), ec)) return candidate;
+    if (fs::create_directory(fs::path(candidate), ec)) {
+      if (made) *made = true;
+      return candidate;
+    }
     if (ec && ec != std::errc::file_exists) break;  // cannot create here at all
   }
   return path;

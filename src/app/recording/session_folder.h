@@ -35,7 +35,8 @@ std::string session_time_stamp();
 // already exists, the first free "<path>_<n>" (n = 2, 3, ...) is created
 // instead, so two recordings never share a folder. Returns the folder used;
 // when nothing can be created the plain path (the recording then fails later
-// on its own files, as before).
-std::string create_unique_session_dir(const std::string& path);
+// on its own files, as before). `made`, when given, tells whether the folder
+// returned was created by this call (and so holds nothing of anyone else's).
+std::string create_unique_session_dir(const std::string& path, bool* made = nullptr);
 
 }  // namespace tavlet::app

@@ -2,6 +2,7 @@
 // stand-ins for the recorders (real ones need a display, a sound server and
 // FFmpeg; the end-to-end test runs those).
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -46,7 +47,9 @@ class RecordingStateTest : public ::testing::Test {
     recorders_->release();
     controller_->stop_for_exit(std::chrono::seconds(5));
     set_event_sink(nullptr);
-    std::filesystem::remove_all(dir_);
+    // A cancelled session's folder may be going away on its own at the same time.
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
 
   // Brings the controller into `phase` through the commands.
@@ -290,6 +293,60 @@ TEST_F(RecordingStateTest, ExitWaitsForARunningFinalisation) {
   release.join();
   EXPECT_EQ(controller_->phase(), RecordingPhase::kIdle);
   EXPECT_TRUE(wait_for_stopped_event());
+}
+
+TEST_F(RecordingStateTest, CancellingAPreparedRecordingRemovesItsFolder) {
+  reach(RecordingPhase::kPrepared);
+  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  const auto session = std::filesystem::directory_iterator(dir_)->path();
+  std::ofstream(session / "mic_track.wav") << "RIFF";
+  auto answer = controller_->stop();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, kCancelledAnswer);
+  EXPECT_EQ(controller_->phase(), RecordingPhase::kIdle);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::filesystem::exists(session) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(std::filesystem::exists(session));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_)) << "the storage folder above it stays";
+}
+
+TEST_F(RecordingStateTest, StartTakesTheEditorOffTheScreenBeforeTheStartInstantAndShowsTheBarAfterTheFirstFrame) {
+  RecordingController::Options options;
+  options.post_windows = [this](WindowSteps steps) { steps(windows_); };
+  options.clock = [this] { return clock_ += 1000; };
+  options.clear_screen = [this](const WindowPoster&) { log_.add("editor off the screen"); };
+  options.sleep_for = [this](uint64_t ns) { log_.add(fmt::format("sleep {} ms", ns / 1'000'000)); };
+  auto controller = RecordingController::create(recorders_, std::make_shared<SessionDirCell>(), options);
+  config_.fps = 30;
+  ASSERT_TRUE(controller->prepare(config_));
+  log_.clear();
+  ASSERT_TRUE(controller->start(config_));
+  // Half of a 33 ms frame interval and 5 ms on each side of the start instant.
+  EXPECT_THAT(log_.entries(), ::testing::ElementsAre("editor off the screen", "sleep 21 ms", "capture.begin 1000",
+                                                     "audio.begin 1000", "tracker.start 1000", "sleep 21 ms",
+                                                     "overlay show", "overlay on_top true", "event recording-started"));
+  controller->stop_for_exit(std::chrono::seconds(5));
+}
+
+TEST_F(RecordingStateTest, TheFinishingIsReportedWhileAStoppedRecordingIsFinished) {
+  EXPECT_FALSE(controller_->finishing());
+  reach(RecordingPhase::kStopping);
+  EXPECT_EQ(controller_->phase(), RecordingPhase::kStopping);
+  // The finalisation thread reports its first step as it begins.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (controller_->finishing()->step.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const auto finishing = controller_->finishing();
+  ASSERT_TRUE(finishing);
+  EXPECT_EQ(finishing->step, "webcam");
+  EXPECT_LT(finishing->progress, 0);
+  recorders_->release();
+  ASSERT_TRUE(wait_for_stopped_event());
+  EXPECT_FALSE(controller_->finishing());
+  EXPECT_EQ(controller_->phase(), RecordingPhase::kIdle);
 }
 
 }  // namespace
