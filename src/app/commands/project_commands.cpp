@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/recording/storage_folders.h"
 #include "app/startup.h"
 #include "append/append_media.h"
 #include "project/project_document.h"
@@ -18,12 +19,39 @@ namespace {
 
 AnswerJson as_answer(const nlohmann::ordered_json& value) { return value; }
 
+// The folders whose sessions the library lists: the projects folder, then
+// every storage folder the user has recorded into.
+std::vector<std::filesystem::path> library_roots() {
+  std::vector<std::filesystem::path> roots{project::projects_root_dir()};
+  std::error_code ec;
+  const auto projects = std::filesystem::weakly_canonical(roots.front(), ec);
+  for (auto& folder : remembered_storage_folders()) {
+    if (!ec && folder == projects) continue;
+    roots.push_back(std::move(folder));
+  }
+  return roots;
+}
+
+// The library root `dir` is a session folder of (its parent), the projects folder when none is.
+std::filesystem::path library_root_of(const std::string& dir) {
+  std::error_code ec;
+  const auto parent = std::filesystem::canonical(dir, ec).parent_path();
+  const auto roots = library_roots();
+  if (!ec) {
+    for (const auto& root : roots) {
+      std::error_code root_ec;
+      if (std::filesystem::canonical(root, root_ec) == parent && !root_ec) return root;
+    }
+  }
+  return roots.front();
+}
+
 // Folders duplicate and the appends may read from or write into: sessions of
-// the projects folder, or the one being recorded.
+// the library's folders, or the one being recorded.
 Result<std::filesystem::path> session_folder(AppState& state, const std::string& dir) {
   std::optional<std::string> recording;
   if (state.current_session_dir) recording = state.current_session_dir->get();
-  return project::resolve_session_folder(project::projects_root_dir(), dir, recording);
+  return project::resolve_session_folder(library_root_of(dir), dir, recording);
 }
 
 }  // namespace
@@ -54,7 +82,7 @@ Answer cmd_duplicate_project(AppState& state, const DuplicateProjectArgs& args) 
 }
 
 Answer cmd_delete_project_session(AppState&, const DeleteProjectSessionArgs& args) {
-  auto deleted = project::delete_project_session(project::projects_root_dir(), args.session_dir);
+  auto deleted = project::delete_project_session(library_root_of(args.session_dir), args.session_dir);
   if (!deleted) return std::unexpected(deleted.error());
   return AnswerJson(nullptr);
 }
@@ -66,9 +94,31 @@ Answer cmd_reveal_project_in_explorer(AppState&, const RevealProjectInExplorerAr
 }
 
 Answer cmd_list_recent_projects(AppState&) {
-  auto listed = project::list_recent_projects(project::default_media_tools());
-  if (!listed) return std::unexpected(listed.error());
-  return as_answer(*listed);
+  const auto roots = library_roots();
+  if (roots.size() == 1) {
+    auto listed = project::list_recent_projects(project::default_media_tools());
+    if (!listed) return std::unexpected(listed.error());
+    return as_answer(*listed);
+  }
+  // The storage folders' sessions join the projects folder's, newest first;
+  // the page loads their thumbnails and media through the asset scope.
+  std::vector<project::ProjectEntry> entries;
+  const auto tools = project::default_media_tools();
+  for (size_t i = 0; i < roots.size(); ++i) {
+    if (i > 0) {
+      if (auto app = global_app_handle()) app->allow_session_folder(roots[i].string());
+    }
+    auto folder_entries = project::list_projects(roots[i], tools);
+    if (!folder_entries) {
+      if (i == 0) return std::unexpected(folder_entries.error());
+      continue;
+    }
+    for (auto& entry : *folder_entries) entries.push_back(std::move(entry));
+  }
+  project::sort_newest_first(entries);
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& entry : entries) out.push_back(project::to_json(entry));
+  return as_answer(out);
 }
 
 Answer cmd_append_imported_video(AppState& state, const AppendImportedVideoArgs& args) {

@@ -1,6 +1,8 @@
 #include "app/recording/recording_bodies.h"
 
 #include "app/recording/recording_controller.h"
+#include "app/recording/session_folder.h"
+#include "app/recording/storage_folders.h"
 #include "app/startup.h"
 
 namespace tavlet::app {
@@ -30,6 +32,8 @@ Answer prepare_recording_body(AppState& state, const RecordingConfig& config) {
   // The page plays the session from this folder, which may lie outside the
   // standard folders (a storage folder of the user's choice).
   if (auto app = global_app_handle(); dir && app) app->allow_session_folder(*dir);
+  // A folder of the user's choice joins the library's list of storage folders.
+  if (dir && !config.output_path.empty()) remember_storage_folder(session_root(config.output_path));
   return as_answer(std::move(dir));
 }
 
