@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QDesktopServices>
 #include <QColor>
 #include <QGuiApplication>
@@ -14,11 +15,17 @@
 #include "host/permissions.h"
 #include "host/qt_text.h"
 #include "host/schemes.h"
+#include "host/screen_clamp.h"
 
 namespace tavlet::host {
 namespace {
 
 constexpr QRgb kPageBackground = 0xFF0D0D0D;
+
+// A drag reports many moves; the window is put back once they have stopped.
+constexpr int kMoveSettleMs = 150;
+
+ScreenRect screen_rect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 }  // namespace
 
@@ -75,6 +82,32 @@ void HostWindow::set_logical_size(int width, int height) {
   } else {
     setFixedSize(width, height);
   }
+}
+
+void HostWindow::set_keep_on_screen(bool keep) {
+  keep_on_screen_ = keep;
+  settle_timer_.setSingleShot(true);
+  settle_timer_.setInterval(kMoveSettleMs);
+  settle_timer_.disconnect(this);
+  if (keep) connect(&settle_timer_, &QTimer::timeout, this, [this] { keep_on_screen_now(); });
+}
+
+void HostWindow::moveEvent(QMoveEvent* event) {
+  QWebEngineView::moveEvent(event);
+  if (keep_on_screen_ && isVisible()) settle_timer_.start();
+}
+
+void HostWindow::keep_on_screen_now() {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  std::vector<ScreenRect> areas;
+  areas.reserve(static_cast<size_t>(screens.size()));
+  for (const QScreen* screen : screens) areas.push_back(screen_rect(screen->availableGeometry()));
+  const ScreenRect now = screen_rect(frameGeometry());
+  const auto owner = owning_screen(now, areas, last_screen_);
+  if (!owner) return;
+  last_screen_ = owner;
+  const ScreenRect kept = kept_inside(now, areas[*owner]);
+  if (kept.x != now.x || kept.y != now.y) move(kept.x, kept.y);
 }
 
 void HostWindow::closeEvent(QCloseEvent* event) {

@@ -109,6 +109,8 @@ Status PageHost::build(const AppConfig& config) {
       window->winId();
       hidden_pages_.push_back({window, url});
     }
+    // The recorder bar holds the Stop button of a paused recording: it never leaves its screen.
+    if (definition.label == "overlay") window->set_keep_on_screen(true);
     windows_.push_back(window);
     bridges_.push_back(bridge);
     if (definition.label == "main") {

@@ -66,10 +66,16 @@ constexpr auto kOverlayWindowChanges = std::to_array<std::string_view>({
 constexpr auto kBorderWindowChanges = std::to_array<std::string_view>({
     "plugin:window|set_ignore_cursor_events",
 });
+// The editor brings itself back after a recording that did not start, so the
+// user sees why; moving, minimising, maximising and closing stay with its frame.
+constexpr auto kMainWindowChanges = std::to_array<std::string_view>({
+    "plugin:window|set_focus", "plugin:window|show", "plugin:window|unminimize",
+});
 
 std::span<const std::string_view> window_changes_of(std::string_view window_label) {
   if (window_label == "overlay") return kOverlayWindowChanges;
   if (window_label == "recording_border") return kBorderWindowChanges;
+  if (window_label == "main") return kMainWindowChanges;
   return {};
 }
 
@@ -92,7 +98,8 @@ Status check_facility_permission(std::string_view command, std::string_view wind
 }
 
 bool is_window_change(std::string_view command) {
-  return std::ranges::find(kOverlayWindowChanges, command) != kOverlayWindowChanges.end();
+  return std::ranges::find(kOverlayWindowChanges, command) != kOverlayWindowChanges.end() ||
+         std::ranges::find(kMainWindowChanges, command) != kMainWindowChanges.end();
 }
 
 bool opener_url_allowed(std::string_view url) {

@@ -2,7 +2,8 @@
 // The permission table of the page host's facilities ("plugin:<facility>|<command>"):
 // every shared name is granted to the windows `main` and `overlay`; besides,
 // `overlay` may show, hide, place, size, raise, drag and make click-through its
-// own window, and `recording_border` may make itself click-through. Only pages
+// own window, `main` may unminimise, show and focus itself, and
+// `recording_border` may make itself click-through. Only pages
 // of the program's own page scheme are granted anything. The program's own
 // commands are not subject to it.
 #include <span>

@@ -55,6 +55,15 @@ Status change_window(HostWindow& window, std::string_view name, const json& args
     window.hide();
     return ok();
   }
+  if (name == "unminimize") {
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    return ok();
+  }
+  if (name == "set_focus") {
+    window.raise();
+    window.activateWindow();
+    return ok();
+  }
   if (name == "set_size") {
     const auto size = logical_pair(args, "width", "height");
     if (!size) return fail("invalid args `value` for command `set_size`: expected a logical size");

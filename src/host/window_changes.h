@@ -1,7 +1,8 @@
 #pragma once
 // The window-changing facility commands a page may make on its own window
 // ("plugin:window|show", "hide", "set_size", "set_position",
-// "set_always_on_top", "set_ignore_cursor_events", "start_dragging"), after the
+// "set_always_on_top", "set_ignore_cursor_events", "start_dragging",
+// "unminimize", "set_focus"), after the
 // permission check. Sizes and positions arrive in logical pixels as
 // {"value": {"Logical": {...}}}; flags as {"value": true|false}. GUI thread.
 #include <nlohmann/json.hpp>

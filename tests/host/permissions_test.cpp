@@ -33,10 +33,16 @@ constexpr const char* kBarChanges[] = {
     "plugin:window|set_always_on_top", "plugin:window|set_ignore_cursor_events", "plugin:window|start_dragging",
 };
 
+// The editor's own: bringing itself back after a recording that did not start.
+constexpr const char* kMainChanges[] = {"plugin:window|unminimize", "plugin:window|show", "plugin:window|set_focus"};
+
 std::vector<Case> cases() {
   std::vector<Case> all;
-  for (const char* change : kBarChanges) {
-    all.push_back({change, "overlay", true});
+  for (const char* change : kBarChanges) all.push_back({change, "overlay", true});
+  for (const char* change : kMainChanges) all.push_back({change, "main", true});
+  for (const char* change : {"plugin:window|set_size", "plugin:window|set_position", "plugin:window|hide",
+                             "plugin:window|set_always_on_top", "plugin:window|start_dragging",
+                             "plugin:window|minimize", "plugin:window|toggle_maximize", "plugin:window|close"}) {
     all.push_back({change, "main", false});
   }
   const std::vector<Case> others = {
@@ -88,6 +94,7 @@ TEST(FacilityPermissionTables, TheSharedTableHoldsNoWindowChange) {
     EXPECT_FALSE(is_window_change(name)) << name;
   }
   for (const char* change : kBarChanges) EXPECT_TRUE(is_window_change(change)) << change;
+  for (const char* change : kMainChanges) EXPECT_TRUE(is_window_change(change)) << change;
   EXPECT_FALSE(is_window_change("plugin:window|current_monitor"));
 }
 
