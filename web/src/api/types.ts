@@ -5,6 +5,22 @@ export interface AppStatus {
   is_paused: boolean;
   duration_secs: number;
   version: string;
+  /** The native recording road's state; absent from older answers. */
+  recording_phase?: RecordingPhaseName;
+  /** What the finishing of a stopped recording is doing; null when nothing is finished. */
+  finishing?: FinishingStatus | null;
+}
+
+export type RecordingPhaseName = 'idle' | 'prepared' | 'recording' | 'paused' | 'stopping';
+
+/** The finishing of a stopped recording, as the native side reports it. */
+export interface FinishingStatus {
+  /** "webcam", "audio", "mix", "video" or another step name. */
+  step: string;
+  /** Seconds since the stop. */
+  elapsed_secs: number;
+  /** 0..1 of the current step when known, else null. */
+  progress: number | null;
 }
 
 export interface CaptureSource {

@@ -1,13 +1,14 @@
 // @vitest-environment happy-dom
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { installFakeIpc } from '../api/fakeIpc.test-support';
+import { installFakeIpc, type FakeIpc } from '../api/fakeIpc.test-support';
 import { AppShell } from './AppShell';
 import { fakeDeps } from '../project/state/editorDeps.test-support';
 
+let ipc: FakeIpc;
 beforeEach(() => {
-  installFakeIpc();
+  ipc = installFakeIpc();
 });
 afterEach(cleanup);
 
@@ -53,13 +54,65 @@ describe('AppShell', () => {
       fireEvent.change(field, { target: { value: 'Renamed' } });
       fireEvent.keyDown(field, { key: 'Enter' });
     });
+    // The window frame's close reaches the page as "close-requested".
     await act(async () => {
-      fireEvent.click(screen.getByTitle('Close Tavlet'));
+      ipc.deliver('close-requested', null);
     });
     expect(screen.getByText('Save changes?')).toBeTruthy();
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: "Don't Save" }));
     });
     expect(deps.exitApp).toHaveBeenCalledTimes(1);
+  });
+
+  async function openLaunchProject(deps: ReturnType<typeof fakeDeps>) {
+    deps.commands.loadProjectData.mockResolvedValue({ path: '/v/Launch/project.tavletproj', data: projectDocument });
+    render(<AppShell deps={deps} />);
+    await act(async () => {
+      fireEvent.keyDown(window, { key: 'o', ctrlKey: true });
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+  }
+
+  it('the setup\'s project name belongs to the next recording: after "Don\'t Save" and a cancelled setup the open project keeps its name and nothing is written', async () => {
+    const deps = fakeDeps({ openDialog: vi.fn(async () => '/v/Launch/project.tavletproj') });
+    await openLaunchProject(deps);
+    await act(async () => {
+      fireEvent.click(document.getElementById('record-stop-btn')!);
+    });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: "Don't Save" }));
+    });
+    const field = screen.getByPlaceholderText('Untitled Project') as HTMLInputElement;
+    expect(field.value).toBe('');
+    await act(async () => {
+      fireEvent.change(field, { target: { value: 'Take two' } });
+    });
+    await act(async () => {
+      fireEvent.click(screen.getAllByRole('button', { name: 'Cancel (Esc)' })[0]);
+      await new Promise((resolve) => setTimeout(resolve, 1700));
+    });
+    expect(screen.queryByText('Recording Setup')).toBeNull();
+    expect(screen.getAllByText('Launch demo').length).toBeGreaterThan(0);
+    expect(screen.queryByText('Take two')).toBeNull();
+    expect(deps.commands.saveProjectData).not.toHaveBeenCalled();
+  }, 20_000);
+
+  it('while a recording runs, Ctrl+O, Ctrl+N and Ctrl+P open, start or replace nothing', async () => {
+    const deps = fakeDeps({ openDialog: vi.fn(async () => '/v/Launch/project.tavletproj') });
+    deps.commands.getAppStatus.mockResolvedValue({ is_recording: true, is_paused: false, duration_secs: 4, version: '1.2.2' });
+    render(<AppShell deps={deps} />);
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    await waitFor(() => expect(document.getElementById('record-stop-btn')?.textContent).toBe('Stop'));
+    await act(async () => {
+      for (const key of ['o', 'n', 'p']) fireEvent.keyDown(window, { key, ctrlKey: true });
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    expect(deps.openDialog).not.toHaveBeenCalled();
+    expect(deps.commands.loadProjectData).not.toHaveBeenCalled();
+    expect(screen.queryByText('Tavlet Projects Library')).toBeNull();
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

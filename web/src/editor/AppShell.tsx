@@ -9,6 +9,7 @@ import { StudioCanvas } from '../preview/StudioCanvas';
 import { buildRecordingConfig, DEFAULT_SAVE_LOCATION_TEXT } from '../project/choices/recordingChoices';
 import { CountdownOverlay } from '../recording/flow/CountdownOverlay';
 import { ProcessingOverlay } from '../recording/flow/ProcessingOverlay';
+import { MissingMicrophoneDialog, QuitNowDialog } from '../recording/flow/RecordingQuestions';
 import { useRecordingFlow } from '../recording/flow/useRecordingFlow';
 import { NewProjectDialog } from '../recording/newProject/NewProjectDialog';
 import { PreFlight } from '../recording/setup/PreFlight';
@@ -34,14 +35,27 @@ import { buildPreviewConfig } from '../project/model/types';
 import { SaveChangesDialog } from './saving/SaveChangesDialog';
 import type { EditorDeps } from '../project/state/deps';
 import { useEditorState } from '../project/state/useEditorState';
+import { recordingBusy } from '../project/state/transitions';
+import { getCurrentWindow } from '../api/window';
 
 const ACTIVE_SHORTCUT = 'Ctrl + Shift + R';
+
+/** Brings the editor back after a recording that did not start, so its error is seen. */
+async function restoreEditorWindow(): Promise<void> {
+  const main = getCurrentWindow();
+  await main.unminimize();
+  await main.show();
+  await main.setFocus();
+}
 
 export function AppShell({ deps }: { deps?: EditorDeps }) {
   const { state: s, actions: a, store } = useEditorState(deps);
   const config = useMemo(() => buildPreviewConfig(s.canvasConfig), [s.canvasConfig]);
   const status = s.appStatus;
   const isRecording = status.is_recording;
+  // Prepared, counting down, recording or finishing: no project action, no setup.
+  const busy = recordingBusy(s);
+  const preparing = s.recordingPhase === 'preparing' || s.recordingPhase === 'countdown' || s.recordingPhase === 'starting';
   const hasScenes = s.scenes.length > 0;
   const sessionDir = hasScenes ? s.scenes[s.scenes.length - 1].sessionDir : '';
   const durationSecs = totalDurationMs(s.scenes) / 1000;
@@ -64,8 +78,18 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     loadRecordedSession: a.loadRecordedSession,
     getProjectNameField: () => store.getState().projectNameField,
     setRecordedProjectIdentity: a.setRecordedProjectIdentity,
+    setAudioDevices: (audioDevices) => a.setDeviceLists({ audioDevices }),
+    restoreMainWindow: restoreEditorWindow,
+    saveProject: () => a.save(),
+    closeEditor: a.requestClose,
+    quitApp: a.executeCloseApp,
   });
   // The flow drives the countdown and the processing veil; the state mirrors them for every reader.
+  useEffect(() => a.setRecordingPhase(flow.phase), [a, flow.phase]);
+  useEffect(() => {
+    a.setCloseInterceptor(flow.onCloseRequested);
+    return () => a.setCloseInterceptor(null);
+  }, [a, flow.onCloseRequested]);
   useEffect(() => a.setCountdown(flow.countdown), [a, flow.countdown]);
   useEffect(() => a.setProcessing(flow.isProcessing), [a, flow.isProcessing]);
   useEffect(() => a.setStopping(flow.isStopping), [a, flow.isStopping]);
@@ -93,10 +117,9 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     <TitleBar
       mode={s.mode}
       onModeChange={a.setMode}
-      isRecording={isRecording}
+      isRecording={busy}
       onOpenLibrary={() => a.openDialog('projectsLibrary')}
       onOpenSupport={() => a.openDialog('support')}
-      onClose={a.requestClose}
       projectMenu={
         <ProjectMenu
           projectName={s.projectName}
@@ -108,7 +131,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
           onNew={a.requestNewProject}
           onOpenLibrary={() => a.openDialog('projectsLibrary')}
           onRevealInExplorer={hasScenes ? () => void revealSessionFolder(sessionDir) : undefined}
-          isRecording={isRecording}
+          isRecording={busy}
           version={status.version}
         />
       }
@@ -118,6 +141,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
   const toolbar = (
     <Toolbar
       isRecording={isRecording}
+      isPreparing={preparing}
       isPaused={status.is_paused}
       hasScenes={hasScenes}
       onTogglePause={() => void flow.togglePauseResume()}
@@ -180,6 +204,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     s.mode === 'record' ? (
       <CanvasPreview
         isRecording={isRecording}
+        isPreparing={preparing}
         isPaused={status.is_paused}
         isCountingDown={flow.countdown !== null}
         source={s.captureSources.find((source) => source.id === s.selectedSourceId) ?? null}
@@ -303,11 +328,9 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         selectedMic={s.selectedMic}
         systemAudioEnabled={s.systemAudioEnabled}
         onToggleSystemAudio={(systemAudioEnabled) => a.setRecordingChoices({ systemAudioEnabled })}
-        projectName={s.projectNameField || s.projectName}
-        onProjectNameChange={(name) => {
-          a.setProjectNameField(name);
-          a.renameProject(name);
-        }}
+        // The name belongs to the next recording only: the open project keeps its own.
+        projectName={s.projectNameField}
+        onProjectNameChange={a.setProjectNameField}
         saveLocation={s.customOutputDir || DEFAULT_SAVE_LOCATION_TEXT}
         onChooseSaveLocation={() => void a.chooseStorageFolder()}
       />
@@ -325,8 +348,10 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         onDontSave={a.saveChangesDontSave}
         onCancel={a.saveChangesCancel}
       />
-      <ProcessingOverlay isProcessing={flow.isProcessing} />
+      <ProcessingOverlay isProcessing={flow.isProcessing} finishing={flow.finishing} quitWhenFinished={flow.quitWhenFinished} />
       <CountdownOverlay countdown={flow.countdown} />
+      <MissingMicrophoneDialog missing={flow.missingMic} onAnswer={flow.answerMissingMicrophone} />
+      <QuitNowDialog open={flow.confirmQuit} onAnswer={flow.answerQuitNow} />
     </EditorLayout>
   );
 }

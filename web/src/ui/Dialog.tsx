@@ -22,6 +22,8 @@ export interface DialogProps {
   closeOnBackdrop?: boolean;
   /** Extra classes of the scrolling body. */
   bodyClassName?: string;
+  /** Stacking class of the layer; above the processing veil needs more than the default z-50. */
+  layerClassName?: string;
 }
 
 /**
@@ -39,6 +41,7 @@ export function Dialog({
   closeLabel = 'Close',
   closeOnBackdrop = true,
   bodyClassName,
+  layerClassName = 'z-50',
 }: DialogProps) {
   const cardRef = useRef<HTMLDivElement>(null);
   const titleId = useId();
@@ -71,7 +74,7 @@ export function Dialog({
   if (!open) return null;
   return createPortal(
     <div
-      className="fixed inset-0 z-50 flex animate-fade-in items-center justify-center bg-black/75 p-4 backdrop-blur-sm"
+      className={cx('fixed inset-0 flex animate-fade-in', layerClassName, 'items-center justify-center bg-black/75 p-4 backdrop-blur-sm')}
       onMouseDown={(event) => {
         if (closeOnBackdrop && event.target === event.currentTarget) onClose();
       }}

@@ -1,5 +1,6 @@
 export * from './Button';
 export * from './classNames';
+export * from './ConfirmDialog';
 export * from './Dialog';
 export * from './ErrorBoundary';
 export * from './Field';

@@ -32,12 +32,11 @@ function menuProps(overrides: Partial<ProjectMenuProps> = {}): ProjectMenuProps 
   };
 }
 
-function renderLayout(state: { isRecording: boolean; isPaused?: boolean; hasScenes?: boolean }) {
+function renderLayout(state: { isRecording: boolean; isPaused?: boolean; hasScenes?: boolean; isPreparing?: boolean }) {
   const handlers = {
     onModeChange: vi.fn(),
     onOpenLibrary: vi.fn(),
     onOpenSupport: vi.fn(),
-    onClose: vi.fn(),
     onTogglePause: vi.fn(),
     onRecordClick: vi.fn(),
     onOpenExport: vi.fn(),
@@ -52,12 +51,12 @@ function renderLayout(state: { isRecording: boolean; isPaused?: boolean; hasScen
           projectMenu={<ProjectMenu {...menuProps({ isRecording: state.isRecording })} />}
           onOpenLibrary={handlers.onOpenLibrary}
           onOpenSupport={handlers.onOpenSupport}
-          onClose={handlers.onClose}
         />
       }
       toolbar={
         <Toolbar
           isRecording={state.isRecording}
+          isPreparing={state.isPreparing}
           isPaused={state.isPaused ?? false}
           audioControls={<span>mic picker</span>}
           fpsSegment={<span data-testid="fps-segment">30 FPS | 60 FPS</span>}
@@ -111,13 +110,19 @@ describe('editor layout', () => {
     fireEvent.click(byId('record-stop-btn')!);
     fireEvent.click(byId('tab-edit')!);
     fireEvent.click(byId('support-btn')!);
-    fireEvent.click(screen.getByTitle('Close Tavlet'));
     expect(byId('pause-resume-btn')?.textContent).toBe('Resume');
     expect(handlers.onTogglePause).toHaveBeenCalledTimes(1);
     expect(handlers.onRecordClick).toHaveBeenCalledTimes(1);
     expect(handlers.onModeChange).toHaveBeenCalledWith('edit');
     expect(handlers.onOpenSupport).toHaveBeenCalledTimes(1);
-    expect(handlers.onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('while a recording is prepared the Record button reads Cancel and there is no Pause', () => {
+    const handlers = renderLayout({ isRecording: true, isPreparing: true });
+    expect(byId('record-stop-btn')?.textContent).toBe('Cancel');
+    expect(byId('pause-resume-btn')).toBeNull();
+    fireEvent.click(byId('record-stop-btn')!);
+    expect(handlers.onRecordClick).toHaveBeenCalledTimes(1);
   });
 
   it.each([
@@ -130,13 +135,14 @@ describe('editor layout', () => {
     expect(toasts.info).toHaveBeenCalledTimes(outcome === 'info' ? 1 : 0);
   });
 
-  it('drags the window only from the bar itself; window buttons do not start a drag', () => {
+  it('leaves moving, minimising, maximising and closing to the window frame: no window request from the bar', () => {
     renderLayout({ isRecording: false });
-    fireEvent.mouseDown(screen.getByTitle('Minimize Window'), { button: 0 });
-    fireEvent.click(screen.getByTitle('Minimize Window'));
-    fireEvent.mouseDown(byId('support-btn')!, { button: 0 });
+    for (const title of ['Minimize Window', 'Maximize / Restore Window', 'Close Tavlet']) {
+      expect(screen.queryByTitle(title)).toBeNull();
+    }
     fireEvent.mouseDown(byId('titlebar')!, { button: 0 });
-    expect(ipc.calls.map((call) => call.cmd)).toEqual(['plugin:window|minimize', 'plugin:window|start_dragging']);
+    fireEvent.mouseDown(byId('support-btn')!, { button: 0 });
+    expect(ipc.calls.filter((call) => call.cmd.startsWith('plugin:window|'))).toEqual([]);
   });
 });
 

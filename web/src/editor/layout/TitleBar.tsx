@@ -1,7 +1,9 @@
-import { FolderKanban, LifeBuoy, Maximize2, Minus, Settings, X } from 'lucide-react';
-import type { MouseEvent, ReactNode } from 'react';
+// The editor's title bar. The window keeps its native frame, whose title bar
+// moves, minimises, maximises and closes it (the close goes through the
+// editor's guard); this bar holds the program's own controls only.
+import { FolderKanban, LifeBuoy, Settings } from 'lucide-react';
+import type { ReactNode } from 'react';
 
-import { getCurrentWindow } from '../../api/window';
 import logo from '../../assets/logo.jpeg';
 
 export type EditorModeName = 'record' | 'edit';
@@ -16,8 +18,6 @@ export interface TitleBarProps {
   onOpenSupport(): void;
   /** The settings button; it has no action of its own. */
   onOpenSettings?: () => void;
-  /** The guarded close of the editor. */
-  onClose(): void;
 }
 
 const MODES: { mode: EditorModeName; label: string }[] = [
@@ -25,39 +25,10 @@ const MODES: { mode: EditorModeName; label: string }[] = [
   { mode: 'edit', label: 'Edit' },
 ];
 
-function run(what: string, request: () => Promise<unknown>) {
-  // The host may refuse window requests from the page; the native frame still works.
-  request().catch((error) => console.error(`[Tavlet] ${what} failed:`, error));
-}
-
-function WindowButton(props: { title: string; danger?: boolean; onClick(): void; children: ReactNode }) {
-  return (
-    <button
-      type="button"
-      title={props.title}
-      aria-label={props.title}
-      onMouseDown={(event) => event.stopPropagation()}
-      onClick={props.onClick}
-      className={`flex h-8 w-9 items-center justify-center rounded-md text-text-secondary transition-colors ${
-        props.danger ? 'hover:bg-rose-600 hover:text-white' : 'hover:bg-surface-200 hover:text-text-primary'
-      }`}
-    >
-      {props.children}
-    </button>
-  );
-}
-
 export function TitleBar(props: TitleBarProps) {
-  const onBarMouseDown = (event: MouseEvent<HTMLElement>) => {
-    // Only a press on the bar itself moves the window, never one on a control.
-    if (event.button !== 0 || event.target !== event.currentTarget) return;
-    run('Start dragging', () => getCurrentWindow().startDragging());
-  };
-
   return (
     <header
       id="titlebar"
-      onMouseDown={onBarMouseDown}
       className="flex h-12 shrink-0 items-center justify-between gap-3 border-b border-hairline bg-surface px-3"
     >
       <div className="flex min-w-0 items-center gap-2">
@@ -122,19 +93,6 @@ export function TitleBar(props: TitleBarProps) {
         >
           <Settings className="h-4 w-4" />
         </button>
-        <span className="mx-1 h-5 w-px bg-hairline-hover" />
-        <WindowButton title="Minimize Window" onClick={() => run('Minimize', () => getCurrentWindow().minimize())}>
-          <Minus className="h-4 w-4" />
-        </WindowButton>
-        <WindowButton
-          title="Maximize / Restore Window"
-          onClick={() => run('Maximize', () => getCurrentWindow().toggleMaximize())}
-        >
-          <Maximize2 className="h-3.5 w-3.5" />
-        </WindowButton>
-        <WindowButton title="Close Tavlet" danger onClick={props.onClose}>
-          <X className="h-4 w-4" />
-        </WindowButton>
       </div>
     </header>
   );

@@ -1,9 +1,11 @@
-import { Circle, Download, Pause, Play, Square } from 'lucide-react';
+import { Circle, Download, Pause, Play, Square, X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { toast } from 'sonner';
 
 export interface ToolbarProps {
   isRecording: boolean;
+  /** A recording is being prepared or counted down: the Record button cancels it. */
+  isPreparing?: boolean;
   /** The status says paused. */
   isPaused: boolean;
   /** `AudioSourcePicker` and `LevelMeter` ("Live dB"). */
@@ -22,6 +24,7 @@ export interface ToolbarProps {
 
 export function Toolbar(props: ToolbarProps) {
   const { isRecording } = props;
+  const preparing = Boolean(props.isPreparing);
   const exportClick = () => {
     if (!props.hasScenes) {
       toast.info('No recorded video to export yet. Record or import a video first!');
@@ -36,7 +39,7 @@ export function Toolbar(props: ToolbarProps) {
       {!isRecording && props.fpsSegment}
       <div className="flex-1" />
       <div className="flex items-center gap-1">{props.webcamControls}</div>
-      {isRecording && (
+      {isRecording && !preparing && (
         <button
           id="pause-resume-btn"
           type="button"
@@ -55,8 +58,14 @@ export function Toolbar(props: ToolbarProps) {
           isRecording ? 'bg-surface-300 hover:bg-surface-200' : 'bg-accent shadow-glow-sm hover:brightness-110'
         }`}
       >
-        {isRecording ? <Square className="h-3 w-3 fill-current" /> : <Circle className="h-3 w-3 fill-current" />}
-        {isRecording ? 'Stop' : 'Record'}
+        {preparing ? (
+          <X className="h-3 w-3" />
+        ) : isRecording ? (
+          <Square className="h-3 w-3 fill-current" />
+        ) : (
+          <Circle className="h-3 w-3 fill-current" />
+        )}
+        {preparing ? 'Cancel' : isRecording ? 'Stop' : 'Record'}
       </button>
       <button
         id="main-export-btn"

@@ -77,6 +77,7 @@ export function createInitialState(storage: ReadableStorage | null, nowMs: numbe
     previewSplitRatio: storedSplit(get(STORAGE_KEYS.previewSplit)),
     pendingAction: null,
     countdown: null,
+    recordingPhase: 'idle',
     isProcessing: false,
     isStopping: false,
     panelsOpen: { settings: true, shortcuts: false, canvas: true, cursor: false, webcam: false, audio: false },

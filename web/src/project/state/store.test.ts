@@ -118,6 +118,33 @@ describe('autosave', () => {
 });
 
 describe('a recording that never starts', () => {
+  it('gives the project back whole: path, id, name, edits and undo history; later saves go to its own file', async () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState({ projectId: 'proj_7', createdAt: '2026-01-01T00:00:00.000Z' }));
+    store.actions.setCuts([{ id: 'c1', startMs: 100, endMs: 900, cutType: 'manual' }]);
+    const before = store.getState();
+    const snapshot = store.actions.captureProject();
+    store.actions.setRecordingPhase('countdown');
+    store.actions.resetForRecording();
+    store.actions.setRecordedProjectIdentity({ projectName: 'Other', projectId: 'proj_9', projectPath: '/v/New/project.tavletproj' });
+    store.actions.restoreProject(snapshot);
+    store.actions.setRecordingPhase('idle');
+    expect(store.getState()).toMatchObject({
+      projectPath: '/v/Session_A/project.tavletproj',
+      projectId: 'proj_7',
+      projectName: 'Demo',
+      createdAt: '2026-01-01T00:00:00.000Z',
+      cuts: before.cuts,
+      undoStack: before.undoStack,
+      scenes: before.scenes,
+    });
+    store.actions.undo();
+    expect(store.getState().cuts).toEqual([]);
+    await store.actions.save();
+    expect(deps.commands.saveProjectData.mock.calls.at(-1)![0]).toBe('/v/Session_A/project.tavletproj');
+  });
+
+
   it('puts the open project back, unsaved edits and their autosave included', async () => {
     const deps = fakeDeps();
     const store = createEditorStore(deps, openProjectState());
@@ -131,6 +158,56 @@ describe('a recording that never starts', () => {
     await vi.advanceTimersByTimeAsync(1500);
     expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
     expect(store.getState().saveStatus).toBe('saved');
+  });
+});
+
+describe('while a recording is prepared, runs or is finished', () => {
+  it.each(['preparing', 'countdown', 'recording', 'processing'] as const)(
+    'in %s nothing starts, opens or replaces a project',
+    async (phase) => {
+      const deps = fakeDeps({ openDialog: vi.fn(async () => '/v/Other/project.tavletproj') });
+      const store = createEditorStore(deps, openProjectState());
+      store.actions.setRecordingPhase(phase);
+      store.actions.requestOpenFile();
+      store.actions.requestNewProject();
+      store.actions.requestRecord();
+      store.actions.requestOpenLibraryEntry({ path: '/v/Other/project.tavletproj' });
+      store.actions.toggleDialog('projectsLibrary');
+      store.actions.createNewProject('Fresh', '', false);
+      await store.actions.openProjectFile();
+      expect(await store.actions.loadProject('/v/Other/project.tavletproj')).toBe(false);
+      await vi.advanceTimersByTimeAsync(100);
+      const s = store.getState();
+      expect(deps.openDialog).not.toHaveBeenCalled();
+      expect(deps.commands.loadProjectData).not.toHaveBeenCalled();
+      expect(s.dialogs).toMatchObject({ projectsLibrary: false, newProject: false, saveChanges: false, recordingSetup: false });
+      expect(s).toMatchObject({ projectName: 'Demo', projectPath: '/v/Session_A/project.tavletproj' });
+    },
+  );
+
+  it('the same actions work again once the recording is idle', async () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.setRecordingPhase('recording');
+    store.actions.toggleDialog('projectsLibrary');
+    store.actions.setRecordingPhase('idle');
+    store.actions.toggleDialog('projectsLibrary');
+    expect(store.getState().dialogs.projectsLibrary).toBe(true);
+  });
+
+  it('asks the close interceptor first; a close it does not take runs the save-changes guard', () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.setCanvas({ padding: 3 });
+    let take = true;
+    const interceptor = vi.fn(() => take);
+    store.actions.setCloseInterceptor(interceptor);
+    store.actions.requestClose();
+    expect(store.getState().dialogs.saveChanges).toBe(false);
+    take = false;
+    store.actions.requestClose();
+    expect(interceptor).toHaveBeenCalledTimes(2);
+    expect(store.getState().dialogs.saveChanges).toBe(true);
   });
 });
 

@@ -133,10 +133,22 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
       actions.requestClose();
     });
 
-  const openDialog = (name: keyof EditorState['dialogs'], open: boolean) =>
+  const openDialog = (name: keyof EditorState['dialogs'], open: boolean) => {
+    // The library opens projects: not while a recording is prepared, runs or is finished.
+    if (open && name === 'projectsLibrary' && refusedWhileRecording('the projects library')) return;
     apply((s) => (s.dialogs[name] === open ? s : { ...s, dialogs: { ...s.dialogs, [name]: open } }));
+  };
+
+  /** True (and nothing happens) while a recording would lose its place to the action. */
+  const refusedWhileRecording = (what: string): boolean => {
+    if (!t.recordingBusy(state)) return false;
+    console.info(`[Tavlet] ${what} is not available while a recording is prepared, runs or is finished`);
+    return true;
+  };
+  let closeInterceptor: (() => boolean) | null = null;
 
   const openProjectFile = async () => {
+    if (refusedWhileRecording('Opening a project')) return;
     try {
       const path = await deps.openDialog({ filters: [PROJECT_FILTER], directory: false, multiple: false });
       if (path) await loadProject(core, path);
@@ -154,7 +166,7 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     newProjectForRecording,
     openRecordingSetup: () => openDialog('recordingSetup', true),
     openProjectFile,
-    loadProject: (path) => loadProject(core, path),
+    loadProject: (path) => (refusedWhileRecording('Opening a project') ? Promise.resolve(false) : loadProject(core, path)),
     closeLibrary: () => openDialog('projectsLibrary', false),
     executeCloseApp: () => executeCloseApp(deps),
     saveAs: () => saver.saveAs(),
@@ -216,10 +228,14 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     setCountdown: (countdown) => apply((s) => ({ ...s, countdown })),
     setProcessing: (isProcessing) => apply((s) => ({ ...s, isProcessing })),
     setStopping: (isStopping) => apply((s) => ({ ...s, isStopping })),
+    setRecordingPhase: (recordingPhase) => apply((s) => (s.recordingPhase === recordingPhase ? s : { ...s, recordingPhase })),
+    setCloseInterceptor: (interceptor) => {
+      closeInterceptor = interceptor;
+    },
     resetForRecording: () => apply(t.resetForRecording),
     captureProject: () => projectSnapshotOf(state),
     restoreProject: (snapshot) => {
-      apply((s) => ({ ...s, ...snapshot, gesture: null }));
+      apply((s) => ({ ...s, ...snapshot, gesture: null, previewCutRange: null, seekTimeMs: null }));
       if (t.editsAreSaved(state) && state.revision > state.savedRevision) saver.scheduleAutosave();
     },
     setRecordedProjectIdentity: (identity) =>
@@ -242,8 +258,9 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
       }
       actions.setMode('edit');
     },
-    loadProject: (path) => loadProject(core, path),
+    loadProject: (path) => (refusedWhileRecording('Opening a project') ? Promise.resolve(false) : loadProject(core, path)),
     createNewProject: (name, folder, startRecording) => {
+      if (refusedWhileRecording('A new project')) return;
       apply(t.newProject(deps.now(), name));
       if (folder) setCustomOutputDir(folder);
       if (startRecording) openDialog('recordingSetup', true);
@@ -255,11 +272,22 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     saveFromMenu: () => (state.projectPath ? saver.save() : saver.saveAs()),
     openProjectFile,
 
-    requestNewProject: () => guard.requestNewProject(),
-    requestRecord: () => guard.requestRecord(),
-    requestOpenFile: () => guard.requestOpenFile(),
-    requestOpenLibraryEntry: (entry) => guard.requestOpenLibraryEntry(entry.path),
-    requestClose: () => guard.requestClose(),
+    requestNewProject: () => {
+      if (!refusedWhileRecording('A new project')) guard.requestNewProject();
+    },
+    requestRecord: () => {
+      if (!refusedWhileRecording('A new recording')) guard.requestRecord();
+    },
+    requestOpenFile: () => {
+      if (!refusedWhileRecording('Opening a project')) guard.requestOpenFile();
+    },
+    requestOpenLibraryEntry: (entry) => {
+      if (!refusedWhileRecording('Opening a project')) guard.requestOpenLibraryEntry(entry.path);
+    },
+    requestClose: () => {
+      if (closeInterceptor?.()) return;
+      guard.requestClose();
+    },
     saveChangesSave: () => guard.answerSave(),
     saveChangesDontSave: () => guard.answerDontSave(),
     saveChangesCancel: () => guard.answerCancel(),
@@ -314,6 +342,12 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
 /** What a recording that never started puts back. */
 export function projectSnapshotOf(s: EditorState): ProjectSnapshot {
   return {
+    projectId: s.projectId,
+    projectName: s.projectName,
+    projectPath: s.projectPath,
+    createdAt: s.createdAt,
+    canvasConfig: s.canvasConfig,
+    audioConfig: s.audioConfig,
     scenes: s.scenes,
     keyframes: s.keyframes,
     cuts: s.cuts,

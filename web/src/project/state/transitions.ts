@@ -11,9 +11,23 @@ import type { EditorState, PreviewCutRange, UndoSnapshot } from './types';
 
 export type Transition = (state: EditorState) => EditorState;
 
-/** Whether an edit now counts for autosave: a project with scenes, not while recording. */
+/**
+ * Whether an edit now counts for autosave: a project with scenes, not while a
+ * recording is prepared or runs (the finished recording, opened while the
+ * veil still shows, is written as usual).
+ */
 export function editsAreSaved(state: EditorState): boolean {
-  return state.scenes.length > 0 && !state.appStatus.is_recording;
+  const phase = state.recordingPhase;
+  return state.scenes.length > 0 && !state.appStatus.is_recording && (phase === 'idle' || phase === 'processing');
+}
+
+/**
+ * While a recording is prepared, counted down, runs or is finished, nothing
+ * may start, open or replace a project: the finished recording would replace
+ * it, or the recording would lose its place.
+ */
+export function recordingBusy(state: EditorState): boolean {
+  return state.recordingPhase !== 'idle' || state.appStatus.is_recording || state.isProcessing || state.countdown !== null;
 }
 
 /** Marks a user edit of a saved value. */

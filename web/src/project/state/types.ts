@@ -22,6 +22,9 @@ import type {
 
 export type EditorMode = 'record' | 'edit';
 
+/** The recording flow's phase as the editor's state mirrors it. */
+export type RecordingPhase = 'idle' | 'preparing' | 'countdown' | 'starting' | 'recording' | 'processing';
+
 /** "saving" only while an explicit save runs. */
 export type SaveStatus = 'saved' | 'saving' | 'unsaved';
 
@@ -122,6 +125,8 @@ export interface EditorState {
   previewSplitRatio: number;
   pendingAction: PendingAction | null;
   countdown: number | null;
+  /** Where the recording road stands (mirrored from the recording flow): anything but idle blocks project actions. */
+  recordingPhase: RecordingPhase;
   /** A finished recording is being prepared. */
   isProcessing: boolean;
   /** A stop requested by hotkey is under way. */
@@ -162,6 +167,12 @@ export interface DeviceLists {
 /** The open project as a recording start found it, to put back when the recording never starts. */
 export type ProjectSnapshot = Pick<
   EditorState,
+  | 'projectId'
+  | 'projectName'
+  | 'projectPath'
+  | 'createdAt'
+  | 'canvasConfig'
+  | 'audioConfig'
   | 'scenes'
   | 'keyframes'
   | 'cuts'
@@ -243,10 +254,18 @@ export interface EditorActions {
   setCountdown(countdown: number | null): void;
   setProcessing(processing: boolean): void;
   setStopping(stopping: boolean): void;
+  setRecordingPhase(phase: RecordingPhase): void;
+  /**
+   * Who is asked first when the window should close (the recording flow, which
+   * takes the close over while a recording is prepared, runs or is finished).
+   * It answers true when it did.
+   */
+  setCloseInterceptor(interceptor: (() => boolean) | null): void;
   /** Start of a recording: empties scenes, keyframes, cuts, events, undo; playhead 0; record mode. */
   resetForRecording(): void;
   /** The open project, to put back with restoreProject when a recording never starts. */
   captureProject(): ProjectSnapshot;
+  /** Puts the project back whole: identity (path, id, name), look, edits, undo history and save state. */
   restoreProject(snapshot: ProjectSnapshot): void;
   /** Names a finished recording's project (after loadRecordedSession); its first write follows by autosave. */
   setRecordedProjectIdentity(identity: RecordedProjectIdentity): void;

@@ -1,10 +1,23 @@
 // What the recording flow reads from the editor, the actions it calls, and
 // what it shows. The editor passes these in; tests pass fakes.
-import type { AppStatus, RecordingConfig } from '../../api/types';
+import type { AppStatus, AudioInputDevice, FinishingStatus, RecordingConfig } from '../../api/types';
 import type { ChimeKind } from './chime';
 
+/**
+ * idle; preparing (prepare_recording, and the microphone check before it);
+ * countdown; starting (start_recording sent); recording (paused included);
+ * processing (a stopped recording is finished natively and opened).
+ */
 export type FlowPhase = 'idle' | 'preparing' | 'countdown' | 'starting' | 'recording' | 'processing';
 export type EditorMode = 'record' | 'edit';
+
+/** The chosen microphone is not connected any more: what the recording would use instead. */
+export interface MissingMicrophone {
+  /** The name the setup showed. */
+  chosen: string;
+  /** The default microphone the recording falls back to; null when there is none. */
+  fallback: string | null;
+}
 
 export interface RecordingFlowView {
   phase: FlowPhase;
@@ -14,6 +27,14 @@ export interface RecordingFlowView {
   isProcessing: boolean;
   /** A stop was sent and its outcome is not known yet. */
   isStopping: boolean;
+  /** Set while the flow asks whether to record without the chosen microphone. */
+  missingMic: MissingMicrophone | null;
+  /** The native finishing's latest report while the veil shows. */
+  finishing: FinishingStatus | null;
+  /** The window was closed during the recording: the program quits once it is finished. */
+  quitWhenFinished: boolean;
+  /** A second close while finishing: the flow asks whether to quit at once. */
+  confirmQuit: boolean;
 }
 
 export interface RecordingCommands {
@@ -23,6 +44,7 @@ export interface RecordingCommands {
   pauseRecording(): Promise<unknown>;
   resumeRecording(): Promise<unknown>;
   getAppStatus(): Promise<AppStatus>;
+  getAudioInputDevices(): Promise<AudioInputDevice[]>;
 }
 
 export interface RecordedProjectIdentity {
@@ -34,6 +56,8 @@ export interface RecordedProjectIdentity {
 
 export interface FlowNotifier {
   error(message: string, action?: { label: string; onClick: () => void }): void;
+  /** A notice with an action (a finished recording that was not opened). */
+  info?(message: string, action?: { label: string; onClick: () => void }): void;
 }
 
 /** What the flow reads from the editor and the actions it calls. `P` is the editor's project snapshot. */
@@ -54,17 +78,26 @@ export interface RecordingFlowDeps<P> {
   getProjectState(): P;
   /** Empties scenes, keyframes, cuts, tracking events and undo history; playhead to 0. */
   resetProjectForRecording(): void;
+  /** Puts a project back whole: identity (path, id, name), edits and undo history. */
   restoreProject(state: P): void;
   loadRecordedSession(dir: string | undefined, type: 'record', videoPath?: string): Promise<void>;
   getProjectNameField(): string;
   setRecordedProjectIdentity(identity: RecordedProjectIdentity): void;
+  /** The microphone list changed under the setup (a microphone went away). */
+  setAudioDevices?(devices: AudioInputDevice[]): void;
   stopAllWebcamStreams(): void;
   playChime(kind: ChimeKind): void;
   notify: FlowNotifier;
-  /** Unminimises, shows and focuses `main` through a program command, when the host has one. */
+  /** Unminimises, shows and focuses `main`. */
   restoreMainWindow?(): Promise<unknown>;
   /** Hides the recording frame and the recorder bar, when the page may. */
   hideRecordingWindows?(): Promise<unknown>;
+  /** Writes the open project's document now; resolves whether it was written. */
+  saveProject?(): Promise<boolean>;
+  /** The editor's ordinary close (the save-changes guard, then the end of the program). */
+  closeEditor?(): void;
+  /** Ends the program at once. */
+  quitApp?(): Promise<void>;
   now?(): number;
 }
 
@@ -72,5 +105,5 @@ export const COUNTDOWN_FROM = 3;
 export const COUNTDOWN_STEP_MS = 1000;
 export const START_DELAY_MS = 200;
 export const STATUS_POLL_MS = 1000;
-/** How long the veil waits for "recording-stopped" once the native side says nothing records. */
-export const PROCESSING_TIMEOUT_MS = 120_000;
+/** How long the veil waits for "recording-stopped" once the native side says nothing is being finished. */
+export const PROCESSING_TIMEOUT_MS = 10_000;

@@ -1,8 +1,9 @@
 // The editor's side of a recording: setup, prepare, countdown, start, pause,
-// resume, stop (button, hotkeys, tray) and opening the finished session. The
-// native commands do the recording and the window changes; this controller
-// keeps the page's view of it consistent with the native state. It holds no
-// React state: the editor passes in what it reads and the actions it calls.
+// resume, stop (button, hotkeys, tray, closing the window) and opening the
+// finished session. The native commands do the recording and the window
+// changes; this controller keeps the page's view of it consistent with the
+// native state. It holds no React state: the editor passes in what it reads
+// and the actions it calls.
 import type { AppStatus, RecordingConfig, RecordingStopped } from '../../api/types';
 import {
   COUNTDOWN_FROM,
@@ -12,6 +13,7 @@ import {
   STATUS_POLL_MS,
   type EditorMode,
   type FlowPhase,
+  type MissingMicrophone,
   type RecordingFlowDeps,
   type RecordingFlowView,
 } from './flowDeps';
@@ -20,22 +22,39 @@ import { errorText, isRefusal, lastPathPart, PREPARED_RECORDING_CANCELLED } from
 export * from './flowDeps';
 
 const ACTIVE: readonly FlowPhase[] = ['preparing', 'countdown', 'starting', 'recording'];
+/** Before the start: a stop here cancels, and nothing is recorded. */
+const CANCELLABLE: readonly FlowPhase[] = ['preparing', 'countdown'];
+
+const IDLE_VIEW: RecordingFlowView = {
+  phase: 'idle',
+  countdown: null,
+  isProcessing: false,
+  isStopping: false,
+  missingMic: null,
+  finishing: null,
+  quitWhenFinished: false,
+  confirmQuit: false,
+};
+
+type StopSource = 'button' | 'hotkey' | 'key' | 'close';
 
 export class RecordingFlow<P> {
-  private view: RecordingFlowView = { phase: 'idle', countdown: null, isProcessing: false, isStopping: false };
+  private view: RecordingFlowView = IDLE_VIEW;
   private readonly listeners = new Set<() => void>();
   private status: AppStatus;
   /** Bumped whenever a started flow is given up, so its pending awaits stop there. */
   private run = 0;
   private previous: { project: P; mode: EditorMode } | null = null;
-  private config: RecordingConfig | null = null;
   private sessionDir: string | null = null;
   private cancelRequested = false;
+  /** The window was closed: after a cancel the editor closes, after a finished recording the program quits. */
+  private closing = false;
+  private missingAnswer: ((goOn: boolean) => void) | null = null;
   private countdownTimer: ReturnType<typeof setInterval> | null = null;
   private startTimer: ReturnType<typeof setTimeout> | null = null;
   private pollTimer: ReturnType<typeof setInterval> | null = null;
   private veilTimer: ReturnType<typeof setTimeout> | null = null;
-  /** Between "recording-stopping" and "recording-stopped": what the veil's time-out watches. */
+  /** Between "recording-stopping" and "recording-stopped": what the veil waits for. */
   private awaitingStopped = false;
 
   constructor(private readonly deps: RecordingFlowDeps<P>) {
@@ -75,6 +94,7 @@ export class RecordingFlow<P> {
     this.clearCountdown();
     this.clearPoll();
     this.clearVeilTimer();
+    this.missingAnswer = null;
   }
 
   private update(patch: Partial<RecordingFlowView>): void {
@@ -92,6 +112,8 @@ export class RecordingFlow<P> {
 
   handleRecordClick = async (): Promise<void> => {
     try {
+      // Behind the processing veil nothing starts, whatever reaches the button.
+      if (this.view.phase === 'processing' || this.view.isProcessing) return;
       if (this.status.is_recording || ACTIVE.includes(this.view.phase)) {
         await this.requestStop('button');
         return;
@@ -110,21 +132,39 @@ export class RecordingFlow<P> {
   // ---- starting -------------------------------------------------------------
 
   startRecordingFlow = async (): Promise<void> => {
-    if (ACTIVE.includes(this.view.phase)) return;
+    if (this.view.phase !== 'idle' || this.view.isProcessing) return;
     const run = ++this.run;
+    // The open project stays as it is until the recording has started; this
+    // copy puts it back whole should anything after the start give it up.
     this.previous = { project: this.deps.getProjectState(), mode: this.deps.getMode() };
     this.cancelRequested = false;
     this.sessionDir = null;
     this.setStatus({ is_recording: true, is_paused: false, duration_secs: 0 });
-    this.update({ phase: 'preparing', countdown: null, isStopping: false });
+    this.update({ ...IDLE_VIEW, phase: 'preparing' });
 
     let config: RecordingConfig;
     try {
       config = this.deps.buildConfig();
-      this.config = config;
       this.deps.stopAllWebcamStreams();
     } catch (error) {
       this.failStart(run, error);
+      return;
+    }
+
+    const missing = await this.missingMicrophone(config);
+    if (run !== this.run) return;
+    if (missing) {
+      const goOn = await this.askMissingMicrophone(missing);
+      if (run !== this.run) return;
+      if (!goOn || this.cancelRequested) {
+        const backToSetup = !this.cancelRequested;
+        this.abandon();
+        if (backToSetup) this.deps.openSetup();
+        return;
+      }
+    }
+    if (this.cancelRequested) {
+      this.abandon();
       return;
     }
 
@@ -135,10 +175,7 @@ export class RecordingFlow<P> {
       if (run !== this.run) return;
       console.error('Failed to prepare recording:', error);
       this.deps.notify.error(`Failed to initialize: ${errorText(error)}`);
-      // Nothing was emptied yet: the open project stays as it was.
-      this.previous = null;
-      this.setStatus({ is_recording: false, is_paused: false, duration_secs: 0 });
-      this.update({ phase: 'idle', isStopping: false });
+      this.abandon();
       if (isRefusal(error)) void this.followNativeStatus();
       return;
     }
@@ -152,9 +189,43 @@ export class RecordingFlow<P> {
       return;
     }
 
-    this.deps.resetProjectForRecording();
     this.deps.setMode('record');
     this.runCountdown(run, config);
+  };
+
+  /** The chosen microphone when the native list no longer has it; null when it is there or cannot be told. */
+  private async missingMicrophone(config: RecordingConfig): Promise<MissingMicrophone | null> {
+    const wanted = config.mic_device_id;
+    if (!wanted || wanted === 'default_mic') return null;
+    let devices: unknown;
+    try {
+      devices = await this.deps.commands.getAudioInputDevices();
+    } catch (error) {
+      console.warn('[Tavlet] Microphone list before recording failed:', error);
+      return null;
+    }
+    if (!Array.isArray(devices)) return null;
+    // The native side finds the microphone by its name (or one occurring within it), or by its listed id.
+    const real = devices.filter((d) => d && typeof d.name === 'string' && d.id !== 'default_mic');
+    const present = real.some((d) => d.id === wanted || d.name === wanted || (d.name !== '' && wanted.includes(d.name)));
+    if (present) return null;
+    this.deps.setAudioDevices?.(devices);
+    return { chosen: wanted, fallback: real.find((d) => d.is_default)?.name ?? null };
+  }
+
+  private askMissingMicrophone(missing: MissingMicrophone): Promise<boolean> {
+    return new Promise((resolve) => {
+      this.missingAnswer = resolve;
+      this.update({ missingMic: missing });
+    });
+  }
+
+  /** The answer to the missing-microphone question: record with the fallback, or go back to the setup. */
+  answerMissingMicrophone = (goOn: boolean): void => {
+    const answer = this.missingAnswer;
+    this.missingAnswer = null;
+    this.update({ missingMic: null });
+    answer?.(goOn);
   };
 
   private runCountdown(run: number, config: RecordingConfig): void {
@@ -192,7 +263,7 @@ export class RecordingFlow<P> {
         if (run !== this.run) return;
         if (status?.is_recording) {
           this.setStatus(status);
-          this.enterRecording();
+          this.recordingStarted();
         } else {
           this.abandon();
         }
@@ -202,15 +273,23 @@ export class RecordingFlow<P> {
       return;
     }
     if (run !== this.run) return;
+    this.recordingStarted();
+  }
+
+  /** The recording runs: only now is the open project replaced by the new one. */
+  private recordingStarted(): void {
+    this.previous = null;
+    this.deps.resetProjectForRecording();
     this.enterRecording();
   }
 
   private failStart(run: number, error: unknown): void {
     if (run !== this.run) return;
     console.error('Record click error:', error);
-    this.deps.notify.error('An error occurred with the recording process.');
     void this.hideRecordingWindows('Border/overlay hide error:');
+    // The editor comes back first, so the error is seen.
     this.deps.restoreMainWindow?.().catch((e) => console.error('Window show/hide error:', e));
+    this.deps.notify.error('An error occurred with the recording process.');
     this.abandon();
   }
 
@@ -225,24 +304,36 @@ export class RecordingFlow<P> {
     const previous = this.previous;
     this.previous = null;
     this.cancelRequested = false;
+    this.missingAnswer = null;
     if (previous) {
       this.deps.restoreProject(previous.project);
       this.deps.setMode(previous.mode);
     }
     this.setStatus({ is_recording: false, is_paused: false, duration_secs: 0 });
-    this.update({ phase: 'idle', countdown: null, isStopping: false });
+    const closing = this.closing;
+    this.closing = false;
+    this.update({ ...IDLE_VIEW });
+    // Closed before anything was recorded: the editor's ordinary close follows, its guard included.
+    if (closing) this.deps.closeEditor?.();
   }
 
-  // ---- stopping ---------------------------------------------------------------
+  // ---- stopping and cancelling -----------------------------------------------------
 
   /** The stop hotkey event "stop-recording-requested". */
   onStopRequested = (): void => {
     void this.requestStop('hotkey');
   };
 
-  private async requestStop(source: 'button' | 'hotkey'): Promise<void> {
+  /** Escape, F10 or Ctrl+Esc in the page: cancels before the start. True when it did. */
+  onCancelKey = (): boolean => {
+    if (!CANCELLABLE.includes(this.view.phase)) return false;
+    void this.requestStop('key');
+    return true;
+  };
+
+  private async requestStop(source: StopSource): Promise<void> {
     const active = this.status.is_recording || ACTIVE.includes(this.view.phase);
-    if (!active || this.view.isStopping) {
+    if (!active || this.view.isStopping || this.view.phase === 'processing') {
       if (source === 'hotkey') {
         console.log('[Tavlet] stop-recording-requested ignored (not recording or already stopping)');
       }
@@ -255,6 +346,7 @@ export class RecordingFlow<P> {
     if (phase === 'preparing') {
       // The stop goes out once prepare has answered, so it cannot overtake it.
       this.cancelRequested = true;
+      if (this.missingAnswer) this.answerMissingMicrophone(false);
       return;
     }
     if (phase === 'countdown') {
@@ -313,6 +405,45 @@ export class RecordingFlow<P> {
     this.update({ isStopping: false });
   }
 
+  // ---- closing the window ---------------------------------------------------------
+
+  /**
+   * The window is asked to close. True when the flow takes the close over:
+   * before the start the recording is cancelled and the editor's own close
+   * follows; a recording is stopped and finished, then the program quits; a
+   * second close while finishing asks whether to quit at once.
+   */
+  onCloseRequested = (): boolean => {
+    const phase = this.view.phase;
+    if (phase === 'idle' && !this.status.is_recording && !this.view.isProcessing) return false;
+    if (this.view.quitWhenFinished || this.closing) {
+      this.update({ confirmQuit: true });
+      return true;
+    }
+    this.closing = true;
+    if (CANCELLABLE.includes(phase)) {
+      void this.requestStop('close');
+      return true;
+    }
+    this.update({ quitWhenFinished: true });
+    if (phase !== 'processing' && !this.view.isStopping) void this.requestStop('close');
+    return true;
+  };
+
+  /** The answer to "quit at once?": the program ends now, or goes on finishing. */
+  answerQuitNow = (quitNow: boolean): void => {
+    this.update({ confirmQuit: false });
+    if (quitNow) void this.quit();
+  };
+
+  private async quit(): Promise<void> {
+    try {
+      await this.deps.quitApp?.();
+    } catch (error) {
+      console.error('[Tavlet] Quit failed:', error);
+    }
+  }
+
   // ---- pause and resume ---------------------------------------------------------
 
   togglePauseResume = (): Promise<void> => this.toggle('Pause/resume error:');
@@ -322,14 +453,30 @@ export class RecordingFlow<P> {
     void this.toggle('F9 toggle pause error:');
   };
 
+  /** "recording-paused" / "recording-resumed" from elsewhere (the tray, the recorder bar). */
+  onPausedChanged = (paused: boolean): void => {
+    if (this.view.phase !== 'recording' || this.status.is_paused === paused) return;
+    this.setStatus({ is_paused: paused });
+  };
+
   private async toggle(errorLine: string): Promise<void> {
-    if (!this.status.is_recording) return;
+    if (!this.status.is_recording || this.view.phase !== 'recording' || this.view.isStopping) return;
     const paused = this.status.is_paused;
     try {
-      if (paused) await this.deps.commands.resumeRecording();
-      else await this.deps.commands.pauseRecording();
-      this.setStatus({ is_paused: !paused });
+      await this.sendPause(!paused);
     } catch (error) {
+      const text = errorText(error);
+      // The page's pause state was stale (the tray changed it): the key still toggles the real state.
+      const stale = (text === 'The recording is already paused' && !paused) || (text === 'The recording is not paused' && paused);
+      if (stale) {
+        this.setStatus({ is_paused: !paused });
+        try {
+          await this.sendPause(paused);
+          return;
+        } catch (again) {
+          error = again;
+        }
+      }
       if (isRefusal(error)) {
         console.info('[Tavlet] pause/resume refused:', errorText(error));
         await this.followNativeStatus();
@@ -337,6 +484,12 @@ export class RecordingFlow<P> {
       }
       console.error(errorLine, error);
     }
+  }
+
+  private async sendPause(pause: boolean): Promise<void> {
+    if (pause) await this.deps.commands.pauseRecording();
+    else await this.deps.commands.resumeRecording();
+    this.setStatus({ is_paused: pause });
   }
 
   // ---- native events -------------------------------------------------------------
@@ -349,28 +502,56 @@ export class RecordingFlow<P> {
   };
 
   onRecordingStopped = async (payload: RecordingStopped | null | undefined): Promise<void> => {
+    const folder = payload?.session_dir || undefined;
+    const video = payload?.video_path || '';
+    const expected = this.awaitingStopped || this.view.phase !== 'idle' || this.view.isProcessing;
     this.awaitingStopped = false;
     this.clearVeilTimer();
+    if (!expected && this.deps.hasScenes()) {
+      // Late, after the veil gave up: the project open now is not replaced.
+      console.info('[Tavlet] A finished recording arrived while another project is open:', folder);
+      if (folder) {
+        const open = () => void this.openFinished(folder, video);
+        (this.deps.notify.info ?? this.deps.notify.error)(`The recording is ready: ${folder}`, { label: 'Open', onClick: open });
+      }
+      return;
+    }
+    await this.openFinished(folder, video);
+  };
+
+  private async openFinished(folder: string | undefined, video: string): Promise<void> {
     this.run++;
     this.clearCountdown();
     this.previous = null;
     await this.hideRecordingWindows('Failed to hide windows on stop');
-    const folder = payload?.session_dir || undefined;
-    const video = payload?.video_path || '';
     this.setStatus({ is_recording: false, is_paused: false });
     this.update({ phase: 'processing', isStopping: false, isProcessing: true, countdown: null });
     console.log('[Tavlet] Automatic session recorded video load ->', folder);
+    let opened = false;
     try {
       await this.deps.loadRecordedSession(folder, 'record', video || undefined);
-      this.update({ isProcessing: false });
       if (folder) this.setIdentityFor(folder);
+      opened = true;
     } catch (error) {
       console.error('recording-stopped event error:', error);
-    } finally {
-      this.update({ phase: 'idle', isProcessing: false });
-      this.deps.setMode('edit');
     }
-  };
+    const quitting = this.view.quitWhenFinished;
+    if (quitting) {
+      // The window was closed during the recording: its project is written before the program ends.
+      if (opened && folder) {
+        const saved = await this.deps.saveProject?.().catch((error) => {
+          console.error('[Tavlet] Saving the finished recording failed:', error);
+          return false;
+        });
+        if (saved === false) console.error('[Tavlet] The finished recording was not saved before quitting:', folder);
+      }
+      this.closing = false;
+      await this.quit();
+      return;
+    }
+    this.update({ ...IDLE_VIEW });
+    this.deps.setMode('edit');
+  }
 
   private setIdentityFor(folder: string): void {
     const now = this.deps.now?.() ?? Date.now();
@@ -382,7 +563,7 @@ export class RecordingFlow<P> {
     });
   }
 
-  // ---- status polls and the processing veil's time-out ----------------------------------
+  // ---- status polls and the processing veil ----------------------------------
 
   private syncPoll(): void {
     const wanted = ACTIVE.includes(this.view.phase) || this.view.isProcessing;
@@ -401,14 +582,20 @@ export class RecordingFlow<P> {
       console.error('[Tavlet] Status poll failed:', error);
     }
     if (status?.is_recording) {
-      if (this.view.phase !== 'processing') this.setStatus(status);
+      if (this.view.phase === 'recording') this.setStatus(status);
       this.clearVeilTimer();
       return;
     }
-    // Nothing records natively: the stopped event should be on its way.
-    if (this.awaitingStopped && !this.veilTimer) {
-      this.veilTimer = setTimeout(() => this.onVeilTimeout(), PROCESSING_TIMEOUT_MS);
+    if (!this.awaitingStopped) return;
+    const finishing = status?.recording_phase === 'stopping' || Boolean(status?.finishing);
+    if (finishing) {
+      // The native side is still working on it: the veil waits as long as it does.
+      this.clearVeilTimer();
+      this.update({ finishing: status?.finishing ?? null });
+      return;
     }
+    // Nothing is being finished natively: the stopped event should be on its way.
+    if (!this.veilTimer) this.veilTimer = setTimeout(() => this.onVeilTimeout(), PROCESSING_TIMEOUT_MS);
   }
 
   private onVeilTimeout(): void {
@@ -417,11 +604,15 @@ export class RecordingFlow<P> {
     this.awaitingStopped = false;
     const folder = this.sessionDir;
     console.error('[Tavlet] "recording-stopped" did not arrive; lifting the processing veil. Session:', folder);
-    this.update({ phase: 'idle', isProcessing: false, isStopping: false });
+    if (this.view.quitWhenFinished) {
+      void this.quit();
+      return;
+    }
+    this.update({ ...IDLE_VIEW });
     if (folder) {
       this.deps.notify.error(`The recording could not be finished. Its files are in ${folder}`, {
         label: 'Open Session',
-        onClick: () => void this.onRecordingStopped({ session_dir: folder, video_path: '', duration_secs: 0 }),
+        onClick: () => void this.openFinished(folder, ''),
       });
     } else {
       this.deps.notify.error('The recording could not be finished.');

@@ -22,6 +22,10 @@ const CONFIG: RecordingConfig = {
 };
 const DIR = '/home/u/Videos/Tavlet/Demo_20260101_101010';
 const IDLE: AppStatus = { is_recording: false, is_paused: false, duration_secs: 0, version: '1.2.2' };
+const MICS = [
+  { id: 'audio_in_0', name: 'Built-in Audio Analog Stereo', device_type: 'input', is_default: true },
+  { id: 'audio_in_1', name: 'USB Headset', device_type: 'input', is_default: false },
+];
 
 function rejectWith(text: string) {
   return () => Promise.reject(text);
@@ -41,6 +45,7 @@ function setup(options: { scenes?: string[]; status?: AppStatus; mode?: EditorMo
   });
   fake.answers.set('stop_recording', () => Promise.resolve('Recording stopped, processing in background'));
   fake.answers.set('get_app_status', () => Promise.resolve(IDLE));
+  fake.answers.set('get_audio_input_devices', () => Promise.resolve(MICS));
 
   const editor = {
     status: options.status ?? IDLE,
@@ -69,6 +74,10 @@ function setup(options: { scenes?: string[]; status?: AppStatus; mode?: EditorMo
     playChime: vi.fn((kind) => mark(kind)),
     notify: { error: vi.fn() },
     restoreMainWindow: vi.fn(async () => undefined),
+    setAudioDevices: vi.fn(),
+    saveProject: vi.fn(async () => true),
+    closeEditor: vi.fn(),
+    quitApp: vi.fn(async () => undefined),
     now: () => 1700000000000,
   };
   const hook = renderHook(() => useRecordingFlow(inputs));
@@ -125,8 +134,8 @@ describe('starting a recording', () => {
     });
     expect(ctx.inputs.stopAllWebcamStreams).toHaveBeenCalled();
     expect(ctx.calls('prepare_recording')[0].args).toEqual({ config: CONFIG });
-    expect(ctx.editor.project).not.toBe(previous);
-    expect(ctx.editor.project.scenes).toEqual([]);
+    // The open project is untouched until the recording has started.
+    expect(ctx.editor.project).toBe(previous);
     expect(ctx.editor.mode).toBe('record');
     expect(ctx.editor.status.is_recording).toBe(true);
     expect(ctx.hook.result.current.countdown).toBe(3);
@@ -150,6 +159,7 @@ describe('starting a recording', () => {
     const [start] = ctx.calls('start_recording');
     expect(start.args).toEqual({ config: CONFIG });
     expect(ctx.hook.result.current.phase).toBe('recording');
+    expect(ctx.editor.project.scenes).toEqual([]);
   });
 
   it('polls the status every second while recording and takes its duration', async () => {
@@ -295,6 +305,8 @@ describe('stopping', () => {
     act(() => {
       flowDone = ctx.hook.result.current.startRecordingFlow();
     });
+    await advance(0);
+    expect(ctx.calls('prepare_recording')).toHaveLength(1);
     await act(() => ctx.hook.result.current.handleRecordClick());
     expect(ctx.calls('stop_recording')).toHaveLength(0);
     await act(async () => {
@@ -343,20 +355,271 @@ describe('pause and resume', () => {
     expect(ctx.fake.calls).toHaveLength(0);
   });
 
-  it('a refused pause re-reads the status and follows it without an error', async () => {
+  it('a pause refused as "already paused" (the tray paused it) resumes: the key toggles the real state', async () => {
     const ctx = setup({ status: recording });
     ctx.fake.answers.set('pause_recording', rejectWith('The recording is already paused'));
+    await act(() => ctx.hook.result.current.togglePauseResume());
+    expect(ctx.calls('resume_recording')).toHaveLength(1);
+    expect(ctx.editor.status.is_paused).toBe(false);
+    expect(console.error).not.toHaveBeenCalled();
+    expect(ctx.inputs.notify!.error).not.toHaveBeenCalled();
+  });
+
+  it('F9 right after a pause from the tray resumes: the pause event keeps the state current', async () => {
+    const ctx = setup({ status: recording });
+    act(() => ctx.fake.deliver('recording-paused', null));
+    expect(ctx.editor.status.is_paused).toBe(true);
+    await act(async () => {
+      ctx.fake.deliver('toggle-pause-requested', null);
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.calls('pause_recording')).toHaveLength(0);
+    expect(ctx.calls('resume_recording')).toHaveLength(1);
+    expect(ctx.editor.status.is_paused).toBe(false);
+  });
+
+  it('a refused resume that is not about the pause state re-reads the status without an error', async () => {
+    const ctx = setup({ status: { ...recording, is_paused: true } });
+    ctx.fake.answers.set('resume_recording', rejectWith('The recording is stopping'));
     ctx.fake.answers.set('get_app_status', () => Promise.resolve({ ...recording, is_paused: true, duration_secs: 9 }));
     await act(() => ctx.hook.result.current.togglePauseResume());
     expect(ctx.editor.status).toMatchObject({ is_paused: true, duration_secs: 9 });
     expect(console.error).not.toHaveBeenCalled();
+  });
+});
+
+describe('a way back before the start', () => {
+  function key(init: KeyboardEventInit): KeyboardEvent {
+    const event = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
+    window.dispatchEvent(event);
+    return event;
+  }
+
+  it.each([
+    ['Escape', { key: 'Escape' }],
+    ['F10', { key: 'F10' }],
+    ['Ctrl+Esc', { key: 'Escape', ctrlKey: true }],
+  ])('%s during the countdown cancels: no start, the prepared session is cancelled, the project comes back', async (_name, init) => {
+    const ctx = setup({ mode: 'edit' });
+    const previous = ctx.editor.project;
+    ctx.fake.answers.set('stop_recording', () => Promise.resolve('Prepared recording cancelled'));
+    await act(async () => {
+      await ctx.hook.result.current.startRecordingFlow();
+    });
+    await advance(1200);
+    let event!: KeyboardEvent;
+    await act(async () => {
+      event = key(init);
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(event.defaultPrevented).toBe(true);
+    await advance(5000);
+    expect(ctx.calls('stop_recording')).toHaveLength(1);
+    expect(ctx.calls('start_recording')).toHaveLength(0);
+    expect(ctx.editor.project).toBe(previous);
+    expect(ctx.editor.mode).toBe('edit');
+    expect(ctx.hook.result.current).toMatchObject({ phase: 'idle', countdown: null, isStopping: false });
+  });
+
+  it('Escape while preparing cancels once prepare has answered; keys do nothing once idle', async () => {
+    const ctx = setup();
+    let answerPrepare!: (dir: string) => void;
+    ctx.fake.answers.set('prepare_recording', () => new Promise((resolve) => (answerPrepare = resolve)));
+    ctx.fake.answers.set('stop_recording', () => Promise.resolve('Prepared recording cancelled'));
+    let flowDone!: Promise<void>;
+    act(() => {
+      flowDone = ctx.hook.result.current.startRecordingFlow();
+    });
+    await advance(0);
+    expect(ctx.hook.result.current.phase).toBe('preparing');
+    act(() => void key({ key: 'Escape' }));
+    await act(async () => {
+      answerPrepare(DIR);
+      await flowDone;
+    });
+    await advance(4000);
+    expect(ctx.calls('stop_recording')).toHaveLength(1);
+    expect(ctx.calls('start_recording')).toHaveLength(0);
+    expect(ctx.hook.result.current.phase).toBe('idle');
+    expect(key({ key: 'Escape' }).defaultPrevented).toBe(false);
+    expect(key({ key: 'Enter' }).defaultPrevented).toBe(false);
+  });
+
+  it('a failed start brings the editor back, shows the error and gives the previous project back', async () => {
+    const ctx = setup();
+    const previous = ctx.editor.project;
+    ctx.fake.answers.set('start_recording', rejectWith('The screen encoder could not start'));
+    await startRecording(ctx);
+    const restored = vi.mocked(ctx.inputs.restoreMainWindow!).mock.invocationCallOrder[0];
+    const shown = vi.mocked(ctx.inputs.notify!.error).mock.invocationCallOrder[0];
+    expect(restored).toBeLessThan(shown);
+    expect(ctx.editor.project).toBe(previous);
+    expect(ctx.hook.result.current.phase).toBe('idle');
+  });
+});
+
+describe('a microphone that went away before the start', () => {
+  const onlyDefault = [{ id: 'audio_in_0', name: 'Webcam Mic', device_type: 'input', is_default: true }];
+
+  it.each([
+    ['goes on with the default microphone', true],
+    ['goes back to the setup', false],
+  ])('the page says so and %s', async (_name, goOn) => {
+    const ctx = setup();
+    ctx.fake.answers.set('get_audio_input_devices', () => Promise.resolve(onlyDefault));
+    let flowDone!: Promise<void>;
+    act(() => {
+      flowDone = ctx.hook.result.current.startRecordingFlow();
+    });
+    await advance(0);
+    expect(ctx.hook.result.current.missingMic).toEqual({ chosen: CONFIG.mic_device_id, fallback: 'Webcam Mic' });
+    expect(ctx.inputs.setAudioDevices).toHaveBeenCalledWith(onlyDefault);
+    expect(ctx.calls('prepare_recording')).toHaveLength(0);
+    await act(async () => {
+      ctx.hook.result.current.answerMissingMicrophone(goOn);
+      await flowDone;
+    });
+    expect(ctx.hook.result.current.missingMic).toBeNull();
+    expect(ctx.calls('prepare_recording')).toHaveLength(goOn ? 1 : 0);
+    expect(ctx.editor.setupOpened).toBe(goOn ? 0 : 1);
+    expect(ctx.hook.result.current.phase).toBe(goOn ? 'countdown' : 'idle');
+  });
+
+  it('a microphone still listed, or the default, asks nothing', async () => {
+    const ctx = setup();
+    await startRecording(ctx);
+    expect(ctx.calls('get_audio_input_devices')).toHaveLength(1);
+    expect(ctx.hook.result.current.phase).toBe('recording');
+  });
+});
+
+describe('behind the processing veil', () => {
+  it('the Record button starts nothing and Enter or Space reach no control', async () => {
+    const ctx = setup({ scenes: [] });
+    await startRecording(ctx);
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    await act(() => ctx.hook.result.current.handleRecordClick());
+    await act(() => ctx.hook.result.current.startRecordingFlow());
+    expect(ctx.editor.setupOpened).toBe(0);
+    expect(ctx.editor.guarded).toHaveLength(0);
+    expect(ctx.calls('prepare_recording')).toHaveLength(1);
+    for (const type of ['keydown', 'keyup']) {
+      for (const k of ['Enter', ' ']) {
+        const event = new KeyboardEvent(type, { key: k, bubbles: true, cancelable: true });
+        window.dispatchEvent(event);
+        expect(event.defaultPrevented).toBe(true);
+      }
+    }
+  });
+
+  it('waits as long as the native side finishes, showing its step, and gives up only once it says nothing is finished', async () => {
+    const ctx = setup();
+    await startRecording(ctx);
+    const finishing = { step: 'mix', elapsed_secs: 200, progress: null };
+    ctx.fake.answers.set('get_app_status', () => Promise.resolve({ ...IDLE, recording_phase: 'stopping', finishing }));
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    await advance(20 * 60_000);
+    expect(ctx.hook.result.current).toMatchObject({ isProcessing: true, finishing });
     expect(ctx.inputs.notify!.error).not.toHaveBeenCalled();
+
+    ctx.fake.answers.set('get_app_status', () => Promise.resolve({ ...IDLE, recording_phase: 'idle', finishing: null }));
+    await advance(PROCESSING_TIMEOUT_MS - 2000);
+    expect(ctx.hook.result.current.isProcessing).toBe(true);
+    await advance(3000);
+    expect(ctx.hook.result.current.isProcessing).toBe(false);
+    expect(ctx.inputs.notify!.error).toHaveBeenCalledTimes(1);
+  });
+
+  it('a "recording-stopped" arriving after the veil gave up does not replace the project open since', async () => {
+    const ctx = setup();
+    await startRecording(ctx);
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    await advance(PROCESSING_TIMEOUT_MS + 2000);
+    ctx.editor.project = { scenes: ['opened meanwhile'] };
+    await act(async () => {
+      ctx.fake.deliver('recording-stopped', { session_dir: DIR, video_path: '', duration_secs: 3 });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.inputs.loadRecordedSession).not.toHaveBeenCalled();
+    expect(ctx.editor.project.scenes).toEqual(['opened meanwhile']);
+  });
+});
+
+describe('closing the window', () => {
+  it('during a recording stops it, opens and saves the finished session, then quits; a second close asks first', async () => {
+    const ctx = setup();
+    await startRecording(ctx);
+    let taken = false;
+    act(() => {
+      taken = ctx.hook.result.current.onCloseRequested();
+    });
+    expect(taken).toBe(true);
+    await advance(0);
+    expect(ctx.calls('stop_recording')).toHaveLength(1);
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    expect(ctx.hook.result.current).toMatchObject({ isProcessing: true, quitWhenFinished: true });
+
+    act(() => void ctx.hook.result.current.onCloseRequested());
+    expect(ctx.hook.result.current.confirmQuit).toBe(true);
+    act(() => ctx.hook.result.current.answerQuitNow(false));
+    expect(ctx.hook.result.current.confirmQuit).toBe(false);
+    expect(ctx.inputs.quitApp).not.toHaveBeenCalled();
+
+    await act(async () => {
+      ctx.fake.deliver('recording-stopped', { session_dir: DIR, video_path: `${DIR}/muxed_screen.mp4`, duration_secs: 3 });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.inputs.loadRecordedSession).toHaveBeenCalledWith(DIR, 'record', `${DIR}/muxed_screen.mp4`);
+    const saved = vi.mocked(ctx.inputs.saveProject!).mock.invocationCallOrder[0];
+    const quit = vi.mocked(ctx.inputs.quitApp!).mock.invocationCallOrder[0];
+    expect(saved).toBeLessThan(quit);
+    expect(ctx.calls('stop_recording')).toHaveLength(1);
+  });
+
+  it('"Quit Now" while finishing ends the program at once', async () => {
+    const ctx = setup();
+    await startRecording(ctx);
+    act(() => void ctx.hook.result.current.onCloseRequested());
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    act(() => void ctx.hook.result.current.onCloseRequested());
+    await act(async () => {
+      ctx.hook.result.current.answerQuitNow(true);
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.inputs.quitApp).toHaveBeenCalledTimes(1);
+  });
+
+  it('during the countdown cancels, gives the project back and runs the editor\'s own close', async () => {
+    const ctx = setup({ mode: 'edit' });
+    const previous = ctx.editor.project;
+    ctx.fake.answers.set('stop_recording', () => Promise.resolve('Prepared recording cancelled'));
+    await act(async () => {
+      await ctx.hook.result.current.startRecordingFlow();
+    });
+    await advance(500);
+    act(() => void ctx.hook.result.current.onCloseRequested());
+    await advance(0);
+    expect(ctx.editor.project).toBe(previous);
+    expect(ctx.inputs.closeEditor).toHaveBeenCalledTimes(1);
+    expect(ctx.inputs.quitApp).not.toHaveBeenCalled();
+  });
+
+  it('while idle is left to the editor', () => {
+    const ctx = setup();
+    expect(ctx.hook.result.current.onCloseRequested()).toBe(false);
   });
 });
 
 it('removes its native listeners when the editor goes away', async () => {
   const ctx = setup();
-  const events = ['recording-stopping', 'recording-stopped', 'stop-recording-requested', 'toggle-pause-requested'];
+  const events = [
+    'recording-stopping',
+    'recording-stopped',
+    'stop-recording-requested',
+    'toggle-pause-requested',
+    'recording-paused',
+    'recording-resumed',
+  ];
   for (const e of events) expect(listenerCount(ctx.fake, e)).toBe(1);
   ctx.hook.unmount();
   await advance(0);

@@ -28,11 +28,28 @@ export interface RecordingFlowApi extends RecordingFlowView {
   startRecordingFlow(): Promise<void>;
   /** The Pause/Resume button. */
   togglePauseResume(): Promise<void>;
+  /** The window is asked to close; true when the recording takes the close over. */
+  onCloseRequested(): boolean;
+  /** Record with the fallback microphone (true) or go back to the setup (false). */
+  answerMissingMicrophone(goOn: boolean): void;
+  /** Quit at once (true) or keep finishing (false). */
+  answerQuitNow(quitNow: boolean): void;
 }
+
+/** Keys that cancel a recording before it starts (the countdown card names F10 and Ctrl+Esc). */
+export function isCancelKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey'>): boolean {
+  return event.key === 'Escape' || event.key === 'F10';
+}
+
+/** Phases in which the page's controls are covered (countdown, start, processing veil): keys must not reach them. */
+const COVERED_PHASES = new Set(['countdown', 'starting', 'processing']);
 
 const sonnerNotifier: RecordingFlowDeps<unknown>['notify'] = {
   error: (message, action) => {
     toast.error(message, action ? { action, duration: Infinity } : undefined);
+  },
+  info: (message, action) => {
+    toast.info(message, action ? { action, duration: Infinity } : undefined);
   },
 };
 
@@ -69,9 +86,17 @@ export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFl
           if (a) notify.error(m, a);
           else notify.error(m);
         },
+        info: (m, a) => {
+          const notify = latest.current.notify ?? sonnerNotifier;
+          (notify.info ?? notify.error)(m, a);
+        },
       },
+      setAudioDevices: (devices) => latest.current.setAudioDevices?.(devices),
       restoreMainWindow: () => latest.current.restoreMainWindow?.() ?? Promise.resolve(),
       hideRecordingWindows: () => latest.current.hideRecordingWindows?.() ?? Promise.resolve(),
+      saveProject: () => latest.current.saveProject?.() ?? Promise.resolve(false),
+      closeEditor: () => latest.current.closeEditor?.(),
+      quitApp: () => latest.current.quitApp?.() ?? Promise.resolve(),
       now: () => latest.current.now?.() ?? Date.now(),
     };
     return new RecordingFlow<P>(deps);
@@ -88,6 +113,8 @@ export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFl
       listenNative('recording-stopped', (payload) => void flow.onRecordingStopped(payload)),
       listenNative('stop-recording-requested', () => flow.onStopRequested()),
       listenNative('toggle-pause-requested', () => flow.onTogglePauseRequested()),
+      listenNative('recording-paused', () => flow.onPausedChanged(true)),
+      listenNative('recording-resumed', () => flow.onPausedChanged(false)),
     ];
     return () => {
       for (const stop of stops) stop();
@@ -100,10 +127,43 @@ export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFl
   }, [flow]);
 
   const view = useSyncExternalStore(flow.subscribe, flow.getView, flow.getView);
+
+  // Before the start Escape, F10 and Ctrl+Esc cancel; while the page is
+  // covered (countdown, start, processing veil) no other key reaches a control
+  // behind it: Enter or Space on a focused button must not start anything.
+  const covered = COVERED_PHASES.has(view.phase) || view.isProcessing || view.phase === 'preparing';
+  useEffect(() => {
+    if (!covered) return undefined;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.type === 'keydown' && isCancelKey(event) && flow.onCancelKey()) {
+        event.preventDefault();
+        event.stopPropagation();
+        return;
+      }
+      // The microphone and quit questions take their own keys.
+      const shown = flow.getView();
+      if (shown.missingMic || shown.confirmQuit) return;
+      // A button acts on Enter's keydown and on Space's keyup: both are held back.
+      if (event.key === 'Enter' || event.key === ' ' || event.key === 'Spacebar') {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+    };
+    window.addEventListener('keydown', onKey, true);
+    window.addEventListener('keyup', onKey, true);
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      window.removeEventListener('keyup', onKey, true);
+    };
+  }, [flow, covered]);
+
   return {
     ...view,
     handleRecordClick: flow.handleRecordClick,
     startRecordingFlow: flow.startRecordingFlow,
     togglePauseResume: flow.togglePauseResume,
+    onCloseRequested: flow.onCloseRequested,
+    answerMissingMicrophone: flow.answerMissingMicrophone,
+    answerQuitNow: flow.answerQuitNow,
   };
 }

@@ -1,7 +1,7 @@
 // The record-mode stage: whether a recording runs, the recording hotkeys, a
 // Stop button while recording, and the user's camera live in a bubble of the
 // project's webcam look while nothing records.
-import { Film, Keyboard, Pause, Square } from 'lucide-react';
+import { Film, Keyboard, Loader2, Pause, Square, X } from 'lucide-react';
 
 import type { CaptureSource, WebcamDevice } from '../../api/types';
 import { allowCameraFromUserAction, useCameraAllowed } from '../camera/cameraConsent';
@@ -12,6 +12,8 @@ import { WebcamBubble } from './WebcamBubble';
 
 export interface CanvasPreviewProps {
   isRecording: boolean;
+  /** Prepared or counted down, not started yet: the stage says so and offers the cancel. */
+  isPreparing?: boolean;
   isPaused: boolean;
   isCountingDown: boolean;
   source?: CaptureSource | null;
@@ -66,6 +68,26 @@ function RecordingBlock({ isPaused, sourceName, onStop }: { isPaused: boolean; s
   );
 }
 
+function PreparingBlock({ onCancel }: { onCancel: () => void }) {
+  return (
+    <div className="flex flex-col items-center gap-3 text-center" data-testid="preparing-block">
+      <div className="flex h-16 w-16 items-center justify-center rounded-2xl bg-violet-500/15">
+        <Loader2 size={28} className="animate-spin text-violet-300" aria-hidden />
+      </div>
+      <h2 className="text-lg font-semibold text-text-primary">Preparing Recording...</h2>
+      <p className="text-xs text-text-secondary">Getting the screen, microphone and camera ready. Nothing is recorded yet.</p>
+      <button
+        type="button"
+        onClick={onCancel}
+        className="inline-flex items-center gap-2 rounded-lg border border-hairline bg-surface-200 px-4 py-2 text-sm font-semibold text-text-primary hover:bg-surface-300"
+      >
+        <X size={14} aria-hidden />
+        Cancel (Esc)
+      </button>
+    </div>
+  );
+}
+
 function IdleBlock() {
   return (
     <div className="flex max-w-md flex-col items-center gap-3 text-center">
@@ -93,7 +115,9 @@ export function CanvasPreview(props: CanvasPreviewProps) {
     <div className="relative h-full w-full overflow-hidden rounded-xl bg-black/20" data-testid="record-stage">
       <div className="pointer-events-none absolute inset-0 opacity-5" style={GRID} />
       <div className="absolute inset-0 flex items-center justify-center p-6">
-        {props.isRecording ? (
+        {props.isPreparing ? (
+          <PreparingBlock onCancel={props.onStop} />
+        ) : props.isRecording ? (
           <RecordingBlock
             isPaused={props.isPaused}
             sourceName={props.source?.name || 'Screen Capture'}
