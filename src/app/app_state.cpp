@@ -12,6 +12,7 @@ AppState make_app_state() {
   state.input_tracker = std::make_shared<tracking::InputTracker>();
   state.current_session_dir = std::make_shared<SessionDirCell>();
   state.recording = make_recording_controller(state);
+  state.level_monitor = std::make_shared<audio::AudioLevelMonitor>();
   return state;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "audio/audio_recorder.h"
+#include "audio/level_monitor.h"
 #include "capture/capture_engine.h"
 #include "capture/webcam_recorder.h"
 #include "tracking/input_tracker.h"
@@ -41,10 +42,13 @@ struct AppState {
   std::shared_ptr<SessionDirCell> current_session_dir;
   // The recording road's state over the four recorders above.
   std::shared_ptr<RecordingController> recording;
+  // The toolbar's level meter (its streams open only while the page asks).
+  std::shared_ptr<audio::AudioLevelMonitor> level_monitor;
 };
 
 // Builds the state in field order (capture engine, audio recorder, webcam
-// recorder, input tracker, empty session folder). Cannot fail.
+// recorder, input tracker, empty session folder, recording controller, level
+// monitor). Cannot fail.
 AppState make_app_state();
 
 }  // namespace tavlet::app

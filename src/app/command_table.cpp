@@ -27,6 +27,9 @@ constexpr ArgList<GetAudioWaveformArgs, 4> kGetAudioWaveform = {
     arg<&GetAudioWaveformArgs::dir_path>("dirPath"),
     arg<&GetAudioWaveformArgs::num_peaks, reader::read_usize>("numPeaks"),
     arg<&GetAudioWaveformArgs::start_ms>("startMs"), arg<&GetAudioWaveformArgs::end_ms>("endMs")};
+constexpr ArgList<GetAudioLevelsArgs, 2> kGetAudioLevels = {
+    arg<&GetAudioLevelsArgs::mic_device_id>("micDeviceId"),
+    arg<&GetAudioLevelsArgs::system_audio>("systemAudio")};
 constexpr ArgList<GetVideoDurationArgs, 1> kGetVideoDuration = {
     arg<&GetVideoDurationArgs::video_path>("videoPath")};
 constexpr ArgList<RunSmartTrimArgs, 8> kRunSmartTrim = {
@@ -115,7 +118,7 @@ constexpr CommandMode kAsync = CommandMode::kAsync;
 // the keyframe proxy, the project save and duplicate) run on a worker so the
 // windows, the recorder bar included, stay responsive; the page still awaits
 // exactly one answer.
-constexpr std::array<CommandRow, 30> kTable = {{
+constexpr std::array<CommandRow, 31> kTable = {{
     {"exit_app", CommandMode::kNoAnswer, &serve_exit_app},
     {"get_app_status", kSync, &serve_plain<cmd_get_app_status>},
     {"set_window_capture_visibility", kSync, &serve_set_window_capture_visibility},
@@ -135,6 +138,7 @@ constexpr std::array<CommandRow, 30> kTable = {{
     {"get_capture_sources", kSync, &serve_plain<cmd_get_capture_sources>},
     {"get_audio_input_devices", kSync, &serve_plain<cmd_get_audio_input_devices>},
     {"get_webcam_devices", kSync, &serve_plain<cmd_get_webcam_devices>},
+    {"get_audio_levels", kSync, &serve_keyed<kGetAudioLevels, cmd_get_audio_levels>},
     {"get_tracking_events", kSync, &serve_keyed<kGetTrackingEvents, cmd_get_tracking_events>},
     {"write_binary_file", kSync, &serve_keyed<kWriteBinaryFile, cmd_write_binary_file>},
     {"log_nle_append", kSync, &serve_keyed<kLogNleAppend, cmd_log_nle_append>},

@@ -229,7 +229,7 @@ TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
     EXPECT_EQ(row.mode, expected);
     EXPECT_EQ(row.pool != TaskPool::kNone, expected == CommandMode::kAsync);
   }
-  EXPECT_EQ(names.size(), 30u);
+  EXPECT_EQ(names.size(), 31u);
 }
 
 // Every command, called well-formed, answers what only its own body can answer:
@@ -288,6 +288,8 @@ TEST_F(DispatcherTest, EveryCommandReachesItsBody) {
       {"get_capture_sources", "{}", R"(ok:[{"id":"display_0","name":)"},
       {"get_audio_input_devices", "{}", R"(ok:[{"id":")"},
       {"get_webcam_devices", "{}", "ok:["},
+      // The first request only asks for the streams: nothing is measured yet.
+      {"get_audio_levels", R"({"micDeviceId":null,"systemAudio":true})", R"(ok:{"mic":null,"system":null})"},
       {"get_tracking_events", R"({"dirPath":")" + session + R"("})", R"(ok:[{"x":1}])"},
       {"write_binary_file", R"({"path":")" + missing + R"(/x.bin","data":[1]})",
        "err:Refusing to write '" + missing + "/x.bin'"},
@@ -322,7 +324,9 @@ TEST_F(DispatcherTest, EveryCommandReachesItsBody) {
   std::set<std::string> all;
   for (const auto& row : command_table()) all.emplace(row.name);
   EXPECT_EQ(covered, all);
-  fs::remove_all(dir);
+  // The cancelled session's folder is removed by the program at the same time.
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 TEST_F(DispatcherTest, SavesOfOneDocumentLandInTheOrderTheyWereSent) {

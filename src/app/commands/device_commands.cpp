@@ -1,6 +1,8 @@
 #include "app/commands/device_commands.h"
 
+#include "app/json_answer.h"
 #include "audio/input_devices.h"
+#include "audio/level_monitor.h"
 #include "capture/capture_sources.h"
 #include "capture/webcam_devices.h"
 
@@ -15,5 +17,17 @@ Answer cmd_get_audio_input_devices(AppState& state) {
 }
 
 Answer cmd_get_webcam_devices(AppState& state) { return capture::to_json(capture::list_webcams()); }
+
+Answer cmd_get_audio_levels(AppState& state, const GetAudioLevelsArgs& args) {
+  AnswerJson answer = AnswerJson::object();
+  answer["mic"] = nullptr;
+  answer["system"] = nullptr;
+  if (!state.level_monitor) return answer;
+  const audio::AudioLevels levels =
+      state.level_monitor->read({.mic_device_id = args.mic_device_id, .system_audio = args.system_audio.value_or(false)});
+  if (levels.mic) answer["mic"] = json_f32(*levels.mic);
+  if (levels.system) answer["system"] = json_f32(*levels.system);
+  return answer;
+}
 
 }  // namespace tavlet::app

@@ -50,6 +50,7 @@ describe('argument keys', () => {
     ['getCaptureSources', () => backendApi.getCaptureSources(), 'get_capture_sources', {}],
     ['getAudioInputDevices', () => backendApi.getAudioInputDevices(), 'get_audio_input_devices', {}],
     ['getWebcamDevices', () => backendApi.getWebcamDevices(), 'get_webcam_devices', {}],
+    ['getAudioLevels', () => backendApi.getAudioLevels('USB Headset', true), 'get_audio_levels', { micDeviceId: 'USB Headset', systemAudio: true }],
     ['stopRecording', () => backendApi.stopRecording(), 'stop_recording', {}],
     ['pauseRecording', () => backendApi.pauseRecording(), 'pause_recording', {}],
     ['resumeRecording', () => backendApi.resumeRecording(), 'resume_recording', {}],

@@ -4,6 +4,7 @@
 import { invoke } from './ipc';
 import type {
   AppStatus,
+  AudioLevels,
   AudioInputDevice,
   CaptureSource,
   LoadedProject,
@@ -37,6 +38,8 @@ export const backendApi = {
   getCaptureSources: () => invoke<CaptureSource[]>('get_capture_sources'),
   getAudioInputDevices: () => invoke<AudioInputDevice[]>('get_audio_input_devices'),
   getWebcamDevices: () => invoke<WebcamDevice[]>('get_webcam_devices'),
+  getAudioLevels: (micDeviceId: string | null, systemAudio: boolean) =>
+    invoke<AudioLevels>('get_audio_levels', { micDeviceId, systemAudio }),
 
   prepareRecording: (config: RecordingConfig) => invoke<string>('prepare_recording', { config }),
   startRecording: (config: RecordingConfig) => invoke<null>('start_recording', { config }),

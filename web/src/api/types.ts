@@ -11,6 +11,12 @@ export interface AppStatus {
   finishing?: FinishingStatus | null;
 }
 
+/** get_audio_levels: the peak (0..1) of each source since the last request; null when not measured. */
+export interface AudioLevels {
+  mic: number | null;
+  system: number | null;
+}
+
 export type RecordingPhaseName = 'idle' | 'prepared' | 'recording' | 'paused' | 'stopping';
 
 /** The finishing of a stopped recording, as the native side reports it. */

@@ -6,7 +6,7 @@ import { ExportDialog, useOfflineExportHandler } from '../export';
 import { ProjectsLibrary } from '../library/ProjectsLibrary';
 import { setExportClockMode } from '../preview/previewClock';
 import { StudioCanvas } from '../preview/StudioCanvas';
-import { buildRecordingConfig, DEFAULT_SAVE_LOCATION_TEXT } from '../project/choices/recordingChoices';
+import { buildRecordingConfig, DEFAULT_SAVE_LOCATION_TEXT, micNameFor } from '../project/choices/recordingChoices';
 import { CountdownOverlay } from '../recording/flow/CountdownOverlay';
 import { ProcessingOverlay } from '../recording/flow/ProcessingOverlay';
 import { MissingMicrophoneDialog, QuitNowDialog } from '../recording/flow/RecordingQuestions';
@@ -17,6 +17,8 @@ import { CanvasPreview } from '../recording/stage/CanvasPreview';
 import { AudioSourcePicker } from '../recording/toolbar/AudioSourcePicker';
 import { FpsSegment } from '../recording/toolbar/FpsSegment';
 import { LevelMeter } from '../recording/toolbar/LevelMeter';
+import { useAudioLevel } from '../recording/toolbar/useAudioLevel';
+import { useMeterAllowed } from '../recording/toolbar/meterConsent';
 import { WebcamControls } from '../recording/toolbar/WebcamControls';
 import { SupportForm } from '../support/SupportForm';
 import { ErrorBoundary } from '../ui/ErrorBoundary';
@@ -94,6 +96,14 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
   useEffect(() => a.setProcessing(flow.isProcessing), [a, flow.isProcessing]);
   useEffect(() => a.setStopping(flow.isStopping), [a, flow.isStopping]);
 
+  // The toolbar meter measures the chosen microphone and the system audio in
+  // record mode while nothing is being started or finished.
+  const meterMic = s.micEnabled && s.selectedMic !== '' ? micNameFor(s.audioDevices, s.selectedMic) : null;
+  const meterAllowed = useMeterAllowed();
+  const meterActive =
+    meterAllowed && s.mode === 'record' && (s.recordingPhase === 'idle' || s.recordingPhase === 'recording');
+  const meterBars = useAudioLevel(meterActive, meterMic, s.systemAudioEnabled);
+
   useEditorShortcuts({
     save: () => void a.save(),
     saveAs: () => void a.saveAs(),
@@ -158,7 +168,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
             onSystemAudioToggle={() => a.setRecordingChoices({ systemAudioEnabled: !s.systemAudioEnabled })}
             onMicChange={(id) => a.setRecordingChoices({ selectedMic: id })}
           />
-          <LevelMeter enabled={s.micEnabled || s.systemAudioEnabled} label="Live dB" />
+          <LevelMeter enabled={s.micEnabled || s.systemAudioEnabled} litBars={meterBars} label="Live dB" />
         </>
       }
       fpsSegment={<FpsSegment fps={s.fps} onChange={(fps) => a.setRecordingChoices({ fps })} isRecording={isRecording} />}

@@ -7,6 +7,7 @@ import { useEffect, useRef } from 'react';
 import type { AudioInputDevice, WebcamDevice } from '../../api/types';
 import { Button, Dialog } from '../../ui';
 import { allowCameraFromUserAction } from '../camera/cameraConsent';
+import { allowMeterFromUserAction } from '../toolbar/meterConsent';
 import { micNameFor, webcamLabelFor } from '../../project/choices/recordingChoices';
 import { CameraCard, Kbd, MicCard, ProjectCard, SystemAudioCard } from './SetupCards';
 import { useCameraPreview } from './useCameraPreview';
@@ -47,8 +48,11 @@ export function PreFlight(props: PreFlightProps) {
 
 function PreFlightOpen(props: PreFlightProps) {
   const { webcamEnabled, micEnabled, webcamDevices, selectedWebcam, audioDevices, selectedMic } = props;
-  // Opening the setup is the user asking for the camera in this run.
-  useEffect(() => allowCameraFromUserAction(), []);
+  // Opening the setup is the user asking for the camera and the microphone in this run.
+  useEffect(() => {
+    allowCameraFromUserAction();
+    allowMeterFromUserAction();
+  }, []);
 
   const cameraName =
     webcamDevices.find((d) => d.id === selectedWebcam)?.name ?? webcamDevices[0]?.name ?? 'Camera';

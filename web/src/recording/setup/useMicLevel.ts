@@ -3,20 +3,55 @@
 // by the microphone's name, as the camera is.
 import { useEffect, useState } from 'react';
 
-import { resolveMicDeviceId } from '../camera/webcamStreams';
+import { isPlaceholderChoice, labelMatches, matchDeviceByLabel } from '../../project/choices/deviceMatch';
 import { ANALYSER_FFT_SIZE, ANALYSER_SMOOTHING, levelFromMagnitudes } from './micLevel';
 
-async function openMicrophone(wantedName: string): Promise<MediaStream> {
-  const media = navigator.mediaDevices;
-  const deviceId = await resolveMicDeviceId(wantedName);
+type MediaAccess = Pick<MediaDevices, 'enumerateDevices' | 'getUserMedia'>;
+
+async function micIdByName(media: MediaAccess, wanted: string): Promise<string | undefined> {
+  try {
+    return matchDeviceByLabel(await media.enumerateDevices(), 'audioinput', wanted);
+  } catch (error) {
+    console.warn('[PreFlight] Could not list microphones:', error);
+    return undefined;
+  }
+}
+
+function stopTracks(stream: MediaStream): void {
+  for (const track of stream.getTracks()) track.stop();
+}
+
+/**
+ * A stream of the microphone named `wantedName` (its native name). Until the
+ * page has been granted the microphone the browser hides device labels, so
+ * the first opening gets the default microphone; once the labels show, the
+ * named one is found and opened instead. Falls back to any microphone.
+ */
+export async function openNamedMicrophone(wantedName: string, media: MediaAccess = navigator.mediaDevices): Promise<MediaStream> {
+  const deviceId = await micIdByName(media, wantedName);
+  let stream: MediaStream | null = null;
   if (deviceId) {
     try {
-      return await media.getUserMedia({ audio: { deviceId: { exact: deviceId } }, video: false });
+      stream = await media.getUserMedia({ audio: { deviceId: { exact: deviceId } }, video: false });
     } catch {
       // Fall through to any microphone.
     }
   }
-  return media.getUserMedia({ audio: true, video: false });
+  stream ??= await media.getUserMedia({ audio: true, video: false });
+  if (deviceId || isPlaceholderChoice(wantedName)) return stream;
+
+  const track = stream.getAudioTracks()[0];
+  if (track && labelMatches(track.label, wantedName)) return stream;
+  const named = await micIdByName(media, wantedName);
+  if (!named || named === track?.getSettings().deviceId) return stream;
+  try {
+    const exact = await media.getUserMedia({ audio: { deviceId: { exact: named } }, video: false });
+    stopTracks(stream);
+    return exact;
+  } catch (error) {
+    console.warn('[PreFlight] Could not switch to the named microphone:', error);
+    return stream;
+  }
 }
 
 /** The level 0..100 of the named microphone while `active`; 0 otherwise or on failure. */
@@ -42,7 +77,7 @@ export function useMicLevel(active: boolean, wantedName: string): number {
 
     (async () => {
       try {
-        const opened = await openMicrophone(wantedName);
+        const opened = await openNamedMicrophone(wantedName);
         if (cancelled) {
           opened.getTracks().forEach((track) => track.stop());
           return;

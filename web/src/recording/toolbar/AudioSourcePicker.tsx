@@ -4,6 +4,7 @@ import { ChevronDown, Mic, MicOff, Volume2, VolumeX } from 'lucide-react';
 
 import type { AudioInputDevice } from '../../api/types';
 import { IconButton, Menu } from '../../ui';
+import { allowMeterFromUserAction } from './meterConsent';
 
 export interface AudioSourcePickerProps {
   devices: AudioInputDevice[];
@@ -24,7 +25,10 @@ export function AudioSourcePicker(props: AudioSourcePickerProps) {
         label={props.micEnabled ? 'Disable Microphone' : 'Enable Microphone'}
         icon={props.micEnabled ? <Mic size={16} /> : <MicOff size={16} />}
         active={props.micEnabled}
-        onClick={props.onMicToggle}
+        onClick={() => {
+          allowMeterFromUserAction();
+          props.onMicToggle();
+        }}
       />
       <Menu
         label="Microphone"
@@ -37,7 +41,10 @@ export function AudioSourcePicker(props: AudioSourcePickerProps) {
           icon: <Mic size={14} className="shrink-0 text-text-secondary" />,
           hint: device.is_default ? 'Default' : undefined,
           selected: device.id === props.selectedMic,
-          onSelect: () => props.onMicChange(device.id),
+          onSelect: () => {
+            allowMeterFromUserAction();
+            props.onMicChange(device.id);
+          },
         }))}
       />
       <IconButton
@@ -45,7 +52,10 @@ export function AudioSourcePicker(props: AudioSourcePickerProps) {
         label={props.systemAudioEnabled ? 'Disable System Audio' : 'Enable System Audio'}
         icon={props.systemAudioEnabled ? <Volume2 size={16} /> : <VolumeX size={16} />}
         active={props.systemAudioEnabled}
-        onClick={props.onSystemAudioToggle}
+        onClick={() => {
+          allowMeterFromUserAction();
+          props.onSystemAudioToggle();
+        }}
       />
     </div>
   );
