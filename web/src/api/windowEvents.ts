@@ -32,6 +32,8 @@ export type ExportFinished = { outputPath: string; error?: undefined } | { error
 export interface WindowEventDetails {
   'player-time-update': { timeMs: number };
   'studio-scrub-time': { timeMs: number };
+  /** Play or pause pressed: the preview starts or stops its players at once, ahead of the editor's state. */
+  'studio-play-request': { playing: boolean };
   'start-offline-export': Partial<ExportRequest>;
   'offline-export-progress': OfflineExportProgress & ExportTag;
   'offline-export-finished': ExportFinished & ExportTag;

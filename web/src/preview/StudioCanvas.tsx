@@ -180,6 +180,15 @@ export function StudioCanvas(props: StudioCanvasProps) {
 
   useEffect(
     () =>
+      onWindowEvent('studio-play-request', (detail) => {
+        clock.setPlaying(detail?.playing === true, propsRef.current.scenes ?? []);
+        redraw();
+      }),
+    [clock, redraw],
+  );
+
+  useEffect(
+    () =>
       onWindowEvent('studio-scrub-time', (detail) => {
         clock.scrub(detail?.timeMs ?? 0, propsRef.current.scenes ?? []);
         redraw();

@@ -2,6 +2,7 @@ import { cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type Scene } from '../project/model/types';
+import { dispatchWindowEvent } from '../api/windowEvents';
 import { previewClock } from './previewClock';
 import { StudioCanvas, type StudioCanvasProps } from './StudioCanvas';
 
@@ -108,6 +109,20 @@ describe('StudioCanvas with real media', () => {
     // The second scene plays to its end, where playback stops at the total.
     await waitFor(() => expect(onPlayStateChange).toHaveBeenCalledWith(false), { timeout: 10_000 });
     expect(previewClock.getTimeMs()).toBe(2400);
+    URL.revokeObjectURL(url);
+  }, 30_000);
+
+  it('starts and stops its players on a play request, ahead of the editor state', async () => {
+    const url = await recordClip(1200);
+    const view = render(<StudioCanvas {...canvasProps([scene('a', url)])} />);
+    const video = view.container.querySelector('video')!;
+    await waitFor(() => expect(video.readyState).toBeGreaterThanOrEqual(2), { timeout: 8000 });
+    await waitFor(() => expect(previewClock.getTimeMs()).toBe(0));
+    dispatchWindowEvent('studio-play-request', { playing: true });
+    expect(video.paused).toBe(false);
+    await waitFor(() => expect(previewClock.getTimeMs()).toBeGreaterThan(100), { timeout: 8000 });
+    dispatchWindowEvent('studio-play-request', { playing: false });
+    expect(video.paused).toBe(true);
     URL.revokeObjectURL(url);
   }, 30_000);
 

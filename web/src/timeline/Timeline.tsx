@@ -2,6 +2,7 @@
 // one after the other, every cut removed). It keeps no project data of its
 // own; see TimelineProps for what it is given and how it reports changes.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { dispatchWindowEvent } from '../api/windowEvents';
 import { EditingGroup } from './EditingGroup';
 import { Navigator } from './Navigator';
 import { rulerStepMs } from './ruler';
@@ -55,6 +56,9 @@ export function Timeline(props: TimelineProps) {
   const togglePlay = useCallback(() => {
     const { props: p, map: m, positionMs: position } = live.current;
     if (!p.isPlaying && position >= m.totalRecordingMs - RESTART_WITHIN_MS) p.onSeek(0);
+    // Where nothing has to move first, the preview's players start (or stop) at once,
+    // without waiting for the editor to render the new state.
+    else dispatchWindowEvent('studio-play-request', { playing: !p.isPlaying });
     p.onPlayPauseToggle();
   }, [live]);
 
