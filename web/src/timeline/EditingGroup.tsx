@@ -52,7 +52,7 @@ export function EditingGroup(p: EditingGroupProps) {
             value={zoomOf(kf)}
             onPointerDown={p.onZoomSlideStart}
             onChange={(e) => p.onZoomChange(Number(e.target.value))}
-            className="w-24 accent-violet-400"
+            className="w-20 accent-violet-400"
           />
           <button type="button" title="Delete Zoom Point" onClick={() => p.onDeleteKeyframe(kf.id)} className="hover:text-accent">
             <Trash2 size={13} />

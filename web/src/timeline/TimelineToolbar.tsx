@@ -1,8 +1,8 @@
 // The row above the tracks: play and readout, the editing group, timeline
 // zoom, layout presets and aspect ratios. When the full row does not fit (a
 // selected keyframe's panel in a 1280 px window, say), the editing buttons
-// and the layout presets drop their words for icons and initials; only a row
-// too narrow even then scrolls.
+// drop their words for their icons, then the layout presets for their
+// initials; only a row too narrow even then scrolls.
 import { Minus, Pause, Play, Plus } from 'lucide-react';
 import { type ReactNode, type Ref, type RefObject, useLayoutEffect, useRef, useState } from 'react';
 import type { AspectRatio } from '../project/model/types';
@@ -32,44 +32,47 @@ export interface TimelineToolbarProps {
 
 const Divider = () => <div className="mx-1 h-5 w-px shrink-0 bg-hairline-hover" />;
 
+/** How much of the row gives up its words: nothing, the editing buttons, also the layout presets. */
+const MOST_COMPACT = 2;
+
 /**
- * Whether the row must be compact: it is when the full row overflows, and
- * stays so until the row has grown back to the full row's width. New content
- * tries the full row again. Decided before paint, so nothing flickers.
+ * How compact the row must be: one step more while it overflows, one step
+ * back once the row is as wide as the step before needed. New content starts
+ * from the full row again. Decided before paint, so nothing flickers.
  */
-function useCompactRow(row: RefObject<HTMLDivElement>, contentKey: string): boolean {
-  const [compact, setCompact] = useState(false);
-  const fullWidth = useRef(0);
-  useLayoutEffect(() => setCompact(false), [contentKey]);
+function useCompactRow(row: RefObject<HTMLDivElement>, contentKey: string): number {
+  const [level, setLevel] = useState(0);
+  const needed = useRef<number[]>([]);
+  useLayoutEffect(() => {
+    needed.current = [];
+    setLevel(0);
+  }, [contentKey]);
   useLayoutEffect(() => {
     const el = row.current;
     if (!el) return undefined;
     const check = () => {
       if (el.clientWidth === 0) return;
-      if (!compact) {
-        fullWidth.current = el.scrollWidth;
-        if (el.scrollWidth > el.clientWidth + 1) setCompact(true);
-      } else if (el.clientWidth >= fullWidth.current) {
-        setCompact(false);
-      }
+      needed.current[level] = el.scrollWidth;
+      if (el.scrollWidth > el.clientWidth + 1 && level < MOST_COMPACT) setLevel(level + 1);
+      else if (level > 0 && el.clientWidth >= (needed.current[level - 1] ?? Infinity)) setLevel(level - 1);
     };
     check();
     if (typeof ResizeObserver === 'undefined') return undefined;
     const observer = new ResizeObserver(check);
     observer.observe(el);
     return () => observer.disconnect();
-  }, [row, compact, contentKey]);
-  return compact;
+  }, [row, level, contentKey]);
+  return level;
 }
 
 export function TimelineToolbar(p: TimelineToolbarProps) {
   const row = useRef<HTMLDivElement>(null);
-  const compact = useCompactRow(row, p.editingLayout);
+  const level = useCompactRow(row, p.editingLayout);
   return (
     <div
       ref={row}
       data-testid="timeline-toolbar"
-      data-compact={compact || undefined}
+      data-compact={level || undefined}
       className="custom-scrollbar flex h-11 shrink-0 items-center gap-1 overflow-x-auto border-b border-hairline bg-surface-50 px-2"
     >
       <button
@@ -87,7 +90,7 @@ export function TimelineToolbar(p: TimelineToolbarProps) {
         <span>/ {formatTimecode(p.editedDurationMs)}</span>
       </div>
       <Divider />
-      <div className="flex shrink-0 items-center gap-1">{p.editing(compact)}</div>
+      <div className="flex shrink-0 items-center gap-1">{p.editing(level >= 1)}</div>
       <div className="flex-1" />
       <div className="flex shrink-0 items-center gap-0.5">
         <ToolButton title="Zoom Out Timeline (−)" onClick={p.onZoomOut} disabled={p.zoomLevel <= MIN_ZOOM}>
@@ -111,7 +114,7 @@ export function TimelineToolbar(p: TimelineToolbarProps) {
               active={Math.round(p.previewSplitRatio) === preset.ratio}
               onClick={() => p.onPreviewSplitRatioChange?.(preset.ratio)}
             >
-              {compact ? preset.label[0] : preset.label}
+              {level >= 2 ? preset.label[0] : preset.label}
             </ToolButton>
           ))}
         </>

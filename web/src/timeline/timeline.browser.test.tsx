@@ -146,7 +146,7 @@ describe('timeline in a real layout', () => {
     await new Promise((r) => requestAnimationFrame(() => r(null)));
     expect(screen.getByLabelText('Zoom scale')).toBeTruthy();
     expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
-    expect(row.dataset.compact).toBe('true');
+    expect(Number(row.dataset.compact)).toBeGreaterThan(0);
     // Both readouts of the keyframe's zoom say the same.
     expect(row.textContent).toContain('1.85x');
     expect(screen.getByTestId('keyframe-1').textContent).toContain('Zoom 1.85x');
