@@ -2,11 +2,13 @@
 //
 // - idle cores of the program and its web processes (utime + stime from
 //   /proc of the program and every QtWebEngineProcess below it) in record mode
-//   right after start, and in edit mode with a recording open and paused;
+//   right after start, and in edit mode with a recording open and paused,
+//   also with both audio sources off (the toolbar's level meter still);
 // - playback: frames the preview draws per second (one "player-time-update"
 //   per drawn frame) and frames the video presents, for a 20 s 1080p30
-//   recording with clicks and their zooms, with a wallpaper, a linear
-//   gradient, a radial mesh and a solid background;
+//   recording with a click every 4 s and two zooms (Smart Zoom) covering 12 s
+//   of it, with a wallpaper, a linear gradient, a radial mesh and a solid
+//   background;
 // - Space to the first moving frame: from the key event to the first frame
 //   whose clock has moved, and to the first frame drawn after the video
 //   presented a new picture;
@@ -230,6 +232,16 @@ async function openSession(main, name) {
   }, null, { timeout: 30_000 });
 }
 
+/** Two zooms (Smart Zoom: 6 s from 3 s before the playhead), at 1-7 s and 11-17 s; none stays selected. */
+async function addZooms(main) {
+  const ruler = await main.locator('[data-testid=timeline-ruler]').boundingBox();
+  for (const at of [0.2, 0.7]) {
+    await main.mouse.click(ruler.x + ruler.width * at, ruler.y + ruler.height / 2);
+    await main.getByRole('button', { name: 'Smart Zoom' }).click();
+  }
+  await main.keyboard.press('Escape');
+}
+
 async function chooseBackground(main, background) {
   if (!background.tab) return;
   await main.getByRole('tab', { name: background.tab }).click();
@@ -359,9 +371,17 @@ async function round(name, program, workDir, sessionName, store) {
 
     step(`${name}: opening the recording`);
     await openSession(app.main, sessionName);
+    await addZooms(app.main);
     await sleep(5000);
     step(`${name}: idle in edit mode`);
     collect(store, 'idle edit', name, (await measureCores(app.pid, idleSeconds)).cores);
+    // The same with both audio sources off, which stills the toolbar's level meter.
+    const toggles = ['#mic-toggle-btn', '#system-audio-toggle-btn'];
+    for (const toggle of toggles) await app.main.click(toggle);
+    await app.main.mouse.move(1, 1);
+    await sleep(2000);
+    collect(store, 'idle edit quiet', name, (await measureCores(app.pid, idleSeconds)).cores);
+    for (const toggle of toggles) await app.main.click(toggle);
 
     for (const background of BACKGROUNDS) {
       step(`${name}: playing with ${background.label}`);
@@ -421,6 +441,7 @@ async function main() {
     console.log('');
     report('idle, record mode (nothing open)', store['idle record'], 'cores', GOALS.idleCores);
     report('idle, edit mode (recording open, paused)', store['idle edit'], 'cores', GOALS.idleCores);
+    report('idle, edit mode, both audio sources off (level meter still)', store['idle edit quiet'], 'cores', GOALS.idleCores);
     for (const background of BACKGROUNDS) {
       report(`playback, ${background.label}: frames drawn`, store[`fps ${background.label}`], 'fps', GOALS.fps);
       report(`playback, ${background.label}: video pictures`, store[`video fps ${background.label}`], 'fps');
