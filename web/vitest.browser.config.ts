@@ -1,7 +1,45 @@
 // Tests that need a real browser (canvas pixels, media elements, camera streams)
 // run in Debian's Chromium, driven by Playwright without a browser of its own.
+import { execFile } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+
 import react from '@vitejs/plugin-react';
+import type { BrowserCommand } from 'vitest/node';
 import { defineConfig } from 'vitest/config';
+
+const buildDir = process.env.TAVLET_BUILD_DIR ?? resolve(__dirname, '..', 'build');
+// Inside the project, where the test server may serve the frames from.
+const scratch = resolve(__dirname, 'node_modules', '.tavlet-parity');
+rmSync(scratch, { recursive: true, force: true });
+mkdirSync(scratch, { recursive: true });
+
+/**
+ * The export's composed frames for the parity test: the native tool composes
+ * the request's instants into raw RGBA files, which the page then fetches.
+ */
+const composeNativeFrames: BrowserCommand<[request: Record<string, unknown>, pictures: Record<string, string>]> = async (
+  _context,
+  request,
+  pictures,
+) => {
+  const dir = mkdtempSync(join(scratch, 'frames-'));
+  const files: Record<string, string> = {};
+  for (const [name, base64] of Object.entries(pictures)) {
+    files[name] = join(dir, `${name}.rgba`);
+    writeFileSync(files[name], Buffer.from(base64, 'base64'));
+  }
+  const requestPath = join(dir, 'request.json');
+  writeFileSync(requestPath, JSON.stringify({ ...request, ...files, out_dir: dir }));
+  const tool = join(buildDir, 'tests', 'parity', 'parity_frames');
+  const answer = await new Promise<string>((done, failed) =>
+    execFile(tool, [requestPath], { maxBuffer: 1 << 20 }, (error, stdout, stderr) =>
+      error ? failed(new Error(`${tool} failed: ${stderr || error.message}`)) : done(stdout),
+    ),
+  );
+  const { width, height } = JSON.parse(answer) as { width: number; height: number };
+  return { width, height, dir: `/@fs${dir}` };
+};
 
 export default defineConfig({
   plugins: [react()],
@@ -12,6 +50,7 @@ export default defineConfig({
       headless: true,
       provider: 'playwright',
       name: 'chromium',
+      commands: { composeNativeFrames },
       providerOptions: {
         launch: {
           executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',

@@ -14,6 +14,7 @@
 #include <tbb/task_arena.h>
 
 #include "compositor/compositor.h"
+#include "compositor/motion_clock.h"
 #include "compositor/yuv_compose.h"
 #include "compositor/yuv_frames.h"
 
@@ -47,13 +48,32 @@ double memcpy_seconds(size_t bytes) {
   return cache[bytes] = best;
 }
 
+// The export's look: the default card, a gradient background, the cursor
+// moving every 33 ms with a click a second, a key combination in the pill.
 Compositor export_like(uint32_t w, uint32_t h, float zoom) {
-  CompositorSettings s;  // the export defaults: gradient, padding 48, radius 24, shadow 40
-  if (zoom != 1) s.zoom_keyframes = {{0, 100000, 0.5f, 0.5f, zoom}};
-  for (int i = 0; i < 2000; ++i)
-    s.mouse_samples.push_back({i * 33.0, 0.3f + 0.4f * float(i % 60) / 60, 0.5f, i % 30 == 0, {}});
+  CompositorSettings s = default_compositor_settings();
+  s.bg_type = "gradient";
+  if (zoom != 1) s.keyframes = {{0, 1e9, zoom, true, 0.5, 0.5}};
+  for (int i = 0; i < 2000; ++i) {
+    MotionEvent e;
+    e.t = i * 33.0;
+    e.positioned = true;
+    e.x = 0.3 + 0.4 * (i % 60) / 60.0;
+    e.y = 0.5;
+    if (i % 30 == 0) e.click = MotionEvent::Click::Press;
+    s.events.push_back(e);
+  }
+  for (int i = 0; i < 60; ++i) {
+    MotionEvent k;
+    k.t = i * 1000.0 + 10;
+    k.key = true;
+    k.shortcut = "Ctrl + Shift + S";
+    s.events.push_back(k);
+  }
   return make_compositor(w, h, w, h, std::move(s));
 }
+
+MotionClock export_clock(const Compositor& c) { return MotionClock(motion_scene(c, 1e12), 0, {}); }
 
 void BM_ComposeFrame(benchmark::State& state) {
   const auto w = static_cast<uint32_t>(state.range(0));
@@ -61,13 +81,15 @@ void BM_ComposeFrame(benchmark::State& state) {
   const float zoom = static_cast<float>(state.range(2));
   const bool one_thread = state.range(3) == 1;
   const Compositor c = export_like(w, h, zoom);
+  MotionClock clock = export_clock(c);
   const std::vector<uint8_t> source = noise_frame(w, h);
   std::vector<uint8_t> out(source.size());
   tbb::task_arena arena(one_thread ? 1 : tbb::task_arena::automatic);
   double t_ms = 30000;
   const auto t0 = Clock::now();
   for (auto _ : state) {
-    arena.execute([&] { compose_frame(c, t_ms, source, out); });
+    const FrameState frame{&clock.at(t_ms), {}};
+    arena.execute([&] { compose_frame(c, frame, source, out); });
     benchmark::DoNotOptimize(out.data());
     t_ms += 33.3;
   }
@@ -118,6 +140,7 @@ void BM_ComposeYuvFrame(benchmark::State& state) {
   const auto h = static_cast<uint32_t>(state.range(1));
   const bool one_thread = state.range(3) == 1;
   auto c = std::make_shared<const Compositor>(export_like(w, h, static_cast<float>(state.range(2))));
+  MotionClock clock = export_clock(*c);
   YuvFrameComposer composer(c);
   std::vector<uint8_t> source(yuv420_frame_bytes({w, h})), out(source.size());
   const std::vector<uint8_t> bgra = noise_frame(w, h);
@@ -126,7 +149,8 @@ void BM_ComposeYuvFrame(benchmark::State& state) {
   double t_ms = 30000;
   const auto t0 = Clock::now();
   for (auto _ : state) {
-    arena.execute([&] { composer.compose(t_ms, source, out); });
+    const FrameState frame{&clock.at(t_ms), {}};
+    arena.execute([&] { composer.compose(frame, source, out); });
     benchmark::DoNotOptimize(out.data());
     t_ms += 33.3;
   }

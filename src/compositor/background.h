@@ -1,8 +1,8 @@
 #pragma once
-// The background image of one export, built once at the work canvas size and
-// copied under the recording in every frame. Every `bg_type` yields a full
-// image: wallpaper pictures (with a gradient fallback), "solid", "custom", the
-// fixed gradient presets, and a default radial gradient for any other name.
+// The background of one export, built once at the composed frame's size and
+// copied under the card in every frame. It is the preview's background: the
+// layers of the looks file painted over the whole 1920 x 1080 canvas, or a
+// wallpaper picture covering it, of which the frame shows its part.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,23 +10,36 @@
 #include <string_view>
 #include <vector>
 
+#include "compositor/looks.h"
+
 namespace tavlet::compositor {
 
+// Where a composed frame lies on the preview's canvas: output pixel (X, Y)
+// shows the canvas point (left + (X + 0.5) / scale, (Y + 0.5) / scale).
+struct CanvasView {
+  double left = 0;   // canvas x of the frame's left edge
+  double scale = 1;  // output pixels per canvas pixel
+};
+
+// The layers in float colour, not premultiplied, over the pixel's current
+// value: `rgb` holds red, green, blue 0..255 and is updated in place.
+void paint_layers(std::span<const BackgroundLayer> layers, double canvas_x, double canvas_y, float* rgb);
+
 // BGRA, rows top to bottom without gaps, exactly width x height x 4 bytes
-// (empty when either side is 0). Every generated pixel has alpha 255.
-std::vector<uint8_t> build_background(uint32_t width, uint32_t height, std::string_view bg_type,
+// (empty when either side is 0). Every pixel has alpha 255.
+std::vector<uint8_t> build_background(uint32_t width, uint32_t height, CanvasView view, std::string_view bg_type,
                                       std::string_view solid_color,
                                       const std::optional<std::vector<std::string>>& custom_gradient_colors);
 
 // The same, looking wallpaper pictures up in `wallpaper_dirs` instead of the
 // default folders (tests, tools).
 std::vector<uint8_t> build_background_with_dirs(
-    uint32_t width, uint32_t height, std::string_view bg_type, std::string_view solid_color,
+    uint32_t width, uint32_t height, CanvasView view, std::string_view bg_type, std::string_view solid_color,
     const std::optional<std::vector<std::string>>& custom_gradient_colors,
     std::span<const std::string> wallpaper_dirs);
 
-// Every preset name the background picker offers, wallpapers first; for tools
-// that show them all.
-std::vector<std::string_view> background_preset_names();
+// Every background id the looks know: wallpapers, "solid", "custom", the
+// drawn presets and "gradient" (the fallback look); for tools that show them all.
+std::vector<std::string> background_ids();
 
 }  // namespace tavlet::compositor

@@ -4,51 +4,165 @@
 #include <cmath>
 #include <utility>
 
-#include "compositor/background.h"
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "compositor/frame_layout.h"
-#include "compositor/wallpaper.h"
+#include "compositor/paint.h"
+#include "compositor/text.h"
 
 namespace tavlet::compositor {
+namespace {
 
-ClickEffectStyle click_effect_style_from_name(std::string_view name) {
-  if (name == "ripple") return ClickEffectStyle::Ripple;
-  if (name == "soft_circle") return ClickEffectStyle::SoftCircle;
-  if (name == "neon" || name == "neon_pulse") return ClickEffectStyle::Neon;
-  return ClickEffectStyle::Ring;
+FrameGeometry geometry_for(const CompositorSettings& s, uint32_t source_width, uint32_t source_height,
+                           uint32_t height) {
+  const Looks& L = looks();
+  FrameGeometry g;
+  const std::string& aspect = s.aspect_ratio.empty() ? L.defaults.aspect_ratio : s.aspect_ratio;
+  const double fw = frame_width_for(aspect);
+  g.view = {(L.canvas_width - fw) / 2, double(height) / L.canvas_height};
+  const double p = s.padding;
+  g.content = {g.view.left + p, p, fw - 2 * p, L.canvas_height - 2 * p};
+  g.card_radius = std::max(L.card_min_radius, s.border_radius);
+  const double taskbar = s.taskbar_height != 0 ? s.taskbar_height : L.defaults.taskbar_height;
+  g.taskbar_factor = s.hide_taskbar ? taskbar / L.canvas_height : 0;
+  // The rows the preview draws: the taskbar strip is cut, at least one row stays.
+  g.visible_height = source_height;
+  if (s.hide_taskbar) {
+    const double rows = std::floor(double(source_height) - taskbar * source_height / L.canvas_height + 0.5);
+    g.visible_height = uint32_t(std::clamp(rows, 1.0, double(std::max<uint32_t>(source_height, 1))));
+  }
+  // The recording keeps its proportions, fitted into the card and centred.
+  g.recording = g.content;
+  if (source_width > 0 && g.visible_height > 0 && g.content.width > 0 && g.content.height > 0) {
+    const double fit = std::min(g.content.width / source_width, g.content.height / g.visible_height);
+    const double w = source_width * fit, h = g.visible_height * fit;
+    g.recording = {g.content.x + (g.content.width - w) / 2, g.content.y + (g.content.height - h) / 2, w, h};
+  }
+  return g;
 }
 
-Compositor make_compositor(uint32_t source_width, uint32_t source_height, uint32_t width,
-                           uint32_t height, CompositorSettings settings) {
+}  // namespace
+
+CompositorSettings default_compositor_settings() {
+  const LookDefaults& d = looks().defaults;
+  CompositorSettings s;
+  s.aspect_ratio = d.aspect_ratio;
+  s.bg_type = d.absent_bg_type;
+  s.solid_color = d.solid_color;
+  s.padding = d.absent_padding;
+  s.border_radius = d.absent_border_radius;
+  s.shadow_blur = d.absent_shadow_blur;
+  s.cursor_style = d.cursor_style;
+  s.cursor_size = d.cursor_size;
+  s.taskbar_height = d.taskbar_height;
+  s.click_effect_style = d.click_effect_style;
+  s.click_effect_color = d.click_effect_color;
+  s.click_effect_size = d.click_effect_size;
+  s.click_effect_duration_ms = d.click_effect_duration_ms;
+  s.webcam_shape = d.webcam_shape;
+  s.webcam_size = d.webcam_size;
+  s.webcam_x = d.webcam_x;
+  s.webcam_y = d.webcam_y;
+  s.webcam_border_color = d.webcam_border_color;
+  s.webcam_border_width = d.webcam_border_width;
+  return s;
+}
+
+std::vector<uint8_t> build_still_layer(const Compositor& c) {
+  const Looks& L = looks();
+  const CompositorSettings& s = c.settings;
+  const FrameGeometry& g = c.geometry;
+  const double scale = g.view.scale;
+  std::vector<uint8_t> out =
+      s.wallpaper_dirs
+          ? build_background_with_dirs(c.width, c.height, g.view, s.bg_type, s.solid_color, s.custom_gradient_colors,
+                                       *s.wallpaper_dirs)
+          : build_background(c.width, c.height, g.view, s.bg_type, s.solid_color, s.custom_gradient_colors);
+  if (out.empty()) return out;
+  const CardShape card = card_shape(c);
+  const int64_t W = c.width, H = c.height;
+  // The card's coverage moved down by `dy` output pixels.
+  auto card_plane = [&](double dy) {
+    std::vector<float> plane(size_t(W * H));
+    tbb::parallel_for(tbb::blocked_range<int64_t>(0, H), [&](const tbb::blocked_range<int64_t>& rows) {
+      for (int64_t r = rows.begin(); r != rows.end(); ++r)
+        for (int64_t x = 0; x < W; ++x)
+          plane[size_t(r * W + x)] = coverage_of(rounded_rect_distance(
+              x + 0.5, r + 0.5 - dy, card.center_x - card.half_width, card.center_y - card.half_height,
+              2.0 * card.half_width, 2.0 * card.half_height, card.radius));
+    });
+    return plane;
+  };
+  const std::vector<float> cover = card_plane(0);
+  auto lay = [&](const std::vector<float>& alpha, const Rgba& colour) {
+    tbb::parallel_for(tbb::blocked_range<int64_t>(0, H), [&](const tbb::blocked_range<int64_t>& rows) {
+      for (int64_t r = rows.begin(); r != rows.end(); ++r) {
+        uint8_t* px = out.data() + size_t(r * W) * 4;
+        for (int64_t x = 0; x < W; ++x, px += 4) {
+          const float a = alpha[size_t(r * W + x)] * colour.a;
+          if (a <= 0) continue;
+          px[0] = uint8_t(std::lround(px[0] * (1 - a) + colour.b * a));
+          px[1] = uint8_t(std::lround(px[1] * (1 - a) + colour.g * a));
+          px[2] = uint8_t(std::lround(px[2] * (1 - a) + colour.r * a));
+        }
+      }
+    });
+  };
+  // Each shadow is drawn with its own fill of the card, as the preview fills the card once per shadow.
+  for (const Looks::CardShadow& shadow : L.card_shadows) {
+    const double blur = std::max(shadow.blur_min, s.shadow_blur * shadow.blur_per_shadow_blur + shadow.blur_add);
+    std::vector<float> plane = card_plane(shadow.offset_y * scale);
+    blur_plane(plane, W, H, blur * scale / 2);
+    lay(plane, shadow.colour);
+    lay(cover, L.card_colour);
+  }
+  if (L.card_shadows.empty()) lay(cover, L.card_colour);
+  return out;
+}
+
+Compositor make_compositor(uint32_t source_width, uint32_t source_height, uint32_t width, uint32_t height,
+                           CompositorSettings settings) {
   Compositor c;
   c.source_width = source_width;
   c.source_height = source_height;
   c.width = width;
   c.height = height;
-  for (const MouseSample& sample : settings.mouse_samples) {
-    if (sample.is_click) c.clicks.push_back({sample.timestamp_ms, sample.x, sample.y});
-  }
-  // Equal times keep sample order; a NaN time (never from JSON) sorts last so
-  // the order stays strict-weak.
-  std::ranges::stable_sort(c.clicks, [](const ClickPoint& a, const ClickPoint& b) {
-    return a.timestamp_ms < b.timestamp_ms || (std::isnan(b.timestamp_ms) && !std::isnan(a.timestamp_ms));
-  });
-  if (settings.wallpaper_dirs) {
-    c.background = build_background_with_dirs(width, height, settings.bg_type, settings.solid_color,
-                                              settings.custom_gradient_colors, *settings.wallpaper_dirs);
-  } else {
-    c.background = build_background(width, height, settings.bg_type, settings.solid_color,
-                                     settings.custom_gradient_colors);
-  }
+  c.geometry = geometry_for(settings, source_width, source_height, height);
   c.settings = std::move(settings);
-  c.shaded_background = shade_background(c);
+  c.still = build_still_layer(c);
   c.card_rows = card_row_table(c);
+  if (c.settings.show_keystrokes) {
+    const KeystrokeLook& k = looks().keystrokes;
+    c.glyphs = GlyphCache::open("monospace", k.font_weight);
+  }
   return c;
 }
 
-bool has_click_between(std::span<const ClickPoint> clicks, double from_ms, double to_ms) {
-  const auto it = std::ranges::partition_point(
-      clicks, [from_ms](const ClickPoint& c) { return c.timestamp_ms < from_ms; });
-  return it != clicks.end() && from_ms <= it->timestamp_ms && it->timestamp_ms <= to_ms;
+FrameSizeFor frame_size_for(std::string_view aspect_ratio, uint32_t width_16_9, uint32_t height_16_9) {
+  if (aspect_ratio == "9:16") return {height_16_9, width_16_9};
+  if (aspect_ratio == "1:1") return {height_16_9, height_16_9};
+  return {width_16_9, height_16_9};
+}
+
+MotionScene motion_scene(const Compositor& c, double scene_duration_ms) {
+  const CompositorSettings& s = c.settings;
+  const Looks& L = looks();
+  MotionScene scene;
+  scene.events = s.events;
+  scene.keyframes = s.keyframes;
+  scene.geometry.content = c.geometry.content;
+  scene.geometry.recording = c.geometry.recording;
+  scene.geometry.taskbar_factor = c.geometry.taskbar_factor;
+  scene.geometry.click_duration_ms =
+      s.click_effect_duration_ms != 0 ? s.click_effect_duration_ms : L.defaults.click_effect_duration_ms;
+  scene.scene_duration_ms = scene_duration_ms;
+  const CanvasRect& content = c.geometry.content;
+  const double side = s.webcam_size;
+  scene.webcam_box = {content.x + (content.width - side) * s.webcam_x, content.y + (content.height - side) * s.webcam_y,
+                      side, side};
+  scene.webcam_float = s.webcam_float3d;
+  return scene;
 }
 
 }  // namespace tavlet::compositor

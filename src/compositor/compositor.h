@@ -1,41 +1,25 @@
 #pragma once
-// The frame compositor of one offline export: everything that stays the same
-// from frame to frame (look settings, cursor path, zoom plan, the finished
-// background, the sorted clicks, the click-effect settings), built once before
-// the frame loop and only read while frames are composed.
+// The frame compositor of one offline export. It draws the preview's frame:
+// the preview's 1920 x 1080 canvas with its background, the card with its
+// shadows, the recording fitted into the card through the camera, the cursor,
+// the click effect, the webcam tile and the keystroke pill, and takes the part
+// of the canvas that the chosen aspect ratio's frame shows, scaled to the
+// composed frame's size. Everything that is the same in every frame (the
+// looks, the still layer of background, card shadows and card, the card's
+// row spans) is built once here; compose_frame only reads it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "compositor/colour.h"
-#include "compositor/motion_records.h"
+#include "compositor/background.h"
+#include "compositor/looks.h"
+#include "compositor/motion.h"
+#include "compositor/motion_clock.h"
 
 namespace tavlet::compositor {
-
-// One recorded click: source time and position as ratios of the full source frame.
-struct ClickPoint {
-  double timestamp_ms = 0;
-  float x = 0;
-  float y = 0;
-};
-
-// Values fixed by the front end's picker; 0 is a real style here.
-enum class ClickEffectStyle : uint8_t { Ring = 0, Ripple = 1, SoftCircle = 2, Neon = 3 };
-
-// "ripple", "soft_circle", "neon" / "neon_pulse"; any other text is the ring.
-ClickEffectStyle click_effect_style_from_name(std::string_view name);
-
-struct ClickEffectSettings {
-  PackedColour color = 0xEB0B9EF5;  // red 245, green 158, blue 11, strength 235
-  float size = 54;                  // how far the radius grows, pixels at scale 1
-  float duration_ms = 480;
-  float thickness = 3.5f;           // ring half-width, pixels at scale 1
-  ClickEffectStyle style = ClickEffectStyle::Ripple;
-  bool enabled = true;
-};
 
 // Output rows [first, end) that a drawing step may change, held by its
 // buffer from row `first` on: a frame composed in bands draws each band's
@@ -45,31 +29,44 @@ struct RowWindow {
   uint32_t end = UINT32_MAX;
 };
 
-// Camera centre in source pixels and zoom relative to the fit into the card.
-struct CameraState {
-  float center_x = 0;
-  float center_y = 0;
-  float zoom = 1;
-};
-
-// The look of the composed frames. Defaults are the export's defaults.
+// The look of the composed frames, from the export settings. Values are the
+// preview's: lengths in canvas pixels, and where the preview reads 0 or an
+// empty text as "the default", so does the compositor.
 struct CompositorSettings {
-  std::vector<MouseSample> mouse_samples;    // expected ascending by time
-  std::vector<ZoomKeyframe> zoom_keyframes;  // list order decides which is active
+  std::vector<MotionEvent> events;
+  std::vector<MotionKeyframe> keyframes;
+  std::string aspect_ratio = "16:9";
   std::string bg_type = "gradient";
   std::string solid_color = "#0f172a";
   std::optional<std::vector<std::string>> custom_gradient_colors;
-  uint32_t padding = 48;        // pixels of a 1920-wide frame
-  uint32_t border_radius = 24;  // pixels of a 1920-wide frame
-  uint32_t shadow_blur = 40;    // pixels of a 1920-wide frame
+  double padding = 0;
+  double border_radius = 0;
+  double shadow_blur = 0;
   std::string cursor_style = "mac";
-  uint32_t cursor_size = 100;   // percent
+  double cursor_size = 100;  // percent
   bool hide_taskbar = false;
-  uint32_t taskbar_height = 48;  // pixels of a 1080-high source
-  ClickEffectSettings click_effect;
+  double taskbar_height = 48;  // pixels of a 1080-high recording
+  bool click_effect_enabled = true;
+  std::string click_effect_style = "ripple";
+  std::string click_effect_color = "#f59e0b";
+  double click_effect_size = 54;
+  double click_effect_duration_ms = 480;
+  bool show_webcam = true;
+  std::string webcam_shape = "squircle";
+  double webcam_size = 110;
+  double webcam_x = 0.88, webcam_y = 0.85;
+  bool webcam_border_enabled = true;
+  std::string webcam_border_color = "#ffffff";
+  double webcam_border_width = 4;
+  bool webcam_float3d = false;
+  bool show_keystrokes = true;
   // Folders searched for wallpaper pictures; absent means the default folders.
   std::optional<std::vector<std::string>> wallpaper_dirs;
 };
+
+// The settings the preview draws with when a look gives none (the looks
+// file's defaults).
+CompositorSettings default_compositor_settings();
 
 // The columns of one output row by their distance d to the card: the edge
 // bands (-1 <= d < 0) are [inside, inner) on the left and [edge, outside) on
@@ -78,34 +75,64 @@ struct CardRowColumns {
   int64_t inside = 0, inner = 0, edge = 0, outside = 0;
 };
 
+// Where things lie, fixed for the export.
+struct FrameGeometry {
+  CanvasView view;            // the frame on the canvas
+  CanvasRect content;         // the card, canvas pixels
+  CanvasRect recording;       // the recording inside it, canvas pixels
+  double card_radius = 4;     // canvas pixels
+  uint32_t visible_height = 1;  // source rows shown: the taskbar strip is cut when hidden
+  double taskbar_factor = 0;
+};
+
+class GlyphCache;
+
 struct Compositor {
   uint32_t source_width = 0;
   uint32_t source_height = 0;  // full height, before the taskbar crop
   uint32_t width = 0;          // composed frame size
   uint32_t height = 0;
   CompositorSettings settings;
-  std::vector<uint8_t> background;  // BGRA, exactly width x height x 4 bytes
-  // The background with the card's shadow drawn in, which is the same in
-  // every frame; empty when there is no shadow.
-  std::vector<uint8_t> shaded_background;
-  // Per output row, the same in every frame; empty without a card.
+  FrameGeometry geometry;
+  // Background, the card's shadows and the card: BGRA, exactly width x height x 4 bytes.
+  std::vector<uint8_t> still;
+  // Per output row, the same in every frame.
   std::vector<CardRowColumns> card_rows;
-  std::vector<ClickPoint> clicks;   // ascending by time, stable
+  // The keystroke pill's font, loaded on first use.
+  std::shared_ptr<GlyphCache> glyphs;
 };
 
-// Builds the background and the click list. Never fails: unknown names fall
-// back to defaults where they are used.
-Compositor make_compositor(uint32_t source_width, uint32_t source_height, uint32_t width,
-                           uint32_t height, CompositorSettings settings);
+// Builds the still layer and the row spans. Never fails: unknown names fall
+// back to the preview's defaults where they are used.
+Compositor make_compositor(uint32_t source_width, uint32_t source_height, uint32_t width, uint32_t height,
+                           CompositorSettings settings);
 
-// Whether some click lies in [from_ms, to_ms]; bisection over `clicks`.
-bool has_click_between(std::span<const ClickPoint> clicks, double from_ms, double to_ms);
+// The frame's size for an aspect ratio and the 16:9 size of a resolution:
+// "9:16" turns it upright, "1:1" is its height square.
+struct FrameSizeFor {
+  uint32_t width = 0, height = 0;
+};
+FrameSizeFor frame_size_for(std::string_view aspect_ratio, uint32_t width_16_9, uint32_t height_16_9);
 
-// Composes the frame at source time `t_ms`: `source` holds source_width x
-// source_height BGRA pixels, `out` receives width x height BGRA pixels. Rows
-// run in parallel on the oneTBB pool (the caller's task arena decides how many
-// threads). Writes nothing when a size is 0 or a buffer is too short.
-void compose_frame(const Compositor& compositor, double t_ms, std::span<const uint8_t> source,
+// The motion clock's scene of this compositor (events, keyframes, geometry, webcam box).
+MotionScene motion_scene(const Compositor& c, double scene_duration_ms);
+
+// A webcam picture for the tile: BGRA rows of `width` x `height` pixels.
+struct WebcamPicture {
+  const uint8_t* pixels = nullptr;
+  uint32_t width = 0, height = 0;
+};
+
+// What one frame shows besides the recording.
+struct FrameState {
+  const ClockFrame* motion = nullptr;  // camera, cursor, click, pill, webcam place
+  WebcamPicture webcam;                // none: no tile
+};
+
+// Composes one frame: `source` holds source_width x source_height BGRA
+// pixels, `out` receives width x height BGRA pixels. Rows run in parallel on
+// the oneTBB pool. Writes nothing when a size is 0 or a buffer is too short.
+void compose_frame(const Compositor& compositor, const FrameState& state, std::span<const uint8_t> source,
                    std::span<uint8_t> out);
 
 }  // namespace tavlet::compositor

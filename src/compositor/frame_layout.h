@@ -1,7 +1,8 @@
 #pragma once
-// Per-frame placement of the recording: the card inside the output frame and
-// the 16.16 fixed-point walk over the source that fills it. Computed once per
-// frame, read by every row.
+// Per-frame placement of the recording: the 16.16 fixed-point walk over the
+// source that the camera gives each output pixel, and the card in the output
+// frame (fixed for the export), whose edge and band spans are defined on pixel
+// centres in floats.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,14 +13,8 @@
 namespace tavlet::compositor {
 
 struct FrameLayout {
-  uint32_t visible_height = 1;  // H: source rows above the cropped taskbar, at least 1
-  int64_t pad = 0;              // card margin, output pixels
-  float radius = 0;             // card corner radius, output pixels
-  float shadow = 0;             // shadow reach, output pixels
-  int64_t card_width = 1;       // C
-  int64_t card_height = 1;      // D
-  double scale = 1;             // output pixels per source pixel
-  // 16.16 fixed point: card column u samples x0 + u * step, card row v y0 + v * step.
+  double scale = 1;  // output pixels per source pixel
+  // 16.16 fixed point: output column X samples x0 + X * step, output row Y y0 + Y * step.
   int64_t step = 0;
   int64_t x0 = 0;
   int64_t y0 = 0;
@@ -27,18 +22,19 @@ struct FrameLayout {
   int64_t y_max = 0;
 };
 
-FrameLayout frame_layout(const Compositor& c, const CameraState& camera);
+// The camera of a frame: zoom about a centre, canvas pixels.
+struct Camera {
+  double zoom = 1, center_x = 960, center_y = 540;
+};
 
-// The card in the output frame, fixed for the whole export. Edge and shadow
-// are defined in 32-bit floats on pixel centres.
+FrameLayout frame_layout(const Compositor& c, const Camera& camera);
+
+// The card in the output frame, output pixels.
 struct CardShape {
-  int64_t pad = 0;
-  float radius = 0;
-  float shadow = 0;
-  int64_t card_width = 1;
-  int64_t card_height = 1;
   float center_x = 0, center_y = 0;
   float half_width = 0, half_height = 0;
+  float radius = 0;
+  int64_t first_row = 0, end_row = 0;  // rows that hold a part of the card
 };
 
 CardShape card_shape(const Compositor& c);
@@ -56,13 +52,15 @@ inline float card_distance(const CardShape& card, int64_t column, float qy) {
   return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - card.radius;
 }
 
+// A pixel's share of the card: 1 deep inside, 0 outside, between on its edge.
+inline float card_coverage(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
+
 // The card's columns of output row r (found by bisection), and of every row.
 CardRowColumns card_row_columns(const CardShape& card, int64_t width, int64_t r);
 std::vector<CardRowColumns> card_row_table(const Compositor& c);
 
-// The background with the card's shadow applied: the shadow does not depend on
-// the camera, so it is drawn once per export instead of once per frame. Empty
-// when the card has no shadow.
-std::vector<uint8_t> shade_background(const Compositor& c);
+// The layers that are the same in every frame: the background, the card's
+// two shadows and the card, as the preview paints them.
+std::vector<uint8_t> build_still_layer(const Compositor& c);
 
 }  // namespace tavlet::compositor

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "compositor/compositor.h"
 #include "compositor/frame_layout.h"
 #include "compositor/frame_sampling.h"
+#include "compositor/paint.h"
 
 namespace tavlet::compositor {
 
@@ -20,16 +22,17 @@ struct ColumnSpan {
 // Per-frame values shared read-only by every row.
 struct FrameWork {
   const Compositor* c = nullptr;
-  const uint8_t* background = nullptr;  // with the card's shadow when it has one
-  CameraState camera;
+  const uint8_t* still = nullptr;
+  Camera camera;
   FrameLayout layout;
   CardShape card;
   size_t source_stride = 0;
   size_t out_stride = 0;
   uint32_t last_column = 0;
-  ColumnSpan columns;  // card columns (or frame columns without a card) with a source sample
-  ColumnSpan rows;     // card rows (or frame rows) with a source row
+  ColumnSpan columns;  // output columns with a source sample
+  ColumnSpan rows;     // output rows with a source row
   const ColumnWalk* walk = nullptr;  // set when the rows sample through it (AVX2)
+  std::vector<Sprite> overlays;      // cursor, click effect, webcam tile, pill
 };
 
 // The source pixels a frame reads: columns [x, x + width), rows [y, y + height).
@@ -46,16 +49,16 @@ struct SourceView {
 
 // Everything per frame before the rows: false when the frame must be left
 // alone (a size of 0, a buffer too short). `walk` is filled for the rows.
-bool prepare_frame(const Compositor& c, double t_ms, size_t source_bytes, size_t out_bytes, ColumnWalk& walk,
-                   FrameWork& w);
+bool prepare_frame(const Compositor& c, const FrameState& state, size_t source_bytes, size_t out_bytes,
+                   ColumnWalk& walk, FrameWork& w);
 
 // The part of the source that output rows [first, end) read; empty when none.
 SourceRect sampled_source(const FrameWork& w, uint32_t first = 0, uint32_t end = UINT32_MAX);
 
-// Output row r into `line`: background, card, shadow.
+// Output row r into `line`: the still layer with the recording in the card.
 void composite_frame_row(const FrameWork& w, uint32_t r, const SourceView& source, uint8_t* line);
 
-// Click effects and cursor on the rows of `rows` only, held by `out`.
-void draw_overlays(const FrameWork& w, double t_ms, std::span<uint8_t> out, RowWindow rows);
+// The overlays on the rows of `rows` only, held by `out`.
+void draw_overlays(const FrameWork& w, std::span<uint8_t> out, RowWindow rows);
 
 }  // namespace tavlet::compositor

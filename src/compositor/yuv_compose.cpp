@@ -40,12 +40,12 @@ YuvFrameComposer::YuvFrameComposer(std::shared_ptr<const Compositor> compositor)
   work_size_ = {c_->width, c_->height};
 }
 
-void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std::span<uint8_t> out) {
+void YuvFrameComposer::compose(const FrameState& state, std::span<const uint8_t> source, std::span<uint8_t> out) {
   if (source.size() < yuv420_frame_bytes(source_size_) || out.size() < yuv420_frame_bytes(work_size_)) return;
   FrameWork w;
   const size_t source_bgra = size_t{source_size_.width} * source_size_.height * 4;
   const size_t work_bgra = size_t{work_size_.width} * work_size_.height * 4;
-  if (!prepare_frame(*c_, t_ms, source_bgra, work_bgra, walk_, w)) return;
+  if (!prepare_frame(*c_, state, source_bgra, work_bgra, walk_, w)) return;
 
   const uint32_t height = work_size_.height;
   const uint32_t bands = (height + kBandRows - 1) / kBandRows;
@@ -70,7 +70,7 @@ void YuvFrameComposer::compose(double t_ms, std::span<const uint8_t> source, std
         composite_frame_row(w, r, view, buffers.composed.data() + (r - first) * w.out_stride);
       // The overlays change single pixels from their own values, so drawing
       // each band's rows apart gives the whole frame's pixels.
-      draw_overlays(w, t_ms, std::span(buffers.composed.data(), (end - first) * w.out_stride), {first, end});
+      draw_overlays(w, std::span(buffers.composed.data(), (end - first) * w.out_stride), {first, end});
       bgra_rows_to_yuv420(buffers.composed.data(), work_size_, first, end - first, out.data());
     }
   };

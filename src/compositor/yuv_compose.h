@@ -28,7 +28,9 @@ class YuvFrameComposer {
   // receives one of its composed size: byte for byte what yuv420_to_bgra,
   // compose_frame and bgra_to_yuv420 make of it. Writes nothing when a buffer
   // is too short. One frame at a time.
-  void compose(double t_ms, std::span<const uint8_t> source, std::span<uint8_t> out);
+  void compose(const FrameState& state, std::span<const uint8_t> source, std::span<uint8_t> out);
+
+  const Compositor& compositor() const { return *c_; }
 
  private:
   // A worker's band pictures; they grow once and are reused for every band.

@@ -19,9 +19,16 @@
 
 namespace tavlet::exporter {
 
-// Draws the frame at source time `t_ms` from `source` into `work`, both BGRA.
+// When a composed frame lies: its source time and its time in the output
+// (the kept frames one after the other, cuts removed).
+struct FrameTime {
+  double source_ms = 0;
+  double output_ms = 0;
+};
+
+// Draws the frame at `time` from `source` into `work`, both BGRA.
 using FrameComposer =
-    std::function<void(double t_ms, std::span<const uint8_t> source, std::span<uint8_t> work)>;
+    std::function<void(const FrameTime& time, std::span<const uint8_t> source, std::span<uint8_t> work)>;
 // The same from the decoder's yuv420p frame straight into the encoder's.
 using YuvComposer = FrameComposer;
 

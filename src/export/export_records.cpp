@@ -33,8 +33,20 @@ constexpr auto kZoomKeyframeFields = std::to_array<reader::Field<ZK>>({
     field<&ZK::target_x>("target_x", kReq),
     field<&ZK::target_y>("target_y", kReq),
     field<&ZK::target_scale>("target_scale", kReq),
+    field<&ZK::follow_cursor>("follow_cursor", FieldRule::kDefaulted),
 });
 constexpr reader::RecordLayout<ZK> kZoomKeyframeLayout{"ZoomKeyframe", kZoomKeyframeFields};
+
+using ME = MotionEventRecord;
+constexpr auto kMotionEventFields = std::to_array<reader::Field<ME>>({
+    field<&ME::timestamp_ms>("timestamp_ms", kReq),
+    field<&ME::x>("x", FieldRule::kDefaulted),
+    field<&ME::y>("y", FieldRule::kDefaulted),
+    field<&ME::click>("click", FieldRule::kDefaulted),
+    field<&ME::key>("key", FieldRule::kDefaulted),
+    field<&ME::shortcut>("shortcut", FieldRule::kDefaulted),
+});
+constexpr reader::RecordLayout<ME> kMotionEventLayout{"MotionEvent", kMotionEventFields};
 
 constexpr auto kCutRegionFields = std::to_array<reader::Field<CutRegion>>({
     field<&CutRegion::start_ms, deserialize_lenient_ms>("start_ms", kReq),
@@ -53,6 +65,10 @@ struct tavlet::reader::ValueReader<tavlet::exporter::MouseSample> {
 template <>
 struct tavlet::reader::ValueReader<tavlet::exporter::ZoomKeyframe> {
   static auto read(const Json& v) { return tavlet::exporter::read_zoom_keyframe(v); }
+};
+template <>
+struct tavlet::reader::ValueReader<tavlet::exporter::MotionEventRecord> {
+  static auto read(const Json& v) { return tavlet::exporter::read_motion_event(v); }
 };
 template <>
 struct tavlet::reader::ValueReader<tavlet::exporter::CutRegion> {
@@ -102,8 +118,11 @@ constexpr auto kOfflineExportConfigFields = std::to_array<reader::Field<OEC>>({
     field<&OEC::click_effect_color>("click_effect_color", kOpt),
     field<&OEC::click_effect_size>("click_effect_size", kOpt),
     field<&OEC::click_effect_duration_ms>("click_effect_duration_ms", kOpt),
+    field<&OEC::aspect_ratio>("aspect_ratio", FieldRule::kDefaulted),
+    field<&OEC::show_keystrokes>("show_keystrokes", FieldRule::kDefaulted),
+    field<&OEC::motion_events>("motion_events", FieldRule::kDefaulted),
 });
-static_assert(kOfflineExportConfigFields.size() == 38);
+static_assert(kOfflineExportConfigFields.size() == 41);
 constexpr reader::RecordLayout<OEC> kOfflineExportConfigLayout{"OfflineExportConfig",
                                                                kOfflineExportConfigFields};
 
@@ -135,6 +154,9 @@ Result<MouseSample> read_mouse_sample(const Json& value) {
 }
 Result<ZoomKeyframe> read_zoom_keyframe(const Json& value) {
   return reader::read_record(value, kZoomKeyframeLayout);
+}
+Result<MotionEventRecord> read_motion_event(const Json& value) {
+  return reader::read_record(value, kMotionEventLayout);
 }
 Result<CutRegion> read_cut_region(const Json& value) {
   return reader::read_record(value, kCutRegionLayout);

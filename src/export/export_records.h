@@ -14,6 +14,7 @@
 
 namespace tavlet::exporter {
 
+using compositor::MotionEventRecord;
 using compositor::MouseSample;
 using compositor::ZoomKeyframe;
 
@@ -63,6 +64,12 @@ struct OfflineExportConfig {
   std::optional<std::string> click_effect_color;
   std::optional<uint32_t> click_effect_size;
   std::optional<uint32_t> click_effect_duration_ms;
+  // Keys the preview's look needs beyond the record's first 38, each of which
+  // may be left off the end of the array form: the frame's shape ("16:9",
+  // "9:16", "1:1"), the keystroke pill, and every tracked input event.
+  std::optional<std::string> aspect_ratio;
+  std::optional<bool> show_keystrokes;
+  std::optional<std::vector<MotionEventRecord>> motion_events;
 };
 
 // Settings of the direct transcode.
@@ -88,6 +95,7 @@ Result<ExportConfig> read_export_config(const nlohmann::json& value);
 Result<MouseSample> read_mouse_sample(const nlohmann::json& value);
 Result<ZoomKeyframe> read_zoom_keyframe(const nlohmann::json& value);
 Result<CutRegion> read_cut_region(const nlohmann::json& value);
+Result<MotionEventRecord> read_motion_event(const nlohmann::json& value);
 
 // One-line debug text: ExportConfig { input_video_path: "...", ..., volume_boost: None }
 std::string debug_text(const ExportConfig& config);

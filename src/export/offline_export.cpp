@@ -10,6 +10,7 @@
 
 #include "base/events.h"
 #include "compositor/compositor.h"
+#include "compositor/motion_clock.h"
 #include "compositor/yuv_compose.h"
 #include "export/compositor_settings.h"
 #include "export/export_encoder_command.h"
@@ -97,7 +98,7 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
                                        const OfflineExportOptions& options) {
   g_cancel_requested.exchange(false);
 
-  const FrameSize output = output_size_for(settings.resolution);
+  const FrameSize output = export_frame_size(settings);
   const uint32_t fps = clamp_fps(settings.fps);
   if (trim(settings.session_dir).empty())
     return fail("Export failed: no recording session directory was provided");
@@ -192,15 +193,31 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   FrameComposer compose = options.composer_override;
   YuvComposer compose_yuv;
   if (!compose) {
-    // The background is built while the decoder and the encoder start; the
+    // The scene the preview shows: events and keyframes beyond its end do not count.
+    std::optional<double> scene_s = real ? std::optional(real->seconds) : video_length();
+    const double scene_ms = scene_s ? *scene_s * 1000.0 : 1e300;
+    std::vector<compositor::SourceCut> source_cuts;
+    for (const CutRegion& cut : cuts) source_cuts.push_back({double(cut.start_ms), double(cut.end_ms)});
+    struct Composing {
+      std::unique_ptr<compositor::YuvFrameComposer> composer;
+      std::unique_ptr<compositor::MotionClock> clock;
+    };
+    // The still layer is built while the decoder and the encoder start; the
     // first frame waits for it.
-    std::shared_future<std::shared_ptr<compositor::YuvFrameComposer>> composer =
-        std::async(std::launch::async, [look = compositor_settings_from(settings), source, work]() mutable {
-          return std::make_shared<compositor::YuvFrameComposer>(std::make_shared<const compositor::Compositor>(compositor::make_compositor(
-              source.width, source.height, work.size.width, work.size.height, std::move(look))));
+    std::shared_future<std::shared_ptr<Composing>> composing =
+        std::async(std::launch::async, [look = compositor_settings_from(settings), source, work, scene_ms,
+                                        in_ms = double(settings.in_time_ms), source_cuts]() mutable {
+          auto c = std::make_shared<const compositor::Compositor>(compositor::make_compositor(
+              source.width, source.height, work.size.width, work.size.height, std::move(look)));
+          auto clock = std::make_unique<compositor::MotionClock>(compositor::motion_scene(*c, scene_ms), in_ms,
+                                                                 std::move(source_cuts));
+          return std::make_shared<Composing>(
+              Composing{std::make_unique<compositor::YuvFrameComposer>(std::move(c)), std::move(clock)});
         }).share();
-    compose_yuv = [composer](double t, std::span<const uint8_t> src, std::span<uint8_t> out) {
-      composer.get()->compose(t, src, out);
+    compose_yuv = [composing](const FrameTime& t, std::span<const uint8_t> src, std::span<uint8_t> out) {
+      const std::shared_ptr<Composing>& c = composing.get();
+      const compositor::ClockFrame& motion = c->clock->at(t.output_ms);
+      c->composer->compose(compositor::FrameState{&motion, {}}, src, out);
     };
   }
 
@@ -284,6 +301,12 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
 }
 
 }  // namespace
+
+FrameSize export_frame_size(const OfflineExportConfig& config) {
+  const FrameSize wide = output_size_for(config.resolution);
+  const auto framed = compositor::frame_size_for(config.aspect_ratio.value_or("16:9"), wide.width, wide.height);
+  return {framed.width, framed.height};
+}
 
 FrameSize probe_source_size(const std::string& ffprobe, const std::string& video) {
   auto out = run_ffprobe(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",

@@ -36,6 +36,10 @@ void cancel_offline_export();
 
 bool export_cancel_requested();
 
+// The exported frame's size: the resolution's 16:9 size shaped by the aspect
+// ratio ("9:16" upright, "1:1" square at its height).
+FrameSize export_frame_size(const OfflineExportConfig& config);
+
 // The source size probe's answer or 1920x1080.
 FrameSize probe_source_size(const std::string& ffprobe, const std::string& video);
 bool has_audio_stream(const std::string& ffprobe, const std::string& file);

@@ -1,3 +1,7 @@
+// The composed frame is the preview's: the recording fitted into the card
+// with its proportions kept, the camera zooming about its centre, the frame's
+// part of the canvas for each aspect ratio, the overlays only where the
+// preview draws them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +14,7 @@
 
 #include "compositor/compositor.h"
 #include "compositor/frame_layout.h"
+#include "card_look.h"
 
 namespace tavlet::compositor {
 namespace {
@@ -17,37 +22,33 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Bgra = std::array<uint8_t, 4>;
 
-constexpr uint32_t kW = 64, kH = 36;
 constexpr Bgra kGrey{128, 128, 128, 255};
-constexpr Bgra kFill{0x2A, 0x17, 0x0F, 0xFF};
+constexpr Bgra kCard{0x2A, 0x17, 0x0F, 0xFF};  // #0f172a
+constexpr Bgra kRed{0, 0, 255, 255};
+constexpr Bgra kBlue{255, 0, 0, 255};
 
-// Source pixel (x, y) encodes its own position: blue 4x, green 7y.
-Bytes coordinate_source(uint32_t w, uint32_t h, uint8_t alpha = 255) {
+// A grey card look without shadows on a grey background.
+CompositorSettings grey(double padding, double radius = 0) {
+  CompositorSettings s = card_look(padding, radius, 0, false);
+  s.bg_type = "solid";
+  s.solid_color = "#808080";
+  return s;
+}
+
+// Red everywhere, blue in the given source rectangle.
+Bytes picture(uint32_t w, uint32_t h, uint32_t bx0 = 0, uint32_t by0 = 0, uint32_t bx1 = 0, uint32_t by1 = 0) {
   Bytes src(size_t{w} * h * 4);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
-      uint8_t* p = &src[(size_t{y} * w + x) * 4];
-      p[0] = uint8_t(x * 4);
-      p[1] = uint8_t(y * 7);
-      p[2] = 0x55;
-      p[3] = alpha;
+      const Bgra& c = x >= bx0 && x < bx1 && y >= by0 && y < by1 ? kBlue : kRed;
+      std::copy(c.begin(), c.end(), src.begin() + (size_t{y} * w + x) * 4);
     }
   return src;
 }
 
-CompositorSettings grey_card(uint32_t padding, uint32_t radius, uint32_t shadow) {
-  CompositorSettings s;
-  s.bg_type = "solid";
-  s.solid_color = "#808080";
-  s.padding = padding;
-  s.border_radius = radius;
-  s.shadow_blur = shadow;
-  return s;
-}
-
-Bytes compose(const Compositor& c, double t, const Bytes& src) {
+Bytes compose(const Compositor& c, const FrameState& state, const Bytes& src) {
   Bytes out(size_t{c.width} * c.height * 4, 0x11);
-  compose_frame(c, t, src, out);
+  compose_frame(c, state, src, out);
   return out;
 }
 
@@ -56,183 +57,176 @@ Bgra at(const Bytes& frame, uint32_t width, uint32_t x, uint32_t y) {
   return {frame[i], frame[i + 1], frame[i + 2], frame[i + 3]};
 }
 
-struct PixelCase {
-  uint32_t x, y;
-  Bgra expected;
-};
-
-void expect_pixels(const Bytes& frame, uint32_t width, std::initializer_list<PixelCase> cases) {
-  for (const PixelCase& p : cases) {
-    SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
-    EXPECT_EQ(at(frame, width, p.x, p.y), p.expected);
-  }
+int count_changed(const Bytes& a, const Bytes& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size(); i += 4) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  return n;
 }
 
-TEST(FrameLayout, LookSettingsScaleWithTheFrameWidth) {
+TEST(FrameGeometry, TheRecordingKeepsItsProportionsInTheCard) {
   const struct {
-    uint32_t width;
-    int64_t pad;
-    float radius, shadow;
-  } cases[] = {{1920, 48, 24, 40}, {1280, 32, 16, 27}, {640, 24, 12, 20}, {320, 24, 12, 20}, {3840, 96, 48, 80}};
+    const char* name;
+    std::string aspect;
+    uint32_t sw, sh;
+    bool taskbar;
+    CanvasRect content, recording;
+    uint32_t rows;
+  } cases[] = {
+      {"16:9 screen", "16:9", 1920, 1080, false, {40, 40, 1840, 1000}, {40 + (1840 - 16000.0 / 9) / 2, 40, 16000.0 / 9, 1000}, 1080},
+      {"16:10 screen", "16:9", 1280, 800, false, {40, 40, 1840, 1000}, {160, 40, 1600, 1000}, 800},
+      // 1920 x 1032 is wider than the card: fitted by width.
+      {"taskbar cut", "16:9", 1920, 1080, true, {40, 40, 1840, 1000}, {40, 45.5, 1840, 989}, 1032},
+      {"upright frame", "9:16", 1920, 1080, false, {696.25, 40, 527.5, 1000},
+       {696.25, 40 + (1000 - 1080 * 527.5 / 1920) / 2, 527.5, 1080 * 527.5 / 1920}, 1080},
+      {"square frame", "1:1", 1080, 1920, false, {460, 40, 1000, 1000}, {460 + (1000 - 562.5) / 2, 40, 562.5, 1000}, 1920},
+  };
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.width);
-    Compositor c;
-    c.source_width = 1920;
-    c.source_height = 1080;
-    c.width = k.width;
-    c.height = 1080;
-    const FrameLayout L = frame_layout(c, {960, 540, 1});
-    EXPECT_EQ(L.pad, k.pad);
-    EXPECT_EQ(L.radius, k.radius);
-    EXPECT_EQ(L.shadow, k.shadow);
+    SCOPED_TRACE(k.name);
+    CompositorSettings s = grey(40);
+    s.aspect_ratio = k.aspect;
+    s.hide_taskbar = k.taskbar;
+    s.taskbar_height = 48;
+    const Compositor c = make_compositor(k.sw, k.sh, 192, 108, s);
+    const FrameGeometry& g = c.geometry;
+    for (const auto& [got, want] : {std::pair{g.content, k.content}, std::pair{g.recording, k.recording}}) {
+      EXPECT_NEAR(got.x, want.x, 1e-9);
+      EXPECT_NEAR(got.y, want.y, 1e-9);
+      EXPECT_NEAR(got.width, want.width, 1e-9);
+      EXPECT_NEAR(got.height, want.height, 1e-9);
+    }
+    EXPECT_EQ(g.visible_height, k.rows);
   }
 }
 
-TEST(FrameLayout, FullHdCardFitsByHeightUnlessTheTaskbarIsCropped) {
-  Compositor c;
-  c.source_width = c.width = 1920;
-  c.source_height = c.height = 1080;
-  FrameLayout L = frame_layout(c, {960, 540, 1});
-  EXPECT_EQ(L.card_width, 1824);
-  EXPECT_EQ(L.card_height, 984);
-  EXPECT_NEAR(L.scale, 984.0 / 1080, 1e-9);
-  c.settings.hide_taskbar = true;
-  L = frame_layout(c, {960, 516, 1});
-  EXPECT_EQ(L.visible_height, 1032u);
-  EXPECT_NEAR(L.scale, 0.95, 1e-9);
+TEST(FrameGeometry, AspectRatiosShapeTheExportedFrame) {
+  const struct {
+    const char* aspect;
+    uint32_t w, h, want_w, want_h;
+  } cases[] = {{"16:9", 1920, 1080, 1920, 1080}, {"9:16", 1920, 1080, 1080, 1920}, {"1:1", 1920, 1080, 1080, 1080},
+               {"9:16", 3840, 2160, 2160, 3840}, {"1:1", 3840, 2160, 2160, 2160},   {"4:3", 1920, 1080, 1920, 1080}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.aspect);
+    const FrameSizeFor f = frame_size_for(k.aspect, k.w, k.h);
+    EXPECT_EQ(f.width, k.want_w);
+    EXPECT_EQ(f.height, k.want_h);
+  }
 }
 
-TEST(FrameLayout, HugeSettingsSaturateInsteadOfOverflowing) {
-  Compositor c;
-  c.source_width = 1920;
-  c.source_height = 1080;
-  c.width = 4000000000u;
-  c.height = 1080;
-  c.settings.padding = c.settings.border_radius = c.settings.shadow_blur = 4294967295u;
-  const FrameLayout L = frame_layout(c, {1e30f, -1e30f, 1e-30f});
-  EXPECT_EQ(L.card_width, 1);
-  EXPECT_EQ(L.card_height, 1);
-  EXPECT_GT(L.step, 0);
+TEST(ComposeFrame, ALetterboxedRecordingShowsTheCardBesideIt) {
+  // 192 x 108 output: one output pixel per 10 canvas pixels. With padding
+  // 100 the card is (10, 10) 172 x 88; a 4:3 recording fills 117.3 x 88 of it.
+  const Compositor c = make_compositor(400, 300, 192, 108, grey(100));
+  const Bytes frame = compose(c, {}, picture(400, 300));
+  EXPECT_EQ(at(frame, 192, 5, 54), kGrey);     // background beside the card
+  EXPECT_EQ(at(frame, 192, 20, 54), kCard);    // card left of the recording
+  EXPECT_EQ(at(frame, 192, 170, 54), kCard);   // and right of it
+  EXPECT_EQ(at(frame, 192, 96, 54), kRed);     // the recording in the middle
+  EXPECT_EQ(at(frame, 192, 96, 12), kRed);     // reaching the card's top
+  EXPECT_EQ(at(frame, 192, 96, 4), kGrey);
 }
 
-TEST(ComposeFrame, NoPaddingAtZoomOneCopiesTheSource) {
-  const Bytes src = coordinate_source(kW, kH);
-  const Compositor c = make_compositor(kW, kH, kW, kH, grey_card(0, 24, 40));
-  EXPECT_EQ(compose(c, 0, src), src);
-}
-
-TEST(ComposeFrame, CardGeometryAndCentreMapping) {
-  // pad 8, card 48 x 20, fit 20/36 (height), recording 35.6 pixels wide.
-  const Compositor c = make_compositor(kW, kH, kW, kH, grey_card(16, 0, 0));
-  const Bytes frame = compose(c, 0, coordinate_source(kW, kH));
-  expect_pixels(frame, kW, {
-      {32, 18, {129, 128, 85, 255}},  // the source centre lands in the card centre
-      {32, 8, {128, 65, 106, 255}},   // edge row: half background, half recording
-      {32, 7, kGrey}, {32, 28, kGrey}, {2, 18, kGrey}, {60, 18, kGrey},
-      {10, 18, kFill}, {13, 18, kFill}, {49, 18, kFill}, {55, 18, kFill},
-      {14, 18, {0, 128, 85, 255}},    // first column that reaches the source
-  });
-}
-
-TEST(ComposeFrame, RoundedCornersShowTheBackground) {
-  const Compositor c = make_compositor(kW, kH, kW, kH, grey_card(16, 16, 0));
-  const Bytes frame = compose(c, 0, coordinate_source(kW, kH));
-  expect_pixels(frame, kW, {{8, 8, kGrey}, {55, 27, kGrey}, {9, 9, kGrey}, {10, 18, kFill}, {13, 14, kFill}});
-}
-
-TEST(ComposeFrame, ShadowDarkensTowardTheCardEdge) {
-  const Compositor c = make_compositor(kW, kH, kW, kH, grey_card(16, 0, 16));
-  const Bytes frame = compose(c, 0, coordinate_source(kW, kH));
-  expect_pixels(frame, kW, {{32, 7, {45, 45, 45, 255}},    // d 0.5 of a 12-pixel fade
-                            {32, 1, {109, 109, 109, 255}},  // d 6.5
-                            {32, 0, {115, 115, 115, 255}},  // d 7.5
-                            {5, 5, {83, 83, 83, 255}}});    // corner, d 3.54
-}
-
-TEST(ComposeFrame, ZoomBelowOneShrinksTheRecordingInsideTheCard) {
-  CompositorSettings s = grey_card(16, 0, 0);
-  s.zoom_keyframes = {{0, 10000, 0.5f, 0.5f, 0.5f}};
-  const Compositor c = make_compositor(kW, kH, kW, kH, s);
-  const Bytes frame = compose(c, 5000, coordinate_source(kW, kH));
-  expect_pixels(frame, kW, {{32, 10, kGrey}, {32, 12, kGrey}, {32, 23, kGrey}, {16, 18, kFill},
-                            {22, 18, kFill}, {41, 18, kFill}});
-  for (uint32_t x : {23u, 32u, 40u})
-    for (uint32_t y : {13u, 18u, 22u}) {
-      const Bgra p = at(frame, kW, x, y);
-      EXPECT_EQ(p[2], 0x55) << x << "," << y;  // recording pixels
-    }
+TEST(ComposeFrame, TheCameraZoomsAboutItsCentre) {
+  // A 16:9 recording filling a card without padding; a blue block at source
+  // (100..140, 60..84) of 400 x 225. The camera at zoom 2 about canvas point
+  // (720, 405) shows canvas point q at (720, 405) + (q - (720, 405)) x 2.
+  CompositorSettings s = grey(0);
+  const Compositor c = make_compositor(400, 225, 192, 108, s);
+  ClockFrame motion;
+  motion.motion.zoom = 2;
+  motion.motion.center_x = 720;
+  motion.motion.center_y = 405;
+  const Bytes frame = compose(c, {&motion, {}}, picture(400, 225, 100, 60, 140, 84));
+  // Block corners on the canvas: x 480..672, y 288..403.2; shown at 240..624, 171..401.4; in output /10.
+  EXPECT_EQ(at(frame, 192, 30, 25), kBlue);
+  EXPECT_EQ(at(frame, 192, 55, 35), kBlue);
+  EXPECT_EQ(at(frame, 192, 22, 25), kRed);
+  EXPECT_EQ(at(frame, 192, 64, 25), kRed);
+  EXPECT_EQ(at(frame, 192, 30, 15), kRed);
+  EXPECT_EQ(at(frame, 192, 30, 42), kRed);
 }
 
 TEST(ComposeFrame, TaskbarRowsAreNeverShown) {
-  CompositorSettings s = grey_card(0, 0, 0);
+  // 300 of 1080 rows hidden: 25 of 90 source rows, the last 25 blue.
+  CompositorSettings s = grey(0);
   s.hide_taskbar = true;
-  s.taskbar_height = 300;  // 10 rows of a 36-row source
-  const Compositor c = make_compositor(kW, kH, kW, kH, s);
-  const Bytes frame = compose(c, 0, coordinate_source(kW, kH));
-  expect_pixels(frame, kW, {{20, 4, kGrey}, {20, 5, {80, 0, 85, 255}}, {20, 30, {80, 175, 85, 255}},
-                            {20, 31, kGrey}});
+  s.taskbar_height = 300;
+  const Compositor c = make_compositor(160, 90, 192, 108, s);
+  const Bytes frame = compose(c, {}, picture(160, 90, 0, 65, 160, 90));
+  for (uint32_t y = 0; y < 108; y += 4)
+    for (uint32_t x = 40; x < 150; x += 10) EXPECT_NE(at(frame, 192, x, y), kBlue) << x << "," << y;
 }
 
-TEST(ComposeFrame, SourceAlphaInsideTheCardOpaqueAtTheEdge) {
-  const Compositor c = make_compositor(kW, kH, kW, kH, grey_card(16, 0, 0));
-  const Bytes frame = compose(c, 0, coordinate_source(kW, kH, 0));
-  EXPECT_EQ(at(frame, kW, 32, 18)[3], 0);
-  EXPECT_EQ(at(frame, kW, 32, 8)[3], 255);
-  EXPECT_EQ(at(frame, kW, 10, 18)[3], 255);
+TEST(ComposeFrame, OverlaysAppearOnlyWhereThePreviewDrawsThem) {
+  CompositorSettings s = grey(100);
+  const Bytes src = picture(400, 300);
+  const Bytes webcam = picture(40, 30, 0, 0, 40, 30);
+  auto frame_with = [&](const CompositorSettings& look, bool with_webcam) {
+    const Compositor c = make_compositor(400, 300, 192, 108, look);
+    MotionClock clock = clock_for(c);
+    return compose(c, {&clock.at(1000), with_webcam ? WebcamPicture{webcam.data(), 40, 30} : WebcamPicture{}}, src);
+  };
+  const Bytes plain = frame_with(s, false);
+  // Without tracked input no cursor, no click, no pill is drawn.
+  s.cursor_style = "mac";
+  EXPECT_EQ(count_changed(frame_with(s, false), plain), 0);
+  // With input: a cursor; a click effect after a press; a pill after a key combination.
+  s.events = {move_at(0, 0.5, 0.5)};
+  const Bytes cursor = frame_with(s, false);
+  EXPECT_GT(count_changed(cursor, plain), 0);
+  s.cursor_style = "none";
+  EXPECT_EQ(count_changed(frame_with(s, false), plain), 0);
+  // The effect of a click 100 ms ago shows whatever the cursor's style.
+  s.events = {move_at(0, 0.5, 0.5), click_at(900, 0.5, 0.5)};
+  EXPECT_GT(count_changed(frame_with(s, false), plain), 0);
+  s.click_effect_enabled = false;
+  EXPECT_EQ(count_changed(frame_with(s, false), plain), 0);
+  s.events = {move_at(0, 0.5, 0.5), keys_at(500, "Ctrl + K")};
+  EXPECT_GT(count_changed(frame_with(s, false), plain), 0);
+  s.show_keystrokes = false;
+  EXPECT_EQ(count_changed(frame_with(s, false), plain), 0);
+  // The webcam tile needs a picture and the overlay switched on.
+  EXPECT_GT(count_changed(frame_with(s, true), plain), 0);
+  s.show_webcam = false;
+  EXPECT_EQ(count_changed(frame_with(s, true), plain), 0);
 }
 
 TEST(ComposeFrame, ShortBuffersLeaveTheOutputUntouched) {
-  const Compositor c = make_compositor(kW, kH, kW, kH, grey_card(16, 16, 16));
-  Bytes src = coordinate_source(kW, kH);
-  Bytes out(size_t{kW} * kH * 4, 0x11);
-  compose_frame(c, 0, std::span(src).first(src.size() - 1), out);
+  const Compositor c = make_compositor(64, 36, 64, 36, card_look(240, 16, 16, false));
+  Bytes src = picture(64, 36);
+  Bytes out(size_t{64} * 36 * 4, 0x11);
+  compose_frame(c, {}, std::span(src).first(src.size() - 1), out);
   EXPECT_EQ(out, Bytes(out.size(), 0x11));
   Bytes short_out(out.size() - 1, 0x11);
-  compose_frame(c, 0, src, short_out);
+  compose_frame(c, {}, src, short_out);
   EXPECT_EQ(short_out, Bytes(short_out.size(), 0x11));
   Bytes long_out(out.size() + 8, 0x11);
-  compose_frame(c, 0, src, long_out);
-  EXPECT_EQ(Bytes(long_out.begin(), long_out.begin() + out.size()), compose(c, 0, src));
+  compose_frame(c, {}, src, long_out);
+  EXPECT_EQ(Bytes(long_out.begin(), long_out.begin() + out.size()), compose(c, {}, src));
   EXPECT_EQ(Bytes(long_out.end() - 8, long_out.end()), Bytes(8, 0x11));
 
-  const Compositor empty_source = make_compositor(kW, 0, kW, kH, grey_card(16, 16, 16));
-  compose_frame(empty_source, 0, src, out);
+  const Compositor empty_source = make_compositor(64, 0, 64, 36, card_look(240, 16, 16, false));
+  compose_frame(empty_source, {}, src, out);
   EXPECT_EQ(out, Bytes(out.size(), 0x11));
 }
 
-TEST(ComposeFrame, CursorFollowsTheZoomedCamera) {
-  CompositorSettings s = grey_card(0, 0, 0);
-  s.cursor_style = "minimal";
-  s.mouse_samples = {{0, 0.9f, 0.5f, false, {}}, {10000, 0.9f, 0.5f, false, {}}};
-  const Bytes src = coordinate_source(kW, kH);
-  // At zoom 1 the hotspot is the sample itself: (57.6, 18).
-  const Bytes plain = compose(make_compositor(kW, kH, kW, kH, s), 5000, src);
-  expect_pixels(plain, kW, {{57, 17, {10, 10, 10, 255}}, {51, 18, {255, 255, 255, 255}}});
-  // At zoom 2 the camera stops at x = 48: the hotspot lands at 32 + 9.6 x 2.
-  s.zoom_keyframes = {{0, 10000, 0.5f, 0.5f, 2}};
-  const Bytes zoomed = compose(make_compositor(kW, kH, kW, kH, s), 5000, src);
-  expect_pixels(zoomed, kW, {{51, 17, {10, 10, 10, 255}}, {46, 18, {10, 10, 10, 255}},
-                             {45, 18, {255, 255, 255, 255}}, {44, 18, {255, 255, 255, 255}}});
-  EXPECT_EQ(at(zoomed, kW, 43, 18)[2], 0x55);
-}
-
-TEST(ComposeFrame, ExtremeSettingsAndSamplesAreDrawnWithoutFault) {
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  constexpr double dinf = std::numeric_limits<double>::infinity();
-  const Bytes src = coordinate_source(kW, kH);
-  for (uint32_t padding : {0u, 4294967295u}) {
-    CompositorSettings s = grey_card(padding, 4294967295u, 4294967295u);
-    s.cursor_size = 4294967295u;
-    s.hide_taskbar = true;
-    s.taskbar_height = 4294967295u;
-    s.click_effect.size = 1e30f;
-    s.click_effect.thickness = inf;
-    s.zoom_keyframes = {{-dinf, dinf, inf, -inf, inf}, {0, 1e300, 1e30f, 1e30f, 1e-30f}, {5, 5, 0.5f, 0.5f, -7}};
-    s.mouse_samples = {{-dinf, -inf, inf, true, {}}, {0, 1e30f, -1e30f, true, {}}, {1e300, inf, inf, true, {}}};
-    const Compositor c = make_compositor(kW, kH, kW, kH, s);
-    for (double t : {-dinf, -1.0, 0.0, 5.0, 1e300, dinf, std::nan("")}) {
-      SCOPED_TRACE(t);
-      EXPECT_EQ(compose(c, t, src).size(), src.size());
+TEST(ComposeFrame, ExtremeSettingsAndInputAreDrawnWithoutFault) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const Bytes src = picture(64, 36);
+  for (double padding : {0.0, 4294967295.0, -50.0}) {
+    CompositorSettings s = card_look(padding, 4294967295.0, 4294967295.0, true);
+    s.cursor_size = 4294967295.0;
+    s.taskbar_height = 4294967295.0;
+    s.click_effect_size = 1e30;
+    s.webcam_size = 1e9;
+    s.keyframes = {{-inf, inf, inf, true, -inf, inf}, {0, 1e300, 1e-30, false, 0, 0}, {5, 0, -7, true, 0.5, 0.5}};
+    s.events = {click_at(-inf, -inf, inf), click_at(0, 1e30, -1e30), keys_at(1, std::string(500, 'x')),
+                click_at(1e300, inf, inf)};
+    const Compositor c = make_compositor(64, 36, 64, 36, s);
+    MotionClock clock = clock_for(c);
+    const Bytes webcam = picture(8, 8);
+    for (double u : {0.0, 5.0, 1000.0, 1e7}) {
+      SCOPED_TRACE(u);
+      EXPECT_EQ(compose(c, {&clock.at(u), {webcam.data(), 8, 8}}, src).size(), src.size());
     }
   }
 }
@@ -242,18 +236,19 @@ TEST(ComposeFrame, OneThreadAndAllThreadsGiveTheSameBytes) {
   Bytes src(size_t{sw} * sh * 4);
   std::mt19937 rng(7);
   for (auto& b : src) b = uint8_t(rng());
-  CompositorSettings s = grey_card(48, 24, 40);
+  CompositorSettings s = card_look(48, 24, 40, false);
   s.bg_type = "mesh";
-  s.zoom_keyframes = {{500, 2500, 0.3f, 0.6f, 2.2f}, {3000, 4000, 0, 0, 1.5f}};
-  for (int i = 0; i < 50; ++i)
-    s.mouse_samples.push_back({i * 100.0, float(i % 10) / 10, float(i % 7) / 7, i % 9 == 0, {}});
+  s.keyframes = {{500, 2000, 2.2, true, 0.3, 0.6}, {3000, 1000, 1.5, false, 0, 0}};
+  s.events = wandering_cursor(5000);
   const Compositor c = make_compositor(sw, sh, w, h, s);
+  MotionClock clock = clock_for(c);
   tbb::task_arena one_thread(1);
-  for (double t : {0.0, 700.0, 1500.0, 2900.0, 3100.0, 4800.0}) {
-    SCOPED_TRACE(t);
+  for (double u : {0.0, 700.0, 1500.0, 2900.0, 3100.0, 4800.0}) {
+    SCOPED_TRACE(u);
+    const FrameState state{&clock.at(u), {}};
     Bytes single;
-    one_thread.execute([&] { single = compose(c, t, src); });
-    EXPECT_EQ(compose(c, t, src), single);
+    one_thread.execute([&] { single = compose(c, state, src); });
+    EXPECT_EQ(compose(c, state, src), single);
   }
 }
 

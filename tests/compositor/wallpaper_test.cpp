@@ -198,22 +198,26 @@ TEST_F(WallpaperTest, EmptyCanvasGivesAnEmptyBufferOnlyWhenThePictureDecodes) {
   EXPECT_FALSE(load(0, 4, "missing.png"));
 }
 
-TEST_F(WallpaperTest, WallpaperPresetShowsItsPictureOrItsFallback) {
+TEST_F(WallpaperTest, WallpaperPresetShowsItsPictureOrTheLoadingColour) {
   const std::vector<std::string> none;
-  const Bytes fallback = build_background_with_dirs(20, 10, "silk_amber", "", std::nullopt, none);
+  const CanvasView view{0, 10.0 / 1080};
+  // Without its picture the preview shows the loading colour #09090b, and so does the export.
+  const Bytes loading = build_background_with_dirs(20, 10, view, "silk_amber", "", std::nullopt, none);
+  ASSERT_EQ(loading.size(), 20u * 10 * 4);
+  EXPECT_EQ(Bytes(loading.begin(), loading.begin() + 4), (Bytes{0x0b, 0x09, 0x09, 0xff}));
   write_bytes("first", "amber_silk.jpg", {0xFF, 0xD8, 0xFF, 0xDB, 0, 0});
-  EXPECT_EQ(build_background_with_dirs(20, 10, "silk_amber", "", std::nullopt, dirs_), fallback);
+  EXPECT_EQ(build_background_with_dirs(20, 10, view, "silk_amber", "", std::nullopt, dirs_), loading);
 
   fs::remove(root_ / "first" / "amber_silk.jpg");
   write_jpg("first", "amber_silk.jpg", Picture::make(20, 10, [](int, int) { return Rgba{0, 0, 250, 255}; }));
-  const Bytes picture = build_background_with_dirs(20, 10, "silk_amber", "", std::nullopt, dirs_);
+  const Bytes picture = build_background_with_dirs(20, 10, view, "silk_amber", "", std::nullopt, dirs_);
   ASSERT_EQ(picture.size(), 20u * 10 * 4);
   EXPECT_NEAR(picture[0], 250, 3);
   EXPECT_NEAR(picture[2], 0, 3);
   // Names outside the wallpaper table never read a picture.
   write_jpg("first", "lilac.jpg", Picture::make(4, 4, [](int, int) { return Rgba{0, 0, 0, 255}; }));
-  EXPECT_EQ(build_background_with_dirs(20, 10, "lilac", "", std::nullopt, dirs_),
-            build_background_with_dirs(20, 10, "lilac", "", std::nullopt, none));
+  EXPECT_EQ(build_background_with_dirs(20, 10, view, "lilac", "", std::nullopt, dirs_),
+            build_background_with_dirs(20, 10, view, "lilac", "", std::nullopt, none));
 }
 
 TEST(WallpaperDirs, AnInstalledProgramFindsThePicturesThePreviewShows) {

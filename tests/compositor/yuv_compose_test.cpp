@@ -1,13 +1,12 @@
 // The export's yuv420p composer converts only the source rows and columns the
-// card samples, composes in bands that each draw their share of the click
-// effects and the cursor, and copies the background only where the card
-// leaves it. Its frames must be byte for byte those of the whole-frame path:
-// yuv420_to_bgra, compose_frame, bgra_to_yuv420.
+// card samples, composes in bands that each draw their share of the overlays
+// (cursor, click effect, webcam tile, keystroke pill), and copies the still
+// layer only where the card leaves it. Its frames must be byte for byte those
+// of the whole-frame path: yuv420_to_bgra, compose_frame, bgra_to_yuv420.
 #include "compositor/yuv_compose.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -30,11 +29,11 @@ Bytes random_bytes(size_t n, std::mt19937& rng) {
   return b;
 }
 
-Bytes whole_frame_path(const Compositor& c, double t, const Bytes& source_yuv) {
+Bytes whole_frame_path(const Compositor& c, const FrameState& state, const Bytes& source_yuv) {
   const FrameSize source{c.source_width, c.source_height}, work{c.width, c.height};
   Bytes source_bgra(size_t{source.width} * source.height * 4), composed(size_t{work.width} * work.height * 4);
   yuv420_to_bgra(source_yuv, source, source_bgra);
-  compose_frame(c, t, source_bgra, composed);
+  compose_frame(c, state, source_bgra, composed);
   Bytes out(yuv420_frame_bytes(work));
   bgra_to_yuv420(composed, work, out);
   return out;
@@ -42,9 +41,10 @@ Bytes whole_frame_path(const Compositor& c, double t, const Bytes& source_yuv) {
 
 struct Look {
   std::string name;
-  uint32_t padding = 48, radius = 24, shadow = 40;
+  double padding = 48, radius = 24, shadow = 40;
   bool taskbar = false;
   std::string cursor = "mac";
+  std::string aspect = "16:9";
 };
 
 struct Size {
@@ -52,15 +52,15 @@ struct Size {
 };
 
 // Frames in one composer one after another, each with a new source: the
-// zoom wanders over the recording (left edge, centre, a corner, shrunk below
-// the fit), so rows and columns converted for one frame and not for the next
-// hold stale pixels that must never show.
+// zoom wanders over the recording (left edge, centre, a corner), so rows and
+// columns converted for one frame and not for the next hold stale pixels
+// that must never show.
 TEST(YuvFrameComposer, MatchesTheWholeFramePathFrameByFrame) {
   const Look looks[] = {{"card"},
-                        {"no card", 0, 0, 0},
+                        {"no padding", 0, 0, 0},
                         {"taskbar, big corners", 30, 90, 12, true},
                         {"no shadow, glow cursor", 20, 8, 0, false, "glow"},
-                        {"windows cursor", 64, 24, 40, false, "windows"}};
+                        {"windows cursor, upright frame", 64, 24, 40, false, "windows", "9:16"}};
   const Size sizes[] = {{320, 180, 320, 180}, {333, 187, 250, 141}, {200, 300, 256, 144}};
   std::mt19937 rng(5);
   for (const Size& size : sizes) {
@@ -69,55 +69,56 @@ TEST(YuvFrameComposer, MatchesTheWholeFramePathFrameByFrame) {
       CompositorSettings s = card_look(look.padding, look.radius, look.shadow, look.taskbar);
       s.cursor_style = look.cursor;
       s.cursor_size = 300;
-      // Zoom keyframes: in at the left edge, at the centre, in a corner, then shrunk.
-      s.zoom_keyframes = {{1000, 2000, 0.0f, 0.5f, 2.5f}, {3000, 4000, 0.5f, 0.5f, 1.6f},
-                          {5000, 6000, 1.0f, 1.0f, 3.0f}, {7000, 8000, 0.5f, 0.5f, 0.6f}};
-      // The cursor crosses the frame; big clicks span many bands.
-      for (int i = 0; i <= 90; ++i)
-        s.mouse_samples.push_back({i * 100.0, 0.05f + 0.009f * float(i), 0.5f + 0.4f * std::sin(float(i)),
-                                   i % 9 == 4, {}});
-      s.click_effect.size = 160;
-      s.click_effect.duration_ms = 900;
+      s.aspect_ratio = look.aspect;
+      s.keyframes = {{1000, 1000, 2.5, true, 0.0, 0.5}, {3000, 1000, 1.6, true, 0.5, 0.5}, {5000, 1000, 3.0, true, 1, 1}};
+      s.events = wandering_cursor(9000);
+      s.events.push_back(keys_at(6950, "Ctrl + S"));
+      s.click_effect_size = 160;
+      s.click_effect_duration_ms = 900;
       auto c = std::make_shared<const Compositor>(make_compositor(size.sw, size.sh, size.w, size.h, s));
+      MotionClock clock = clock_for(*c);
       YuvFrameComposer composer(c);
+      const Bytes webcam = random_bytes(size_t{40} * 30 * 4, rng);
       Bytes out(yuv420_frame_bytes({size.w, size.h}));
-      for (double t : {500.0, 1600.0, 3500.0, 5500.0, 7500.0, 8200.0}) {
+      for (double u : {500.0, 1600.0, 3500.0, 5500.0, 7500.0, 8200.0}) {
+        const FrameState state{&clock.at(u), {webcam.data(), 40, 30}};
         const Bytes source = random_bytes(yuv420_frame_bytes({size.sw, size.sh}), rng);
-        composer.compose(t, source, out);
-        ASSERT_EQ(out, whole_frame_path(*c, t, source)) << "t=" << t;
+        composer.compose(state, source, out);
+        ASSERT_EQ(out, whole_frame_path(*c, state, source)) << "at " << u << " ms";
       }
     }
   }
 }
 
-// compose_frame copies the background only where the card leaves it, so
+// compose_frame copies the still layer only where the card leaves it, so
 // whatever the output held before must never show.
 TEST(ComposeFrame, OverwritesEveryPixelWhateverTheOutputHeld) {
   std::mt19937 rng(9);
-  for (uint32_t padding : {0u, 48u}) {
-    CompositorSettings s;
-    s.padding = padding;
-    s.zoom_keyframes = {{0, 10000, 0.3f, 0.6f, 1.8f}, {20000, 30000, 0.5f, 0.5f, 0.5f}};
+  for (double padding : {0.0, 48.0}) {
+    CompositorSettings s = card_look(padding, 24, 30, false);
+    s.keyframes = {{0, 10000, 1.8, true, 0.3, 0.6}};
     const Compositor c = make_compositor(160, 90, 150, 100, s);
+    MotionClock clock = clock_for(c);
     const Bytes source = random_bytes(size_t{160} * 90 * 4, rng);
-    for (double t : {0.0, 700.0, 25000.0}) {
+    for (double u : {0.0, 700.0, 25000.0}) {
+      const FrameState state{&clock.at(u), {}};
       Bytes clean(size_t{150} * 100 * 4, 0), dirty = random_bytes(clean.size(), rng);
-      compose_frame(c, t, source, clean);
-      compose_frame(c, t, source, dirty);
-      ASSERT_EQ(clean, dirty) << "padding " << padding << ", t=" << t;
+      compose_frame(c, state, source, clean);
+      compose_frame(c, state, source, dirty);
+      ASSERT_EQ(clean, dirty) << "padding " << padding << ", at " << u << " ms";
     }
   }
 }
 
 TEST(YuvFrameComposer, ShortBuffersAreLeftAlone) {
-  auto c = std::make_shared<const Compositor>(make_compositor(64, 36, 64, 36, CompositorSettings{}));
+  auto c = std::make_shared<const Compositor>(make_compositor(64, 36, 64, 36, card_look(8, 4, 0, false)));
   YuvFrameComposer composer(c);
   const Bytes source(yuv420_frame_bytes({64, 36}), 90);
   Bytes out(yuv420_frame_bytes({64, 36}), 7);
-  composer.compose(0, std::span(source).first(source.size() - 1), out);
+  composer.compose({}, std::span(source).first(source.size() - 1), out);
   EXPECT_EQ(out, Bytes(out.size(), 7));
   Bytes short_out(out.size() - 1, 7);
-  composer.compose(0, source, short_out);
+  composer.compose({}, source, short_out);
   EXPECT_EQ(short_out, Bytes(short_out.size(), 7));
 }
 

@@ -1,82 +1,92 @@
+// The export request becomes the compositor's look: the preview's defaults
+// for absent keys, the preview's keyframes and tracked input, and for a
+// request without the tracked input its cursor path.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "compositor/colour.h"
 #include "export/compositor_settings.h"
 
 namespace tavlet::exporter {
 namespace {
 
-using compositor::ClickEffectStyle;
 using compositor::CompositorSettings;
-using compositor::pack_colour;
+using compositor::MotionEvent;
 
-MouseSample sample(double t, float x, bool click) { return {t, x, 0.5f, click, {}}; }
-
-TEST(CompositorSettingsFromConfig, DefaultsForAbsentFields) {
+TEST(CompositorSettingsFromConfig, AbsentKeysAreWhatThePreviewDrawsWithout) {
   const CompositorSettings s = compositor_settings_from(OfflineExportConfig{});
-  EXPECT_TRUE(s.mouse_samples.empty());
-  EXPECT_TRUE(s.zoom_keyframes.empty());
+  EXPECT_TRUE(s.events.empty());
+  EXPECT_TRUE(s.keyframes.empty());
+  EXPECT_EQ(s.aspect_ratio, "16:9");
+  // What the preview draws without these settings: the fallback background, no padding.
   EXPECT_EQ(s.bg_type, "gradient");
-  EXPECT_EQ(s.solid_color, "#0f172a");
-  EXPECT_FALSE(s.custom_gradient_colors);
-  EXPECT_EQ(s.padding, 48u);
-  EXPECT_EQ(s.border_radius, 24u);
-  EXPECT_EQ(s.shadow_blur, 40u);
+  EXPECT_EQ(s.padding, 0);
+  EXPECT_EQ(s.border_radius, 0);
+  EXPECT_EQ(s.shadow_blur, 0);
   EXPECT_EQ(s.cursor_style, "mac");
-  EXPECT_EQ(s.cursor_size, 100u);
-  EXPECT_FALSE(s.hide_taskbar);
-  EXPECT_EQ(s.taskbar_height, 48u);
-  EXPECT_EQ(s.click_effect.color, 0xEB0B9EF5u);
-  EXPECT_EQ(s.click_effect.size, 54);
-  EXPECT_EQ(s.click_effect.duration_ms, 480);
-  EXPECT_EQ(s.click_effect.thickness, 3.5f);
-  EXPECT_EQ(s.click_effect.style, ClickEffectStyle::Ripple);
-  EXPECT_TRUE(s.click_effect.enabled);
+  EXPECT_EQ(s.click_effect_style, "ripple");
+  EXPECT_EQ(s.click_effect_duration_ms, 480);
+  EXPECT_EQ(s.webcam_shape, "squircle");
+  EXPECT_EQ(s.webcam_x, 0.88);
+  EXPECT_TRUE(s.show_keystrokes);
+  EXPECT_TRUE(s.show_webcam);
 }
 
-TEST(CompositorSettingsFromConfig, GivenFieldsAreTakenOver) {
+TEST(CompositorSettingsFromConfig, GivenKeysAreTakenOver) {
   OfflineExportConfig config;
-  config.mouse_samples = std::vector<MouseSample>{sample(1, 0.5f, true)};
+  config.aspect_ratio = "9:16";
   config.bg_type = "lilac";
   config.padding = 0;
   config.hide_taskbar = true;
   config.taskbar_height = 40;
   config.cursor_style = "none";
-  config.click_effect_color = "#102030";
   config.click_effect_size = 0;
-  config.click_effect_duration_ms = 250;
   config.click_effect_enabled = false;
+  config.show_keystrokes = false;
+  config.zoom_keyframes = std::vector<ZoomKeyframe>{{1000, 4000, 0.7f, 0.3f, 2, false}, {5000, 5000, 0.5f, 0.5f, 1.5f, true}};
   const CompositorSettings s = compositor_settings_from(config);
-  EXPECT_EQ(s.mouse_samples.size(), 1u);
+  EXPECT_EQ(s.aspect_ratio, "9:16");
   EXPECT_EQ(s.bg_type, "lilac");
-  EXPECT_EQ(s.padding, 0u);
+  EXPECT_EQ(s.padding, 0);
   EXPECT_TRUE(s.hide_taskbar);
-  EXPECT_EQ(s.taskbar_height, 40u);
+  EXPECT_EQ(s.taskbar_height, 40);
   EXPECT_EQ(s.cursor_style, "none");
-  EXPECT_EQ(s.click_effect.color, pack_colour(0x10, 0x20, 0x30, 230));
-  EXPECT_EQ(s.click_effect.size, 0);
-  EXPECT_EQ(s.click_effect.duration_ms, 250);
-  EXPECT_FALSE(s.click_effect.enabled);
+  EXPECT_EQ(s.click_effect_size, 0);  // the preview reads 0 as its default size when drawing
+  EXPECT_FALSE(s.click_effect_enabled);
+  EXPECT_FALSE(s.show_keystrokes);
+  ASSERT_EQ(s.keyframes.size(), 2u);
+  EXPECT_EQ(s.keyframes[0].duration_ms, 3000);
+  EXPECT_TRUE(s.keyframes[0].has_focal);
+  EXPECT_NEAR(s.keyframes[0].focal_x, 0.7, 1e-6);
+  EXPECT_EQ(s.keyframes[1].duration_ms, 0);  // a length of 0: the default length
+  EXPECT_FALSE(s.keyframes[1].has_focal);
 }
 
-TEST(CompositorSettingsFromConfig, ClickStyleNames) {
-  const struct {
-    std::optional<std::string> name;
-    ClickEffectStyle style;
-  } cases[] = {{std::nullopt, ClickEffectStyle::Ripple}, {"ripple", ClickEffectStyle::Ripple},
-               {"soft_circle", ClickEffectStyle::SoftCircle}, {"neon", ClickEffectStyle::Neon},
-               {"neon_pulse", ClickEffectStyle::Neon}, {"ring", ClickEffectStyle::Ring},
-               {"Ripple", ClickEffectStyle::Ring}, {"", ClickEffectStyle::Ring}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name.value_or("(absent)"));
-    OfflineExportConfig config;
-    config.click_effect_style = c.name;
-    EXPECT_EQ(compositor_settings_from(config).click_effect.style, c.style);
-  }
+TEST(CompositorSettingsFromConfig, TrackedInputComesFromTheEventsOrElseTheCursorPath) {
+  OfflineExportConfig config;
+  config.mouse_samples = std::vector<MouseSample>{{100, 0.5f, 0.5f, false, {}}, {200, 0.6f, 0.4f, true, "left"}};
+  auto events = motion_events_from(config);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(events[0].positioned);
+  EXPECT_EQ(events[1].click, MotionEvent::Click::Press);
+
+  config.motion_events = std::vector<MotionEventRecord>{
+      {50, 0.1, 0.2, std::nullopt, std::nullopt, std::nullopt},
+      {60, 0.1, 0.2, "release", std::nullopt, std::nullopt},
+      {70, std::nullopt, std::nullopt, std::nullopt, true, "Ctrl + S"},
+      {80, 0.3, std::nullopt, "press", std::nullopt, std::nullopt},
+  };
+  events = motion_events_from(config);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_TRUE(events[0].positioned);
+  EXPECT_EQ(events[1].click, MotionEvent::Click::Release);
+  EXPECT_TRUE(events[2].key);
+  EXPECT_EQ(events[2].shortcut, "Ctrl + S");
+  EXPECT_FALSE(events[2].positioned);
+  EXPECT_FALSE(events[3].positioned);  // one ratio alone is no position
+  EXPECT_EQ(events[3].click, MotionEvent::Click::Press);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(ExportRecords, NullAndEmptyListsDiffer) {
   j["padding"] = nullptr;
   j["mouse_samples"] = json::array();
   j["zoom_keyframes"] = nullptr;
-  j["aspect_ratio"] = json::object();  // unknown keys are ignored whatever they hold
+  j["frame_shape"] = json::object();  // unknown keys are ignored whatever they hold
   auto got = read_offline_export_config(j);
   ASSERT_TRUE(got) << got.error();
   EXPECT_FALSE(got->padding);
@@ -117,11 +117,20 @@ TEST(ExportRecords, ConfigArrayForm) {
   json short_arr = arr;
   short_arr.erase(short_arr.size() - 1);
   EXPECT_EQ(read_offline_export_config(short_arr).error(),
-            "invalid length 37, expected struct OfflineExportConfig with 38 elements");
-  json long_arr = arr;
+            "invalid length 37, expected struct OfflineExportConfig with 41 elements");
+  // The preview's keys after the first 38 may follow, or be left off.
+  json full_arr = arr;
+  for (const json& v : {json("9:16"), json(true), json::array({json::array({5, 0.5, 0.5, "press"})})})
+    full_arr.push_back(v);
+  got = read_offline_export_config(full_arr);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->aspect_ratio, "9:16");
+  ASSERT_TRUE(got->motion_events);
+  EXPECT_EQ(got->motion_events->at(0).click, "press");
+  json long_arr = full_arr;
   long_arr.push_back(1);
   EXPECT_EQ(read_offline_export_config(long_arr).error(),
-            "invalid length 39, expected fewer elements in array");
+            "invalid length 42, expected fewer elements in array");
   EXPECT_EQ(read_offline_export_config(json("x")).error(),
             "invalid type: string \"x\", expected struct OfflineExportConfig");
 }
@@ -151,6 +160,11 @@ TEST(ExportRecords, NestedRecordsConvertNumbers) {
   ASSERT_TRUE(k) << k.error();
   EXPECT_FLOAT_EQ(k->target_scale, 2.0f);
   EXPECT_DOUBLE_EQ(k->end_ms, 100.5);
+  EXPECT_FALSE(k->follow_cursor);
+  auto e = read_motion_event(json::parse(R"({"timestamp_ms":7.5,"x":null,"y":0.5,"key":true,"shortcut":"Ctrl + S"})"));
+  ASSERT_TRUE(e) << e.error();
+  EXPECT_EQ(*e, (MotionEventRecord{7.5, std::nullopt, 0.5, std::nullopt, true, "Ctrl + S"}));
+  EXPECT_EQ(read_motion_event(json::parse(R"({"x":1})")).error(), "missing field `timestamp_ms`");
 }
 
 TEST(ExportRecords, ExportConfigReadingAndDebugText) {

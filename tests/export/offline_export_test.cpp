@@ -234,7 +234,7 @@ TEST_F(OfflineExportTest, EveryComposedFrameReachesTheFile) {
   c.resolution = "720p";
   auto opts = options();
   opts.tools.ffmpeg = slow_encoder_ffmpeg(out_dir).string();
-  opts.composer_override = [](double, std::span<const uint8_t>, std::span<uint8_t>) {};
+  opts.composer_override = [](const FrameTime&, std::span<const uint8_t>, std::span<uint8_t>) {};
   auto got = start_offline_export(c, opts);
   ASSERT_TRUE(got) << got.error();
   auto v = probe_stream(c.output_path, "v:0");
@@ -256,7 +256,7 @@ TEST_F(OfflineExportTest, FramesReachTheEncoderWholeAndInOrder) {
   c.resolution = "720p";
   auto opts = options();
   opts.tools.ffmpeg = slow_encoder_ffmpeg(out_dir).string();
-  opts.composer_override = [](double, std::span<const uint8_t> source, std::span<uint8_t> out) {
+  opts.composer_override = [](const FrameTime&, std::span<const uint8_t> source, std::span<uint8_t> out) {
     std::memcpy(out.data(), source.data(), std::min(source.size(), out.size()));
   };
   ASSERT_TRUE(start_offline_export(c, opts));
@@ -361,7 +361,7 @@ TEST_F(OfflineExportTest, CancelStopsWithoutOutputOrFinishedEvent) {
   fs::path existing = c.output_path;
   std::ofstream(existing) << "an earlier export";
   auto opts = options();
-  opts.composer_override = [](double, std::span<const uint8_t>, std::span<uint8_t>) {
+  opts.composer_override = [](const FrameTime&, std::span<const uint8_t>, std::span<uint8_t>) {
     std::this_thread::sleep_for(50ms);  // 150 frames take 7.5 s
   };
   auto task = std::async(std::launch::async, [&] { return start_offline_export(c, opts); });
@@ -385,7 +385,7 @@ TEST_F(OfflineExportTest, OneExportAtATime) {
   auto c = config(session);
   c.resolution = "720p";
   auto opts = options();
-  opts.composer_override = [](double, std::span<const uint8_t>, std::span<uint8_t>) {
+  opts.composer_override = [](const FrameTime&, std::span<const uint8_t>, std::span<uint8_t>) {
     std::this_thread::sleep_for(20ms);
   };
   auto first = std::async(std::launch::async, [&] { return start_offline_export(c, opts); });
@@ -410,7 +410,7 @@ TEST_F(OfflineExportTest, KilledEncoderGivesAnErrorAndKeepsTheOldFile) {
   std::ofstream(c.output_path) << "keep me";
   auto opts = options();
   opts.tools.ffmpeg = wrapper.string();
-  opts.composer_override = [](double, std::span<const uint8_t>, std::span<uint8_t>) {
+  opts.composer_override = [](const FrameTime&, std::span<const uint8_t>, std::span<uint8_t>) {
     std::this_thread::sleep_for(20ms);
   };
   auto task = std::async(std::launch::async, [&] { return start_offline_export(c, opts); });

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "compositor/compositor.h"
+#include "compositor/motion_clock.h"
 #include "export/export_pipeline.h"
 #include "platform/child_process.h"
 
@@ -91,10 +93,23 @@ Bytes decoded_frame(const fs::path& video, FrameSize size, const char* pixel_for
 }
 
 Compositor styled(FrameSize size) {
-  CompositorSettings s;
-  s.zoom_keyframes = {{0, 1000, 0.4f, 0.6f, 1.7f}};
-  s.mouse_samples = {{0, 0.3f, 0.3f, false, {}}, {300, 0.5f, 0.5f, true, std::string("left")}};
+  CompositorSettings s = default_compositor_settings();
+  s.keyframes = {{0, 1000, 1.7, true, 0.4, 0.6}};
+  MotionEvent move, click;
+  move.positioned = click.positioned = true;
+  move.x = move.y = 0.3;
+  click.t = 300;
+  click.x = click.y = 0.5;
+  click.click = MotionEvent::Click::Press;
+  s.events = {move, click};
   return make_compositor(size.width, size.height, size.width, size.height, std::move(s));
+}
+
+// The frame 300 ms into the output: zoomed, a cursor, a click effect.
+const ClockFrame& frame_at_300ms(const Compositor& c) {
+  static std::optional<MotionClock> clock;
+  clock.emplace(motion_scene(c, 1e12), 0, std::vector<SourceCut>{});
+  return clock->at(300);
 }
 
 // Greys (what a screen mostly shows) come out of both conversions within one
@@ -116,8 +131,9 @@ TEST_F(YuvFramesTest, ComposedFrameMatchesTheOneComposedFromFfmpegsBgra) {
     yuv420_to_bgra(yuv, size, ours);
 
     Bytes from_ffmpeg(ffmpeg_bgra.size()), from_yuv(ffmpeg_bgra.size());
-    compose_frame(c, 300, ffmpeg_bgra, from_ffmpeg);
-    compose_frame(c, 300, ours, from_yuv);
+    const ClockFrame& motion = frame_at_300ms(c);
+    compose_frame(c, {&motion, {}}, ffmpeg_bgra, from_ffmpeg);
+    compose_frame(c, {&motion, {}}, ours, from_yuv);
     EXPECT_LE(max_channel_difference(from_ffmpeg, from_yuv), k.tolerance);
   }
 }
@@ -129,7 +145,8 @@ TEST_F(YuvFramesTest, YuvOfAComposedFrameMatchesFfmpegsConversion) {
   ASSERT_FALSE(yuv_in.empty());
   Bytes source(size_t{size.width} * size.height * 4), composed(source.size());
   yuv420_to_bgra(yuv_in, size, source);
-  compose_frame(styled(size), 300, source, composed);
+  const Compositor c = styled(size);
+  compose_frame(c, {&frame_at_300ms(c), {}}, source, composed);
   const fs::path picture = dir / "composed.bgra";
   std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(composed.data()),
                                                  std::streamsize(composed.size()));

@@ -31,10 +31,10 @@ function build(
 const U32_MAX = 4_294_967_295;
 
 describe('buildOfflineExportConfig', () => {
-  it('sends all 38 keys in declaration order, only custom_gradient_colors null', () => {
+  it('sends all 41 keys in declaration order, only custom_gradient_colors null', () => {
     const sent = JSON.parse(JSON.stringify(build({}, undefined))) as Record<string, unknown>;
     expect(Object.keys(sent)).toEqual([...OFFLINE_EXPORT_CONFIG_KEYS]);
-    expect(OFFLINE_EXPORT_CONFIG_KEYS).toHaveLength(38);
+    expect(OFFLINE_EXPORT_CONFIG_KEYS).toHaveLength(41);
     const nulls = Object.entries(sent).filter(([, v]) => v === null || v === undefined).map(([k]) => k);
     expect(nulls).toEqual(['custom_gradient_colors']);
   });
@@ -44,12 +44,13 @@ describe('buildOfflineExportConfig', () => {
       session_dir: SESSION, input_audio_path: '', output_path: '', resolution: '1080p', fps: 60,
       in_time_ms: 0, out_time_ms: 0, enhance_audio: true, noise_reduction: 50, volume_boost: 50,
       mouse_samples: [], zoom_keyframes: [], cuts: [], bg_type: 'gradient', background_gradient: '',
-      solid_color: '#0f172a', custom_gradient_colors: null, padding: 48, border_radius: 24, shadow_blur: 40,
+      solid_color: '#0f172a', custom_gradient_colors: null, padding: 0, border_radius: 0, shadow_blur: 0,
       cursor_style: 'mac', cursor_size: 100, webcam_shape: 'squircle', webcam_size: 110,
       webcam_position_x: 0.88, webcam_position_y: 0.85, show_webcam: true, hide_taskbar: false,
       taskbar_height: 48, webcam_border_enabled: true, webcam_border_color: '#ffffff', webcam_border_width: 4,
       webcam_float_3d: false, click_effect_enabled: true, click_effect_style: 'ripple',
       click_effect_color: '#f59e0b', click_effect_size: 54, click_effect_duration_ms: 480,
+      aspect_ratio: '16:9', show_keystrokes: false, motion_events: [],
     });
   });
 
@@ -96,7 +97,7 @@ describe('buildOfflineExportConfig', () => {
       ['fractional look values rounded', {}, { padding: 40.6, borderRadius: 12.5, cursorSize: 149.4 }, { padding: 41, border_radius: 13, cursor_size: 149 }],
       ['negative look values clamped to 0', {}, { padding: -3, shadowBlur: -0.4, taskbarHeight: -48 }, { padding: 0, shadow_blur: 0, taskbar_height: 0 }],
       ['huge values clamped to u32', {}, { webcamSize: 1e12, clickEffectDurationMs: Infinity }, { webcam_size: U32_MAX, click_effect_duration_ms: 480 }],
-      ['non-numbers take the fallback', {}, { padding: NaN, clickEffectSize: '60' as unknown as number }, { padding: 48, click_effect_size: 54 }],
+      ['non-numbers take the fallback', {}, { padding: NaN, clickEffectSize: '60' as unknown as number }, { padding: 0, click_effect_size: 54 }],
       ['fps rounded', { fps: 29.97 }, {}, { fps: 30 }],
       ['fps 0 is 60', { fps: 0 }, {}, { fps: 60 }],
       ['fps above the native limit', { fps: 1000 }, {}, { fps: 240 }],
@@ -128,6 +129,10 @@ describe('buildOfflineExportConfig', () => {
       ['webcam position kept', {}, { webcamPosition: { x: 0.1, y: 0.2 } }, { webcam_position_x: 0.1, webcam_position_y: 0.2 }],
       ['webcam position pinned to 0..1', {}, { webcamPosition: { x: 1.4, y: -0.2 } }, { webcam_position_x: 1, webcam_position_y: 0 }],
       ['webcam position non-numbers', {}, { webcamPosition: { x: NaN, y: '0.5' as unknown as number } }, { webcam_position_x: 0.88, webcam_position_y: 0.85 }],
+      ['upright frame', {}, { aspectRatio: '9:16' }, { aspect_ratio: '9:16' }],
+      ['square frame', {}, { aspectRatio: '1:1' }, { aspect_ratio: '1:1' }],
+      ['unknown frame shape is 16:9', {}, { aspectRatio: '4:3' }, { aspect_ratio: '16:9' }],
+      ['keystroke pill on', {}, { showKeystrokes: true }, { show_keystrokes: true }],
     ])('%s', (_name, request, look, expected) => {
       expect(build(request, look)).toMatchObject(expected);
     });
@@ -144,32 +149,40 @@ describe('buildOfflineExportConfig', () => {
     });
   });
 
-  it('turns tracking events with a position into cursor samples', () => {
+  it('sends every tracking event as the preview reads it, and no separate cursor path', () => {
     const trackingEvents = [
       { timestamp_ms: 100, event_type: { type: 'mouse_move', x: 10, y: 20, x_ratio: 0.1, y_ratio: 0.2 } },
-      { timestamp_ms: 150, event_type: { type: 'key_press', key: 'A', shortcut: 'A', action: 'down' } },
+      { timestamp_ms: 150, event_type: { type: 'key_press', key: 'A', shortcut: 'Ctrl + A', action: 'down' } },
+      { timestamp_ms: 160, event_type: { type: 'key_press', key: 'A', shortcut: 'Ctrl + A', action: 'up' } },
       { timestamp_ms: 200, event_type: { type: 'click', button: 'right', action: 'press', x_ratio: 0.3, y_ratio: 0.4 } },
       { timestamp_ms: 260, event_type: { type: 'click', action: 'release', x_ratio: 0.3, y_ratio: 0.4 } },
       { timestamp_ms: 300, event_type: { type: 'scroll', delta: 1, x: 5, y: 5 } },
       { timestamp_ms: 400, event_type: { type: 'other', MouseMove: { x_ratio: 0.5, y_ratio: 0.6 } } },
-      { timestamp_ms: 500, event_type: { type: 'other', Click: { x_ratio: 0.7, y_ratio: 0.8, button: 'middle' } } },
+      { timestamp_ms: 500, event_type: { type: 'other', Click: { x_ratio: 0.7, y_ratio: 0.8, action: 'press' } } },
       { timestamp_ms: 0, event_type: { type: 'mouse_move', x_ratio: 0.9 } },
     ];
-    expect(build({}, {}, { trackingEvents }).mouse_samples).toEqual([
-      { timestamp_ms: 100, x: 0.1, y: 0.2, is_click: false, click_type: 'left' },
-      { timestamp_ms: 200, x: 0.3, y: 0.4, is_click: true, click_type: 'right' },
-      { timestamp_ms: 260, x: 0.3, y: 0.4, is_click: true, click_type: 'left' },
-      { timestamp_ms: 400, x: 0.5, y: 0.6, is_click: false, click_type: 'left' },
-      { timestamp_ms: 500, x: 0.7, y: 0.8, is_click: true, click_type: 'middle' },
+    const sent = build({}, {}, { trackingEvents });
+    expect(sent.mouse_samples).toEqual([]);
+    const none = { x: null, y: null, click: null, key: false, shortcut: null };
+    expect(sent.motion_events).toEqual([
+      { ...none, timestamp_ms: 100, x: 0.1, y: 0.2 },
+      { ...none, timestamp_ms: 150, key: true, shortcut: 'Ctrl + A' },
+      { ...none, timestamp_ms: 160, key: true },
+      { ...none, timestamp_ms: 200, x: 0.3, y: 0.4, click: 'press' },
+      { ...none, timestamp_ms: 260, x: 0.3, y: 0.4, click: 'release' },
+      { ...none, timestamp_ms: 300 },
+      { ...none, timestamp_ms: 400, x: 0.5, y: 0.6 },
+      { ...none, timestamp_ms: 500, x: 0.7, y: 0.8, click: 'press' },
+      { ...none, timestamp_ms: 0 },
     ]);
   });
 
   it.each([
-    ['no duration', { id: 1, timeMs: 2000 }, { start_ms: 2000, end_ms: 8000, target_x: 0.5, target_y: 0.5, target_scale: 1.85 }],
+    ['no duration, no focal point', { id: 1, timeMs: 2000 }, { start_ms: 2000, end_ms: 8000, target_x: 0.5, target_y: 0.5, target_scale: 1.85, follow_cursor: true }],
     ['duration 0', { id: 1, timeMs: 2000, durationMs: 0 }, { start_ms: 2000, end_ms: 8000 }],
     ['negative duration', { id: 1, timeMs: 2000, durationMs: -5 }, { start_ms: 2000, end_ms: 8000 }],
     ['older zoom key', { id: 1, timeMs: 0, zoom: 2 }, { start_ms: 0, end_ms: 6000, target_scale: 2 }],
-    ['full keyframe', { id: 1, timeMs: 500, durationMs: 4500, zoomScale: 1.5, zoom: 3, focalXRatio: 0.2, focalYRatio: 0.7 }, { start_ms: 500, end_ms: 5000, target_x: 0.2, target_y: 0.7, target_scale: 1.5 }],
+    ['full keyframe', { id: 1, timeMs: 500, durationMs: 4500, zoomScale: 1.5, zoom: 3, focalXRatio: 0.2, focalYRatio: 0.7 }, { start_ms: 500, end_ms: 5000, target_x: 0.2, target_y: 0.7, target_scale: 1.5, follow_cursor: false }],
   ])('zoom keyframe: %s', (_name, keyframe, expected) => {
     expect(build({}, {}, { keyframes: [keyframe] }).zoom_keyframes[0]).toMatchObject(expected);
   });

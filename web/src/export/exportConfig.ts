@@ -3,6 +3,15 @@
 // and every value already has the type the native reader demands: one
 // fractional or negative number in an integer key would fail the whole export.
 import type { ExportRequest } from '../api/windowEvents';
+import { DEFAULT_LOOK, LOOKS } from '../project/looks/looks';
+import {
+  eventRatios,
+  eventTimeMs,
+  isClickEvent,
+  isClickPress,
+  isKeyEvent,
+  pressedShortcut,
+} from '../project/model/trackingEvents';
 import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent } from '../project/model/types';
 import { webcamPositionForExport } from './webcamPosition';
 
@@ -20,6 +29,21 @@ export interface ZoomKeyframe {
   target_x: number;
   target_y: number;
   target_scale: number;
+  /** The keyframe has no focal point: the camera follows the cursor. */
+  follow_cursor: boolean;
+}
+
+/** One tracked input event as the preview reads it; absent keys are sent as null. */
+export interface MotionEvent {
+  timestamp_ms: number;
+  x: number | null;
+  y: number | null;
+  /** "press" for a click press, "release" for any other click. */
+  click: 'press' | 'release' | null;
+  /** A key event (the preview's typing rule). */
+  key: boolean;
+  /** The key combination a key press shows in the keystroke pill. */
+  shortcut: string | null;
 }
 
 export interface CutRegion {
@@ -66,6 +90,10 @@ export interface OfflineExportConfig {
   click_effect_color: string;
   click_effect_size: number;
   click_effect_duration_ms: number;
+  /** The frame's shape: "16:9", "9:16" or "1:1". */
+  aspect_ratio: string;
+  show_keystrokes: boolean;
+  motion_events: MotionEvent[];
 }
 
 /** The record's keys in declaration order. */
@@ -77,6 +105,7 @@ export const OFFLINE_EXPORT_CONFIG_KEYS = [
   'webcam_position_y', 'show_webcam', 'hide_taskbar', 'taskbar_height', 'webcam_border_enabled',
   'webcam_border_color', 'webcam_border_width', 'webcam_float_3d', 'click_effect_enabled',
   'click_effect_style', 'click_effect_color', 'click_effect_size', 'click_effect_duration_ms',
+  'aspect_ratio', 'show_keystrokes', 'motion_events',
 ] as const satisfies readonly (keyof OfflineExportConfig)[];
 
 export const NO_SESSION_MESSAGE = 'No recording session is loaded, nothing to export.';
@@ -99,7 +128,9 @@ const U32_MAX = 4_294_967_295;
 // what is sent equal to what is rendered.
 const FPS_MIN = 1;
 const FPS_MAX = 240;
-const KEYFRAME_DEFAULT_MS = 6000;
+const KEYFRAME_DEFAULT_MS = LOOKS.defaults.keyframeDurationMs;
+const ASPECT_RATIOS = Object.keys(LOOKS.aspectRatios);
+const ABSENT = LOOKS.defaults.absent;
 
 function isNumber(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);
@@ -128,54 +159,35 @@ function finiteOr(value: unknown, fallback: number): number {
   return isNumber(value) ? value : fallback;
 }
 
-type Fields = Record<string, unknown>;
-
-function fields(value: unknown): Fields | undefined {
-  return value !== null && typeof value === 'object' ? (value as Fields) : undefined;
-}
-
-/** A ratio from the event itself, else its nested MouseMove, else its nested Click record. */
-function ratio(eventType: Fields, key: 'x_ratio' | 'y_ratio'): number | undefined {
-  for (const source of [eventType, fields(eventType.MouseMove), fields(eventType.Click)]) {
-    const value = source?.[key];
-    if (isNumber(value)) return value;
-  }
-  return undefined;
-}
-
-/** One sample per tracking event that carries a position, in list order. */
-export function buildMouseSamples(events: readonly TrackingEvent[]): MouseSample[] {
-  const samples: MouseSample[] = [];
-  for (const event of events) {
-    const eventType = fields(event?.event_type);
-    if (!eventType) continue;
-    const x = ratio(eventType, 'x_ratio');
-    const y = ratio(eventType, 'y_ratio');
-    if (x === undefined || y === undefined) continue;
-    const nestedClick = fields(eventType.Click);
-    const isClick = eventType.type === 'click' || nestedClick !== undefined;
-    const button = eventType.button ?? nestedClick?.button;
-    samples.push({
-      timestamp_ms: finiteOr(event.timestamp_ms, 0),
-      x,
-      y,
-      is_click: isClick,
-      click_type: text(button, 'left'),
-    });
-  }
-  return samples;
-}
-
 export function buildZoomKeyframes(keyframes: readonly Keyframe[]): ZoomKeyframe[] {
   return keyframes.map((keyframe) => {
     const start = finiteOr(keyframe.timeMs, 0);
     const duration = isNumber(keyframe.durationMs) && keyframe.durationMs > 0 ? keyframe.durationMs : KEYFRAME_DEFAULT_MS;
+    // The preview follows the cursor when a keyframe lacks either focal ratio.
+    const focal = isNumber(keyframe.focalXRatio) && isNumber(keyframe.focalYRatio);
     return {
       start_ms: start,
       end_ms: start + duration,
       target_x: finiteOr(keyframe.focalXRatio, 0.5),
       target_y: finiteOr(keyframe.focalYRatio, 0.5),
-      target_scale: isNumber(keyframe.zoomScale) ? keyframe.zoomScale : finiteOr(keyframe.zoom, 1.85),
+      target_scale: isNumber(keyframe.zoomScale) ? keyframe.zoomScale : finiteOr(keyframe.zoom, LOOKS.defaults.zoomScale),
+      follow_cursor: !focal,
+    };
+  });
+}
+
+/** Every tracked event in list order, as the preview's motion reads it. */
+export function buildMotionEvents(events: readonly TrackingEvent[]): MotionEvent[] {
+  return events.map((event) => {
+    const ratios = eventRatios(event);
+    const click = isClickEvent(event);
+    return {
+      timestamp_ms: eventTimeMs(event),
+      x: ratios ? ratios.x : null,
+      y: ratios ? ratios.y : null,
+      click: click ? (isClickPress(event) ? 'press' : 'release') : null,
+      key: isKeyEvent(event),
+      shortcut: pressedShortcut(event),
     };
   });
 }
@@ -232,34 +244,40 @@ export function buildOfflineExportConfig(
     enhance_audio: typeof request.enhanceAudio === 'boolean' ? request.enhanceAudio : true,
     noise_reduction: wholeNumber(request.noiseReduction, 50, 0, 100),
     volume_boost: wholeNumber(request.volumeBoost, 50, 0, 100),
-    mouse_samples: buildMouseSamples(project.trackingEvents),
+    // The export reads the tracked input from `motion_events`; the cursor
+    // path is not sent twice.
+    mouse_samples: [],
     zoom_keyframes: buildZoomKeyframes(project.keyframes),
     cuts: buildCutRegions(project.cuts),
-    bg_type: text(l.bgType, 'gradient'),
+    // Absent settings: what the preview draws without them.
+    bg_type: text(l.bgType, ABSENT.bgType),
     background_gradient: text(l.backgroundGradient, ''),
-    solid_color: text(l.solidColor, '#0f172a'),
+    solid_color: text(l.solidColor, DEFAULT_LOOK.solidColor),
     custom_gradient_colors: gradient,
-    padding: wholeNumber(l.padding, 48),
-    border_radius: wholeNumber(l.borderRadius, 24),
-    shadow_blur: wholeNumber(l.shadowBlur, 40),
-    cursor_style: text(l.cursorStyle, 'mac'),
-    cursor_size: wholeNumber(l.cursorSize, 100),
-    webcam_shape: text(request.webcamShape, text(l.webcamShape, 'squircle')),
-    webcam_size: wholeNumber(l.webcamSize, 110),
+    padding: wholeNumber(l.padding, ABSENT.padding),
+    border_radius: wholeNumber(l.borderRadius, ABSENT.borderRadius),
+    shadow_blur: wholeNumber(l.shadowBlur, ABSENT.shadowBlur),
+    cursor_style: text(l.cursorStyle, DEFAULT_LOOK.cursorStyle),
+    cursor_size: wholeNumber(l.cursorSize, DEFAULT_LOOK.cursorSize),
+    webcam_shape: text(request.webcamShape, text(l.webcamShape, DEFAULT_LOOK.webcamShape)),
+    webcam_size: wholeNumber(l.webcamSize, DEFAULT_LOOK.webcamSize),
     webcam_position_x: webcam.x,
     webcam_position_y: webcam.y,
     show_webcam: l.showWebcam !== false,
     hide_taskbar: typeof l.hideTaskbar === 'boolean' ? l.hideTaskbar : false,
-    taskbar_height: wholeNumber(l.taskbarHeight, 48),
+    taskbar_height: wholeNumber(l.taskbarHeight, DEFAULT_LOOK.taskbarHeight),
     webcam_border_enabled:
       typeof request.webcamBorderEnabled === 'boolean' ? request.webcamBorderEnabled : l.webcamBorderEnabled !== false,
-    webcam_border_color: text(request.webcamBorderColor, text(l.webcamBorderColor, '#ffffff')),
-    webcam_border_width: wholeNumber(request.webcamBorderWidth, wholeNumber(l.webcamBorderWidth, 4)),
+    webcam_border_color: text(request.webcamBorderColor, text(l.webcamBorderColor, DEFAULT_LOOK.webcamBorderColor)),
+    webcam_border_width: wholeNumber(request.webcamBorderWidth, wholeNumber(l.webcamBorderWidth, DEFAULT_LOOK.webcamBorderWidth)),
     webcam_float_3d: l.webcamFloat3d === true,
     click_effect_enabled: l.clickEffectEnabled !== false,
-    click_effect_style: text(l.clickEffectStyle, 'ripple'),
-    click_effect_color: text(l.clickEffectColor, '#f59e0b'),
-    click_effect_size: wholeNumber(l.clickEffectSize, 54),
-    click_effect_duration_ms: wholeNumber(l.clickEffectDurationMs, 480),
+    click_effect_style: text(l.clickEffectStyle, DEFAULT_LOOK.clickEffectStyle),
+    click_effect_color: text(l.clickEffectColor, DEFAULT_LOOK.clickEffectColor),
+    click_effect_size: wholeNumber(l.clickEffectSize, DEFAULT_LOOK.clickEffectSize),
+    click_effect_duration_ms: wholeNumber(l.clickEffectDurationMs, DEFAULT_LOOK.clickEffectDurationMs),
+    aspect_ratio: ASPECT_RATIOS.includes(l.aspectRatio ?? '') ? l.aspectRatio! : DEFAULT_LOOK.aspectRatio,
+    show_keystrokes: l.showKeystrokes === true,
+    motion_events: buildMotionEvents(project.trackingEvents),
   };
 }

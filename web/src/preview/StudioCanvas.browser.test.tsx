@@ -158,8 +158,8 @@ describe('StudioCanvas drawing', () => {
       cursorScale: 1,
       click: { active: true, progress: 0.3 },
       video: null,
-      webcam: { place: { x: 1600, y: 800, shadowY: 815, side: 110, opacity: 1 }, player: null },
-      shortcut: 'Ctrl + Shift + R',
+      webcam: { place: { x: 1600, y: 800, shadowY: 815, side: 110, opacity: 1, slide: 0 }, player: null },
+      keystroke: 'Ctrl + Shift + R',
     };
     drawFrame(recording, frame);
     const order = [

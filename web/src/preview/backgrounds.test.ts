@@ -45,7 +45,12 @@ describe('cursor and click effect looks', () => {
     ['none', null],
     ['sparkle', null],
   ])('style %j draws %s', (style, shape) => {
-    expect(cursorLook(style)?.shape ?? null).toBe(shape);
+    const look = cursorLook(style);
+    expect(look ? (look.points ? 'polygon' : 'circle') : null).toBe(shape);
+  });
+
+  it('takes an arrow style its shape from the arrow it is like', () => {
+    expect(cursorLook('amber')).toMatchObject({ points: cursorLook('mac')!.points, fill: '#f59e0b', stroke: '#ffffff' });
   });
 
   it.each([

@@ -1,6 +1,9 @@
 // The card with its two shadows, and the recording seen through the camera.
-import { type Camera, CANVAS_HEIGHT, contentRect, type LookConfig, type Rect, taskbarHeightPx } from './geometry';
+import { LOOKS } from '../project/looks/looks';
 import { compositionPx } from './drawingScale';
+import { type Camera, contentRect, type LookConfig, type Rect, recordingRect, videoSourceRows } from './geometry';
+
+export { videoSourceRows };
 
 export interface VideoFrameSource {
   source: CanvasImageSource;
@@ -9,38 +12,38 @@ export interface VideoFrameSource {
   height: number;
 }
 
-export const CARD_COLOR = '#0f172a';
+export const CARD_COLOR = LOOKS.card.color;
 
 export function cardRadius(config: LookConfig): number {
-  return Math.max(4, config.borderRadius ?? 0);
+  return Math.max(LOOKS.card.minRadius, config.borderRadius ?? LOOKS.defaults.absent.borderRadius);
+}
+
+/** The card's shadow blurs for a `shadowBlur` setting, in canvas pixels. */
+export function cardShadows(config: LookConfig) {
+  const blur = config.shadowBlur ?? LOOKS.defaults.absent.shadowBlur;
+  return LOOKS.card.shadows.map((s) => ({
+    color: s.color,
+    blur: Math.max(s.blurMin, blur * s.blurPerShadowBlur + s.blurAdd),
+    offsetY: s.offsetY,
+  }));
 }
 
 export function drawCard(ctx: CanvasRenderingContext2D, config: LookConfig): void {
   const c = contentRect(config);
   const r = cardRadius(config);
-  const blur = config.shadowBlur ?? 0;
-  const layers = [
-    { color: 'rgba(0, 0, 0, 0.55)', blur: blur + 30, offsetY: 32 },
-    { color: 'rgba(0, 0, 0, 0.75)', blur: Math.max(8, blur / 2), offsetY: 8 },
-  ];
+  const k = compositionPx(ctx, 1);
   ctx.save();
   ctx.fillStyle = CARD_COLOR;
-  for (const layer of layers) {
+  for (const layer of cardShadows(config)) {
     ctx.shadowColor = layer.color;
-    ctx.shadowBlur = compositionPx(ctx, layer.blur);
+    ctx.shadowBlur = layer.blur * k;
     ctx.shadowOffsetX = 0;
-    ctx.shadowOffsetY = compositionPx(ctx, layer.offsetY);
+    ctx.shadowOffsetY = layer.offsetY * k;
     ctx.beginPath();
     ctx.roundRect(c.x, c.y, c.width, c.height, r);
     ctx.fill();
   }
   ctx.restore();
-}
-
-/** Rows of the video used: the taskbar strip at the bottom is cut when hidden. */
-export function videoSourceRows(videoHeight: number, config: LookConfig): number {
-  if (!config.hideTaskbar) return videoHeight;
-  return Math.max(1, Math.round(videoHeight - (taskbarHeightPx(config) * videoHeight) / CANVAS_HEIGHT));
 }
 
 function drawPlaceholder(ctx: CanvasRenderingContext2D, c: Rect): void {
@@ -73,7 +76,11 @@ function drawPlaceholder(ctx: CanvasRenderingContext2D, c: Rect): void {
   rect(c.x + 24, c.y + 240, 220, 10, '#64748b');
 }
 
-/** The recording (or the placeholder window) clipped to the card, through the camera. */
+/**
+ * The recording (or the placeholder window) clipped to the card, through the
+ * camera. The recording keeps its proportions: it is fitted into the card and
+ * the card's colour shows beside or above and below it.
+ */
 export function drawRecording(ctx: CanvasRenderingContext2D, config: LookConfig, camera: Camera, video: VideoFrameSource | null): void {
   const c = contentRect(config);
   ctx.save();
@@ -83,13 +90,12 @@ export function drawRecording(ctx: CanvasRenderingContext2D, config: LookConfig,
   ctx.translate(camera.centerX, camera.centerY);
   ctx.scale(camera.zoom, camera.zoom);
   ctx.translate(-camera.centerX, -camera.centerY);
-  if (video) {
-    if (config.hideTaskbar && video.width > 0 && video.height > 0) {
-      const rows = videoSourceRows(video.height, config);
-      ctx.drawImage(video.source, 0, 0, video.width, rows, c.x, c.y, c.width, c.height);
-    } else {
-      ctx.drawImage(video.source, c.x, c.y, c.width, c.height);
-    }
+  if (video && video.width > 0 && video.height > 0) {
+    const rows = videoSourceRows(video.height, config);
+    const r = recordingRect(config, video.width, video.height);
+    ctx.drawImage(video.source, 0, 0, video.width, rows, r.x, r.y, r.width, r.height);
+  } else if (video) {
+    ctx.drawImage(video.source, c.x, c.y, c.width, c.height);
   } else {
     drawPlaceholder(ctx, c);
   }

@@ -11,7 +11,14 @@ export function setDrawingScale(ctx: CanvasRenderingContext2D, scale: number): v
   scales.set(ctx, Number.isFinite(scale) && scale > 0 ? scale : 1);
 }
 
-/** A shadow or filter length of the composition, in the device pixels the context uses for it. */
+/**
+ * A shadow or filter length of the composition, in the device pixels the
+ * context uses for it. A context without a scale set takes its transform's
+ * (an export frame's, a bitmap of still layers).
+ */
 export function compositionPx(ctx: CanvasRenderingContext2D, px: number): number {
-  return px * (scales.get(ctx) ?? 1);
+  const scale = scales.get(ctx);
+  if (scale !== undefined) return px * scale;
+  const m = ctx.getTransform();
+  return px * (Math.hypot(m.a, m.b) || 1);
 }

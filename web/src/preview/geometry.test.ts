@@ -7,9 +7,9 @@ import {
   displayToCanvas,
   draggedWebcamPosition,
   frameWidth,
+  recordingRect,
   webcamBox,
 } from './geometry';
-import { webcamPositionForExport } from './webcamExport';
 
 describe('frame geometry', () => {
   it.each([
@@ -23,6 +23,15 @@ describe('frame geometry', () => {
 
   it('centres the narrower 9:16 card on the canvas', () => {
     expect(contentRect({ padding: 40, aspectRatio: '9:16' })).toEqual({ x: 656.25 + 40, y: 40, width: 527.5, height: 1000 });
+  });
+
+  it.each([
+    { name: '16:10 recording in the 16:9 card: by height', aspect: '16:9', w: 1280, h: 800, rect: { x: 160, y: 40, width: 1600, height: 1000 } },
+    { name: '16:9 recording in the 9:16 card: by width', aspect: '9:16', w: 1920, h: 1080, rect: { x: 696.25, y: 540 - 148.359375, width: 527.5, height: 296.71875 } },
+    { name: 'unknown size: the whole card', aspect: '16:9', w: 0, h: 0, rect: { x: 40, y: 40, width: 1840, height: 1000 } },
+  ])('fits the recording into the card with its proportions: $name', ({ aspect, w, h, rect }) => {
+    const got = recordingRect({ padding: 40, aspectRatio: aspect }, w, h);
+    for (const key of ['x', 'y', 'width', 'height'] as const) expect(got[key]).toBeCloseTo(rect[key], 9);
   });
 
   it('maps a pointer on the displayed canvas to canvas pixels', () => {
@@ -42,6 +51,12 @@ describe('click-to-zoom focal point', () => {
     const focal = canvasPointToFocalRatio(point, camera, config);
     expect(focal.x).toBeCloseTo(expected.x, 9);
     expect(focal.y).toBeCloseTo(expected.y, 9);
+  });
+
+  it('gives ratios of the letterboxed recording, not of the card', () => {
+    const recording = { x: 160, y: 40, width: 1600, height: 1000 };
+    const focal = canvasPointToFocalRatio({ x: 560, y: 290 }, { zoom: 1, centerX: 960, centerY: 540 }, config, recording);
+    expect(focal).toEqual({ x: 0.25, y: 0.25 });
   });
 
   it('round-trips through the camera and the taskbar mapping onto the clicked pixel', () => {
@@ -74,21 +89,5 @@ describe('webcam box and drag', () => {
 
   it('uses the square frame of 1:1 for the box', () => {
     expect(webcamBox({ ...look, aspectRatio: '1:1' }, { x: 0, y: 0 }).x).toBe(420 + 40);
-  });
-});
-
-describe('webcam position for the export', () => {
-  it.each([
-    { name: 'default look keeps the position', look: { padding: 40, webcamSize: 110 }, pos: { x: 0.88, y: 0.85 }, out: { x: 0.88, y: 0.85 } },
-    { name: 'corners stay corners', look: { padding: 0, webcamSize: 200 }, pos: { x: 1, y: 0 }, out: { x: 1, y: 0 } },
-    { name: 'absent position takes the default', look: { padding: 40 }, pos: undefined, out: { x: 0.88, y: 0.85 } },
-    // The export draws a tile of at least 48 px: the centre stays where the preview shows it.
-    { name: 'a tile below 48 px keeps its centre', look: { padding: 0, webcamSize: 20 }, pos: { x: 0, y: 0 }, out: { x: -14 / 1872, y: 0 } },
-    // 9:16 content is 527.5 wide at 696.25; the tile centre's relative place is kept in the 16:9 export.
-    { name: '9:16 keeps the relative place of the tile centre', look: { padding: 40, webcamSize: 110, aspectRatio: '9:16' }, pos: { x: 1, y: 1 }, out: { x: (40 + ((527.5 - 55) / 527.5) * 1840 - 55 - 40) / 1730, y: 1 } },
-  ])('$name', ({ look, pos, out }) => {
-    const got = webcamPositionForExport(pos, look);
-    expect(got.x).toBeCloseTo(Math.max(0, out.x), 6);
-    expect(got.y).toBeCloseTo(out.y, 6);
   });
 });

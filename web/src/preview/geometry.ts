@@ -1,10 +1,11 @@
 // Frame geometry of the 1920 x 1080 preview canvas, shared by the camera step,
 // the drawing and the pointer handling, and the mappings between canvas pixels
 // and ratios of the recording.
+import { LOOKS } from '../project/looks/looks';
 import type { PreviewConfig, WebcamPosition } from '../project/model/types';
 
-export const CANVAS_WIDTH = 1920;
-export const CANVAS_HEIGHT = 1080;
+export const CANVAS_WIDTH = LOOKS.canvas.width;
+export const CANVAS_HEIGHT = LOOKS.canvas.height;
 export const CANVAS_CENTER = Object.freeze({ x: CANVAS_WIDTH / 2, y: CANVAS_HEIGHT / 2 });
 
 export type LookConfig = Partial<PreviewConfig>;
@@ -27,21 +28,48 @@ export interface Camera {
   centerY: number;
 }
 
+/** The frame's width on the canvas: "9:16" and "1:1" are narrower, every other value is 16:9. */
 export function frameWidth(aspectRatio: string | undefined): number {
-  if (aspectRatio === '9:16') return (CANVAS_HEIGHT * 9) / 16;
-  if (aspectRatio === '1:1') return CANVAS_HEIGHT;
-  return CANVAS_WIDTH;
+  const widths = LOOKS.aspectRatios;
+  return aspectRatio && Object.prototype.hasOwnProperty.call(widths, aspectRatio) ? widths[aspectRatio] : CANVAS_WIDTH;
+}
+
+/** The frame on the canvas (what the export's picture shows), centred, full height. */
+export function frameRect(aspectRatio: string | undefined): Rect {
+  const fw = frameWidth(aspectRatio);
+  return { x: (CANVAS_WIDTH - fw) / 2, y: 0, width: fw, height: CANVAS_HEIGHT };
 }
 
 /** The frame inset by the padding on every side; its centre is always the canvas centre. */
 export function contentRect(config: LookConfig): Rect {
-  const p = config.padding ?? 0;
+  const p = config.padding ?? LOOKS.defaults.absent.padding;
   const fw = frameWidth(config.aspectRatio);
   return { x: (CANVAS_WIDTH - fw) / 2 + p, y: p, width: fw - 2 * p, height: CANVAS_HEIGHT - 2 * p };
 }
 
 export function taskbarHeightPx(config: LookConfig): number {
-  return config.taskbarHeight ? config.taskbarHeight : 48;
+  return config.taskbarHeight ? config.taskbarHeight : LOOKS.defaults.look.taskbarHeight;
+}
+
+/** Rows of a video of `videoHeight` rows that are shown: the taskbar strip at the bottom is cut when hidden. */
+export function videoSourceRows(videoHeight: number, config: LookConfig): number {
+  if (!config.hideTaskbar) return videoHeight;
+  return Math.max(1, Math.round(videoHeight - (taskbarHeightPx(config) * videoHeight) / CANVAS_HEIGHT));
+}
+
+/**
+ * Where the recording is drawn: fitted into the content rectangle with its
+ * proportions kept and centred; the card shows around it. A recording of
+ * unknown size fills the content rectangle.
+ */
+export function recordingRect(config: LookConfig, videoWidth: number, videoHeight: number): Rect {
+  const c = contentRect(config);
+  const rows = videoHeight > 0 ? videoSourceRows(videoHeight, config) : 0;
+  if (!(videoWidth > 0) || !(rows > 0) || !(c.width > 0) || !(c.height > 0)) return c;
+  const fit = Math.min(c.width / videoWidth, c.height / rows);
+  const width = videoWidth * fit;
+  const height = rows * fit;
+  return { x: c.x + (c.width - width) / 2, y: c.y + (c.height - height) / 2, width, height };
 }
 
 /** Share of the recorded height taken by the taskbar strip, 0 when it is shown. */
@@ -76,14 +104,19 @@ export function invertCamera(point: Point, camera: Camera): Point {
 
 const clamp01 = (v: number) => (v < 0 ? 0 : v > 1 ? 1 : Number.isFinite(v) ? v : 0);
 
+/** A point given as ratios of the recording (the vertical one of its whole recorded height) on the canvas. */
+export function recordingPoint(rx: number, ry: number, recording: Rect, config: LookConfig): Point {
+  return { x: recording.x + rx * recording.width, y: recording.y + mapRatioY(ry, taskbarFactor(config)) * recording.height };
+}
+
 /**
  * The focal point under a canvas pixel, as the ratios a zoom keyframe stores: the
- * pixel is taken back through the camera to the un-zoomed content, and its
+ * pixel is taken back through the camera to the un-zoomed recording, and its
  * vertical ratio back through the taskbar mapping, so that a keyframe made from
  * it zooms onto exactly the spot that was clicked.
  */
-export function canvasPointToFocalRatio(point: Point, camera: Camera, config: LookConfig): Point {
-  const c = contentRect(config);
+export function canvasPointToFocalRatio(point: Point, camera: Camera, config: LookConfig, recording?: Rect): Point {
+  const c = recording ?? contentRect(config);
   const q = invertCamera(point, camera);
   const rx = (q.x - c.x) / c.width;
   const ryMapped = (q.y - c.y) / c.height;
@@ -95,7 +128,7 @@ export function insideRect(point: Point, rect: Rect): boolean {
 }
 
 export function webcamSide(config: LookConfig): number {
-  return config.webcamSize ?? 110;
+  return config.webcamSize ?? LOOKS.defaults.look.webcamSize;
 }
 
 /** The webcam box at rest (no slide, no bob): x 0 against the content's left edge, 1 against its right. */

@@ -33,9 +33,39 @@ function input(clockMs: number, events: TrackingEvent[], over: Partial<MotionInp
 }
 
 describe('cursor track', () => {
-  it('stays at the content centre without events, or where it last was, and shows no click', () => {
-    expect(trackCursor(input(500, []), null)).toMatchObject({ point: { x: 960, y: 540 }, click: { active: false } });
+  it('without events shows no cursor, no click and no pill; the camera follows the content centre or the last point', () => {
+    expect(trackCursor(input(500, []), null)).toMatchObject({
+      point: { x: 960, y: 540 },
+      shown: false,
+      click: { active: false },
+      keystroke: null,
+    });
     expect(trackCursor(input(500, []), { x: 5, y: 6 }).point).toEqual({ x: 5, y: 6 });
+    expect(trackCursor(input(500, [move(0, 0.5, 0.5)]), null).shown).toBe(true);
+  });
+
+  it('places ratios on the recording, which keeps its proportions in the card', () => {
+    // A 16:10 recording in the 1840 x 1000 card: 1600 x 1000 at x = 160.
+    const recording = { x: 160, y: 40, width: 1600, height: 1000 };
+    const { point } = trackCursor(input(10, [move(0, 0.25, 0.5)], { recording }), null);
+    expect(point).toEqual({ x: 560, y: 540 });
+  });
+
+  it.each([
+    { t: 1000, text: 'Ctrl + S' },
+    { t: 2499, text: 'Ctrl + S' },
+    { t: 2500, text: null },
+    { t: 3000, text: 'Ctrl + Shift + Z' },
+    { t: 999, text: null },
+  ])('shows the key combination pressed last for 1.5 s: $t ms shows $text', ({ t, text }) => {
+    const events = [
+      move(0, 0.5, 0.5),
+      { timestamp_ms: 1000, event_type: { type: 'key_press', key: 'S', shortcut: 'Ctrl + S', action: 'down' } },
+      { timestamp_ms: 1050, event_type: { type: 'key_press', key: 'S', shortcut: 'Ctrl + S', action: 'up' } },
+      { timestamp_ms: 2000, event_type: { type: 'key_press', key: 'a', shortcut: null, action: 'down' } },
+      { timestamp_ms: 2900, event_type: { type: 'key_press', key: 'Z', shortcut: 'Ctrl + Shift + Z', action: 'down' } },
+    ];
+    expect(trackCursor(input(t, events), null).keystroke).toBe(text);
   });
 
   it.each([
@@ -93,8 +123,8 @@ describe('camera target', () => {
     { name: 'at its start', keyframes: [kf({ durationMs: 6000 })], t: 1000, zoom: 2 },
     { name: 'at its end, inclusive', keyframes: [kf({ durationMs: 6000 })], t: 7000, zoom: 2 },
     { name: 'after its end', keyframes: [kf({ durationMs: 6000 })], t: 7001, zoom: 1 },
-    { name: 'duration 0 lasts 4500 ms', keyframes: [kf({ durationMs: 0 })], t: 5500, zoom: 2 },
-    { name: 'absent duration lasts 4500 ms', keyframes: [kf({})], t: 5501, zoom: 1 },
+    { name: 'duration 0 lasts the default 6000 ms', keyframes: [kf({ durationMs: 0 })], t: 7000, zoom: 2 },
+    { name: 'absent duration lasts the default 6000 ms', keyframes: [kf({})], t: 7001, zoom: 1 },
     { name: 'the earlier in the list wins', keyframes: [kf({ zoomScale: 3 }), kf({ zoomScale: 2 })], t: 2000, zoom: 3 },
     { name: '`zoom` when `zoomScale` is absent', keyframes: [kf({ zoomScale: undefined, zoom: 1.5 })], t: 2000, zoom: 1.5 },
     { name: '1.85 when neither is given', keyframes: [kf({ zoomScale: undefined })], t: 2000, zoom: 1.85 },
@@ -128,7 +158,7 @@ describe('camera target', () => {
 
 describe('motion step', () => {
   it('pulses the cursor once per click press and forgets nothing else between frames', () => {
-    const state = createMotionState(() => 0);
+    const state = createMotionState();
     const events = [click(100, 0.5, 0.5)];
     stepMotion(state, input(150, events));
     expect(state.cursor.isClicked).toBe(true);
@@ -140,7 +170,7 @@ describe('motion step', () => {
   });
 
   it('glides the camera toward a keyframe instead of jumping', () => {
-    const state = createMotionState(() => 0);
+    const state = createMotionState();
     const keyframes: Keyframe[] = [{ id: 1, timeMs: 0, durationMs: 5000, zoomScale: 2, focalXRatio: 0.25, focalYRatio: 0.25 }];
     const events = [move(0, 0.3, 0.3)]; // the cursor rests near the focal point
     const first = stepMotion(state, input(0, events, { keyframes }));

@@ -1,9 +1,12 @@
 // The per-frame camera and cursor step: where the recorded cursor is at the
-// clock, whether the user was typing, whether a click is shown, and where the
-// camera looks; then the camera and cursor springs move toward that.
+// clock, whether the user was typing, whether a click is shown, which key
+// combination was just pressed, and where the camera looks; then the camera and
+// cursor springs move toward that. The export runs the same step natively with
+// the same constants (the looks file), pinned to one table of worked values.
+import { LOOKS, MOTION } from '../project/looks/looks';
 import type { Keyframe, TrackingEvent } from '../project/model/types';
-import { type Camera, contentRect, type LookConfig, mapRatioY, type Point, taskbarFactor } from './geometry';
-import { CursorSpring, type PulseTimer, createCameraSprings } from './spring';
+import { type Camera, contentRect, type LookConfig, type Point, type Rect, recordingPoint } from './geometry';
+import { CursorSpring, createCameraSprings } from './spring';
 import {
   eventRatios,
   eventTimeMs,
@@ -11,12 +14,14 @@ import {
   isClickPress,
   isKeyEvent,
   lowerBound,
+  pressedShortcut,
   upperBound,
-} from './trackingEvents';
+} from '../project/model/trackingEvents';
 
-export const DEFAULT_KEYFRAME_LENGTH_MS = 4500;
-export const DEFAULT_ZOOM = 1.85;
-export const DEFAULT_CLICK_DURATION_MS = 480;
+export const DEFAULT_KEYFRAME_LENGTH_MS = LOOKS.defaults.keyframeDurationMs;
+export const DEFAULT_ZOOM = LOOKS.defaults.zoomScale;
+export const DEFAULT_CLICK_DURATION_MS = LOOKS.defaults.look.clickEffectDurationMs;
+export const KEYSTROKE_SHOW_MS = LOOKS.defaults.keystrokeShowMs;
 
 export interface MotionState {
   /** The cursor's last known point; forgotten on every scene change. */
@@ -27,12 +32,12 @@ export interface MotionState {
   cursor: CursorSpring;
 }
 
-export function createMotionState(pulseTimer?: PulseTimer): MotionState {
+export function createMotionState(): MotionState {
   return {
     lastPoint: null,
     lastPulsedPressMs: null,
     camera: createCameraSprings(),
-    cursor: new CursorSpring(640, 360, pulseTimer),
+    cursor: new CursorSpring(640, 360),
   };
 }
 
@@ -48,6 +53,8 @@ export interface MotionInput {
   events: readonly TrackingEvent[];
   keyframes: readonly Keyframe[];
   config: LookConfig;
+  /** Where the recording is drawn on the canvas; the content rectangle when not given. */
+  recording?: Rect;
 }
 
 export interface ClickState {
@@ -57,46 +64,68 @@ export interface ClickState {
 
 export interface CursorTrack {
   point: Point;
+  /** The scene has tracked input: without it no cursor is drawn. */
+  shown: boolean;
   typing: boolean;
   click: ClickState;
   /** Time of the click press shown, when one is. */
   pressMs: number | null;
+  /** The key combination pressed last within the pill's time, else null. */
+  keystroke: string | null;
 }
 
 export interface MotionFrame {
   /** The cursor on the un-zoomed canvas. */
   cursor: Point;
+  cursorShown: boolean;
   typing: boolean;
   click: ClickState;
   cursorScale: number;
   camera: Camera;
+  keystroke: string | null;
 }
 
 const NO_CLICK: ClickState = { active: false, progress: 0 };
 
-/** The cursor point, typing flag and click state at the clock (the pure part of the step). */
+function sceneRange(input: MotionInput): [number, number] {
+  const lo = lowerBound(input.events, input.sceneStartMs);
+  return [lo, lowerBound(input.events, input.sceneStartMs + input.sceneDurationMs, lo)];
+}
+
+/** The key combination pressed last at or before t, while it is younger than the pill's time. */
+export function keystrokeAt(events: readonly TrackingEvent[], t: number, lo: number, hi: number): string | null {
+  for (let j = upperBound(events, t, lo, hi) - 1; j >= lo; j--) {
+    if (t - eventTimeMs(events[j]) >= KEYSTROKE_SHOW_MS) break;
+    const shortcut = pressedShortcut(events[j]);
+    if (shortcut !== null) return shortcut;
+  }
+  return null;
+}
+
+/** The cursor point, typing flag, click state and keystroke at the clock (the pure part of the step). */
 export function trackCursor(input: MotionInput, lastPoint: Point | null): CursorTrack {
   const { clockMs: t, events, config } = input;
   const c = contentRect(config);
+  const rec = input.recording ?? c;
   const start: Point = lastPoint ?? { x: c.x + c.width / 2, y: c.y + c.height / 2 };
-  const lo = lowerBound(events, input.sceneStartMs);
-  const hi = lowerBound(events, input.sceneStartMs + input.sceneDurationMs, lo);
-  if (!input.hasVideo || hi <= lo) return { point: start, typing: false, click: NO_CLICK, pressMs: null };
+  const [lo, hi] = sceneRange(input);
+  if (!input.hasVideo || hi <= lo) return { point: start, shown: false, typing: false, click: NO_CLICK, pressMs: null, keystroke: null };
 
   const i = upperBound(events, t, lo, hi) - 1; // lo - 1 when t lies before the first
   const next = i + 1;
+  const typingRule = MOTION.typing;
 
   let typing = false;
-  for (let j = i; j >= lo && j >= i - 10; j--) {
+  for (let j = i; j >= lo && j >= i - typingRule.backEvents; j--) {
     if (isKeyEvent(events[j])) {
-      typing = t - eventTimeMs(events[j]) < 2200;
+      typing = t - eventTimeMs(events[j]) < typingRule.backMs;
       break;
     }
   }
   if (!typing) {
-    for (let j = next; j < hi && j <= next + 4; j++) {
+    for (let j = next; j < hi && j <= next + typingRule.aheadEvents; j++) {
       if (isKeyEvent(events[j])) {
-        typing = eventTimeMs(events[j]) - t < 600;
+        typing = eventTimeMs(events[j]) - t < typingRule.aheadMs;
         break;
       }
     }
@@ -114,29 +143,28 @@ export function trackCursor(input: MotionInput, lastPoint: Point | null): Cursor
       const tp = eventTimeMs(events[prev]);
       const tn = eventTimeMs(events[after]);
       if (tp <= tn) {
-        const w = Math.min(tn - tp, 100);
+        const w = Math.min(tn - tp, MOTION.glideMs);
         if (!typing && w > 0 && t >= tn - w) {
           const u = Math.min(1, Math.max(0, (t - (tn - w)) / w));
           const to = eventRatios(events[after])!;
           ratio = { x: ratio.x + (to.x - ratio.x) * u, y: ratio.y + (to.y - ratio.y) * u };
         }
-        for (let j = i; j >= lo && j >= i - 15; j--) {
+        for (let j = i; j >= lo && j >= i - MOTION.clickHoldEvents; j--) {
           if (isClickEvent(events[j])) {
             const age = t - eventTimeMs(events[j]);
-            if (age >= 0 && age < 200) ratio = eventRatios(events[prev])!;
+            if (age >= 0 && age < MOTION.clickHoldMs) ratio = eventRatios(events[prev])!;
             break;
           }
         }
       }
     }
-    const tb = taskbarFactor(config);
-    point = { x: c.x + ratio.x * c.width, y: c.y + mapRatioY(ratio.y, tb) * c.height };
+    point = recordingPoint(ratio.x, ratio.y, rec, config);
   }
 
   const duration = config.clickEffectDurationMs ? config.clickEffectDurationMs : DEFAULT_CLICK_DURATION_MS;
   let click = NO_CLICK;
   let pressMs: number | null = null;
-  for (let j = i; j >= lo && j >= i - 12; j--) {
+  for (let j = i; j >= lo && j >= i - MOTION.clickEvents; j--) {
     if (isClickPress(events[j])) {
       const age = t - eventTimeMs(events[j]);
       if (age <= duration) {
@@ -146,7 +174,7 @@ export function trackCursor(input: MotionInput, lastPoint: Point | null): Cursor
       break;
     }
   }
-  return { point, typing, click, pressMs };
+  return { point, shown: true, typing, click, pressMs, keystroke: keystrokeAt(events, t, lo, hi) };
 }
 
 export interface CameraTarget {
@@ -159,6 +187,7 @@ export interface CameraTarget {
 export function cameraTarget(input: MotionInput, cursor: Point, typing: boolean): CameraTarget {
   const { clockMs: t, config } = input;
   const c = contentRect(config);
+  const rec = input.recording ?? c;
   const sceneEnd = input.sceneStartMs + input.sceneDurationMs;
   for (const kf of input.keyframes) {
     const start = kf.timeMs ?? 0;
@@ -169,24 +198,21 @@ export function cameraTarget(input: MotionInput, cursor: Point, typing: boolean)
     if (typeof kf.focalXRatio !== 'number' || typeof kf.focalYRatio !== 'number') {
       return { zoom, centerX: cursor.x, centerY: cursor.y };
     }
-    const fx = c.x + kf.focalXRatio * c.width;
-    const fy = c.y + mapRatioY(kf.focalYRatio, taskbarFactor(config)) * c.height;
-    if (typing) return { zoom, centerX: fx, centerY: fy };
-    const dist = Math.hypot(cursor.x - fx, cursor.y - fy);
-    const dead = 0.12 * c.width;
-    if (dist < dead) return { zoom, centerX: fx, centerY: fy };
-    const k = Math.min(1, (dist - dead) / (0.25 * c.width));
-    return { zoom, centerX: fx + (cursor.x - fx) * k, centerY: fy + (cursor.y - fy) * k };
+    const f = recordingPoint(kf.focalXRatio, kf.focalYRatio, rec, config);
+    if (typing) return { zoom, centerX: f.x, centerY: f.y };
+    const dist = Math.hypot(cursor.x - f.x, cursor.y - f.y);
+    const dead = MOTION.follow.deadZone * c.width;
+    if (dist < dead) return { zoom, centerX: f.x, centerY: f.y };
+    const k = Math.min(1, (dist - dead) / (MOTION.follow.rampWidth * c.width));
+    return { zoom, centerX: f.x + (cursor.x - f.x) * k, centerY: f.y + (cursor.y - f.y) * k };
   }
   return { zoom: 1, centerX: c.x + c.width / 2, centerY: c.y + c.height / 2 };
 }
 
 /** One frame: track the cursor, pulse on a new press, move the cursor and camera springs. */
 export function stepMotion(state: MotionState, input: MotionInput): MotionFrame {
-  const lo = lowerBound(input.events, input.sceneStartMs);
-  const hasEvents = lowerBound(input.events, input.sceneStartMs + input.sceneDurationMs, lo) > lo;
   const track = trackCursor(input, state.lastPoint);
-  if (input.hasVideo && hasEvents) state.lastPoint = track.point;
+  if (track.shown) state.lastPoint = track.point;
   if (track.pressMs !== null && track.pressMs !== state.lastPulsedPressMs) {
     state.lastPulsedPressMs = track.pressMs;
     state.cursor.triggerClickPulse();
@@ -202,9 +228,27 @@ export function stepMotion(state: MotionState, input: MotionInput): MotionFrame 
   centerY.setTarget(target.centerY);
   return {
     cursor: track.point,
+    cursorShown: track.shown,
     typing: track.typing,
     click: track.click,
     cursorScale,
     camera: { zoom: zoom.update(input.dt), centerX: centerX.update(input.dt), centerY: centerY.update(input.dt) },
+    keystroke: track.keystroke,
   };
+}
+
+/**
+ * Starts the springs at rest where the first frame's targets are, as an export
+ * begins: the camera on its target, the cursor spring on the cursor.
+ */
+export function settleMotion(state: MotionState, input: MotionInput): void {
+  const track = trackCursor(input, state.lastPoint);
+  const target = cameraTarget(input, track.point, track.typing);
+  const { zoom, centerX, centerY } = state.camera;
+  for (const [spring, value] of [[zoom, Math.max(1, target.zoom)], [centerX, target.centerX], [centerY, target.centerY]] as const) {
+    spring.current = value;
+    spring.target = value;
+    spring.velocity = 0;
+  }
+  state.cursor.jumpTo(track.point.x, track.point.y);
 }

@@ -1,19 +1,22 @@
 // What the preview keeps between frames (springs, the cursor's last point, the
-// webcam's live position and drag state, the camera last drawn) and the frame
-// step that turns a clock step into a drawn frame.
+// webcam's live position and drag state, the camera last drawn, the still
+// layers' bitmap) and the frame step that turns a clock step into a frame
+// description, which `draw` then paints.
 import type { Keyframe, PreviewConfig, TrackingEvent, WebcamPosition } from '../project/model/types';
-import { drawFrame } from './drawFrame';
-import { type Camera, CANVAS_CENTER, type Point, webcamBox } from './geometry';
+import { drawFrame, type PreviewFrame } from './drawFrame';
+import { type Camera, CANVAS_CENTER, type Point, type Rect, recordingRect, webcamBox } from './geometry';
 import { createMotionState, type MotionState, stepMotion } from './motion';
 import type { SceneAt } from './playback';
 import { createWebcamSprings } from './spring';
+import { StillLayers } from './stillLayers';
 import { stepWebcamOverlay, type WebcamSprings } from './webcamOverlay';
 
 export interface RenderInputs {
   config: Partial<PreviewConfig>;
   keyframes: readonly Keyframe[];
   trackingEvents: readonly TrackingEvent[];
-  activeShortcut: string;
+  /** No longer drawn: the keystroke pill shows the key combinations of the tracked input. */
+  activeShortcut?: string;
 }
 
 export interface FrameMedia {
@@ -26,10 +29,13 @@ const HAVE_CURRENT_DATA = 2;
 export class PreviewRenderer {
   readonly motion: MotionState = createMotionState();
   readonly webcamSprings: WebcamSprings = createWebcamSprings();
+  readonly still = new StillLayers();
   livePosition: WebcamPosition;
   dragging = false;
   grab: Point = { x: 0, y: 0 };
   camera: Camera = { zoom: 1, centerX: CANVAS_CENTER.x, centerY: CANVAS_CENTER.y };
+  /** Where the recording was last drawn; null before its size is known. */
+  recording: Rect | null = null;
 
   constructor(position: WebcamPosition | undefined) {
     this.livePosition = position ? { x: position.x, y: position.y } : { x: 0.88, y: 0.85 };
@@ -59,7 +65,55 @@ export class PreviewRenderer {
   }
 
   dispose(): void {
-    this.motion.cursor.dispose();
+    // Nothing runs between frames: the springs' pulses are timed on their own clock.
+  }
+
+  /** Moves the springs by one clock step and describes the frame to draw. */
+  step(step: { clockMs: number; dt: number; current: SceneAt }, media: FrameMedia, inputs: RenderInputs): PreviewFrame {
+    const { config } = inputs;
+    const video = media.video;
+    const hasFrame = video !== null && video.readyState >= HAVE_CURRENT_DATA;
+    const size = hasFrame && video.videoWidth > 0 && video.videoHeight > 0 ? { w: video.videoWidth, h: video.videoHeight } : null;
+    this.recording = size ? recordingRect(config, size.w, size.h) : null;
+    const motion = stepMotion(this.motion, {
+      clockMs: step.clockMs,
+      dt: step.dt,
+      sceneStartMs: step.current.startMs,
+      sceneDurationMs: step.current.scene.durationMs || 0,
+      hasVideo: video !== null,
+      events: inputs.trackingEvents,
+      keyframes: inputs.keyframes,
+      config,
+      recording: this.recording ?? undefined,
+    });
+    this.camera = motion.camera;
+    let webcam = null;
+    if (config.showWebcam !== false) {
+      const box = webcamBox(config, this.livePosition);
+      const place = stepWebcamOverlay(this.webcamSprings, box, motion.camera, this.dragging, config, step.clockMs);
+      const cam = media.webcam;
+      webcam = {
+        place,
+        player: cam
+          ? { source: cam, readyState: cam.readyState, currentTime: cam.currentTime, width: cam.videoWidth, height: cam.videoHeight }
+          : null,
+      };
+    }
+    return {
+      config,
+      camera: motion.camera,
+      cursor: motion.cursorShown ? motion.cursor : null,
+      cursorScale: motion.cursorScale,
+      click: motion.click,
+      video: hasFrame ? { source: video, width: video.videoWidth, height: video.videoHeight } : null,
+      webcam,
+      keystroke: motion.keystroke,
+    };
+  }
+
+  /** Paints a frame description; the context's transform maps the 1920 x 1080 canvas. */
+  draw(ctx: CanvasRenderingContext2D, frame: PreviewFrame): void {
+    drawFrame(ctx, frame, this.still);
   }
 
   render(
@@ -68,36 +122,6 @@ export class PreviewRenderer {
     media: FrameMedia,
     inputs: RenderInputs,
   ): void {
-    const { config } = inputs;
-    const motion = stepMotion(this.motion, {
-      clockMs: step.clockMs,
-      dt: step.dt,
-      sceneStartMs: step.current.startMs,
-      sceneDurationMs: step.current.scene.durationMs || 0,
-      hasVideo: media.video !== null,
-      events: inputs.trackingEvents,
-      keyframes: inputs.keyframes,
-      config,
-    });
-    this.camera = motion.camera;
-    const video = media.video;
-    const hasFrame = video !== null && video.readyState >= HAVE_CURRENT_DATA;
-    let webcam = null;
-    if (config.showWebcam !== false) {
-      const box = webcamBox(config, this.livePosition);
-      const place = stepWebcamOverlay(this.webcamSprings, box, motion.camera, this.dragging, config, step.clockMs);
-      const cam = media.webcam;
-      webcam = { place, player: cam ? { source: cam, readyState: cam.readyState, currentTime: cam.currentTime } : null };
-    }
-    drawFrame(ctx, {
-      config,
-      camera: motion.camera,
-      cursor: motion.cursor,
-      cursorScale: motion.cursorScale,
-      click: motion.click,
-      video: hasFrame ? { source: video, width: video.videoWidth, height: video.videoHeight } : null,
-      webcam,
-      shortcut: inputs.activeShortcut,
-    });
+    this.draw(ctx, this.step(step, media, inputs));
   }
 }

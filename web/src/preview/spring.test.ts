@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { createCameraSprings, CursorSpring, Spring } from './spring';
 
@@ -28,55 +28,65 @@ describe('Spring', () => {
     expect(s.current).toBe(before);
   });
 
-  it.each([
-    { from: 1, to: 1.85, extreme: 'max', value: 1.9642 },
-    { from: 1.85, to: 1, extreme: 'min', value: 0.8858 },
-  ])('camera zoom from $from to $to reaches its $extreme $value at step 22', ({ from, to, extreme, value }) => {
+  it('camera zoom from 1 to 1.85 overshoots to 1.9642 at step 22', () => {
     const zoom = createCameraSprings().zoom;
-    zoom.current = from;
-    zoom.target = from;
-    zoom.setTarget(to);
+    zoom.setTarget(1.85);
     const values = run(zoom, 60);
-    const best = extreme === 'max' ? Math.max(...values) : Math.min(...values);
+    const best = Math.max(...values);
     expect(values.indexOf(best) + 1).toBe(22);
-    expect(best).toBeCloseTo(value, 4);
+    expect(best).toBeCloseTo(1.9642, 4);
+  });
+
+  it('camera zoom back from 1.85 to 1 stops at 1 instead of dipping below and stays there', () => {
+    const zoom = createCameraSprings().zoom;
+    zoom.current = 1.85;
+    zoom.target = 1.85;
+    zoom.setTarget(1);
+    const values = run(zoom, 120);
+    expect(Math.min(...values)).toBe(1);
+    expect(values.slice(values.indexOf(1))).toEqual(Array(120 - values.indexOf(1)).fill(1));
+    // Between two zooms it still swings below the lower one, as a spring does.
+    zoom.setTarget(2.5);
+    run(zoom, 120);
+    zoom.setTarget(1.6);
+    expect(Math.min(...run(zoom, 60))).toBeLessThan(1.6);
   });
 });
 
 describe('CursorSpring', () => {
-  afterEach(() => vi.useRealTimers());
-
   it('swells on a click pulse to 1.330 after 10 steps and 1.346 after 11, never to 1.45', () => {
-    vi.useFakeTimers();
     const cursor = new CursorSpring();
     cursor.triggerClickPulse();
-    const scales: number[] = [];
-    for (let i = 0; i < 60; i++) {
-      scales.push(cursor.update(1 / 60).scale);
-      if (i === 10) vi.advanceTimersByTime(180); // the pulse's own timer ends it after step 11
-    }
+    const scales = Array.from({ length: 60 }, () => cursor.update(1 / 60).scale);
     expect(scales[9]).toBeCloseTo(1.33, 3);
     expect(scales[10]).toBeCloseTo(1.346, 3);
     expect(Math.max(...scales)).toBeLessThan(1.45);
     expect(cursor.isClicked).toBe(false);
   });
 
-  it('ends a pulse 180 ms after the first pulse even when a second one started meanwhile', () => {
-    vi.useFakeTimers();
+  it('times pulses on its own steps: the first ends 180 ms after it began even when a second one started meanwhile', () => {
+    // A pulse is timed from the end of the step it began in: the first from 0.1 s, the second from 0.15 s.
     const cursor = new CursorSpring();
     cursor.triggerClickPulse();
-    vi.advanceTimersByTime(100);
+    cursor.update(0.1);
     cursor.triggerClickPulse();
-    vi.advanceTimersByTime(80);
+    cursor.update(0.05);
+    cursor.update(0.12);
+    expect(cursor.isClicked).toBe(true);
+    cursor.update(0.01);
     expect(cursor.isClicked).toBe(false);
     expect(cursor.scale.target).toBe(1);
+    // At 30 fps the same pulse lasts six steps (200 ms), as close to 180 ms as such steps come.
+    const slow = new CursorSpring();
+    slow.triggerClickPulse();
+    const flags = Array.from({ length: 8 }, () => (slow.update(1 / 30), slow.isClicked));
+    expect(flags).toEqual([true, true, true, true, true, true, false, false]);
   });
 
   it.each([
     { name: '60 fps', dt: 1 / 60 },
     { name: '30 fps, the longest frame step', dt: 0.033 },
   ])('stays finite over 10 s of a moving cursor at $name and is back to scale 1 at rest', ({ dt }) => {
-    vi.useFakeTimers();
     const cursor = new CursorSpring(640, 360);
     let t = 0;
     let maxScale = 1;
@@ -88,15 +98,11 @@ describe('CursorSpring', () => {
       const s = cursor.update(dt);
       expect(Number.isFinite(s.x) && Number.isFinite(s.y) && Number.isFinite(s.scale) && Number.isFinite(s.velocity)).toBe(true);
       maxScale = Math.max(maxScale, s.scale);
-      vi.advanceTimersByTime(dt * 1000);
       t += dt;
     }
     expect(maxScale).toBeGreaterThan(1.2); // fast moves and clicks did swell it
     let rest = cursor.update(dt);
-    for (let i = 0; i < 3 / dt; i++) {
-      rest = cursor.update(dt);
-      vi.advanceTimersByTime(dt * 1000);
-    }
+    for (let i = 0; i < 3 / dt; i++) rest = cursor.update(dt);
     expect(rest.velocity).toBeLessThan(1);
     expect(rest.scale).toBeCloseTo(1, 3);
   });

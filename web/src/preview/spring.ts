@@ -1,6 +1,8 @@
 // Damped springs that move the preview's camera, cursor size and webcam overlay.
 // A spring carries its own velocity, so a target that changes mid-move bends the
-// move instead of restarting it.
+// move instead of restarting it. The export steps the same springs with the same
+// constants (the looks file) at the preview's fixed export tick.
+import { MOTION, type SpringConstants } from '../project/looks/looks';
 
 export interface SpringOptions {
   mass?: number;
@@ -8,6 +10,8 @@ export interface SpringOptions {
   damping?: number;
   /** Initial velocity, units per second. */
   velocity?: number;
+  /** A value the spring never goes below: it stops there instead of swinging past. */
+  floor?: number;
 }
 
 export interface SpringConfig {
@@ -29,9 +33,12 @@ export class Spring {
   target: number;
   velocity: number;
   readonly config: SpringConfig;
+  readonly floor: number;
 
   constructor(initial = 0, options: SpringOptions = {}) {
-    this.config = { ...DEFAULT_SPRING_CONFIG, ...stripUndefined(options) };
+    const { floor, ...rest } = options;
+    this.config = { ...DEFAULT_SPRING_CONFIG, ...stripUndefined(rest) };
+    this.floor = floor ?? Number.NEGATIVE_INFINITY;
     this.current = initial;
     this.target = initial;
     this.velocity = this.config.velocity;
@@ -50,7 +57,7 @@ export class Spring {
     return Math.abs(this.current - this.target) < tolerance && Math.abs(this.velocity) < tolerance * 10;
   }
 
-  /** Semi-implicit Euler: the new velocity moves the value. Nothing is clamped or snapped. */
+  /** Semi-implicit Euler: the new velocity moves the value. Nothing is snapped to the target. */
   update(dt = 1 / 60): number {
     const { mass, stiffness, damping } = this.config;
     const springForce = -stiffness * (this.current - this.target);
@@ -58,6 +65,10 @@ export class Spring {
     const acceleration = (springForce + dampingForce) / mass;
     this.velocity += acceleration * dt;
     this.current += this.velocity * dt;
+    if (this.current < this.floor) {
+      this.current = this.floor;
+      if (this.velocity < 0) this.velocity = 0;
+    }
     return this.current;
   }
 }
@@ -69,6 +80,9 @@ function stripUndefined(options: SpringOptions): SpringOptions {
   }
   return out;
 }
+
+const springOf = (initial: number, c: SpringConstants, floor?: number) =>
+  new Spring(initial, { mass: c.mass, stiffness: c.stiffness, damping: c.damping, floor });
 
 export interface CursorSpringState {
   x: number;
@@ -84,26 +98,26 @@ export interface CursorSpringState {
  * longer. They are therefore advanced in sub-steps of at most this length, which
  * keeps them finite and their velocity a true cursor speed for the scale rule.
  */
-export const CURSOR_MAX_SUBSTEP_S = 0.002;
+export const CURSOR_MAX_SUBSTEP_S = MOTION.cursorPosition.maxSubstepS;
 
-export const CLICK_PULSE_MS = 180;
-const CLICK_PULSE_SCALE = 1.45;
-
-export type PulseTimer = (callback: () => void, delayMs: number) => unknown;
+export const CLICK_PULSE_MS = MOTION.clickPulse.ms;
 
 export class CursorSpring {
   readonly x: Spring;
   readonly y: Spring;
   readonly scale: Spring;
   isClicked = false;
-  private readonly startTimer: PulseTimer;
-  private readonly pending = new Set<ReturnType<typeof setTimeout> | unknown>();
+  /** The spring's own clock: the sum of its steps, in seconds. */
+  private timeS = 0;
+  /** Pulses started since the last step; they are timed from that step. */
+  private started = 0;
+  /** End times of the running pulses, on the spring's clock. */
+  private readonly ends: number[] = [];
 
-  constructor(x = 0, y = 0, startTimer: PulseTimer = (cb, ms) => setTimeout(cb, ms)) {
-    this.x = new Spring(x, { mass: 0.15, stiffness: 2400, damping: 80 });
-    this.y = new Spring(y, { mass: 0.15, stiffness: 2400, damping: 80 });
-    this.scale = new Spring(1, { mass: 0.8, stiffness: 220, damping: 30 });
-    this.startTimer = startTimer;
+  constructor(x = 0, y = 0) {
+    this.x = springOf(x, MOTION.cursorPosition);
+    this.y = springOf(y, MOTION.cursorPosition);
+    this.scale = springOf(1, MOTION.cursorScale);
   }
 
   setPosition(x: number, y: number): void {
@@ -112,26 +126,37 @@ export class CursorSpring {
     if (Number.isFinite(y)) this.y.setTarget(y);
   }
 
-  /** Swells the cursor; each pulse's own timer ends the pulse 180 ms after it began. */
-  triggerClickPulse(): void {
-    this.isClicked = true;
-    this.scale.setTarget(CLICK_PULSE_SCALE);
-    const handle = this.startTimer(() => {
-      this.pending.delete(handle);
-      this.scale.setTarget(1);
-      this.isClicked = false;
-    }, CLICK_PULSE_MS);
-    this.pending.add(handle);
+  /** Moves to a point and rests there, without a swing from where it was. */
+  jumpTo(x: number, y: number): void {
+    if (!Number.isFinite(x) || !Number.isFinite(y)) return;
+    for (const [spring, value] of [[this.x, x], [this.y, y]] as const) {
+      spring.current = value;
+      spring.target = value;
+      spring.velocity = 0;
+    }
   }
 
-  /** Stops pending pulse timers (the preview is going away). */
-  dispose(): void {
-    for (const handle of this.pending) clearTimeout(handle as ReturnType<typeof setTimeout>);
-    this.pending.clear();
+  /**
+   * Swells the cursor. Each pulse ends 180 ms after the step it was started
+   * in, on the spring's own clock, so a pulse lasts the same whatever steps the
+   * frames take and the export, stepping the same clock, ends it at the same frame.
+   */
+  triggerClickPulse(): void {
+    this.isClicked = true;
+    this.scale.setTarget(MOTION.clickPulse.scale);
+    this.started += 1;
   }
 
   update(dt = 1 / 60): CursorSpringState {
     const step = Number.isFinite(dt) && dt > 0 ? dt : 0;
+    this.timeS += step;
+    for (; this.started > 0; this.started--) this.ends.push(this.timeS + CLICK_PULSE_MS / 1000);
+    // A small allowance, so a pulse of 180 ms ends after 11 steps of 1/60 s however the sum rounds.
+    while (this.ends.length > 0 && this.ends[0] <= this.timeS + 1e-9) {
+      this.ends.shift();
+      this.scale.setTarget(1);
+      this.isClicked = false;
+    }
     const count = Math.ceil(step / CURSOR_MAX_SUBSTEP_S);
     for (let i = 0; i < count; i++) {
       this.x.update(step / count);
@@ -140,25 +165,26 @@ export class CursorSpring {
     this.scale.update(step);
     const speed = Math.hypot(this.x.velocity, this.y.velocity);
     if (!this.isClicked) {
-      if (speed > 150) this.scale.setTarget(Math.min(1.25, 1 + speed / 2000));
-      else if (speed < 50) this.scale.setTarget(1);
+      const swell = MOTION.speedSwell;
+      if (speed > swell.fastPxPerS) this.scale.setTarget(Math.min(swell.maxScale, 1 + speed / swell.pxPerSPerScale));
+      else if (speed < swell.slowPxPerS) this.scale.setTarget(1);
     }
     return { x: this.x.current, y: this.y.current, scale: this.scale.current, velocity: speed };
   }
 }
 
-/** The springs of the preview with their fixed constants. */
+/** The camera's springs. The zoom never goes below 1: it stops there when it comes back from a zoom. */
 export function createCameraSprings() {
   return {
-    zoom: new Spring(1, { mass: 1, stiffness: 90, damping: 9.8 }),
-    centerX: new Spring(960, { mass: 1, stiffness: 100, damping: 10.5 }),
-    centerY: new Spring(540, { mass: 1, stiffness: 100, damping: 10.5 }),
+    zoom: springOf(1, MOTION.cameraZoom, 1),
+    centerX: springOf(960, MOTION.cameraCenter),
+    centerY: springOf(540, MOTION.cameraCenter),
   };
 }
 
 export function createWebcamSprings() {
   return {
-    opacity: new Spring(1, { mass: 1, stiffness: 180, damping: 20 }),
-    slide: new Spring(0, { mass: 1, stiffness: 120, damping: 16 }),
+    opacity: springOf(1, MOTION.webcamOpacity),
+    slide: springOf(0, MOTION.webcamSlide),
   };
 }

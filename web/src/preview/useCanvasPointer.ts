@@ -76,7 +76,7 @@ export function useCanvasPointer(
         return;
       }
       if (insideRect(point, contentRect(config))) {
-        const focal = canvasPointToFocalRatio(point, renderer.camera, config);
+        const focal = canvasPointToFocalRatio(point, renderer.camera, config, renderer.recording ?? undefined);
         latest.current.onAddKeyframeAtPosition?.(focal.x, focal.y);
       }
     },

@@ -1,7 +1,8 @@
-// Readers of the recorded input events as the preview needs them. Besides the
-// flat form (`event_type.type` with its fields) the same fields are accepted in a
-// nested `MouseMove`, `Click` or `KeyPress` record inside `event_type`.
-import type { TrackingEvent } from '../project/model/types';
+// Readers of the recorded input events as the preview and the export request
+// need them. Besides the flat form (`event_type.type` with its fields) the same
+// fields are accepted in a nested `MouseMove`, `Click` or `KeyPress` record
+// inside `event_type`.
+import type { TrackingEvent } from './types';
 
 type Fields = Record<string, unknown>;
 
@@ -62,4 +63,18 @@ export function upperBound(events: readonly TrackingEvent[], t: number, from = 0
     else hi = mid;
   }
   return lo;
+}
+
+/**
+ * The key combination a key press shows in the keystroke pill: its `shortcut`
+ * text (the held modifiers and the key), on the press only, not on the key's
+ * release; null for every other event.
+ */
+export function pressedShortcut(e: TrackingEvent): string | null {
+  const flat = e.event_type?.type === 'key_press' ? (e.event_type as Fields) : undefined;
+  const fields = flat ?? nested(e, 'KeyPress');
+  if (!fields) return null;
+  const { shortcut, action } = fields;
+  if (typeof shortcut !== 'string' || shortcut === '' || action === 'up') return null;
+  return shortcut;
 }

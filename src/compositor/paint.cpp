@@ -1,0 +1,231 @@
+#include "compositor/paint.h"
+
+#include <algorithm>
+#include <limits>
+#include <numbers>
+
+#include "compositor/compositor.h"
+
+namespace tavlet::compositor {
+namespace {
+
+double segment_distance(double px, double py, std::pair<double, double> a, std::pair<double, double> b) {
+  const double ex = b.first - a.first, ey = b.second - a.second;
+  const double len2 = ex * ex + ey * ey;
+  double t = 0;
+  if (len2 > 0) t = std::clamp(((px - a.first) * ex + (py - a.second) * ey) / len2, 0.0, 1.0);
+  return std::hypot(px - (a.first + t * ex), py - (a.second + t * ey));
+}
+
+// Signed distance to a convex polygon given clockwise or anticlockwise.
+double convex_distance(double px, double py, std::span<const std::pair<double, double>> q) {
+  double outside = 0;
+  double edge = std::numeric_limits<double>::infinity();
+  bool inside = true;
+  double area = 0;
+  for (size_t n = 0; n < q.size(); ++n) {
+    const auto a = q[n], b = q[(n + 1) % q.size()];
+    area += a.first * b.second - b.first * a.second;
+  }
+  const double orientation = area >= 0 ? 1 : -1;
+  for (size_t n = 0; n < q.size(); ++n) {
+    const auto a = q[n], b = q[(n + 1) % q.size()];
+    const double cross = (b.first - a.first) * (py - a.second) - (b.second - a.second) * (px - a.first);
+    if (cross * orientation < 0) inside = false;
+    edge = std::min(edge, segment_distance(px, py, a, b));
+  }
+  outside = edge;
+  return inside ? -edge : outside;
+}
+
+// One box pass of `size` taps over a line, the window starting `lead` taps
+// before the output sample; samples beyond the line count as 0.
+void box_line(const float* in, float* out, int64_t n, int64_t stride, int64_t size, int64_t lead) {
+  double sum = 0;
+  // Window of output k: [k - lead, k - lead + size); only its part on the line counts.
+  for (int64_t i = std::max<int64_t>(-lead, 0); i < std::min(n, size - lead); ++i) sum += in[i * stride];
+  const double inv = 1.0 / double(size);
+  for (int64_t k = 0; k < n; ++k) {
+    out[k * stride] = float(sum * inv);
+    const int64_t leaving = k - lead, entering = k - lead + size;
+    if (leaving >= 0 && leaving < n) sum -= in[leaving * stride];
+    if (entering >= 0 && entering < n) sum += in[entering * stride];
+  }
+}
+
+void gauss_line(const float* in, float* out, int64_t n, int64_t stride, const std::vector<float>& kernel) {
+  const int64_t r = int64_t(kernel.size() / 2);
+  for (int64_t k = 0; k < n; ++k) {
+    double sum = 0;
+    for (int64_t t = -r; t <= r; ++t) {
+      const int64_t i = k + t;
+      if (i >= 0 && i < n) sum += double(in[i * stride]) * kernel[size_t(t + r)];
+    }
+    out[k * stride] = float(sum);
+  }
+}
+
+// Blurs every line of a plane along one axis.
+void blur_axis(std::vector<float>& plane, int64_t w, int64_t h, bool horizontal, double sigma) {
+  const int64_t n = horizontal ? w : h, lines = horizontal ? h : w;
+  const int64_t stride = horizontal ? 1 : w, line_step = horizontal ? w : 1;
+  std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+  if (sigma < 2) {
+    const int64_t r = int64_t(std::ceil(3 * sigma));
+    std::vector<float> kernel(size_t(2 * r + 1));
+    double total = 0;
+    for (int64_t t = -r; t <= r; ++t) total += kernel[size_t(t + r)] = float(std::exp(-double(t * t) / (2 * sigma * sigma)));
+    for (float& k : kernel) k = float(k / total);
+    for (int64_t l = 0; l < lines; ++l) {
+      float* line = plane.data() + l * line_step;
+      for (int64_t k = 0; k < n; ++k) a[size_t(k)] = line[k * stride];
+      gauss_line(a.data(), b.data(), n, 1, kernel);
+      for (int64_t k = 0; k < n; ++k) line[k * stride] = b[size_t(k)];
+    }
+    return;
+  }
+  // Three box passes whose width the filter effects of the web define for a
+  // Gaussian of this deviation; an even width takes two offset boxes and one
+  // a tap wider.
+  const auto d = int64_t(std::floor(sigma * 3 * std::sqrt(2 * std::numbers::pi) / 4 + 0.5));
+  for (int64_t l = 0; l < lines; ++l) {
+    float* line = plane.data() + l * line_step;
+    for (int64_t k = 0; k < n; ++k) a[size_t(k)] = line[k * stride];
+    if (d % 2 == 1) {
+      box_line(a.data(), b.data(), n, 1, d, d / 2);
+      box_line(b.data(), a.data(), n, 1, d, d / 2);
+      box_line(a.data(), b.data(), n, 1, d, d / 2);
+    } else {
+      box_line(a.data(), b.data(), n, 1, d, d / 2);
+      box_line(b.data(), a.data(), n, 1, d, d / 2 - 1);
+      box_line(a.data(), b.data(), n, 1, d + 1, d / 2);
+    }
+    for (int64_t k = 0; k < n; ++k) line[k * stride] = b[size_t(k)];
+  }
+}
+
+}  // namespace
+
+void Sprite::reset(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  x0 = left;
+  y0 = top;
+  w = std::max<int64_t>(right - left, 0);
+  h = std::max<int64_t>(bottom - top, 0);
+  px.assign(size_t(w * h * 4), 0.0f);
+}
+
+double rounded_rect_distance(double x, double y, double left, double top, double width, double height, double radius) {
+  const double r = std::clamp(radius, 0.0, std::min(width, height) / 2);
+  const double qx = std::fabs(x - (left + width / 2)) - width / 2 + r;
+  const double qy = std::fabs(y - (top + height / 2)) - height / 2 + r;
+  return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
+}
+
+double circle_distance(double x, double y, double cx, double cy, double r) { return std::hypot(x - cx, y - cy) - r; }
+
+float Polygon::fill(double x, double y) const {
+  int winding = 0;
+  double edge = std::numeric_limits<double>::infinity();
+  for (size_t n = 0; n < points.size(); ++n) {
+    const auto a = points[n], b = points[(n + 1) % points.size()];
+    edge = std::min(edge, segment_distance(x, y, a, b));
+    const double cross = (b.first - a.first) * (y - a.second) - (x - a.first) * (b.second - a.second);
+    if (a.second <= y) {
+      if (b.second > y && cross > 0) ++winding;
+    } else if (b.second <= y && cross < 0) {
+      --winding;
+    }
+  }
+  return coverage_of(winding != 0 ? -edge : edge);
+}
+
+float Polygon::stroke(double x, double y, double width) const {
+  const size_t n = points.size();
+  double edge = std::numeric_limits<double>::infinity();
+  for (size_t k = 0; k < n; ++k) edge = std::min(edge, segment_distance(x, y, points[k], points[(k + 1) % n]));
+  float best = stroke_coverage(edge, width);
+  // The mitre at each corner fills the wedge between the two edges' outer
+  // offsets, up to the canvas's mitre limit of 10 (a bevel beyond it).
+  const double h = width / 2;
+  for (size_t k = 0; k < n; ++k) {
+    const auto p = points[(k + n - 1) % n], v = points[k], q = points[(k + 1) % n];
+    double d1x = v.first - p.first, d1y = v.second - p.second, d2x = q.first - v.first, d2y = q.second - v.second;
+    const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
+    if (l1 <= 0 || l2 <= 0) continue;
+    d1x /= l1, d1y /= l1, d2x /= l2, d2y /= l2;
+    const double cross = d1x * d2y - d1y * d2x;
+    if (std::fabs(cross) < 1e-12) continue;
+    const double side = cross > 0 ? -1 : 1;
+    const double n1x = side * -d1y, n1y = side * d1x, n2x = side * -d2y, n2y = side * d2x;
+    const double cos_phi = n1x * n2x + n1y * n2y;
+    const std::pair<double, double> a{v.first + n1x * h, v.second + n1y * h}, b{v.first + n2x * h, v.second + n2y * h};
+    const double ratio = 1 / std::sqrt(std::max((1 + cos_phi) / 2, 1e-12));
+    std::vector<std::pair<double, double>> wedge;
+    if (ratio <= 10) {
+      const double k2 = h / (1 + cos_phi);
+      wedge = {v, a, {v.first + (n1x + n2x) * k2, v.second + (n1y + n2y) * k2}, b};
+    } else {
+      wedge = {v, a, b};
+    }
+    best = std::max(best, coverage_of(convex_distance(x, y, wedge)));
+  }
+  return best;
+}
+
+void blur_plane(std::vector<float>& plane, int64_t w, int64_t h, double sigma) {
+  if (!(sigma > 0) || w <= 0 || h <= 0) return;
+  // Far beyond the plane's size a wider blur changes nothing more.
+  sigma = std::min(sigma, 4.0 * double(w + h));
+  blur_axis(plane, w, h, true, sigma);
+  blur_axis(plane, w, h, false, sigma);
+}
+
+void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour, double sigma, double dx, double dy) {
+  if (colour.a <= 0 || s.empty()) return;
+  std::vector<float> plane = alpha;
+  blur_plane(plane, s.w, s.h, sigma);
+  // Moved by (dx, dy), sampled between pixels when the move is fractional.
+  const int64_t ix = int64_t(std::floor(dx)), iy = int64_t(std::floor(dy));
+  const float fx = float(dx - double(ix)), fy = float(dy - double(iy));
+  auto at = [&](int64_t i, int64_t j) -> float {
+    if (i < 0 || j < 0 || i >= s.w || j >= s.h) return 0;
+    return plane[size_t(j * s.w + i)];
+  };
+  for (int64_t j = 0; j < s.h; ++j)
+    for (int64_t i = 0; i < s.w; ++i) {
+      const int64_t si = i - ix, sj = j - iy;
+      const float v = at(si, sj) * (1 - fx) * (1 - fy) + at(si - 1, sj) * fx * (1 - fy) +
+                      at(si, sj - 1) * (1 - fx) * fy + at(si - 1, sj - 1) * fx * fy;
+      const float a = v * colour.a * global_alpha;
+      if (a <= 0) continue;
+      float* p = s.px.data() + size_t(j * s.w + i) * 4;
+      p[0] = colour.r / 255.0f * a + p[0] * (1 - a);
+      p[1] = colour.g / 255.0f * a + p[1] * (1 - a);
+      p[2] = colour.b / 255.0f * a + p[2] * (1 - a);
+      p[3] = a + p[3] * (1 - a);
+    }
+}
+
+void lay_sprite(const Sprite& s, std::span<uint8_t> out, uint32_t width, uint32_t height, const RowWindow& rows) {
+  if (s.empty() || width == 0) return;
+  const int64_t first = std::max<int64_t>({s.y0, int64_t(rows.first), 0});
+  const int64_t end = std::min<int64_t>({s.y0 + s.h, int64_t(std::min(rows.end, height))});
+  const int64_t left = std::max<int64_t>(s.x0, 0), right = std::min<int64_t>(s.x0 + s.w, width);
+  if (first >= end || left >= right) return;
+  if (out.size() / 4 / width < size_t(end - int64_t(rows.first))) return;
+  for (int64_t y = first; y < end; ++y) {
+    const float* src = s.px.data() + size_t(((y - s.y0) * s.w + (left - s.x0)) * 4);
+    uint8_t* dst = out.data() + (size_t(y - rows.first) * width + size_t(left)) * 4;
+    for (int64_t x = left; x < right; ++x, src += 4, dst += 4) {
+      const float a = src[3];
+      if (a <= 0) continue;
+      const float keep = 1 - a;
+      dst[2] = uint8_t(std::clamp(std::lround(src[0] * 255 + dst[2] * keep), 0L, 255L));
+      dst[1] = uint8_t(std::clamp(std::lround(src[1] * 255 + dst[1] * keep), 0L, 255L));
+      dst[0] = uint8_t(std::clamp(std::lround(src[2] * 255 + dst[0] * keep), 0L, 255L));
+      dst[3] = 255;
+    }
+  }
+}
+
+}  // namespace tavlet::compositor

@@ -1,0 +1,118 @@
+#pragma once
+// A small software canvas for the overlays of a frame (cursor, click effect,
+// webcam tile, keystroke pill): shapes become coverage masks (anti-aliased by
+// their distance to the outline), paints go through them source-over onto a
+// premultiplied float picture, and shadows are the canvas's: the drawing's
+// alpha blurred, moved and tinted, drawn before the drawing itself. The
+// picture is then laid over the composed frame's rows.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "compositor/css_colour.h"
+
+namespace tavlet::compositor {
+
+struct RowWindow;
+
+// A picture of output pixels [x0, x0 + w) x [y0, y0 + h), premultiplied
+// red, green, blue, alpha in 0..1.
+struct Sprite {
+  int64_t x0 = 0, y0 = 0, w = 0, h = 0;
+  std::vector<float> px;
+
+  // Covers [x0, x1) x [y0, y1) and clears it.
+  void reset(int64_t left, int64_t top, int64_t right, int64_t bottom);
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+// Coverage 0..1 of a shape over a sprite's pixels.
+using Mask = std::vector<float>;
+
+// Coverage of a shape whose signed distance (negative inside) at a pixel centre is d.
+inline float coverage_of(double d) { return static_cast<float>(std::clamp(0.5 - d, 0.0, 1.0)); }
+// Coverage of a stroke of width `width` centred on an outline at distance d.
+inline float stroke_coverage(double d, double width) {
+  return static_cast<float>(std::clamp(width / 2 + 0.5 - std::fabs(d), 0.0, std::min(width, 1.0)));
+}
+
+// The mask of `coverage(x, y)` at each pixel centre (x, y in output pixels).
+template <class F>
+Mask make_mask(const Sprite& s, F coverage) {
+  Mask m(size_t(std::max<int64_t>(s.w, 0) * std::max<int64_t>(s.h, 0)));
+  for (int64_t j = 0; j < s.h; ++j) {
+    const double y = double(s.y0 + j) + 0.5;
+    for (int64_t i = 0; i < s.w; ++i) m[size_t(j * s.w + i)] = coverage(double(s.x0 + i) + 0.5, y);
+  }
+  return m;
+}
+
+// Signed distances, negative inside.
+double rounded_rect_distance(double x, double y, double left, double top, double width, double height, double radius);
+double circle_distance(double x, double y, double cx, double cy, double r);
+
+// A closed polygon: its fill coverage (non-zero winding) and the coverage of
+// its outline stroked with mitred corners (the canvas's default join).
+struct Polygon {
+  std::vector<std::pair<double, double>> points;
+  float fill(double x, double y) const;
+  float stroke(double x, double y, double width) const;
+};
+
+// Source-over of `paint(x, y)` (colour not premultiplied) through `mask`.
+template <class P>
+void paint_mask(Sprite& s, const Mask& mask, float global_alpha, P paint) {
+  for (int64_t j = 0; j < s.h; ++j) {
+    const double y = double(s.y0 + j) + 0.5;
+    for (int64_t i = 0; i < s.w; ++i) {
+      const size_t k = size_t(j * s.w + i);
+      const float m = mask[k];
+      if (m <= 0) continue;
+      const Rgba c = paint(double(s.x0 + i) + 0.5, y);
+      const float a = m * c.a * global_alpha;
+      if (a <= 0) continue;
+      float* p = s.px.data() + k * 4;
+      p[0] = c.r / 255.0f * a + p[0] * (1 - a);
+      p[1] = c.g / 255.0f * a + p[1] * (1 - a);
+      p[2] = c.b / 255.0f * a + p[2] * (1 - a);
+      p[3] = a + p[3] * (1 - a);
+    }
+  }
+}
+
+inline void paint_colour(Sprite& s, const Mask& mask, float global_alpha, Rgba colour) {
+  paint_mask(s, mask, global_alpha, [&](double, double) { return colour; });
+}
+
+// The alpha a drawing leaves: its mask times its paint's alpha.
+template <class P>
+Mask drawn_alpha(const Sprite& s, const Mask& mask, P paint) {
+  Mask a(mask.size());
+  for (int64_t j = 0; j < s.h; ++j)
+    for (int64_t i = 0; i < s.w; ++i) {
+      const size_t k = size_t(j * s.w + i);
+      if (mask[k] > 0) a[k] = mask[k] * paint(double(s.x0 + i) + 0.5, double(s.y0 + j) + 0.5).a;
+    }
+  return a;
+}
+
+// The canvas's shadow of a drawing whose alpha is `alpha`: blurred with a
+// Gaussian of `sigma` output pixels (three box passes, as the canvas does),
+// moved by (dx, dy), in `colour`.
+void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour, double sigma, double dx, double dy);
+
+// Blurs a w x h plane in place (three box passes approximating a Gaussian).
+void blur_plane(std::vector<float>& plane, int64_t w, int64_t h, double sigma);
+
+// How far a shadow of `sigma` and offset reaches beyond its shape.
+inline int64_t shadow_reach(double sigma, double dx, double dy) {
+  return int64_t(std::ceil(3 * sigma + std::max(std::fabs(dx), std::fabs(dy)))) + 2;
+}
+
+// Lays the sprite over the BGRA rows `out` holds (the window's rows of a frame `width` wide).
+void lay_sprite(const Sprite& s, std::span<uint8_t> out, uint32_t width, uint32_t height, const RowWindow& rows);
+
+}  // namespace tavlet::compositor
