@@ -60,6 +60,8 @@ describe('record, edit and export through the screens', { timeout: 240_000 }, ()
       const dir = dirs.map((d) => join(videos, 'Tavlet', d)).find((d) => existsSync(join(d, 'project.tavletproj')));
       return dir ?? null;
     }, 30_000);
+    // The session opens with its raw tracks; the mixed video is made in the background.
+    await waitFor('the mixed video', () => existsSync(join(session, 'muxed_screen.mp4')), 60_000);
     const recordedSecs = probeSeconds(join(session, 'muxed_screen.mp4'), 'format=duration');
     assert.ok(recordedSecs > 2, `recorded ${recordedSecs} s`);
 

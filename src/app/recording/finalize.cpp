@@ -33,10 +33,15 @@ bool file_exists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-bool copy_replacing(const std::string& from, const std::string& to) {
+// `from` copied to `part`, then renamed over `to`.
+bool copy_replacing(const std::string& from, const std::string& part, const std::string& to) {
   std::error_code ec;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  return !ec;
+  std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::rename(part, to, ec);
+  if (!ec) return true;
+  std::error_code ignored;
+  std::filesystem::remove(part, ignored);
+  return false;
 }
 
 // The quoted form of a path: double quotes, each backslash doubled.
@@ -73,6 +78,8 @@ Status run_mux(const std::string& session_dir, bool has_mic, bool has_system, co
   options.program = tools.find_ffmpeg();
   options.args = mux_arguments(session_dir, has_mic, has_system);
   options.stderr_mode = platform::StdioMode::Pipe;
+  // Nobody waits for it: the next recording keeps the cores.
+  options.background_priority = true;
   kLog.info("Background: Muxing audio into video using {}...", quoted_path(options.program));
   auto run = platform::run_to_completion(options, tools.mux_timeout);
   if (!run) return std::unexpected(std::move(run.error()));
@@ -122,8 +129,8 @@ std::vector<std::string> mux_arguments(std::string_view session_dir, bool has_mi
     args.emplace_back(arg);
   }
   args.push_back(mux_filter_graph(has_mic, has_system));
-  for (std::string_view arg : {"-map", "0:v", "-map", "[a]"}) args.emplace_back(arg);
-  args.push_back(tools::ffmpeg_file_arg(finalize_file(session_dir, kMuxedVideoFile)));
+  for (std::string_view arg : {"-map", "0:v", "-map", "[a]", "-f", "mp4"}) args.emplace_back(arg);
+  args.push_back(tools::ffmpeg_file_arg(finalize_file(session_dir, kMuxedPartFile)));
   return args;
 }
 
@@ -166,38 +173,46 @@ FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& re
     tools::app_log(fmt::format("[Tavlet] Audio tracks not finished after {} ms in {}", kAudioFinishTimeout.count(),
                                session_dir));
   }
-  const bool has_mic = audio_track_present(finalize_file(session_dir, kMicTrackFile));
-  const bool has_system = audio_track_present(finalize_file(session_dir, kSystemTrackFile));
+  outcome.has_mic = audio_track_present(finalize_file(session_dir, kMicTrackFile));
+  outcome.has_system = audio_track_present(finalize_file(session_dir, kSystemTrackFile));
 
   const std::string screen = finalize_file(session_dir, capture::kRawScreenFile);
-  const std::string muxed = finalize_file(session_dir, kMuxedVideoFile);
-  bool made = false;
-  if (has_mic || has_system) {
-    report("mix");
-    const Status mux = run_mux(session_dir, has_mic, has_system, tools);
-    made = mux.has_value();
-    if (!made) {
-      kLog.error("Background: Muxing audio failed: {}", mux.error());
-      tools::app_log(fmt::format("[Tavlet] Muxing audio into {} failed: {}", muxed, mux.error()));
-    }
-  }
-  if (!made) {
-    report("video");
-    made = copy_replacing(screen, muxed);
-    if (!made) {
-      kLog.error("Background: could not copy {} to {}", screen, muxed);
-      tools::app_log(fmt::format("[Tavlet] Could not make {} from {}", muxed, screen));
-    }
-  }
-  if (made) {
-    outcome.video_path = muxed;
-  } else if (file_exists(screen)) {
+  if (file_exists(screen)) {
     outcome.video_path = screen;
   } else {
     kLog.error("Background: the session {} has no screen video", session_dir);
     tools::app_log(fmt::format("[Tavlet] The session {} has no screen video", session_dir));
   }
   return outcome;
+}
+
+std::string finish_mixed_video(const std::string& session_dir, const FinalizeOutcome& outcome,
+                               const FinalizeTools& tools) {
+  const std::string screen = finalize_file(session_dir, capture::kRawScreenFile);
+  const std::string part = finalize_file(session_dir, kMuxedPartFile);
+  const std::string muxed = finalize_file(session_dir, kMuxedVideoFile);
+  if (!file_exists(screen)) return {};
+  bool made = false;
+  if (outcome.has_mic || outcome.has_system) {
+    const Status mux = run_mux(session_dir, outcome.has_mic, outcome.has_system, tools);
+    std::error_code ec;
+    if (mux) std::filesystem::rename(part, muxed, ec);
+    made = mux.has_value() && !ec;
+    if (!made) {
+      const std::string why = mux ? ec.message() : mux.error();
+      kLog.error("Background: Muxing audio failed: {}", why);
+      tools::app_log(fmt::format("[Tavlet] Muxing audio into {} failed: {}", muxed, why));
+      std::filesystem::remove(part, ec);  // what FFmpeg left
+    }
+  }
+  if (!made) {
+    made = copy_replacing(screen, part, muxed);
+    if (!made) {
+      kLog.error("Background: could not copy {} to {}", screen, muxed);
+      tools::app_log(fmt::format("[Tavlet] Could not make {} from {}", muxed, screen));
+    }
+  }
+  return made ? muxed : std::string();
 }
 
 void announce_recording_stopped(uint64_t duration_secs, const std::string& session_dir,
@@ -208,6 +223,14 @@ void announce_recording_stopped(uint64_t duration_secs, const std::string& sessi
   payload["video_path"] = video_path;
   emit_event("recording-stopped", payload);
   kLog.info("Background: Recording session ready in '{}' after {}s", session_dir, duration_secs);
+}
+
+void announce_session_finished(const std::string& session_dir, const std::string& video_path) {
+  nlohmann::ordered_json payload;
+  payload["session_dir"] = session_dir;
+  payload["video_path"] = video_path;
+  emit_event("session-finished", payload);
+  kLog.info("Background: Mixed video of '{}' {}", session_dir, video_path.empty() ? "could not be made" : "ready");
 }
 
 }  // namespace tavlet::app

@@ -1,9 +1,16 @@
 #pragma once
-// The finalisation after a stop, on its own thread: waits (bounded) for the
-// webcam and audio files, records the webcam delay in the manifest, mixes the
-// enhanced microphone and the system audio into muxed_screen.mp4 beside the
-// untouched screen video, and announces the session with "recording-stopped".
-// Every failure is absorbed; the event is always sent.
+// The finalisation after a stop, on its own thread, in two parts so that the
+// editor opens the session within seconds whatever its length:
+//   1. finalize_session: waits (bounded) for the webcam and audio files and
+//      records the webcam delay in the manifest; the session is then
+//      announced with "recording-stopped" naming raw_screen.mp4, which the
+//      editor opens beside the raw tracks at once.
+//   2. finish_mixed_video: mixes the enhanced microphone and the system audio
+//      into muxed_screen.mp4 beside the untouched screen video (about 13 s of
+//      work a recorded minute, so it runs at a low priority after the
+//      announcement) and announces it with "session-finished".
+// The finished session holds what it always did. Every failure is absorbed;
+// both events are always sent.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,6 +30,8 @@ inline constexpr uint64_t kMaxClockDelayMs = 2500;
 inline constexpr double kMaxFileDelaySecs = 5.0;
 
 inline constexpr std::string_view kMuxedVideoFile = "muxed_screen.mp4";
+// What muxed_screen.mp4 is written as until it is complete.
+inline constexpr std::string_view kMuxedPartFile = "muxed_screen.mp4.part";
 inline constexpr std::string_view kMicTrackFile = "mic_track.wav";
 inline constexpr std::string_view kSystemTrackFile = "system_audio_track.wav";
 inline constexpr std::string_view kWebcamFile = "raw_webcam.mp4";
@@ -39,7 +48,8 @@ std::optional<uint64_t> webcam_file_delay_ms(double screen_secs, double webcam_s
 // output pad is [a]. The microphone passes the voice enhancement chain.
 std::string mux_filter_graph(bool has_mic, bool has_system);
 
-// FFmpeg's arguments for the mux of the session's tracks into muxed_screen.mp4.
+// FFmpeg's arguments for the mux of the session's tracks into muxed_screen.mp4
+// (written as muxed_screen.mp4.part, in the MP4 format named).
 std::vector<std::string> mux_arguments(std::string_view session_dir, bool has_mic, bool has_system);
 
 // A track counts when its file is more than 100 bytes long.
@@ -64,16 +74,32 @@ FinalizeTools default_finalize_tools();
 
 struct FinalizeOutcome {
   uint64_t webcam_delay_ms = 0;
-  // The video the session is announced with: muxed_screen.mp4 when it was
-  // made (mux or copy), else raw_screen.mp4 when that exists, else empty.
+  // The video the session is announced with: raw_screen.mp4 when it
+  // exists, else empty.
   std::string video_path;
+  // The tracks the mixed file is made of (each more than 100 bytes).
+  bool has_mic = false;
+  bool has_system = false;
 };
 
-// The steps before the event. Blocks for the waits and the FFmpeg run.
+// The steps before "recording-stopped". Blocks only for the bounded waits
+// and the webcam's duration probes.
 FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& recorders, const FinalizeTools& tools);
+
+// Makes muxed_screen.mp4 (the mix of the tracks beside the screen video, or a
+// copy of the screen video when there is no track or the mix fails), written
+// under a temporary name and renamed, so an interrupted finish never leaves a
+// half file under the real name. Returns its path, or empty when it could
+// not be made. Blocks for the FFmpeg run or the copy.
+std::string finish_mixed_video(const std::string& session_dir, const FinalizeOutcome& outcome,
+                               const FinalizeTools& tools);
 
 // The "recording-stopped" payload: duration_secs, session_dir, video_path.
 void announce_recording_stopped(uint64_t duration_secs, const std::string& session_dir,
                                 const std::string& video_path);
+
+// The "session-finished" payload: session_dir, video_path (muxed_screen.mp4,
+// or empty when it could not be made).
+void announce_session_finished(const std::string& session_dir, const std::string& video_path);
 
 }  // namespace tavlet::app

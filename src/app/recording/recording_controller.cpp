@@ -312,6 +312,8 @@ void RecordingController::finalize(std::string session_dir, uint64_t duration_se
   }
   // Idle first: a page that prepares the next recording on this event is allowed to.
   announce_recording_stopped(duration_secs, session_dir, outcome.video_path);
+  // The editor has the session open already; the mixed file follows.
+  announce_session_finished(session_dir, finish_mixed_video(session_dir, outcome, options_.finalize_tools));
 }
 
 void RecordingController::set_phase(Lock& lock, RecordingPhase phase) {

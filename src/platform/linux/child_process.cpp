@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -292,6 +293,11 @@ Result<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
                ? ::posix_spawnp(&pid, options.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data())
                : ::posix_spawn(&pid, options.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
   if (rc != 0) return fail("Failed to start {}: {}", options.program, errno_text(rc));
+  if (options.background_priority) {
+    // The child runs its first instructions at the caller's priority; that is all.
+    constexpr int kBackgroundNice = 10;
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kBackgroundNice);
+  }
 
   auto control = std::make_shared<Control>();
   control->pid = pid;

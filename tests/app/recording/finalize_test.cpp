@@ -91,7 +91,7 @@ TEST(AudioGraph, TheThreeGraphsAndTheirArguments) {
     }
     for (const char* a : {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-filter_complex"}) expected.push_back(a);
     expected.push_back(c.graph);
-    for (const char* a : {"-map", "0:v", "-map", "[a]", "/s/muxed_screen.mp4"}) expected.push_back(a);
+    for (const char* a : {"-map", "0:v", "-map", "[a]", "-f", "mp4", "/s/muxed_screen.mp4.part"}) expected.push_back(a);
     EXPECT_EQ(mux_arguments("/s", c.mic, c.sys), expected);
   }
   EXPECT_EQ(mux_filter_graph(false, true).size(), 130u);
@@ -121,47 +121,63 @@ class FinalizeTest : public ::testing::Test {
   FakeRecorders recorders_{log_};
 };
 
-TEST_F(FinalizeTest, MixesBothTracksBesideTheUntouchedVideo) {
+TEST_F(FinalizeTest, AnnouncesTheRawVideoAtOnceThenMixesBothTracksBesideIt) {
   ASSERT_TRUE(make_test_video(file("raw_screen.mp4"), 2.0));
   ASSERT_TRUE(make_test_tone(file("mic_track.wav"), 2.0, 1));
   ASSERT_TRUE(make_test_tone(file("system_audio_track.wav"), 2.0, 2));
   std::ofstream(file("capture_manifest.json")) << R"({"fps":20})";
 
   const FinalizeOutcome outcome = finalize_session(session_, recorders_, tools_);
-  EXPECT_EQ(outcome.video_path, file("muxed_screen.mp4"));
+  EXPECT_EQ(outcome.video_path, file("raw_screen.mp4"));
+  EXPECT_TRUE(outcome.has_mic && outcome.has_system);
+  EXPECT_FALSE(fs::exists(file("muxed_screen.mp4"))) << "nothing is mixed before the session is announced";
+  EXPECT_EQ(read_text(file("capture_manifest.json")), R"({"fps":20,"webcam_delay_ms":0})");
+  // The audio files were waited for before they were looked at.
+  EXPECT_THAT(log_.entries(), ::testing::ElementsAre("webcam.wait", "audio.wait"));
+
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), file("muxed_screen.mp4"));
+  EXPECT_FALSE(fs::exists(file("muxed_screen.mp4.part")));
   EXPECT_EQ(video_stream_md5(file("muxed_screen.mp4")), video_stream_md5(file("raw_screen.mp4")));
   const auto audio = probe_audio(file("muxed_screen.mp4"));
   ASSERT_TRUE(audio);
   EXPECT_EQ(audio->codec, "aac");
   EXPECT_EQ(audio->channels, 2);
   EXPECT_EQ(audio->sample_rate, 48000);
-  EXPECT_EQ(read_text(file("capture_manifest.json")), R"({"fps":20,"webcam_delay_ms":0})");
-  // The audio files were waited for before they were looked at.
-  EXPECT_THAT(log_.entries(), ::testing::ElementsAre("webcam.wait", "audio.wait"));
 }
 
 TEST_F(FinalizeTest, TrackPresenceAndCopies) {
   ASSERT_TRUE(make_test_video(file("raw_screen.mp4"), 1.0));
   write_bytes("mic_track.wav", 100);  // exactly 100 bytes: absent, so no FFmpeg run
   tools_.find_ffmpeg = [] { return std::string("/nonexistent/ffmpeg"); };
-  EXPECT_EQ(finalize_session(session_, recorders_, tools_).video_path, file("muxed_screen.mp4"));
+  auto outcome = finalize_session(session_, recorders_, tools_);
+  EXPECT_FALSE(outcome.has_mic);
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), file("muxed_screen.mp4"));
   EXPECT_EQ(read_text(file("muxed_screen.mp4")), read_text(file("raw_screen.mp4")));
 
   // 101 bytes: present; FFmpeg fails on it, and the copy replaces what it wrote.
   write_bytes("mic_track.wav", 101);
   write_bytes("muxed_screen.mp4", 10);
   tools_ = default_finalize_tools();
-  EXPECT_EQ(finalize_session(session_, recorders_, tools_).video_path, file("muxed_screen.mp4"));
+  outcome = finalize_session(session_, recorders_, tools_);
+  EXPECT_TRUE(outcome.has_mic);
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), file("muxed_screen.mp4"));
   EXPECT_EQ(read_text(file("muxed_screen.mp4")), read_text(file("raw_screen.mp4")));
+  EXPECT_FALSE(fs::exists(file("muxed_screen.mp4.part")));
 }
 
 TEST_F(FinalizeTest, WithoutMuxOrCopyTheRawOrNoVideoIsAnnounced) {
-  // No screen video at all: no video to announce.
-  EXPECT_EQ(finalize_session(session_, recorders_, tools_).video_path, "");
-  // A muxed file that cannot be written (a folder stands in its place): the raw video.
+  // No screen video at all: no video to announce, none to make.
+  auto outcome = finalize_session(session_, recorders_, tools_);
+  EXPECT_EQ(outcome.video_path, "");
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), "");
+  // A muxed file that cannot be written (a folder stands in its place): the
+  // raw video stays the session's video, and no half file is left.
   ASSERT_TRUE(make_test_video(file("raw_screen.mp4"), 1.0));
   fs::create_directories(file("muxed_screen.mp4"));
-  EXPECT_EQ(finalize_session(session_, recorders_, tools_).video_path, file("raw_screen.mp4"));
+  outcome = finalize_session(session_, recorders_, tools_);
+  EXPECT_EQ(outcome.video_path, file("raw_screen.mp4"));
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), "");
+  EXPECT_FALSE(fs::exists(file("muxed_screen.mp4.part")));
 }
 
 TEST_F(FinalizeTest, FileDurationsReplaceTheClockDelay) {

@@ -64,6 +64,10 @@ class RecordingEndToEnd : public ::testing::Test {
         stopped_payload_ = payload;
         stopped_.set_value();
       }
+      if (name == "session-finished") {
+        finished_payload_ = payload;
+        finished_.set_value();
+      }
     });
     state_ = make_app_state();
   }
@@ -96,6 +100,8 @@ class RecordingEndToEnd : public ::testing::Test {
   std::vector<std::string> events_;
   std::string stopped_payload_;
   std::promise<void> stopped_;
+  std::string finished_payload_;
+  std::promise<void> finished_;
 };
 
 TEST_F(RecordingEndToEnd, PreparePauseResumeStopGivesAMixedSession) {
@@ -116,15 +122,19 @@ TEST_F(RecordingEndToEnd, PreparePauseResumeStopGivesAMixedSession) {
   // Auto-repeat of a stop key: the second stop changes nothing.
   EXPECT_EQ(call("stop_recording").error(), "The recording is stopping");
 
+  // The session is announced with its raw video at once; the mixed video follows.
   ASSERT_EQ(stopped_.get_future().wait_for(60s), std::future_status::ready);
+  ASSERT_EQ(finished_.get_future().wait_for(60s), std::future_status::ready);
   {
     std::lock_guard lock(mutex_);
     EXPECT_THAT(events_, ::testing::ElementsAre("recording-started", "recording-paused", "recording-resumed",
-                                                "recording-stopping", "recording-stopped"));
+                                                "recording-stopping", "recording-stopped", "session-finished"));
     EXPECT_EQ(stopped_payload_, nlohmann::ordered_json({{"duration_secs", 4},
                                                         {"session_dir", dir},
-                                                        {"video_path", dir + "/muxed_screen.mp4"}})
+                                                        {"video_path", dir + "/raw_screen.mp4"}})
                                     .dump());
+    EXPECT_EQ(finished_payload_,
+              nlohmann::ordered_json({{"session_dir", dir}, {"video_path", dir + "/muxed_screen.mp4"}}).dump());
   }
   const std::string raw = dir + "/raw_screen.mp4";
   const std::string muxed = dir + "/muxed_screen.mp4";

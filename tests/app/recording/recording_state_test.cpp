@@ -67,12 +67,13 @@ class RecordingStateTest : public ::testing::Test {
     ASSERT_TRUE(controller_->stop());
   }
 
-  // The finalisation returns to idle just before it sends "recording-stopped".
-  bool wait_for_stopped_event() {
+  // The finalisation returns to idle just before it sends "recording-stopped";
+  // "session-finished" follows once the mixed video is made.
+  bool wait_for_stopped_event(std::string_view event = "event recording-stopped ") {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
       const auto entries = log_.entries();
-      if (!entries.empty() && entries.back().starts_with("event recording-stopped ")) return true;
+      if (std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return e.starts_with(event); })) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -206,9 +207,13 @@ TEST_F(RecordingStateTest, RoadOfOneRecordingInOrder) {
   EXPECT_THAT(head, ElementsAre("audio.stop 4000", "webcam.stop 4000", "tracker.stop", "capture.stop", "overlay hide",
                                 "main title \"Tavlet • Processing Recording...\"", "main unminimize", "main show",
                                 "main focus", "event recording-stopping"));
-  // No video anywhere: the session is still announced, with an empty video path.
-  EXPECT_EQ(stopped.back(), fmt::format(R"(event recording-stopped {{"duration_secs":4,"session_dir":"{}","video_path":""}})",
-                                        *dir));
+  // No video anywhere: the session is still announced, with an empty video
+  // path, and then its finish, with no mixed video.
+  ASSERT_TRUE(wait_for_stopped_event("event session-finished "));
+  const auto finished = log_.entries();
+  EXPECT_THAT(finished, ::testing::Contains(fmt::format(
+                            R"(event recording-stopped {{"duration_secs":4,"session_dir":"{}","video_path":""}})", *dir)));
+  EXPECT_EQ(finished.back(), fmt::format(R"(event session-finished {{"session_dir":"{}","video_path":""}})", *dir));
 }
 
 TEST_F(RecordingStateTest, PauseReadingsReachTheRecorders) {

@@ -1,6 +1,6 @@
 // Native events: listening that always unregisters, and page-emitted events.
 import { emit, listen, type UnlistenFn } from './ipc';
-import type { OfflineExportProgress, RecordingStopped } from './types';
+import type { OfflineExportProgress, RecordingStopped, SessionFinished } from './types';
 
 /** Native event names and their payloads. */
 export interface NativeEventPayloads {
@@ -9,6 +9,7 @@ export interface NativeEventPayloads {
   'recording-resumed': null;
   'recording-stopping': null;
   'recording-stopped': RecordingStopped;
+  'session-finished': SessionFinished;
   'stop-recording-requested': null;
   'toggle-pause-requested': null;
   'timer-tick': { duration_secs: number };

@@ -125,9 +125,15 @@ export interface OfflineExportProgress {
   etaSecs: number;
 }
 
-/** Payload of "recording-stopped". */
+/** Payload of "recording-stopped": `video_path` is the raw screen video the session opens with. */
 export interface RecordingStopped {
   duration_secs: number;
+  session_dir: string;
+  video_path: string;
+}
+
+/** Payload of "session-finished": the mixed video made after the stop; empty when it could not be made. */
+export interface SessionFinished {
   session_dir: string;
   video_path: string;
 }

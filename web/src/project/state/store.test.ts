@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { toAssetUrl } from '../../api/assets';
 import { installFakeIpc } from '../../api/fakeIpc.test-support';
+import { mediaPath } from '../model/mediaSrc';
 import { dispatchWindowEvent } from '../../api/windowEvents';
 import type { Keyframe } from '../model/types';
 import { T0, deferred, fakeDeps, openProjectState, testScene } from './editorDeps.test-support';
@@ -568,6 +570,29 @@ describe('the save-changes guard', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(deps.exitApp).toHaveBeenCalled();
     expect(deps.destroyWindow).toHaveBeenCalled();
+  });
+
+  it('plays a session\'s mixed video once it is made, after playback pauses, and saves it', async () => {
+    const ipc = installFakeIpc();
+    const deps = fakeDeps();
+    const raw = { ...testScene('/v/Rec_1'), videoSrc: `${toAssetUrl('/v/Rec_1/raw_screen.mp4')}?t=1` };
+    const other = { ...testScene('/v/Other'), id: 'scene2', videoSrc: `${toAssetUrl('/v/Other/raw_screen.mp4')}?t=1` };
+    const store = createEditorStore(deps, openProjectState({ scenes: [raw, other], isPlaying: true }));
+    const stop = store.attach();
+    await vi.advanceTimersByTimeAsync(0);
+    ipc.deliver('session-finished', { session_dir: '/v/Rec_1', video_path: '/v/Rec_1/muxed_screen.mp4' });
+    expect(store.getState().scenes[0].videoSrc).toContain('raw_screen.mp4'); // not while playing
+    store.actions.setPlaying(false);
+    await vi.advanceTimersByTimeAsync(0);
+    const [first, second] = store.getState().scenes;
+    expect(mediaPath(first.videoSrc)).toBe('/v/Rec_1/muxed_screen.mp4');
+    expect(second).toBe(other); // another session's scene is left alone
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(savedDoc(deps).scenes[0].videoSrc).toBe('/v/Rec_1/muxed_screen.mp4');
+    // A finish without a mixed video changes nothing.
+    ipc.deliver('session-finished', { session_dir: '/v/Other', video_path: '' });
+    expect(store.getState().scenes[1]).toBe(other);
+    stop();
   });
 
   it('runs the guard when the native frame asks to close, after acknowledging', async () => {

@@ -1,6 +1,8 @@
 // The editor's one store: the state object, its named actions, and the
 // effects that follow a change (autosave, web storage, the preview clock).
+import { listenNative } from '../../api/events';
 import { emit, listen } from '../../api/ipc';
+import type { SessionFinished } from '../../api/types';
 import { onWindowEvent } from '../../api/windowEvents';
 import type { AppStatus } from '../../api/types';
 import { applyDeviceLists, writeStoredChoices } from '../choices/recordingChoices';
@@ -82,6 +84,7 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
       writeStoredChoices({ setItem: (k, v) => store(k, v) }, { ...next, projectNameField: '', customOutputDir: '' });
     }
     if (next.seekTimeMs !== null && next.seekTimeMs !== prev.seekTimeMs) armSeekSettle();
+    if (prev.isPlaying && !next.isPlaying && finishedVideos.length > 0) queueMicrotask(applyFinishedVideos);
   };
 
   const apply = (transition: t.Transition) => {
@@ -94,6 +97,26 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
   };
 
   const core: StoreCore = { getState: () => state, apply, deps };
+
+  // Mixed videos made after their recordings were opened: swapped in while
+  // the preview is paused, so playback is not cut off by a reload.
+  let finishedVideos: SessionFinished[] = [];
+  const applyFinishedVideos = () => {
+    if (state.isPlaying) return;
+    const ready = finishedVideos;
+    finishedVideos = [];
+    for (const finished of ready) apply(t.sessionVideoFinished(finished.session_dir, finished.video_path, deps.now()));
+  };
+  const listenToFinishedSessions = () =>
+    listenNative(
+      'session-finished',
+      (payload) => {
+        if (typeof payload?.session_dir !== 'string' || typeof payload.video_path !== 'string' || !payload.video_path) return;
+        finishedVideos.push(payload);
+        applyFinishedVideos();
+      },
+      (error) => console.warn('[Tavlet] Could not listen to session-finished:', error),
+    );
   const saver = new ProjectSaver(core);
 
   const clearSeek = () => {
@@ -328,7 +351,7 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     actions,
     startUp,
     attach: () => {
-      const stops = [listenToClock(), listenToFrameClose()];
+      const stops = [listenToClock(), listenToFrameClose(), listenToFinishedSessions()];
       return () => {
         for (const stop of stops) stop();
         saver.dispose();

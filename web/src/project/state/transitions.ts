@@ -4,6 +4,7 @@
 import { totalDurationMs, type OpenedDocument } from '../model/document';
 import { newProjectId } from '../model/ids';
 import { keyframesAfterCanvasClick } from '../model/keyframes';
+import { loadableUrl, mediaPath, toForwardSlashes } from '../model/mediaSrc';
 import { trimAfterLengthReport } from '../model/timing';
 import type { AudioConfig, CanvasConfig, Cut, Keyframe, Scene, TrackingEvent, TrimRange } from '../model/types';
 import { INITIAL_TRIM, UNDO_LIMIT, clampSplitRatio } from './initialState';
@@ -211,6 +212,24 @@ export const recordedSessionLoaded = (session: RecordedSession): Transition => (
     cuts: [],
   };
   return { ...opened, revision: opened.revision + 1, saveStatus: 'unsaved' };
+};
+
+const folderKey = (path: string) => toForwardSlashes(path).replace(/\/+$/, '');
+
+/**
+ * A session's mixed video was made after its recording was opened: scenes
+ * that play its raw screen video play the mixed one instead (with the sound
+ * the export holds), and the next save names it.
+ */
+export const sessionVideoFinished = (sessionDir: string, videoPath: string, nowMs: number): Transition => (s) => {
+  const folder = folderKey(sessionDir);
+  let changed = false;
+  const scenes = s.scenes.map((scene) => {
+    if (folderKey(scene.sessionDir) !== folder || !mediaPath(scene.videoSrc).endsWith('/raw_screen.mp4')) return scene;
+    changed = true;
+    return { ...scene, videoSrc: loadableUrl(toForwardSlashes(videoPath), nowMs) };
+  });
+  return changed ? markEdited({ ...s, scenes }) : s;
 };
 
 /** A project document was opened: applied at once, and it is the saved state. */
