@@ -245,8 +245,10 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
       const prepared = await invokeIn(main, 'prepare_recording', { config });
       assert.equal(prepared.ok, true, JSON.stringify(prepared));
       await sleep(3000);  // the page's countdown
-      const stopped = main.evaluate(() => new Promise((resolve) => {
-        window.__TAVLET_IPC__.listen('recording-stopped', (e) => resolve(e.payload));
+      // The session opens on its raw screen video; the mixed video with its
+      // sound follows in "session-finished".
+      const finished = main.evaluate(() => new Promise((resolve) => {
+        window.__TAVLET_IPC__.listen('session-finished', (e) => resolve(e.payload));
       }));
       assert.deepEqual(await invokeIn(main, 'start_recording', { config }), { ok: true, value: null });
       if (!stimulus) stimulus = await startStimulus(sound.env, false);
@@ -256,7 +258,8 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
       await sleep(700);
       const stop = await invokeIn(main, 'stop_recording', {});
       assert.equal(stop.ok, true, JSON.stringify(stop));
-      const payload = await withTimeout(stopped, 60_000, '"recording-stopped"');
+      const payload = await withTimeout(finished, 60_000, '"session-finished"');
+      assert.ok(payload.video_path, 'the mixed video was made');
       await ffmpeg.stop();
       const mine = offsets(payload.video_path, { ...PROBE, x: WINDOW.x + PROBE.x, y: WINDOW.y + PROBE.y });
       const own = offsets(ffmpegFile, PROBE);
