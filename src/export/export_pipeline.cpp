@@ -199,7 +199,8 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
       q.free_source.send(*src);
       break;
     }
-    const FrameTime t{frame_time_ms(in.in_time_ms, index++, in.fps), double(out.composed) * 1000.0 / in.fps};
+    const FrameTime t{frame_time_ms(in.in_time_ms, index++, in.fps), double(out.composed) * 1000.0 / in.fps,
+                      out.composed};
     if (in_cut(in.cuts, t.source_ms)) {
       q.free_source.send(*src);
       continue;

@@ -24,6 +24,7 @@ namespace tavlet::exporter {
 struct FrameTime {
   double source_ms = 0;
   double output_ms = 0;
+  uint64_t index = 0;  // the output frame's number
 };
 
 // Draws the frame at `time` from `source` into `work`, both BGRA.

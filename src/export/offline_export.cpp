@@ -15,6 +15,7 @@
 #include "export/compositor_settings.h"
 #include "export/export_encoder_command.h"
 #include "export/export_progress.h"
+#include "export/export_webcam_feed.h"
 #include "platform/child_process.h"
 #include "tools/app_log.h"
 #include "tools/encoder_choice.h"
@@ -214,10 +215,30 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
           return std::make_shared<Composing>(
               Composing{std::make_unique<compositor::YuvFrameComposer>(std::move(c)), std::move(clock)});
         }).share();
-    compose_yuv = [composing](const FrameTime& t, std::span<const uint8_t> src, std::span<uint8_t> out) {
+    // The webcam tile is drawn by the compositor from a decoder of its own,
+    // one picture per output frame.
+    std::shared_ptr<WebcamFeed> webcam;
+    if (webcam_used(settings)) {
+      const std::string cam = (dir / "raw_webcam.mp4").string();
+      const WebcamTimeline timeline{
+          webcam_offset_s(manifest_webcam_delay_ms(settings.session_dir),
+                          tools::probe_video_stream_with(tools.ffprobe, (dir / "raw_screen.mp4").string()),
+                          tools::probe_video_stream_with(tools.ffprobe, cam)),
+          manifest_webcam_pauses_s(settings.session_dir)};
+      auto feed = WebcamFeed::start(tools.ffmpeg, build_webcam_decoder(copy, fps, timeline,
+                                                                      webcam_tile_size(settings, work.size)));
+      if (feed) webcam = std::move(*feed);
+      else tools::app_log(fmt::format("[OfflineExport] {}; the export goes on without the webcam", feed.error()));
+    }
+    compose_yuv = [composing, webcam](const FrameTime& t, std::span<const uint8_t> src, std::span<uint8_t> out) {
       const std::shared_ptr<Composing>& c = composing.get();
       const compositor::ClockFrame& motion = c->clock->at(t.output_ms);
-      c->composer->compose(compositor::FrameState{&motion, {}}, src, out);
+      compositor::WebcamPicture picture;
+      if (webcam) {
+        if (const uint8_t* pixels = webcam->picture_for(t.index))
+          picture = {pixels, webcam->tile().width, webcam->tile().height};
+      }
+      c->composer->compose(compositor::FrameState{&motion, picture}, src, out);
     };
   }
 

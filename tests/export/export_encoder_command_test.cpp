@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "export/export_pipeline.h"
+#include "export/export_webcam_feed.h"
 
 namespace tavlet::exporter {
 namespace {
@@ -45,7 +46,7 @@ class EncoderCommandTest : public testing::Test {
 };
 
 TEST_F(EncoderCommandTest, NoWebcamNoAudioNoScaling) {
-  EXPECT_EQ(build_encoder_command(in, std::nullopt),
+  EXPECT_EQ(build_encoder_command(in),
             cat({kPipe, kX264, {"-map", "0:v:0", "-an", "-movflags", "+faststart", "-f", "mp4",
                                 "/out/final.mp4.partial.mp4"}}));
 }
@@ -61,13 +62,13 @@ TEST_F(EncoderCommandTest, UpscaleAndTrimmedAudio) {
       "[0:v]scale=1920:1080:flags=bicubic[v_out];[1:a]aformat=channel_layouts=stereo:"
       "sample_rates=48000,afade=t=in:ss=0:d=0.04,aformat=channel_layouts=stereo:"
       "sample_rates=48000,alimiter=limit=0.97[a]";
-  EXPECT_EQ(build_encoder_command(in, std::nullopt),
+  EXPECT_EQ(build_encoder_command(in),
             cat({kPipe, {"-ss", "1.500", "-t", "2.500", "-i", "/s/mic_track.wav"}, kX264,
                  {"-filter_complex", graph, "-map", "[v_out]", "-c:a", "aac", "-b:a", "256k", "-ac",
                   "2", "-map", "[a]", "-movflags", "+faststart", "-f", "mp4", "/out/final.mp4.partial.mp4"}}));
   // Out at or before in: no length limit.
   cfg.out_time_ms = 1500;
-  auto args = build_encoder_command(in, std::nullopt);
+  auto args = build_encoder_command(in);
   EXPECT_EQ(std::find(args.begin(), args.end(), "-t"), args.end());
 }
 
@@ -81,28 +82,32 @@ TEST_F(EncoderCommandTest, EncoderOptions) {
   EXPECT_EQ(encoder_video_options("H264_NVENC"), Args(kX264.begin() + 2, kX264.end()));
 }
 
-// The webcam input is placed on the output time line: with the webcam starting
-// 2 s into the recording and the export from 0.5 s, it is delayed by 1.5 s;
-// from 3 s it is seeked 1 s in. Cuts keep that start after renumbering.
-TEST_F(EncoderCommandTest, WebcamInputTiming) {
-  cfg.webcam_shape = "square";
-  cfg.webcam_border_enabled = false;
-  struct Case { uint64_t in, out; double offset; Args want_input; };
+// The webcam decoder places the recording on the output time line: with the
+// webcam starting 2 s into the recording and the export from 0.5 s, it is
+// delayed by 1.5 s; from 3 s it is seeked 1 s in. Its first picture belongs to
+// the output frame at its start; cuts keep that start after renumbering.
+TEST_F(EncoderCommandTest, WebcamDecoderTiming) {
+  struct Case { uint64_t in, out; double offset; Args want_input; uint64_t first; };
   const std::string cam = (dir / "raw_webcam.mp4").string();
   const Case cases[] = {
-      {0, 0, 0.03, {"-i", cam}},
-      {0, 5000, 0.031, {"-itsoffset", "0.031", "-t", "5.000", "-i", cam}},
-      {500, 4000, 2.0, {"-itsoffset", "1.500", "-t", "3.500", "-i", cam}},
-      {3000, 0, 2.0, {"-ss", "1.000", "-i", cam}},
+      {0, 0, 0.03, {"-i", cam}, 0},
+      {0, 5000, 0.031, {"-itsoffset", "0.031", "-t", "5.000", "-i", cam}, 1},
+      {500, 4000, 2.0, {"-itsoffset", "1.500", "-t", "3.500", "-i", cam}, 45},
+      {3000, 0, 2.0, {"-ss", "1.000", "-i", cam}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     cfg.in_time_ms = c.in;
     cfg.out_time_ms = c.out;
-    auto args = build_encoder_command(in, WebcamTimeline{c.offset, {}});
-    EXPECT_EQ(Args(args.begin() + 14, args.begin() + 14 + c.want_input.size()), c.want_input);
+    const WebcamDecoder d = build_webcam_decoder(cfg, 30, WebcamTimeline{c.offset, {}}, {73, 73});
+    EXPECT_EQ(Args(d.args.begin() + 4, d.args.begin() + 4 + c.want_input.size()), c.want_input);
+    EXPECT_EQ(d.first_frame, c.first);
+    EXPECT_EQ(Args(d.args.end() - 9, d.args.end()),
+              (Args{"-an", "-sn", "-vf", "fps=30,scale=73:73:force_original_aspect_ratio=increase,crop=73:73", "-f",
+                    "rawvideo", "-pix_fmt", "bgra", "-"}));
   }
   cfg.in_time_ms = 0;
+  cfg.out_time_ms = 0;
   cfg.cuts = std::vector<CutRegion>{{200, 700}, {3000, 3500}};
   EXPECT_EQ(build_cut_select_filter(cfg, 30, 1.0),
             "fps=30,select='not(gte(t,0.200)*lt(t,0.700)+gte(t,3.000)*lt(t,3.500))',"
@@ -110,22 +115,21 @@ TEST_F(EncoderCommandTest, WebcamInputTiming) {
   EXPECT_EQ(build_cut_select_filter(cfg, 30, 0.0),
             "fps=30,select='not(gte(t,0.200)*lt(t,0.700)+gte(t,3.000)*lt(t,3.500))',"
             "setpts=N/FRAME_RATE/TB,");
+  // Half a second cut before the webcam's start at 1 s: its first picture is the frame at 0.5 s.
+  EXPECT_EQ(build_webcam_decoder(cfg, 30, WebcamTimeline{1.0, {}}, {73, 73}).first_frame, 15u);
   cfg.cuts = std::vector<CutRegion>{};
   EXPECT_EQ(build_cut_select_filter(cfg, 30, 1.0), "");
 }
 
 TEST_F(EncoderCommandTest, WebcamPausesAreCutOnItsOwnTimeLine) {
-  cfg.webcam_shape = "square";
-  cfg.webcam_border_enabled = false;
-  auto args = build_encoder_command(in, WebcamTimeline{1.0, {{2.0, 3.5}}});
+  const WebcamDecoder d = build_webcam_decoder(cfg, 30, WebcamTimeline{1.0, {{2.0, 3.5}}}, {73, 73});
   const std::string cam = (dir / "raw_webcam.mp4").string();
-  EXPECT_EQ(Args(args.begin() + 14, args.begin() + 16), (Args{"-i", cam}));
-  const auto graph = std::find(args.begin(), args.end(), "-filter_complex");
-  ASSERT_NE(graph, args.end());
-  EXPECT_NE(graph[1].find("[1:v]select='not(gte(t,2.000)*lt(t,3.500))',"
-                          "setpts='(T-gte(T,3.500)*1.500+1.000)/TB',select='gte(t,0)',scale=73:73"),
-            std::string::npos)
-      << graph[1];
+  EXPECT_EQ(Args(d.args.begin() + 4, d.args.begin() + 6), (Args{"-i", cam}));
+  EXPECT_EQ(d.first_frame, 30u);
+  const auto vf = std::find(d.args.begin(), d.args.end(), "-vf");
+  ASSERT_NE(vf, d.args.end());
+  EXPECT_EQ(vf[1], "select='not(gte(t,2.000)*lt(t,3.500))',setpts='(T-gte(T,3.500)*1.500+1.000)/TB',"
+                   "select='gte(t,0)',fps=30,scale=73:73:force_original_aspect_ratio=increase,crop=73:73");
 }
 
 TEST_F(EncoderCommandTest, ManifestAndOffsetRules) {
@@ -164,7 +168,7 @@ TEST_F(EncoderCommandTest, LongGraphsGoThroughTheScriptFile) {
   std::vector<CutRegion> cuts;
   for (uint64_t i = 0; i < 200; ++i) cuts.push_back({i * 100, i * 100 + 50});
   cfg.cuts = cuts;
-  auto args = build_encoder_command(in, std::nullopt);
+  auto args = build_encoder_command(in);
   auto it = std::find(args.begin(), args.end(), "-filter_complex_script");
   ASSERT_NE(it, args.end());
   EXPECT_EQ(it[1], (dir / "_export_filter.txt").string());

@@ -281,8 +281,10 @@ TEST_F(OfflineExportTest, WebcamTileFollowsItsOffsetWithAndWithoutCuts) {
   c.resolution = "720p";
   c.webcam_shape = "square";
   c.webcam_border_enabled = false;
-  // Tile: size round(110*2/3)=73, margin 32, x=round(0.88*(1280-64-73)+32)=1038, y=round(0.85*(720-64-73)+32)=528.
-  const int cx = 1038 + 36 - 2, cy = 528 + 36 - 2;
+  // The preview's tile of 110 canvas pixels at (0.88, 0.85) of the room in a
+  // card without padding: its centre at (1647.8, 879.5) of the canvas, at
+  // 720p two thirds of that; the 4 x 4 pixels read start 2 before it.
+  const int cx = 1098 - 2, cy = 586 - 2;
   auto red = [](std::array<int, 3> p) { return p[0] > 180 && p[1] < 80 && p[2] < 80; };
   {
     auto got = start_offline_export(c, options());
