@@ -302,6 +302,52 @@ TEST_F(OfflineExportTest, WebcamTileFollowsItsOffsetWithAndWithoutCuts) {
   }
 }
 
+// The aspect buttons shape the file: upright and square frames at the
+// resolution's height, also when a small recording is composed smaller and
+// scaled up. The recording (green) stays in the middle of the frame and the
+// background (red) shows in its corners, around the padded card.
+TEST_F(OfflineExportTest, AspectRatiosShapeTheExportedFile) {
+  struct Case {
+    const char* aspect;
+    const char* resolution;
+    const char* source;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"9:16", "1080p", "1280x720", 1080, 1920},
+      {"1:1", "720p", "1280x720", 720, 720},
+      {"9:16", "1080p", "320x240", 1080, 1920},  // composed at 320 x 568, then scaled up
+      {"16:9", "720p", "1280x720", 1280, 720},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} from {}", k.aspect, k.resolution, k.source));
+    const fs::path dir = out_dir / fmt::format("green_{}", k.source);
+    if (!fs::exists(dir / "raw_screen.mp4")) {
+      fs::create_directories(dir);
+      ffmpeg({"-f", "lavfi", "-i", fmt::format("color=c=0x00ff00:s={}:r=30:d=1", k.source), "-c:v", "libx264",
+              "-preset", "ultrafast", "-pix_fmt", "yuv420p", (dir / "raw_screen.mp4").string()});
+    }
+    auto c = config(dir, 0, 1000);
+    c.resolution = k.resolution;
+    c.aspect_ratio = k.aspect;
+    c.bg_type = "solid";
+    c.solid_color = "#ff0000";
+    c.padding = 40;
+    c.output_path = (out_dir / fmt::format("{}_{}_{}.mp4", k.resolution, k.source, k.aspect[0])).string();
+    auto got = start_offline_export(c, options());
+    ASSERT_TRUE(got) << got.error();
+    auto v = probe_stream(c.output_path, "v:0");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->width, k.width);
+    EXPECT_EQ(v->height, k.height);
+    EXPECT_EQ(v->frames, 30);
+    const auto corner = pixel_at(c.output_path, 0.5, 4, 4);
+    const auto middle = pixel_at(c.output_path, 0.5, k.width / 2 - 2, k.height / 2 - 2);
+    EXPECT_TRUE(corner[0] > 200 && corner[1] < 60) << corner[0] << "," << corner[1] << "," << corner[2];
+    EXPECT_TRUE(middle[1] > 200 && middle[0] < 60) << middle[0] << "," << middle[1] << "," << middle[2];
+  }
+}
+
 // Flashes and beeps once per second in the source; after a cut and a speed
 // correction every flash in the export still starts with its beep.
 TEST_F(OfflineExportTest, PictureAndSoundStayInSync) {
