@@ -2,7 +2,8 @@
 //
 // - idle cores of the program and its web processes (utime + stime from
 //   /proc of the program and every QtWebEngineProcess below it) in record mode
-//   right after start, and in edit mode with a recording open and paused,
+//   right after start, in edit mode without a project, and in edit mode with
+//   a recording open and paused,
 //   also with both audio sources off (the toolbar's level meter still);
 // - playback: frames the preview draws per second (one "player-time-update"
 //   per drawn frame) and frames the video presents, for a 20 s 1080p30
@@ -369,6 +370,13 @@ async function round(name, program, workDir, sessionName, store) {
     step(`${name}: idle in record mode`);
     collect(store, 'idle record', name, (await measureCores(app.pid, idleSeconds)).cores);
 
+    // Edit mode with no project open.
+    await app.main.click('#tab-edit');
+    await app.main.mouse.move(1, 1);
+    await sleep(2000);
+    step(`${name}: idle in edit mode without a project`);
+    collect(store, 'idle empty', name, (await measureCores(app.pid, idleSeconds)).cores);
+
     step(`${name}: opening the recording`);
     await openSession(app.main, sessionName);
     await addZooms(app.main);
@@ -440,6 +448,7 @@ async function main() {
     }
     console.log('');
     report('idle, record mode (nothing open)', store['idle record'], 'cores', GOALS.idleCores);
+    report('idle, edit mode without a project', store['idle empty'], 'cores', GOALS.idleCores);
     report('idle, edit mode (recording open, paused)', store['idle edit'], 'cores', GOALS.idleCores);
     report('idle, edit mode, both audio sources off (level meter still)', store['idle edit quiet'], 'cores', GOALS.idleCores);
     for (const background of BACKGROUNDS) {
