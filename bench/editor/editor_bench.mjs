@@ -27,7 +27,8 @@
 // `bench` offers { executable, baseline, rounds, workDir, startProgram,
 // openSession, makeSession, measureCores, median, report, sleep }, and
 // `report(label, values, unit, goal)` prints a median with its goal (see
-// sections/README.md).
+// sections/README.md). TAVLET_BENCH_ONLY=<section file> runs that section
+// alone, without the built-in figures.
 //
 //   node bench/editor/editor_bench.mjs [path/to/tavlet]
 import { execFileSync, spawn } from 'node:child_process';
@@ -47,6 +48,7 @@ const baseline = process.env.TAVLET_BASELINE_EXECUTABLE ? resolve(process.env.TA
 const rounds = Number(process.env.TAVLET_BENCH_ROUNDS ?? 3);
 const cpus = process.env.TAVLET_BENCH_CPUS ?? '';
 const idleSeconds = Number(process.env.TAVLET_BENCH_IDLE_SECONDS ?? 10);
+const only = process.env.TAVLET_BENCH_ONLY ?? '';
 const playSeconds = 6;
 const RECORDING_SECONDS = 20;
 
@@ -437,33 +439,35 @@ async function main() {
   console.log(`editor bench: ${executable}${baseline ? ` against ${baseline}` : ''}, ${rounds} rounds, ` +
               `${cpus ? `pinned to CPUs ${cpus}` : 'not pinned'}, load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   try {
-    const recording = makeSession(join(workDir, 'recording'));
+    const recording = only ? null : makeSession(join(workDir, 'recording'));
     const store = {};
-    for (let i = 0; i < rounds; ++i) {
+    for (let i = 0; i < (only ? 0 : rounds); ++i) {
       for (const [name, program] of programs) {
         prepareHome(workDir, name, sessionName, recording);
         await round(name, program, workDir, sessionName, store);
         console.log(`round ${i + 1} ${name} done (load ${loadavg()[0].toFixed(2)})`);
       }
     }
-    console.log('');
-    report('idle, record mode (nothing open)', store['idle record'], 'cores', GOALS.idleCores);
-    report('idle, edit mode without a project', store['idle empty'], 'cores', GOALS.idleCores);
-    report('idle, edit mode (recording open, paused)', store['idle edit'], 'cores', GOALS.idleCores);
-    report('idle, edit mode, both audio sources off (level meter still)', store['idle edit quiet'], 'cores', GOALS.idleCores);
-    for (const background of BACKGROUNDS) {
-      report(`playback, ${background.label}: frames drawn`, store[`fps ${background.label}`], 'fps', GOALS.fps);
-      report(`playback, ${background.label}: video pictures`, store[`video fps ${background.label}`], 'fps');
+    if (!only) {
+      console.log('');
+      report('idle, record mode (nothing open)', store['idle record'], 'cores', GOALS.idleCores);
+      report('idle, edit mode without a project', store['idle empty'], 'cores', GOALS.idleCores);
+      report('idle, edit mode (recording open, paused)', store['idle edit'], 'cores', GOALS.idleCores);
+      report('idle, edit mode, both audio sources off (level meter still)', store['idle edit quiet'], 'cores', GOALS.idleCores);
+      for (const background of BACKGROUNDS) {
+        report(`playback, ${background.label}: frames drawn`, store[`fps ${background.label}`], 'fps', GOALS.fps);
+        report(`playback, ${background.label}: video pictures`, store[`video fps ${background.label}`], 'fps');
+      }
+      report('Space to the first frame with the clock moving', store['space clock'], 'ms', GOALS.spaceMs);
+      report('Space to the first frame drawn with a new video picture', store['space picture'], 'ms', GOALS.spaceMs);
+      report(`export of ${RECORDING_SECONDS} s: web processes`, store['export web cores'], 'cores', GOALS.exportCores);
+      report(`export of ${RECORDING_SECONDS} s: wall time`, store['export seconds'], 's');
     }
-    report('Space to the first frame with the clock moving', store['space clock'], 'ms', GOALS.spaceMs);
-    report('Space to the first frame drawn with a new video picture', store['space picture'], 'ms', GOALS.spaceMs);
-    report(`export of ${RECORDING_SECONDS} s: web processes`, store['export web cores'], 'cores', GOALS.exportCores);
-    report(`export of ${RECORDING_SECONDS} s: wall time`, store['export seconds'], 's');
 
     const sectionsDir = join(benchDir, 'sections');
     let sectionFiles = [];
     try {
-      sectionFiles = readdirSync(sectionsDir).filter((f) => f.endsWith('.mjs')).sort();
+      sectionFiles = readdirSync(sectionsDir).filter((f) => f.endsWith('.mjs') && (!only || f === only)).sort();
     } catch {}
     for (const file of sectionFiles) {
       const section = (await import(pathToFileURL(join(sectionsDir, file)).href)).default;
