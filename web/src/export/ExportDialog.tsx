@@ -1,7 +1,9 @@
 // The export dialog: settings, progress and result of one export. It stays
 // mounted while closed so that it follows an export's events to the end.
 import { Download, Film, FolderOpen, X } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
+
+import { useModalFocus } from '../ui';
 import { ExportProgress } from './ExportProgress';
 import { ExportChips, ExportSettings } from './ExportSettings';
 import { useExportDialog, type ExportDialogProps } from './useExportDialog';
@@ -17,6 +19,9 @@ function Footer({ children }: { children: ReactNode }) {
 
 export function ExportDialog(props: ExportDialogProps) {
   const { state: s, runActive, choosingFile, startExport, cancelExport, openVideo, choose } = useExportDialog(props);
+  const card = useRef<HTMLDivElement>(null);
+  // Focus stays inside while it is open.
+  useModalFocus(card, props.isOpen);
   if (!props.isOpen) return null;
   const title = s.isComplete ? 'Export Complete' : s.isExporting ? 'Exporting Video' : 'Export Video';
   const choosing = !s.isExporting && !s.isComplete;
@@ -24,10 +29,12 @@ export function ExportDialog(props: ExportDialogProps) {
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 backdrop-blur-sm">
       <div
+        ref={card}
         role="dialog"
         aria-modal="true"
         aria-labelledby="export-dialog-title"
-        className="flex w-[480px] max-w-[calc(100vw-32px)] flex-col gap-5 rounded-2xl border border-white/10 bg-[#0c0c12] p-6 shadow-2xl"
+        tabIndex={-1}
+        className="outline-none flex w-[480px] max-w-[calc(100vw-32px)] flex-col gap-5 rounded-2xl border border-white/10 bg-[#0c0c12] p-6 shadow-2xl"
       >
         <div className="flex items-center gap-3">
           <div className="flex h-9 w-9 items-center justify-center rounded-lg bg-gradient-to-br from-violet-500 to-indigo-600">

@@ -1,6 +1,8 @@
 import { HardDrive, Mic, ShieldCheck, X } from 'lucide-react';
 
-import { useEscapeKey } from './useEscapeKey';
+import { useRef } from 'react';
+
+import { useModalFocus } from '../ui';
 
 export interface PrivacyPageProps {
   isOpen: boolean;
@@ -10,15 +12,18 @@ export interface PrivacyPageProps {
 }
 
 export function PrivacyPage({ isOpen, onClose, version }: PrivacyPageProps) {
-  useEscapeKey(isOpen, onClose);
+  const card = useRef<HTMLDivElement>(null);
+  useModalFocus(card, isOpen, onClose);
   if (!isOpen) return null;
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 backdrop-blur-md animate-fade-in">
       <div
+        ref={card}
         role="dialog"
         aria-modal="true"
         aria-label="Privacy Policy & Security"
-        className="flex max-h-[85vh] w-[560px] max-w-[95vw] flex-col overflow-hidden rounded-2xl border border-violet-500/20 bg-surface shadow-tooltip"
+        tabIndex={-1}
+        className="outline-none flex max-h-[85vh] w-[560px] max-w-[95vw] flex-col overflow-hidden rounded-2xl border border-violet-500/20 bg-surface shadow-tooltip"
       >
         <header className="flex items-start gap-3 border-b border-hairline px-6 py-4">
           <div className="flex h-9 w-9 shrink-0 items-center justify-center rounded-xl bg-violet-500/15 text-violet-300">

@@ -133,6 +133,50 @@ describe('SupportForm', () => {
   });
 });
 
+describe('SupportForm focus and reopening', () => {
+  it('takes the focus when it opens, keeps Tab inside, and gives the focus back when it closes', () => {
+    const outside = document.createElement('button');
+    outside.textContent = 'behind';
+    document.body.appendChild(outside);
+    outside.focus();
+    const { props, view } = renderForm();
+    const dialog = screen.getByRole('dialog', { name: 'Help & User Support' });
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    const reachable = Array.from(dialog.querySelectorAll<HTMLElement>('button:not([disabled]), input, select, textarea'));
+    reachable.at(-1)!.focus();
+    fireEvent.keyDown(document.activeElement!, { key: 'Tab' });
+    expect(document.activeElement).toBe(reachable[0]);
+    fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(reachable.at(-1));
+    // Focus moved behind the form by other means comes back inside.
+    outside.focus();
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    view.rerender(<SupportForm {...props} isOpen={false} />);
+    expect(document.activeElement).toBe(outside);
+    outside.remove();
+  });
+
+  it('closed during its confirmation, it reopens as a fresh form (name and e-mail kept) and does not close by itself', async () => {
+    const { props, view } = renderForm();
+    fill({ name: 'Sara', email: 'sara@example.org', message: 'Hello' });
+    await submit();
+    expect(screen.getByText('Message Received!')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(props.onClose).toHaveBeenCalledTimes(1);
+    view.rerender(<SupportForm {...props} isOpen={false} />);
+    view.rerender(<SupportForm {...props} isOpen />);
+    expect(screen.queryByText('Message Received!')).toBeNull();
+    expect((screen.getByPlaceholderText('e.g. John') as HTMLInputElement).value).toBe('Sara');
+    expect((screen.getByPlaceholderText('you@example.com') as HTMLInputElement).value).toBe('sara@example.org');
+    expect((screen.getByPlaceholderText('Type your message, issue details, or feature idea here...') as HTMLTextAreaElement).value).toBe('');
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(5000);
+    });
+    expect(props.onClose).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole('dialog', { name: 'Help & User Support' })).toBeTruthy();
+  });
+});
+
 describe('PrivacyPage', () => {
   it('names the version and no store certification', () => {
     const onClose = vi.fn();

@@ -12,7 +12,7 @@ import {
   supportEndpoint,
   supportMailUrl,
 } from './supportMessage';
-import { useEscapeKey } from './useEscapeKey';
+import { useModalFocus } from '../ui';
 
 export interface SupportFormProps {
   isOpen: boolean;
@@ -42,9 +42,21 @@ export function SupportForm(props: SupportFormProps) {
   const [sending, setSending] = useState(false);
   const [sent, setSent] = useState(false);
   const closeTimer = useRef<ReturnType<typeof setTimeout>>();
+  const card = useRef<HTMLDivElement>(null);
 
+  // Closing ends a confirmation at once, as its timer would: the message was
+  // sent, so a reopened form starts fresh (the name and e-mail stay).
+  const close = () => {
+    clearTimeout(closeTimer.current);
+    closeTimer.current = undefined;
+    if (sent) {
+      setSent(false);
+      setMessage('');
+    }
+    onClose();
+  };
   useEffect(() => () => clearTimeout(closeTimer.current), []);
-  useEscapeKey(isOpen, onClose);
+  useModalFocus(card, isOpen, close);
 
   if (!isOpen) return null;
 
@@ -75,6 +87,7 @@ export function SupportForm(props: SupportFormProps) {
       setSent(true);
       toast.success('Your message has been sent successfully!');
       closeTimer.current = setTimeout(() => {
+        closeTimer.current = undefined;
         setSent(false);
         setMessage('');
         onClose();
@@ -89,10 +102,12 @@ export function SupportForm(props: SupportFormProps) {
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 backdrop-blur-md animate-fade-in">
       <div
+        ref={card}
         role="dialog"
         aria-modal="true"
         aria-label="Help & User Support"
-        className="custom-scrollbar max-h-[95vh] w-[520px] max-w-[95vw] overflow-y-auto rounded-2xl border border-emerald-500/20 bg-surface shadow-tooltip"
+        tabIndex={-1}
+        className="outline-none custom-scrollbar max-h-[95vh] w-[520px] max-w-[95vw] overflow-y-auto rounded-2xl border border-emerald-500/20 bg-surface shadow-tooltip"
       >
         <header className="flex items-start gap-3 border-b border-hairline px-6 py-4">
           <div className="flex h-9 w-9 shrink-0 items-center justify-center rounded-xl bg-emerald-500/15 text-emerald-400">
@@ -109,7 +124,7 @@ export function SupportForm(props: SupportFormProps) {
               Have a question, suggestion, or issue? Send us a message and we will get back to you.
             </p>
           </div>
-          <button type="button" onClick={onClose} className="btn-icon" title="Close" aria-label="Close">
+          <button type="button" onClick={close} className="btn-icon" title="Close" aria-label="Close">
             <X className="h-4 w-4" />
           </button>
         </header>
@@ -127,7 +142,14 @@ export function SupportForm(props: SupportFormProps) {
           <form onSubmit={submit} className="flex flex-col gap-4 px-6 py-5">
             <label>
               <span className={LABEL}>Your Name (Optional)</span>
-              <input type="text" value={name} onChange={(e) => setName(e.target.value)} placeholder="e.g. John" className={FIELD} />
+              <input
+                type="text"
+                data-autofocus
+                value={name}
+                onChange={(e) => setName(e.target.value)}
+                placeholder="e.g. John"
+                className={FIELD}
+              />
             </label>
             <label>
               <span className={LABEL}>

@@ -1,8 +1,8 @@
 import { X } from 'lucide-react';
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useId, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { cx } from './classNames';
-import { focusableIn, trapTab } from './focusable';
+import { useModalFocus } from './useModalFocus';
 import { IconButton } from './IconButton';
 
 export interface DialogProps {
@@ -24,6 +24,8 @@ export interface DialogProps {
   bodyClassName?: string;
   /** Stacking class of the layer; above the processing veil needs more than the default z-50. */
   layerClassName?: string;
+  /** Escape answers the dialog with onClose (default); false leaves it open. */
+  closeOnEscape?: boolean;
 }
 
 /**
@@ -42,34 +44,14 @@ export function Dialog({
   closeOnBackdrop = true,
   bodyClassName,
   layerClassName = 'z-50',
+  closeOnEscape = true,
 }: DialogProps) {
   const cardRef = useRef<HTMLDivElement>(null);
   const titleId = useId();
   const latestClose = useRef(onClose);
   latestClose.current = onClose;
 
-  useEffect(() => {
-    if (!open) return undefined;
-    const before = document.activeElement as HTMLElement | null;
-    const card = cardRef.current;
-    if (card) {
-      const target = card.querySelector<HTMLElement>('[data-autofocus]') ?? focusableIn(card)[0] ?? card;
-      target.focus();
-    }
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') {
-        event.stopPropagation();
-        latestClose.current();
-      } else if (cardRef.current) {
-        trapTab(event, cardRef.current);
-      }
-    };
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('keydown', onKey);
-      before?.focus?.();
-    };
-  }, [open]);
+  useModalFocus(cardRef, open, closeOnEscape ? () => latestClose.current() : undefined);
 
   if (!open) return null;
   return createPortal(

@@ -10,3 +10,4 @@ export * from './Segmented';
 export * from './Slider';
 export * from './Toggle';
 export * from './Tooltip';
+export * from './useModalFocus';

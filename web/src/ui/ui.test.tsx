@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { Button, Dialog, Field, IconButton, Menu, Segmented, Slider, TextInput, Toggle } from './index';
+import { Button, ConfirmDialog, Dialog, Field, IconButton, Menu, Segmented, Slider, TextInput, Toggle } from './index';
 
 afterEach(cleanup);
 
@@ -56,6 +56,38 @@ describe('Dialog', () => {
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.mouseDown(screen.getByRole('dialog').parentElement!);
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('stacked modal layers', () => {
+  function Stack({ onCloseOuter }: { onCloseOuter: () => void }) {
+    const [asking, setAsking] = useState(false);
+    return (
+      <Dialog open title="Library" onClose={onCloseOuter}>
+        <Button onClick={() => setAsking(true)}>Delete</Button>
+        <ConfirmDialog open={asking} title="Sure?" confirmLabel="Yes" onConfirm={() => setAsking(false)} onCancel={() => setAsking(false)}>
+          Really?
+        </ConfirmDialog>
+      </Dialog>
+    );
+  }
+
+  it('only the topmost layer takes Tab and Escape; closing it gives the focus back to the one below', () => {
+    const onCloseOuter = vi.fn();
+    render(<Stack onCloseOuter={onCloseOuter} />);
+    const opener = screen.getByRole('button', { name: 'Delete' });
+    opener.focus();
+    fireEvent.click(opener);
+    const top = screen.getByRole('dialog', { name: 'Sure?' });
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Yes' }));
+    fireEvent.keyDown(document.activeElement!, { key: 'Tab' });
+    expect(top.contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'Sure?' })).toBeNull();
+    expect(onCloseOuter).not.toHaveBeenCalled();
+    expect(document.activeElement).toBe(opener);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(onCloseOuter).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -61,6 +61,7 @@ export function NewProjectDialog({ isOpen, onClose, defaultLocation, onConfirm, 
       open={isOpen}
       onClose={onClose}
       closeOnBackdrop={false}
+      closeOnEscape={false}
       widthClassName="max-w-[480px]"
       icon={<Sparkles size={16} className="text-violet-300" />}
       title={
