@@ -38,7 +38,10 @@ function CardAction(props: {
       aria-label={props.label}
       disabled={props.disabled}
       onClick={click}
-      onKeyDown={(event) => event.stopPropagation()}
+      onKeyDown={(event) => {
+        // Enter and Space press this button, not the card around it.
+        if (event.key === 'Enter' || event.key === ' ') event.stopPropagation();
+      }}
       className={`flex h-7 w-7 items-center justify-center rounded-md text-text-secondary transition-colors disabled:cursor-not-allowed disabled:opacity-40 ${
         props.danger ? 'hover:bg-rose-500/15 hover:text-rose-400' : 'hover:bg-surface-300 hover:text-text-primary'
       }`}

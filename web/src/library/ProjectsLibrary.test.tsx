@@ -138,22 +138,44 @@ describe('ProjectsLibrary', () => {
     expect(commands('list_recent_projects')).toHaveLength(2);
   });
 
-  it('sends no command when the delete confirmation is cancelled', async () => {
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
-    renderLibrary();
+  it.each([
+    ['Cancel', () => fireEvent.click(screen.getAllByRole('button', { name: 'Cancel' }).at(-1)!)],
+    ['Escape', () => fireEvent.keyDown(document.activeElement ?? window, { key: 'Escape' })],
+  ])('asks in its own dialog and sends no command when the answer is %s; the library stays open', async (_name, answer) => {
+    const confirm = vi.spyOn(window, 'confirm');
+    listings = [[ENTRIES[0], entry('Say "hi" & <b>bye</b>', ENTRIES[1].session_dir), ENTRIES[2]]];
+    const props = renderLibrary();
     const [, second] = await cards();
     fireEvent.click(within(second).getByTitle('Delete Project'));
 
-    expect(confirm).toHaveBeenCalledWith('Are you sure you want to permanently delete "Demo"?');
+    const dialog = screen.getByRole('dialog', { name: 'Delete Project' });
+    // The name is text: quotes and brackets shown as typed, never as entities or markup.
+    expect(dialog.textContent).toContain('Are you sure you want to permanently delete "Say "hi" & <b>bye</b>"?');
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    answer();
+    expect(screen.queryByRole('dialog', { name: 'Delete Project' })).toBeNull();
+    expect(confirm).not.toHaveBeenCalled();
+    expect(props.onClose).not.toHaveBeenCalled();
     expect(commands('delete_project_session')).toHaveLength(0);
     expect(await cards()).toHaveLength(3);
   });
 
+  it('Escape answers the delete question first, then closes the library', async () => {
+    const props = renderLibrary();
+    const [, second] = await cards();
+    fireEvent.click(within(second).getByTitle('Delete Project'));
+    fireEvent.keyDown(document.activeElement ?? window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'Delete Project' })).toBeNull();
+    expect(props.onClose).not.toHaveBeenCalled();
+    fireEvent.keyDown(document.activeElement ?? window, { key: 'Escape' });
+    expect(props.onClose).toHaveBeenCalledTimes(1);
+  });
+
   it('removes exactly the deleted card without reloading', async () => {
-    vi.spyOn(window, 'confirm').mockReturnValue(true);
     renderLibrary();
     const [, second] = await cards();
     fireEvent.click(within(second).getByTitle('Delete Project'));
+    fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
 
     await waitFor(() => expect(screen.getAllByTestId('project-card')).toHaveLength(2));
     expect(commands('delete_project_session')[0].args).toEqual({ sessionDir: ENTRIES[1].session_dir });
@@ -162,14 +184,13 @@ describe('ProjectsLibrary', () => {
   });
 
   it('offers no delete on the open project', async () => {
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
     renderLibrary({ currentProjectSessionDir: ENTRIES[0].session_dir });
     const [first] = await cards();
     expect(within(first).getByText('Active Project')).toBeTruthy();
     const button = within(first).getByLabelText('The open project cannot be deleted') as HTMLButtonElement;
     expect(button.disabled).toBe(true);
     fireEvent.click(button);
-    expect(confirm).not.toHaveBeenCalled();
+    expect(screen.queryByRole('dialog', { name: 'Delete Project' })).toBeNull();
     expect(commands('delete_project_session')).toHaveLength(0);
   });
 

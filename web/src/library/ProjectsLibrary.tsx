@@ -1,7 +1,8 @@
 import { FileUp, FolderKanban, Loader2, Plus, Search, Video, X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useRef, useState } from 'react';
 
 import type { ProjectEntry } from '../api/types';
+import { ConfirmDialog, useModalFocus } from '../ui';
 import { filterEntries, projectCountLabel } from './libraryModel';
 import { ProjectCard } from './ProjectCard';
 import { useLibraryEntries } from './useLibraryEntries';
@@ -45,15 +46,8 @@ export function ProjectsLibrary(props: ProjectsLibraryProps) {
   const { isOpen, onClose } = props;
   const [search, setSearch] = useState('');
   const library = useLibraryEntries(isOpen, props.currentProjectSessionDir);
-
-  useEffect(() => {
-    if (!isOpen) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [isOpen, onClose]);
+  const panel = useRef<HTMLDivElement>(null);
+  useModalFocus(panel, isOpen, onClose);
 
   if (!isOpen) return null;
 
@@ -72,7 +66,11 @@ export function ProjectsLibrary(props: ProjectsLibraryProps) {
       aria-modal="true"
       aria-label="Tavlet Projects Library"
     >
-      <div className="flex max-h-full w-full max-w-5xl flex-col overflow-hidden rounded-2xl border border-hairline bg-surface shadow-tooltip">
+      <div
+        ref={panel}
+        tabIndex={-1}
+        className="flex max-h-full w-full max-w-5xl flex-col overflow-hidden rounded-2xl border border-hairline bg-surface shadow-tooltip outline-none"
+      >
         <header className="flex flex-wrap items-start gap-4 border-b border-hairline px-6 py-5">
           <div className="flex h-10 w-10 items-center justify-center rounded-xl bg-violet-500/15 text-violet-300">
             <FolderKanban className="h-5 w-5" />
@@ -157,6 +155,17 @@ export function ProjectsLibrary(props: ProjectsLibraryProps) {
           )}
         </div>
       </div>
+      <ConfirmDialog
+        open={library.pendingDelete !== null}
+        title="Delete Project"
+        confirmLabel="Delete"
+        danger
+        onConfirm={() => void library.confirmDelete()}
+        onCancel={library.cancelDelete}
+        layerClassName="z-[60]"
+      >
+        {`Are you sure you want to permanently delete "${library.pendingDelete?.name ?? ''}"?`}
+      </ConfirmDialog>
     </div>
   );
 }

@@ -12,9 +12,14 @@ export interface LibraryEntries {
   loadedAtMs: number;
   deletingDir: string | null;
   duplicatingDir: string | null;
+  /** The entry whose deletion waits for the user's answer; null when none is asked. */
+  pendingDelete: ProjectEntry | null;
   reveal(entry: ProjectEntry): Promise<void>;
   duplicate(entry: ProjectEntry): Promise<void>;
-  remove(entry: ProjectEntry): Promise<void>;
+  /** Asks the user (in the library's own dialog) before deleting. */
+  remove(entry: ProjectEntry): void;
+  confirmDelete(): Promise<void>;
+  cancelDelete(): void;
 }
 
 /**
@@ -27,6 +32,7 @@ export function useLibraryEntries(isOpen: boolean, activeSessionDir: string | nu
   const [loadedAtMs, setLoadedAtMs] = useState(() => Date.now());
   const [deletingDir, setDeletingDir] = useState<string | null>(null);
   const [duplicatingDir, setDuplicatingDir] = useState<string | null>(null);
+  const [pendingDelete, setPendingDelete] = useState<ProjectEntry | null>(null);
   // Only the newest listing may fill the list.
   const loadSeq = useRef(0);
 
@@ -82,23 +88,48 @@ export function useLibraryEntries(isOpen: boolean, activeSessionDir: string | nu
   );
 
   const remove = useCallback(
-    async (entry: ProjectEntry) => {
+    (entry: ProjectEntry) => {
       if (activeSessionDir && entry.session_dir === activeSessionDir) return;
-      if (!window.confirm(`Are you sure you want to permanently delete "${entry.name}"?`)) return;
-      setDeletingDir(entry.session_dir);
-      try {
-        await backendApi.deleteProjectSession(entry.session_dir);
-        toast.success('Project deleted');
-        setEntries((list) => list.filter((item) => item.session_dir !== entry.session_dir));
-      } catch (error) {
-        console.error('Failed to delete project:', error);
-        toast.error('Failed to delete project');
-      } finally {
-        setDeletingDir(null);
-      }
+      setPendingDelete(entry);
     },
     [activeSessionDir],
   );
 
-  return { entries, loading, loadedAtMs, deletingDir, duplicatingDir, reveal, duplicate, remove };
+  const cancelDelete = useCallback(() => setPendingDelete(null), []);
+
+  const confirmDelete = useCallback(async () => {
+    const entry = pendingDelete;
+    setPendingDelete(null);
+    if (!entry) return;
+    setDeletingDir(entry.session_dir);
+    try {
+      await backendApi.deleteProjectSession(entry.session_dir);
+      toast.success('Project deleted');
+      setEntries((list) => list.filter((item) => item.session_dir !== entry.session_dir));
+    } catch (error) {
+      console.error('Failed to delete project:', error);
+      toast.error('Failed to delete project');
+    } finally {
+      setDeletingDir(null);
+    }
+  }, [pendingDelete]);
+
+  // A closed library asks nothing.
+  useEffect(() => {
+    if (!isOpen) setPendingDelete(null);
+  }, [isOpen]);
+
+  return {
+    entries,
+    loading,
+    loadedAtMs,
+    deletingDir,
+    duplicatingDir,
+    pendingDelete,
+    reveal,
+    duplicate,
+    remove,
+    confirmDelete,
+    cancelDelete,
+  };
 }
