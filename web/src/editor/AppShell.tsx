@@ -188,6 +188,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     <Inspector
       mode={s.mode}
       isRecording={isRecording}
+      isPreparing={preparing}
       isPaused={status.is_paused}
       durationSecs={status.duration_secs}
       webcamEnabled={s.webcamEnabled}
@@ -295,7 +296,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         </ErrorBoundary>
       }
       workspace={workspace}
-      statusBar={<StatusBar version={status.version} isRecording={isRecording} duration={status.duration_secs} />}
+      statusBar={<StatusBar version={status.version} isRecording={isRecording && !preparing} duration={status.duration_secs} />}
     >
       <ExportDialog
         isOpen={s.dialogs.export}

@@ -7,6 +7,7 @@ import { installFakeIpc } from '../../api/fakeIpc.test-support';
 import { DEFAULT_AUDIO_CONFIG, DEFAULT_CANVAS_CONFIG, type AudioConfig, type CanvasConfig } from '../../project/model/types';
 import type { EditorMode, PanelsOpen } from '../../project/state/types';
 import { Inspector, type InspectorProps } from './Inspector';
+import { LivePanel } from './RecordingPanels';
 
 const toasts = vi.hoisted(() => ({ info: vi.fn(), error: vi.fn(), success: vi.fn() }));
 vi.mock('sonner', () => ({ toast: toasts }));
@@ -245,5 +246,18 @@ describe('inspector settings panel', () => {
     render(<Harness mode="record" webcamEnabled />);
     expect(screen.getByRole('button', { name: /^Webcam/ })).toBeTruthy();
     expect(screen.queryByRole('button', { name: /^Background/ })).toBeNull();
+  });
+});
+
+describe('inspector Live panel', () => {
+  it.each([
+    [{ isPreparing: true, isPaused: false }, 'Preparing'],
+    [{ isPreparing: true, isPaused: true }, 'Preparing'],
+    [{ isPreparing: false, isPaused: true }, 'Paused'],
+    [{ isPreparing: false, isPaused: false }, 'Recording'],
+  ])('while recording with %o it says %s', (state, status) => {
+    render(<LivePanel durationSecs={61} {...state} />);
+    const live = within(screen.getByRole('region', { name: 'Live' }));
+    expect(live.getByText('Status').nextElementSibling?.textContent).toBe(status);
   });
 });

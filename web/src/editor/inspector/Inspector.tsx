@@ -17,6 +17,8 @@ export interface InspectorProps extends Omit<SettingsPanelProps, 'isRecording'> 
   isRecording: boolean;
   /** The status says paused. */
   isPaused: boolean;
+  /** A recording is being prepared or counted down: the Live panel says so. */
+  isPreparing?: boolean;
   /** Whole seconds recorded so far (the Live panel). */
   durationSecs: number;
   /** The webcam recording choice: shows the Webcam panel in record mode too. */
@@ -64,7 +66,7 @@ export function Inspector(props: InspectorProps) {
     <div className="flex flex-col" data-testid="inspector">
       {visiblePanels(props.mode, props.isRecording, props.webcamEnabled).map((panel) =>
         panel === 'live' ? (
-          <LivePanel key="live" durationSecs={props.durationSecs} isPaused={props.isPaused} />
+          <LivePanel key="live" durationSecs={props.durationSecs} isPaused={props.isPaused} isPreparing={props.isPreparing} />
         ) : (
           <InspectorPanel
             key={panel}

@@ -1,7 +1,8 @@
 import { formatRecorderTime } from '../../windows/recorderBarModel';
 
-/** The read-only Live panel shown while recording. */
-export function LivePanel({ durationSecs, isPaused }: { durationSecs: number; isPaused: boolean }) {
+/** The read-only Live panel shown while recording (and while a recording is being prepared). */
+export function LivePanel({ durationSecs, isPaused, isPreparing = false }: { durationSecs: number; isPaused: boolean; isPreparing?: boolean }) {
+  const status = isPreparing ? 'Preparing' : isPaused ? 'Paused' : 'Recording';
   return (
     <section className="border-b border-hairline px-3 py-2.5" aria-label="Live">
       <div className="mb-2 flex items-center gap-2 text-xs font-semibold text-text-primary">
@@ -14,8 +15,8 @@ export function LivePanel({ durationSecs, isPaused }: { durationSecs: number; is
           {formatRecorderTime(durationSecs)}
         </dd>
         <dt className="text-text-secondary">Status</dt>
-        <dd className={`text-right font-semibold ${isPaused ? 'text-amber-400' : 'text-emerald-400'}`}>
-          {isPaused ? 'Paused' : 'Recording'}
+        <dd className={`text-right font-semibold ${isPaused || isPreparing ? 'text-amber-400' : 'text-emerald-400'}`}>
+          {status}
         </dd>
       </dl>
     </section>
