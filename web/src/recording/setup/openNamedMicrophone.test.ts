@@ -29,7 +29,7 @@ const LABELLED = [
 ];
 
 /** A browser whose device labels stay hidden until the first microphone grant. */
-function media(options: { grantedBefore?: boolean } = {}) {
+function media(options: { grantedBefore?: boolean; defaultTrackLabel?: string } = {}) {
   let granted = options.grantedBefore ?? false;
   const opened: { constraints: MediaStreamConstraints; stream: ReturnType<typeof stream> }[] = [];
   const access = {
@@ -40,7 +40,8 @@ function media(options: { grantedBefore?: boolean } = {}) {
       granted = true;
       const audio = constraints.audio as { deviceId?: { exact: string } } | true;
       const id = audio === true || !audio.deviceId ? 'builtin' : audio.deviceId.exact;
-      const made = stream(id, LABELLED.find((d) => d.deviceId === id)!.label);
+      const label = audio === true && options.defaultTrackLabel !== undefined ? options.defaultTrackLabel : LABELLED.find((d) => d.deviceId === id)!.label;
+      const made = stream(id, label);
       opened.push({ constraints, stream: made });
       return made;
     }),
@@ -49,8 +50,11 @@ function media(options: { grantedBefore?: boolean } = {}) {
 }
 
 describe('the setup meter opens the microphone it names', () => {
-  it('on the first opening, when labels are hidden, it switches from the default to the named one', async () => {
-    const browser = media();
+  it.each([
+    ['the default track names its device', undefined],
+    ['the default track carries no label (as Chromium gives it)', ''],
+  ])('on the first opening, when labels are hidden, it switches from the default to the named one: %s', async (_name, defaultTrackLabel) => {
+    const browser = media({ defaultTrackLabel });
     const got = await openNamedMicrophone('USB Headset Mono', browser.access);
     expect(browser.opened.map((o) => o.constraints.audio)).toEqual([true, { deviceId: { exact: 'usb' } }]);
     expect(got).toBe(browser.opened[1].stream);

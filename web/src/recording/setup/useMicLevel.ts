@@ -40,8 +40,10 @@ export async function openNamedMicrophone(wantedName: string, media: MediaAccess
   stream ??= await media.getUserMedia({ audio: true, video: false });
   if (deviceId || isPlaceholderChoice(wantedName)) return stream;
 
+  // The default device's track may carry no label at all: only a label that
+  // names the wanted microphone settles it.
   const track = stream.getAudioTracks()[0];
-  if (track && labelMatches(track.label, wantedName)) return stream;
+  if (track && track.label !== '' && labelMatches(track.label, wantedName)) return stream;
   const named = await micIdByName(media, wantedName);
   if (!named || named === track?.getSettings().deviceId) return stream;
   try {
