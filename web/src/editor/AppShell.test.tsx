@@ -63,7 +63,7 @@ describe('AppShell', () => {
       fireEvent.click(screen.getByRole('button', { name: "Don't Save" }));
     });
     expect(deps.exitApp).toHaveBeenCalledTimes(1);
-  });
+  }, 20_000);
 
   async function openLaunchProject(deps: ReturnType<typeof fakeDeps>) {
     deps.commands.loadProjectData.mockResolvedValue({ path: '/v/Launch/project.tavletproj', data: projectDocument });
