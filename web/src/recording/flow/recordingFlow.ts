@@ -4,7 +4,7 @@
 // changes; this controller keeps the page's view of it consistent with the
 // native state. It holds no React state: the editor passes in what it reads
 // and the actions it calls.
-import type { AppStatus, RecordingConfig, RecordingStopped } from '../../api/types';
+import type { AppStatus, RecordingConfig, RecordingStopped, SessionFinished } from '../../api/types';
 import {
   COUNTDOWN_FROM,
   COUNTDOWN_STEP_MS,
@@ -56,6 +56,9 @@ export class RecordingFlow<P> {
   private veilTimer: ReturnType<typeof setTimeout> | null = null;
   /** Between "recording-stopping" and "recording-stopped": what the veil waits for. */
   private awaitingStopped = false;
+  /** While quitting: the folders whose mixed video is made ("session-finished"), and who waits for one. */
+  private readonly mixedFolders = new Set<string>();
+  private mixWaiter: { folder: string; done: () => void } | null = null;
 
   constructor(private readonly deps: RecordingFlowDeps<P>) {
     this.status = deps.initialStatus;
@@ -538,12 +541,14 @@ export class RecordingFlow<P> {
     const quitting = this.view.quitWhenFinished;
     if (quitting) {
       // The window was closed during the recording: its project is written before the program ends.
-      if (opened && folder) {
-        const saved = await this.deps.saveProject?.().catch((error) => {
-          console.error('[Tavlet] Saving the finished recording failed:', error);
-          return false;
-        });
-        if (saved === false) console.error('[Tavlet] The finished recording was not saved before quitting:', folder);
+      if (opened && folder) await this.saveBeforeQuitting(folder);
+      if (folder) {
+        // The video with its sound is made after the session opens: ending the
+        // program earlier would leave the take without it. The veil stays.
+        await this.mixedVideoOf(folder);
+        // The editor swaps the mixed video in on the same event; written after that.
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        if (opened) await this.saveBeforeQuitting(folder);
       }
       this.closing = false;
       await this.quit();
@@ -552,6 +557,37 @@ export class RecordingFlow<P> {
     this.update({ ...IDLE_VIEW });
     this.deps.setMode('edit');
   }
+
+  private async saveBeforeQuitting(folder: string): Promise<void> {
+    const saved = await this.deps.saveProject?.().catch((error) => {
+      console.error('[Tavlet] Saving the finished recording failed:', error);
+      return false;
+    });
+    if (saved === false) console.error('[Tavlet] The finished recording was not saved before quitting:', folder);
+  }
+
+  /** Resolves once "session-finished" has named `folder` (at once when it already has). */
+  private mixedVideoOf(folder: string): Promise<void> {
+    if (this.mixedFolders.delete(folder)) return Promise.resolve();
+    console.info('[Tavlet] Waiting for the mixed video before quitting:', folder);
+    this.update({ finishing: null });
+    return new Promise((resolve) => {
+      this.mixWaiter = { folder, done: resolve };
+    });
+  }
+
+  onSessionFinished = (payload: SessionFinished | null | undefined): void => {
+    const folder = payload?.session_dir;
+    if (typeof folder !== 'string' || folder === '') return;
+    if (this.mixWaiter?.folder === folder) {
+      const waiter = this.mixWaiter;
+      this.mixWaiter = null;
+      waiter.done();
+    } else if (this.view.quitWhenFinished) {
+      // Only a quitting program waits for one; it may arrive before the session is open.
+      this.mixedFolders.add(folder);
+    }
+  };
 
   private setIdentityFor(folder: string): void {
     const now = this.deps.now?.() ?? Date.now();

@@ -566,14 +566,52 @@ describe('closing the window', () => {
     expect(ctx.inputs.quitApp).not.toHaveBeenCalled();
 
     await act(async () => {
-      ctx.fake.deliver('recording-stopped', { session_dir: DIR, video_path: `${DIR}/muxed_screen.mp4`, duration_secs: 3 });
+      ctx.fake.deliver('recording-stopped', { session_dir: DIR, video_path: `${DIR}/raw_screen.mp4`, duration_secs: 3 });
       await vi.advanceTimersByTimeAsync(0);
     });
-    expect(ctx.inputs.loadRecordedSession).toHaveBeenCalledWith(DIR, 'record', `${DIR}/muxed_screen.mp4`);
-    const saved = vi.mocked(ctx.inputs.saveProject!).mock.invocationCallOrder[0];
+    expect(ctx.inputs.loadRecordedSession).toHaveBeenCalledWith(DIR, 'record', `${DIR}/raw_screen.mp4`);
+    expect(ctx.inputs.saveProject).toHaveBeenCalledTimes(1);
+    // The video with its sound is still being made: the program waits under the veil.
+    await advance(60_000);
+    expect(ctx.inputs.quitApp).not.toHaveBeenCalled();
+    expect(ctx.hook.result.current.isProcessing).toBe(true);
+    await act(async () => {
+      ctx.fake.deliver('session-finished', { session_dir: '/elsewhere/Other', video_path: '/elsewhere/Other/muxed_screen.mp4' });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.inputs.quitApp).not.toHaveBeenCalled();
+    await act(async () => {
+      ctx.fake.deliver('session-finished', { session_dir: DIR, video_path: `${DIR}/muxed_screen.mp4` });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    // Written again with the mixed video, then the end.
+    expect(ctx.inputs.saveProject).toHaveBeenCalledTimes(2);
+    const saved = vi.mocked(ctx.inputs.saveProject!).mock.invocationCallOrder[1];
     const quit = vi.mocked(ctx.inputs.quitApp!).mock.invocationCallOrder[0];
     expect(saved).toBeLessThan(quit);
     expect(ctx.calls('stop_recording')).toHaveLength(1);
+  });
+
+  it('a mixed video made before the session was opened does not hold the quit back', async () => {
+    const ctx = setup();
+    let opened: () => void = () => undefined;
+    vi.mocked(ctx.inputs.loadRecordedSession).mockImplementation(() => new Promise<void>((resolve) => (opened = resolve)));
+    await startRecording(ctx);
+    act(() => void ctx.hook.result.current.onCloseRequested());
+    await advance(0);
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    await act(async () => {
+      ctx.fake.deliver('recording-stopped', { session_dir: DIR, video_path: `${DIR}/raw_screen.mp4`, duration_secs: 3 });
+      ctx.fake.deliver('session-finished', { session_dir: DIR, video_path: `${DIR}/muxed_screen.mp4` });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.inputs.quitApp).not.toHaveBeenCalled();
+    await act(async () => {
+      opened();
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.inputs.saveProject).toHaveBeenCalledTimes(2);
+    expect(ctx.inputs.quitApp).toHaveBeenCalledTimes(1);
   });
 
   it('"Quit Now" while finishing ends the program at once', async () => {
@@ -615,6 +653,7 @@ it('removes its native listeners when the editor goes away', async () => {
   const events = [
     'recording-stopping',
     'recording-stopped',
+    'session-finished',
     'stop-recording-requested',
     'toggle-pause-requested',
     'recording-paused',

@@ -111,6 +111,7 @@ export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFl
     const stops = [
       listenNative('recording-stopping', () => flow.onRecordingStopping()),
       listenNative('recording-stopped', (payload) => void flow.onRecordingStopped(payload)),
+      listenNative('session-finished', (payload) => flow.onSessionFinished(payload)),
       listenNative('stop-recording-requested', () => flow.onStopRequested()),
       listenNative('toggle-pause-requested', () => flow.onTogglePauseRequested()),
       listenNative('recording-paused', () => flow.onPausedChanged(true)),
