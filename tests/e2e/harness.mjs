@@ -46,11 +46,16 @@ export async function waitFor(what, probe, timeoutMs) {
 /**
  * Starts the program, with `env` added to its environment. Returns
  * { pages: {main, overlay, recording_border}, dataHome, output(), stop() }.
+ * A `dataHome` given (to start again on the data of an earlier run) is the
+ * caller's to remove; otherwise a fresh one is made and removed by stop().
  */
-export async function startProgram({ env: extraEnv = {} } = {}) {
+export async function startProgram({ env: extraEnv = {}, dataHome: givenDataHome } = {}) {
   if (!process.env.DISPLAY) throw new Error('the end-to-end tests need an X display (scripts/test starts Xvfb)');
   const port = await freePort();
-  const dataHome = mkdtempSync(join(tmpdir(), 'tavlet-e2e-'));
+  const dataHome = givenDataHome ?? mkdtempSync(join(tmpdir(), 'tavlet-e2e-'));
+  const removeDataHome = () => {
+    if (!givenDataHome) rmSync(dataHome, { recursive: true, force: true });
+  };
   const env = {
     ...process.env,
     XDG_DATA_HOME: dataHome,
@@ -89,12 +94,12 @@ export async function startProgram({ env: extraEnv = {} } = {}) {
         if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
         await Promise.race([exited, sleep(10_000)]);
         if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-        rmSync(dataHome, { recursive: true, force: true });
+        removeDataHome();
       },
     };
   } catch (error) {
     child.kill('SIGKILL');
-    rmSync(dataHome, { recursive: true, force: true });
+    removeDataHome();
     throw new Error(`${error.message}\n--- program output ---\n${output}`);
   }
 }
