@@ -1,8 +1,10 @@
 // The screen video and webcam rows: one block per scene over its stretch of
 // the axis (a stretch with cuts inside is drawn shorter by their lengths).
 import { Film } from 'lucide-react';
-import { memo } from 'react';
+import { memo, useEffect, useState } from 'react';
+import type { RefObject } from 'react';
 import type { Scene } from '../project/model/types';
+import { filmMarks, shownRange } from './filmStrip';
 import { sceneSpans } from './timeMapping';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';
@@ -13,29 +15,64 @@ function spanStyle(map: TimeMap, startMs: number, endMs: number) {
   return { left: `calc(${left}% + 1px)`, width: `calc(${width}% - 2px)` };
 }
 
-export const SceneTracks = memo(function SceneTracks({ scenes, map }: { scenes: Scene[]; map: TimeMap }) {
+/** The content range near the view, changed only when the scroll crosses a view's width. */
+function useShownRange(areaRef: RefObject<HTMLDivElement>, viewportWidth: number): [number, number] {
+  const step = Math.max(1, viewportWidth);
+  // The scroll in whole views: scrolling within one renders nothing.
+  const [scrollLeft, setScrollLeft] = useState(0);
+  // After layout: the scrolling element's ref is attached after its children's layout effects.
+  useEffect(() => {
+    const area = areaRef.current;
+    if (!area) return undefined;
+    const update = () => setScrollLeft(Math.floor(Math.max(0, area.scrollLeft) / step) * step);
+    update();
+    area.addEventListener('scroll', update, { passive: true });
+    return () => area.removeEventListener('scroll', update);
+  }, [areaRef, step]);
+  return shownRange(scrollLeft, viewportWidth);
+}
+
+export interface SceneTracksProps {
+  scenes: Scene[];
+  map: TimeMap;
+  areaRef: RefObject<HTMLDivElement>;
+  contentWidth: number;
+  viewportWidth: number;
+}
+
+export const SceneTracks = memo(function SceneTracks({ scenes, map, areaRef, contentWidth, viewportWidth }: SceneTracksProps) {
   const spans = sceneSpans(scenes);
   const hasWebcam = scenes.some((s) => !!s.webcamSrc);
+  const [fromPx, toPx] = useShownRange(areaRef, viewportWidth);
   return (
     <>
       <div className="relative border-b border-hairline" style={{ height: ROW_HEIGHT.screen }}>
-        {spans.map(({ scene, index, startMs, endMs }) => (
-          <div
-            key={scene.id ?? index}
-            title={`Scene ${index + 1} (${(scene.durationMs / 1000).toFixed(1)}s)`}
-            style={spanStyle(map, startMs, endMs)}
-            className="absolute inset-y-1.5 flex overflow-hidden rounded-md border border-sky-400/30 bg-sky-500/15"
-          >
-            {Array.from({ length: Math.max(1, Math.floor(scene.durationMs / 2000)) }, (_, i) => (
-              <div key={i} className="flex flex-1 items-center justify-center border-r border-sky-400/10 text-sky-300/40">
-                <Film size={14} />
-              </div>
-            ))}
-            <span className="absolute bottom-1 left-1.5 rounded bg-black/50 px-1 text-[9px] font-semibold text-sky-200">
-              Scene {index + 1}
-            </span>
-          </div>
-        ))}
+        {spans.map(({ scene, index, startMs, endMs }) => {
+          const leftPx = map.placeOf(startMs) * contentWidth + 1;
+          const widthPx = Math.max(0, (map.placeOf(endMs) - map.placeOf(startMs)) * contentWidth - 2);
+          const marks = filmMarks(scene.durationMs, leftPx, widthPx, fromPx, toPx);
+          return (
+            <div
+              key={scene.id ?? index}
+              title={`Scene ${index + 1} (${(scene.durationMs / 1000).toFixed(1)}s)`}
+              style={spanStyle(map, startMs, endMs)}
+              className="absolute inset-y-1.5 flex overflow-hidden rounded-md border border-sky-400/30 bg-sky-500/15"
+            >
+              {Array.from({ length: marks.last - marks.first }, (_, k) => marks.first + k).map((i) => (
+                <div
+                  key={i}
+                  style={{ left: `${(i / marks.count) * 100}%`, width: `${100 / marks.count}%` }}
+                  className="absolute inset-y-0 flex items-center justify-center border-r border-sky-400/10 text-sky-300/40"
+                >
+                  <Film size={14} />
+                </div>
+              ))}
+              <span className="absolute bottom-1 left-1.5 rounded bg-black/50 px-1 text-[9px] font-semibold text-sky-200">
+                Scene {index + 1}
+              </span>
+            </div>
+          );
+        })}
       </div>
       <div className="relative border-b border-hairline" style={{ height: ROW_HEIGHT.webcam }}>
         {hasWebcam ? (

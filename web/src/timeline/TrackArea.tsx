@@ -83,7 +83,7 @@ export function TrackArea(p: TrackAreaProps) {
         {/* Its own stacking context: the layers' order below stays inside the tracks. */}
         <div ref={p.contentRef} className="relative isolate" style={{ width: p.contentWidth }}>
           <Ruler editedDurationMs={p.map.editedDurationMs} stepMs={p.stepMs} />
-          <SceneTracks scenes={p.scenes} map={p.map} />
+          <SceneTracks scenes={p.scenes} map={p.map} areaRef={p.areaRef} contentWidth={p.contentWidth} viewportWidth={p.viewportWidth} />
           <KeyframeTrack
             keyframes={p.keyframes}
             map={p.map}

@@ -157,6 +157,37 @@ describe('timeline in a real layout', () => {
     expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
   });
 
+  it('makes the film marks of an hour-long scene near the view only, covering the view wherever it scrolls', async () => {
+    const hour = { ...scene, durationMs: 3_600_000 };
+    render(
+      <div style={{ width: 1056, height: 360 }}>
+        <Timeline {...props(() => undefined)} scenes={[hour]} durationSecs={3600} trimRange={{ inTimeMs: 0, outTimeMs: 3_600_000 }} cuts={[]} keyframes={[]} />
+      </div>,
+    );
+    await nextFrames();
+    const area = screen.getByTestId('track-area');
+    expect(area.scrollWidth).toBeGreaterThan(20 * area.clientWidth);
+    const marks = () => [...area.querySelectorAll('.lucide-film')].map((m) => m.parentElement!.getBoundingClientRect());
+    const expectViewCovered = () => {
+      const view = area.getBoundingClientRect();
+      const shown = marks().filter((r) => r.right > view.left && r.left < view.right);
+      expect(shown.length).toBeGreaterThan(3);
+      const width = shown[0].width;
+      // The scene's block starts a border inside the content.
+      expect(Math.min(...shown.map((r) => r.left))).toBeLessThanOrEqual(view.left + 3);
+      expect(Math.max(...shown.map((r) => r.right))).toBeGreaterThanOrEqual(view.right - width);
+      expect(marks().length).toBeLessThan(shown.length * 4);
+    };
+    expectViewCovered();
+    for (const at of [0.5, 0.999]) {
+      area.scrollLeft = (area.scrollWidth - area.clientWidth) * at;
+      await vi.waitFor(async () => {
+        await nextFrames(1);
+        expectViewCovered();
+      });
+    }
+  });
+
   it('presses map across the drawn content, ends included, despite what sticks out past it', async () => {
     const seeks: number[] = [];
     render(
