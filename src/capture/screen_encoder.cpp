@@ -68,6 +68,10 @@ std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint
                                    "-c:v",
                                    std::string(encoder)};
   for (auto& option : encoder_options(encoder, fps)) args.push_back(std::move(option));
+  // The frames are converted with the BT.601 matrix in limited range. Said in
+  // the stream: the editor's engine takes an untagged HD stream for BT.709 and
+  // would show the recording's colours shifted.
+  args.insert(args.end(), {"-colorspace", "smpte170m", "-color_range", "tv"});
   args.emplace_back(output_path);
   return args;
 }

@@ -49,6 +49,10 @@ std::vector<std::string> build_encoder_command(const EncoderCommandInputs& in) {
   }
   a.insert(a.end(), {"-c:v", in.encoder_name});
   for (auto& o : encoder_video_options(in.encoder_name)) a.push_back(std::move(o));
+  // The frames are composed with the BT.601 matrix in limited range. Said in
+  // the stream, so players (the editor's own engine among them, which takes
+  // an untagged HD stream for BT.709) show the colours that were composed.
+  a.insert(a.end(), {"-colorspace", "smpte170m", "-color_range", "tv"});
 
   const std::string video_graph =
       in.needs_upscale ? fmt::format("[0:v]scale={}:{}:flags=bicubic[v_out]", in.output.width, in.output.height)

@@ -34,6 +34,8 @@ TEST(ScreenEncoder, ArgumentsPerEncoder) {
     std::vector<std::string> expected = head;
     expected.push_back(c.encoder);
     expected.insert(expected.end(), c.options.begin(), c.options.end());
+    // The matrix the frames were converted with, said in the stream.
+    expected.insert(expected.end(), {"-colorspace", "smpte170m", "-color_range", "tv"});
     expected.push_back("/videos/s/raw_screen.mp4");
     EXPECT_EQ(screen_encoder_args(1000, 600, 30, c.encoder, "/videos/s/raw_screen.mp4"), expected);
   }

@@ -18,6 +18,10 @@ function firstFramePixel(file, x, y) {
   return [bytes[0], bytes[1], bytes[2]];
 }
 
+function probeText(file, entry) {
+  return execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', entry, '-of', 'default=nw=1:nk=1', file], { encoding: 'utf8' }).trim().split('\n')[0];
+}
+
 function probeSeconds(file, entry) {
   return Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', entry, '-of', 'default=nw=1:nk=1', file], { encoding: 'utf8' }).trim().split('\n')[0]);
 }
@@ -64,6 +68,8 @@ describe('record, edit and export through the screens', { timeout: 240_000 }, ()
     await waitFor('the mixed video', () => existsSync(join(session, 'muxed_screen.mp4')), 60_000);
     const recordedSecs = probeSeconds(join(session, 'muxed_screen.mp4'), 'format=duration');
     assert.ok(recordedSecs > 2, `recorded ${recordedSecs} s`);
+    // The stream says its matrix, so the editor's engine shows the recorded colours.
+    assert.equal(probeText(join(session, 'muxed_screen.mp4'), 'stream=color_space'), 'smpte170m');
 
     // A cut of the first second: the playhead at 0, Ctrl+X marks, Ctrl+X confirms.
     await main.keyboard.press('Home').catch(() => {});
@@ -93,6 +99,7 @@ describe('record, edit and export through the screens', { timeout: 240_000 }, ()
     assert.ok(exportedSecs < recordedSecs - cutSecs + 0.3, `exported ${exportedSecs} s of ${recordedSecs} s with ${cutSecs} s cut`);
     assert.ok(exportedSecs > recordedSecs - cutSecs - 0.5, `exported ${exportedSecs} s`);
     assert.equal(probeSeconds(output, 'stream=width'), 1920);
+    assert.equal(probeText(output, 'stream=color_space'), 'smpte170m');
     // The default look: the amber wallpaper shows in the padding around the card.
     const [r, g, b] = firstFramePixel(output, 20, 540);
     assert.ok(r > 60 && r > b + 40, `the background at the left edge is rgb(${r}, ${g}, ${b})`);

@@ -18,6 +18,8 @@ const Args kPipe = {"-y", "-hide_banner", "-loglevel", "error", "-f", "rawvideo"
                     "yuv420p", "-s", "1280x720", "-framerate", "30", "-i", "-"};
 const Args kX264 = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-threads", "0",
                     "-pix_fmt", "yuv420p"};
+// The composed frames' matrix and range, said in the stream.
+const Args kBt601 = {"-colorspace", "smpte170m", "-color_range", "tv"};
 
 Args cat(std::initializer_list<Args> parts) {
   Args out;
@@ -47,7 +49,7 @@ class EncoderCommandTest : public testing::Test {
 
 TEST_F(EncoderCommandTest, NoWebcamNoAudioNoScaling) {
   EXPECT_EQ(build_encoder_command(in),
-            cat({kPipe, kX264, {"-map", "0:v:0", "-an", "-movflags", "+faststart", "-f", "mp4",
+            cat({kPipe, kX264, kBt601, {"-map", "0:v:0", "-an", "-movflags", "+faststart", "-f", "mp4",
                                 "/out/final.mp4.partial.mp4"}}));
 }
 
@@ -63,7 +65,7 @@ TEST_F(EncoderCommandTest, UpscaleAndTrimmedAudio) {
       "sample_rates=48000,afade=t=in:ss=0:d=0.04,aformat=channel_layouts=stereo:"
       "sample_rates=48000,alimiter=limit=0.97[a]";
   EXPECT_EQ(build_encoder_command(in),
-            cat({kPipe, {"-ss", "1.500", "-t", "2.500", "-i", "/s/mic_track.wav"}, kX264,
+            cat({kPipe, {"-ss", "1.500", "-t", "2.500", "-i", "/s/mic_track.wav"}, kX264, kBt601,
                  {"-filter_complex", graph, "-map", "[v_out]", "-c:a", "aac", "-b:a", "256k", "-ac",
                   "2", "-map", "[a]", "-movflags", "+faststart", "-f", "mp4", "/out/final.mp4.partial.mp4"}}));
   // Out at or before in: no length limit.

@@ -38,7 +38,7 @@ void ffmpeg(std::vector<std::string> args) {
 }
 
 struct StreamInfo {
-  std::string codec;
+  std::string codec, color_space;
   int width = 0, height = 0;
   long frames = 0;
   double duration = 0;
@@ -47,13 +47,14 @@ struct StreamInfo {
 std::optional<StreamInfo> probe_stream(const fs::path& file, const char* which) {
   // Frames as decoded from the file: what a player shows, not what a header claims.
   auto out = run("ffprobe", {"-v", "error", "-select_streams", which, "-count_frames",
-                             "-show_entries", "stream=codec_name,width,height,nb_read_frames,duration",
+                             "-show_entries", "stream=codec_name,color_space,width,height,nb_read_frames,duration",
                              "-of", "json", file.string()});
   auto j = nlohmann::json::parse(out, nullptr, false);
   if (j.is_discarded() || j["streams"].empty()) return std::nullopt;
   const auto& s = j["streams"][0];
   StreamInfo info;
   info.codec = s.value("codec_name", "");
+  info.color_space = s.value("color_space", "");
   info.width = s.value("width", 0);
   info.height = s.value("height", 0);
   auto num = [](const nlohmann::json& v) {
@@ -140,6 +141,7 @@ TEST_F(OfflineExportTest, ExportsTheWholeSessionWithProgressAndFinishedEvents) {
   auto v = probe_stream(c.output_path, "v:0");
   ASSERT_TRUE(v);
   EXPECT_EQ(v->codec, "h264");
+  EXPECT_EQ(v->color_space, "smpte170m");  // the matrix the frames were composed with
   EXPECT_EQ(v->width, 1920);
   EXPECT_EQ(v->height, 1080);
   EXPECT_EQ(v->frames, 150);
