@@ -1,0 +1,155 @@
+// What the preview shows is what the export gives, in the real program: a
+// session with a gradient look, a zoom with its focal point off-centre, a
+// click, a key combination and a cut is opened in the editor and seeked to
+// four instants (rest, inside the zoom, 100 ms after the click, just after the
+// cut); the export dialog then writes it at 1080p60, and each exported frame
+// must match the preview's canvas at the size the canvas is shown.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { sleep, startProgram, waitFor } from './harness.mjs';
+
+const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
+
+const NAME = 'Parity_Session';
+const DURATION_MS = 6000;
+const CUT = { id: 'cut_1', startMs: 4000, endMs: 4600, cutType: 'manual' };
+// Source times where the export's springs have come to rest (a seek lets the
+// preview's settle): at rest, 100 ms after the click inside the zoom, with the
+// key combination's pill, just after the cut.
+const INSTANTS = [500, 2100, 2500, 4650];
+
+const mouse = (t, x, y) => ({ timestamp_ms: t, event_type: { type: 'mouse_move', x_ratio: x, y_ratio: y } });
+const click = (t, action) => ({ timestamp_ms: t, event_type: { type: 'click', button: 'left', action, x_ratio: 0.6, y_ratio: 0.35 } });
+const key = (t, action) => ({ timestamp_ms: t, event_type: { type: 'key_press', key: 'P', shortcut: 'Ctrl + Shift + P', action } });
+const EVENTS = [
+  mouse(0, 0.6, 0.35), click(2000, 'press'), click(2080, 'release'), key(2200, 'down'), key(2290, 'up'), mouse(5900, 0.6, 0.35),
+];
+
+/** Raw RGB bytes of a PNG or of one frame of a video, scaled to width x height. */
+function rgb(args, width, height, { input, select = '' } = {}) {
+  return execFileSync('ffmpeg', ['-v', 'error', ...args, '-vf', `${select}scale=${width}:${height}:flags=area,format=rgb24`,
+    '-frames:v', '1', '-f', 'rawvideo', '-'], { input, maxBuffer: 64 << 20 });
+}
+
+/** Mean absolute difference per channel over the frame and over its worst 64 x 64 block. */
+function difference(a, b, width, height) {
+  const blocksX = Math.ceil(width / 64);
+  const sums = new Float64Array(blocksX * Math.ceil(height / 64));
+  const counts = new Float64Array(sums.length);
+  let total = 0;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 3;
+      const d = Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]);
+      total += d;
+      const block = Math.floor(y / 64) * blocksX + Math.floor(x / 64);
+      sums[block] += d;
+      counts[block] += 3;
+    }
+  }
+  let worstBlock = 0;
+  for (let k = 0; k < sums.length; k++) worstBlock = Math.max(worstBlock, sums[k] / counts[k]);
+  return { mean: total / (width * height * 3), worstBlock };
+}
+
+describe('the export gives what the preview shows', { timeout: 240_000 }, () => {
+  let program;
+  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-parity-'));
+  const session = join(home, 'Videos', 'Tavlet', NAME);
+  const output = join(home, 'parity export.mp4');
+  const pageErrors = [];
+
+  before(async () => {
+    mkdirSync(join(home, 'config'), { recursive: true });
+    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
+    mkdirSync(session, { recursive: true });
+    // A still, high-contrast screen of a 16:10 display (bars, a grid, hard
+    // edges), stored as a recording is: BT.601 in limited range, said so.
+    execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `smptehdbars=s=1680x1050:r=30:d=${DURATION_MS / 1000}`,
+      '-vf', 'drawgrid=w=168:h=150:t=8:c=black,format=rgb24', '-c:v', 'libx264', '-crf', '12', '-pix_fmt', 'yuv420p',
+      '-colorspace', 'smpte170m', '-color_range', 'tv', join(session, 'muxed_screen.mp4')]);
+    writeFileSync(join(session, 'tracking_events.json'), JSON.stringify(EVENTS));
+    writeFileSync(join(session, 'project.tavletproj'), JSON.stringify({
+      version: '1.0.0',
+      id: 'proj_parity',
+      name: NAME,
+      sessionDir: session,
+      scenes: [{ id: 's1', sessionDir: session, type: 'record', videoSrc: join(session, 'muxed_screen.mp4'), audioSrc: '', webcamSrc: '', durationMs: DURATION_MS, events: [] }],
+      keyframes: [{ id: 1, timeMs: 800, durationMs: 2000, zoomScale: 1.8, focalXRatio: 0.7, focalYRatio: 0.3 }],
+      cuts: [CUT],
+      trimRange: { inTimeMs: 0, outTimeMs: DURATION_MS },
+      canvasConfig: { bgType: 'cosmic', padding: 56, borderRadius: 20, shadowBlur: 36, cursorSize: 120, showWebcamOverlay: false },
+    }, null, 2));
+    program = await startProgram({ env: { XDG_CONFIG_HOME: join(home, 'config') } });
+    program.pages.main.on('pageerror', (error) => pageErrors.push(error.message));
+  });
+  after(async () => {
+    await program?.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  it('matches the preview canvas at four instants of a 1080p60 export', async () => {
+    const main = program.pages.main;
+    await main.click('#open-projects-library-btn');
+    await main.getByText(NAME).first().click();
+    await waitFor('the edit view', () => main.$('#main-export-btn:not([disabled]) >> xpath=//ancestor::*[@id="app-shell"]//canvas'), 30_000);
+    // The editor over the whole screen: the larger the canvas, the finer the comparison.
+    for (const id of xdotool('search', '--onlyvisible', '--name', '^Tavlet$').trim().split('\n')) xdotool('windowsize', id, 1920, 1080);
+    await sleep(1000);
+
+    // The canvas's pixels cannot be read back (it draws media of another
+    // origin): the page's own screenshot of it is what the user sees.
+    const canvas = main.locator('#app-shell canvas').first();
+    const shots = [];
+    for (const t of INSTANTS) {
+      await main.evaluate((timeMs) => window.dispatchEvent(new CustomEvent('studio-scrub-time', { detail: { timeMs } })), t);
+      // The springs move on after a seek until they settle; then frames stop.
+      let previous = null;
+      const shot = await waitFor(`a still preview at ${t} ms`, async () => {
+        await sleep(400);
+        const png = await canvas.screenshot();
+        const same = previous !== null && previous.equals(png);
+        previous = png;
+        return same ? png : null;
+      }, 20_000);
+      shots.push(shot);
+    }
+    // Compared at the size of the screenshot, pixel for pixel.
+    const [width, height] = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', '-i', 'pipe:0'],
+      { input: shots[0], encoding: 'utf8' }).trim().split(',').map(Number);
+
+    await main.click('#main-export-btn');
+    await main.selectOption('#export-resolution', '1080p');
+    await main.selectOption('#export-fps', '60');
+    await main.getByRole('button', { name: 'Export', exact: true }).last().click();
+    await waitFor('the save dialog', async () => xdotool('search', '--onlyvisible', '--name', 'Save Exported Video').trim(), 20_000);
+    await sleep(500);
+    xdotool('key', 'ctrl+a');
+    xdotool('type', '--delay', '20', output);
+    xdotool('key', 'Return');
+    await waitFor('the export to complete', () => main.$('text=Export Complete'), 120_000);
+    assert.ok(existsSync(output), 'the exported file exists');
+
+    const results = [];
+    for (let n = 0; n < INSTANTS.length; n++) {
+      const t = INSTANTS[n];
+      const outputMs = t >= CUT.endMs ? t - (CUT.endMs - CUT.startMs) : t;
+      const frame = Math.round((outputMs * 60) / 1000);
+      const exported = rgb(['-i', output], width, height, { select: `select=eq(n\\,${frame}),` });
+      const shown = rgb(['-f', 'png_pipe', '-i', 'pipe:0'], width, height, { input: shots[n] });
+      const d = difference(shown, exported, width, height);
+      results.push({ t, ...d, line: `${t} ms: mean ${d.mean.toFixed(2)}, worst block ${d.worstBlock.toFixed(1)}` });
+    }
+    console.log(`[parity] the preview at ${width} x ${height} against the export\n${results.map((r) => r.line).join('\n')}`);
+    for (const r of results) {
+      assert.ok(r.mean <= 5, r.line);
+      assert.ok(r.worstBlock <= 28, r.line);
+    }
+    assert.deepEqual(pageErrors, []);
+  });
+});
