@@ -19,6 +19,10 @@ import type { Side } from './useEditing';
 export interface CutOverlayProps {
   cuts: Cut[];
   map: TimeMap;
+  contentWidth: number;
+  /** The content range [fromPx, toPx) whose cut markers are made. */
+  fromPx: number;
+  toPx: number;
   selection: CutSelection | null;
   trim: TrimRange;
   onRestoreCut(id: string): void;
@@ -29,6 +33,8 @@ export interface CutOverlayProps {
 /** Width of a trim handle, and of a selection handle, in px. */
 export const TRIM_HANDLE_PX = 16;
 export const SELECTION_HANDLE_PX = 12;
+/** How far a cut marker with its hover card reaches either side of its cut. */
+const MARKER_REACH_PX = 96;
 
 const stop = (e: ReactPointerEvent) => e.stopPropagation();
 const pct = (ratio: number) => `${ratio * 100}%`;
@@ -88,9 +94,14 @@ export const CutOverlay = memo(function CutOverlay(p: CutOverlayProps) {
   const half = SELECTION_HANDLE_PX / 2;
   return (
     <div className="pointer-events-none absolute inset-x-0 bottom-0" style={{ top: ROW_HEIGHT.ruler }}>
-      {p.cuts.map((cut) => (
-        <CutMarker key={cut.id} cut={cut} map={map} onRestore={p.onRestoreCut} />
-      ))}
+      {p.cuts
+        .filter((cut) => {
+          const x = map.placeOf(cut.startMs) * p.contentWidth;
+          return x >= p.fromPx - MARKER_REACH_PX && x < p.toPx + MARKER_REACH_PX;
+        })
+        .map((cut) => (
+          <CutMarker key={cut.id} cut={cut} map={map} onRestore={p.onRestoreCut} />
+        ))}
       {sel && (
         <>
           <div

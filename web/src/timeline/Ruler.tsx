@@ -2,9 +2,23 @@ import { memo, useMemo } from 'react';
 import { formatRulerLabel, rulerTicks } from './ruler';
 import { ROW_HEIGHT } from './TrackHeaders';
 
+/** How far a tick's label reaches right of its tick. */
+const LABEL_PX = 64;
+
+export interface RulerProps {
+  editedDurationMs: number;
+  stepMs: number;
+  contentWidth: number;
+  /** The content range [fromPx, toPx) whose ticks are made. */
+  fromPx: number;
+  toPx: number;
+}
+
 /** Ticks in edited time; stays at the top while the tracks scroll vertically. */
-export const Ruler = memo(function Ruler({ editedDurationMs, stepMs }: { editedDurationMs: number; stepMs: number }) {
-  const ticks = useMemo(() => rulerTicks(editedDurationMs, stepMs), [editedDurationMs, stepMs]);
+export const Ruler = memo(function Ruler({ editedDurationMs, stepMs, contentWidth, fromPx, toPx }: RulerProps) {
+  const all = useMemo(() => rulerTicks(editedDurationMs, stepMs), [editedDurationMs, stepMs]);
+  const pxPerMs = contentWidth / Math.max(1, editedDurationMs);
+  const ticks = all.filter((ms) => ms * pxPerMs >= fromPx - LABEL_PX && ms * pxPerMs < toPx);
   return (
     <div
       data-testid="timeline-ruler"

@@ -1,10 +1,9 @@
 // The screen video and webcam rows: one block per scene over its stretch of
 // the axis (a stretch with cuts inside is drawn shorter by their lengths).
 import { Film } from 'lucide-react';
-import { memo, useEffect, useState } from 'react';
-import type { RefObject } from 'react';
+import { memo } from 'react';
 import type { Scene } from '../project/model/types';
-import { filmMarks, shownRange } from './filmStrip';
+import { filmMarks } from './filmStrip';
 import { sceneSpans } from './timeMapping';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';
@@ -15,35 +14,18 @@ function spanStyle(map: TimeMap, startMs: number, endMs: number) {
   return { left: `calc(${left}% + 1px)`, width: `calc(${width}% - 2px)` };
 }
 
-/** The content range near the view, changed only when the scroll crosses a view's width. */
-function useShownRange(areaRef: RefObject<HTMLDivElement>, viewportWidth: number): [number, number] {
-  const step = Math.max(1, viewportWidth);
-  // The scroll in whole views: scrolling within one renders nothing.
-  const [scrollLeft, setScrollLeft] = useState(0);
-  // After layout: the scrolling element's ref is attached after its children's layout effects.
-  useEffect(() => {
-    const area = areaRef.current;
-    if (!area) return undefined;
-    const update = () => setScrollLeft(Math.floor(Math.max(0, area.scrollLeft) / step) * step);
-    update();
-    area.addEventListener('scroll', update, { passive: true });
-    return () => area.removeEventListener('scroll', update);
-  }, [areaRef, step]);
-  return shownRange(scrollLeft, viewportWidth);
-}
-
 export interface SceneTracksProps {
   scenes: Scene[];
   map: TimeMap;
-  areaRef: RefObject<HTMLDivElement>;
   contentWidth: number;
-  viewportWidth: number;
+  /** The content range [fromPx, toPx) whose marks are made. */
+  fromPx: number;
+  toPx: number;
 }
 
-export const SceneTracks = memo(function SceneTracks({ scenes, map, areaRef, contentWidth, viewportWidth }: SceneTracksProps) {
+export const SceneTracks = memo(function SceneTracks({ scenes, map, contentWidth, fromPx, toPx }: SceneTracksProps) {
   const spans = sceneSpans(scenes);
   const hasWebcam = scenes.some((s) => !!s.webcamSrc);
-  const [fromPx, toPx] = useShownRange(areaRef, viewportWidth);
   return (
     <>
       <div className="relative border-b border-hairline" style={{ height: ROW_HEIGHT.screen }}>

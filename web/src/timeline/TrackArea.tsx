@@ -13,6 +13,7 @@ import { SceneTracks } from './SceneTracks';
 import type { TimeMap } from './timeMapping';
 import { TrackHeaders } from './TrackHeaders';
 import type { EditingActions } from './useEditing';
+import { useShownRange } from './useShownRange';
 import { WaveformTrack } from './WaveformTrack';
 
 export interface TrackAreaProps {
@@ -40,6 +41,7 @@ export interface TrackAreaProps {
 export function TrackArea(p: TrackAreaProps) {
   const headerRef = useRef<HTMLDivElement>(null);
   const hoverRef = useRef<HTMLDivElement>(null);
+  const [fromPx, toPx] = useShownRange(p.areaRef, p.viewportWidth);
 
   const showHover = (event: ReactPointerEvent) => {
     const area = p.areaRef.current;
@@ -82,8 +84,8 @@ export function TrackArea(p: TrackAreaProps) {
       >
         {/* Its own stacking context: the layers' order below stays inside the tracks. */}
         <div ref={p.contentRef} className="relative isolate" style={{ width: p.contentWidth }}>
-          <Ruler editedDurationMs={p.map.editedDurationMs} stepMs={p.stepMs} />
-          <SceneTracks scenes={p.scenes} map={p.map} areaRef={p.areaRef} contentWidth={p.contentWidth} viewportWidth={p.viewportWidth} />
+          <Ruler editedDurationMs={p.map.editedDurationMs} stepMs={p.stepMs} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
+          <SceneTracks scenes={p.scenes} map={p.map} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
           <KeyframeTrack
             keyframes={p.keyframes}
             map={p.map}
@@ -103,6 +105,9 @@ export function TrackArea(p: TrackAreaProps) {
           <CutOverlay
             cuts={p.cuts}
             map={p.map}
+            contentWidth={p.contentWidth}
+            fromPx={fromPx}
+            toPx={toPx}
             selection={p.selection}
             trim={p.trim}
             onRestoreCut={p.editing.restoreCut}

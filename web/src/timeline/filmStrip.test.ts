@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { filmMarks, shownRange } from './filmStrip';
+import { filmMarks } from './filmStrip';
+import { shownRange } from './useShownRange';
 
 describe('film marks', () => {
   it.each([

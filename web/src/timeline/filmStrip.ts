@@ -28,10 +28,3 @@ export function filmMarks(durationMs: number, leftPx: number, widthPx: number, f
   const last = Math.min(count, Math.max(first, Math.ceil((toPx - leftPx) / width)));
   return { count, first, last };
 }
-
-/** The content range worth having marks in: the view and one view's width either side, in steps of a view. */
-export function shownRange(scrollLeft: number, viewportWidth: number): [number, number] {
-  const step = Math.max(1, viewportWidth);
-  const index = Math.floor(Math.max(0, scrollLeft) / step);
-  return [(index - 1) * step, (index + 2) * step];
-}

@@ -157,26 +157,36 @@ describe('timeline in a real layout', () => {
     expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
   });
 
-  it('makes the film marks of an hour-long scene near the view only, covering the view wherever it scrolls', async () => {
+  it('makes the film marks, ticks and cut markers of an hour only near the view, covering the view wherever it scrolls', async () => {
     const hour = { ...scene, durationMs: 3_600_000 };
+    // A 0.5 s cut every 10 s.
+    const cuts: Cut[] = Array.from({ length: 360 }, (_, i) => ({ id: `c${i}`, startMs: i * 10_000 + 5000, endMs: i * 10_000 + 5500, cutType: 'manual' }));
     render(
       <div style={{ width: 1056, height: 360 }}>
-        <Timeline {...props(() => undefined)} scenes={[hour]} durationSecs={3600} trimRange={{ inTimeMs: 0, outTimeMs: 3_600_000 }} cuts={[]} keyframes={[]} />
+        <Timeline {...props(() => undefined)} scenes={[hour]} durationSecs={3600} trimRange={{ inTimeMs: 0, outTimeMs: 3_600_000 }} cuts={cuts} keyframes={[]} />
       </div>,
     );
     await nextFrames();
     const area = screen.getByTestId('track-area');
     expect(area.scrollWidth).toBeGreaterThan(20 * area.clientWidth);
-    const marks = () => [...area.querySelectorAll('.lucide-film')].map((m) => m.parentElement!.getBoundingClientRect());
+    const boxes = (elements: Iterable<Element>) => [...elements].map((e) => e.getBoundingClientRect());
+    const kinds = {
+      'film marks': () => boxes([...area.querySelectorAll('.lucide-film')].map((m) => m.parentElement!)),
+      ticks: () => boxes(screen.getByTestId('timeline-ruler').children),
+      'cut markers': () => boxes(area.querySelectorAll('[data-testid^="cut-c"]')),
+    };
     const expectViewCovered = () => {
       const view = area.getBoundingClientRect();
-      const shown = marks().filter((r) => r.right > view.left && r.left < view.right);
-      expect(shown.length).toBeGreaterThan(3);
-      const width = shown[0].width;
-      // The scene's block starts a border inside the content.
-      expect(Math.min(...shown.map((r) => r.left))).toBeLessThanOrEqual(view.left + 3);
-      expect(Math.max(...shown.map((r) => r.right))).toBeGreaterThanOrEqual(view.right - width);
-      expect(marks().length).toBeLessThan(shown.length * 4);
+      for (const [kind, all] of Object.entries(kinds)) {
+        const made = all();
+        const shown = made.filter((r) => r.right > view.left && r.left < view.right);
+        expect(shown.length, kind).toBeGreaterThan(1);
+        // Consecutive ones stand this far apart.
+        const gap = shown[1].left - shown[0].left;
+        expect(Math.min(...shown.map((r) => r.left)), kind).toBeLessThanOrEqual(view.left + gap);
+        expect(Math.max(...shown.map((r) => r.left)), kind).toBeGreaterThanOrEqual(view.right - gap);
+        expect(made.length, kind).toBeLessThan(shown.length * 4);
+      }
     };
     expectViewCovered();
     for (const at of [0.5, 0.999]) {
