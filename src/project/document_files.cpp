@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
+#include "project/project_paths.h"
 
 namespace tavlet::project {
 namespace fs = std::filesystem;
@@ -156,7 +157,7 @@ bool is_interrupted_save_name(std::string_view name, std::string_view document_n
   }
   const std::string_view document = name.substr(1, name.size() - kTemporarySuffixLength - 2);
   if (!document_name.empty() && document == document_name) return true;
-  return document.size() > kDocumentExtension.size() && document.ends_with(kDocumentExtension);
+  return document.size() > kDocumentExtension.size() && ends_with_ignoring_case(document, kDocumentExtension);
 }
 
 Result<nlohmann::json> read_project_document(const fs::path& file) {

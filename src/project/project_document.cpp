@@ -17,10 +17,6 @@ namespace {
 
 const Logger kLog{"Tavlet"};
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 nlohmann::json float_or_null(double value) { return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(); }
 
 }  // namespace
@@ -36,7 +32,8 @@ nlohmann::ordered_json to_json(const LoadedProject& loaded) {
 Result<std::string> save_project_data(const std::string& project_path, const std::string& project_json) {
   const fs::path path(project_path);
   // Only documents: a page must not be able to overwrite arbitrary files.
-  if (!path.is_absolute() || !(ends_with(project_path, ".tavletproj") || ends_with(project_path, ".json"))) {
+  if (!path.is_absolute() ||
+      !(ends_with_ignoring_case(project_path, ".tavletproj") || ends_with_ignoring_case(project_path, ".json"))) {
     return fail("Failed to write project file: the path must be absolute and end in .tavletproj or .json");
   }
   std::error_code ec;

@@ -1,6 +1,7 @@
 #include "project/project_paths.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 
@@ -55,6 +56,14 @@ std::string final_path_component(std::string_view text) {
   if (last == "..") return {};
   if (cut == std::string_view::npos && last.empty()) return {};
   return std::string(last);
+}
+
+bool ends_with_ignoring_case(std::string_view name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  const std::string_view tail = name.substr(name.size() - suffix.size());
+  return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
 std::string source_file_name(std::string_view source) {

@@ -27,6 +27,10 @@ uint64_t unix_millis_now();
 // empty for a bare drive ("C:"), a ".." component, or no separator-delimited name.
 std::string final_path_component(std::string_view text);
 
+// Whether `name` ends in `suffix` (".tavletproj"), letters compared without
+// case: "Name.TAVLETPROJ" is a project document as much as "name.tavletproj".
+bool ends_with_ignoring_case(std::string_view name, std::string_view suffix);
+
 // A media source as the editor stores it (a plain path or an asset address with
 // a "?t=" query): the file name it points at, percent-decoded.
 std::string source_file_name(std::string_view source);

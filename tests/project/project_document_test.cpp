@@ -24,8 +24,21 @@ TEST_F(ProjectDocument, SaveCreatesFoldersAndReplacesAtomically) {
   for (const auto& e : fs::directory_iterator(dir_ / "new" / "deep")) EXPECT_EQ(e.path().filename(), "project.tavletproj");
 }
 
+TEST_F(ProjectDocument, ExtensionsAreComparedWithoutCase) {
+  for (const char* name : {"Name.TAVLETPROJ", "name.JSON", "Mixed.TavletProj", "x.Json"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir_ / name).string();
+    auto saved = save_project_data(path, "{\"v\":1}");
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(read_text(path), "{\"v\":1}");
+    auto loaded = load_project_data(path, testing::fixed_tools(1));
+    ASSERT_TRUE(loaded) << loaded.error();
+  }
+}
+
 TEST_F(ProjectDocument, SaveRefusesOtherTargets) {
-  for (const std::string path : {std::string("relative/project.tavletproj"), (dir_ / "evil.sh").string()}) {
+  for (const std::string path : {std::string("relative/project.tavletproj"), (dir_ / "evil.sh").string(),
+                                 (dir_ / "evil.TAVLETPROJ.sh").string(), (dir_ / "noextTAVLETPROJ").string()}) {
     SCOPED_TRACE(path);
     auto saved = save_project_data(path, "{}");
     ASSERT_FALSE(saved);
