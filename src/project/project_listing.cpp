@@ -156,6 +156,15 @@ Result<std::vector<ProjectEntry>> list_projects(const fs::path& root, const Medi
     }
     ec.clear();
     if (!fs::is_directory(status)) continue;
+    // A link to a folder elsewhere is not listed: duplicating it would copy
+    // whatever folder it names into the projects folder, and deleting it
+    // would reach outside, so neither may work on it; a session listed that
+    // could be neither duplicated nor deleted would only mislead.
+    if (fs::is_symlink(fs::symlink_status(folder, ec))) {
+      ec.clear();
+      continue;
+    }
+    ec.clear();
     entries.push_back(build_project_entry(folder, tools));
   }
   sort_newest_first(entries);

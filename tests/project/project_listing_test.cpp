@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "project/project_library.h"
 #include "project/project_listing.h"
 #include "project_fixture.h"
 
@@ -113,6 +114,21 @@ TEST_F(ProjectListing, AnEntryThatCannotBeReadIsSkippedAndTheRestListed) {
         << log;
   }
   EXPECT_EQ(log.find("dangling"), std::string::npos) << log;
+}
+
+TEST_F(ProjectListing, ASessionLinkedInFromElsewhereIsNotListed) {
+  const auto root = dir_ / "Tavlet";
+  const auto elsewhere = dir_ / "other_disk" / "Talk_1";
+  testing::write_text(elsewhere / "raw_screen.mp4", "video");
+  testing::write_text(root / "Own_1" / "raw_screen.mp4", "video");
+  fs::create_directory_symlink(elsewhere, root / "Linked_Talk");
+  auto listed = list_projects(root, testing::fixed_tools(1));
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().id, "Own_1");
+  // Neither can be done with it: it names a folder outside the projects folder.
+  EXPECT_FALSE(delete_project_session(root, (root / "Linked_Talk").string()));
+  EXPECT_TRUE(fs::exists(elsewhere / "raw_screen.mp4"));
 }
 
 TEST_F(ProjectListing, EntryJsonKeepsFieldOrder) {
