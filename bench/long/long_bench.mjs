@@ -1,0 +1,432 @@
+// Hour-long recordings in the real program, driven over its remote-debugging
+// port. A 60-minute session (1080p30 screen of low complexity, microphone and
+// system WAVs, 217,508 tracking events: 60 Hz pointer moves with clicks and
+// key presses) is made once (bench/long/session.mjs) and then:
+//
+// - opened from the projects library (before and after the program wrote its
+//   document) and as right after a recording ("recording-stopped"), timed to
+//   the preview's first frame;
+// - cut and undone at the playhead, each timed to the repaint that shows it;
+// - weighed: the proportional memory (PSS) of the program and its web
+//   processes after opening and after ten edits;
+// - saved: the document's size on disk, the page's own time for one
+//   autosave (its main-thread task time beyond idle) and the time from the
+//   autosave's start to the file renamed on disk;
+// - trimmed: Trim Silence over the whole hour, and the smart trim of a
+//   200-minute session whose sound is only in an MP4 (past three hours);
+// - recorded for real (1, 5 and 20 minutes with microphone and system audio
+//   through the environment's PulseAudio), timed from the stop key to the
+//   editor's first frame of the session.
+//
+// Each figure is printed with its goal. TAVLET_BENCH_ROUNDS (default 3) opens
+// and edits; TAVLET_BENCH_RECORD_MINUTES (default "1,5,20");
+// TAVLET_BENCH_SKIP ("record", "trim", "trim3h"); TAVLET_BENCH_CPUS pins the program
+// (taskset -c); TAVLET_BENCH_CACHE keeps the made sessions (default in the
+// temporary folder). Needs DISPLAY, xdotool, FFmpeg and, for the recordings,
+// a PulseAudio server.
+//
+//   node bench/long/long_bench.mjs [path/to/tavlet]
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { createServer } from 'node:net';
+import { loadavg, tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { cut, cutThenUndo, firstFrameAt, pressRuler } from './page_probes.mjs';
+import { cachedSession } from './session.mjs';
+
+const benchDir = dirname(fileURLToPath(import.meta.url));
+const sourceDir = resolve(benchDir, '../..');
+const { chromium } = createRequire(join(sourceDir, 'tests/e2e/package.json'))('playwright-core');
+
+const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
+const rounds = Number(process.env.TAVLET_BENCH_ROUNDS ?? 3);
+const cpus = process.env.TAVLET_BENCH_CPUS ?? '';
+const recordMinutes = (process.env.TAVLET_BENCH_RECORD_MINUTES ?? '1,5,20').split(',').map(Number).filter((m) => m > 0);
+const skip = new Set((process.env.TAVLET_BENCH_SKIP ?? '').split(',').filter(Boolean));
+const cacheDir = process.env.TAVLET_BENCH_CACHE ?? join(tmpdir(), 'tavlet-long-bench-cache');
+const MINUTES = Number(process.env.TAVLET_BENCH_MINUTES ?? 60);
+const SESSION = 'Long_Session';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const step = (text) => process.stderr.write(`[long bench] ${text}\n`);
+const median = (values) => {
+  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+const results = [];
+function report(label, values, unit, goal) {
+  const list = Array.isArray(values) ? values : [values];
+  const value = median(list);
+  const digits = unit === 'ms' || unit === 'MB' || unit === 'KB' ? 0 : 1;
+  const met = goal ? Number.isFinite(value) && goal.met(value) : null;
+  const samples = list.length > 1 ? `   [${list.map((v) => (Number.isFinite(v) ? v.toFixed(digits) : '-')).join(', ')}]` : '';
+  console.log(`${label}: ${Number.isFinite(value) ? value.toFixed(digits) : 'n/a'} ${unit}${goal ? ` (goal ${goal.text}: ${met ? 'met' : 'NOT met'})` : ''}${samples}`);
+  results.push({ label, value, met });
+}
+const atMost = (limit, unit) => ({ text: `<= ${limit} ${unit}`, met: (v) => v <= limit });
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// ---- Memory of the program and its web processes -----------------------------
+
+function processTree(rootPid) {
+  const parents = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      parents.set(Number(name), { ppid: Number(stat.slice(close + 2).split(' ')[1]), comm: stat.slice(stat.indexOf('(') + 1, close) });
+    } catch {}
+  }
+  const found = [rootPid];
+  for (let i = 0; i < found.length; i++) {
+    for (const [pid, p] of parents) if (p.ppid === found[i] && p.comm !== 'ffmpeg' && p.comm !== 'ffprobe') found.push(pid);
+  }
+  return found;
+}
+
+/** Proportional set size of the program and every process below it (FFmpeg aside), in MB. */
+function pssMb(rootPid) {
+  let kb = 0;
+  for (const pid of processTree(rootPid)) {
+    try {
+      const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      if (match) kb += Number(match[1]);
+    } catch {}
+  }
+  return kb / 1024;
+}
+
+// ---- The program --------------------------------------------------------------
+
+function prepareHome(home) {
+  mkdirSync(join(home, 'config'), { recursive: true });
+  writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
+  const projects = join(home, 'Videos', 'Tavlet');
+  mkdirSync(projects, { recursive: true });
+  return projects;
+}
+
+/** The cached session linked (not copied: two gigabytes of tracks) into the projects folder. */
+function placeLinked(cached, projects, name) {
+  const folder = join(projects, name);
+  rmSync(folder, { recursive: true, force: true });
+  mkdirSync(folder, { recursive: true });
+  for (const file of readdirSync(cached)) if (file !== 'done') linkSync(join(cached, file), join(folder, file));
+  return folder;
+}
+
+async function startProgram(home) {
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  };
+  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  const [command, args] = cpus ? ['taskset', ['-c', cpus, executable]] : [executable, []];
+  const child = spawn(command, args, { env, stdio: 'ignore' });
+  const exited = new Promise((r) => child.on('exit', r));
+  let browser;
+  const stop = async () => {
+    await browser?.close().catch(() => {});
+    child.kill('SIGTERM');
+    const timer = setTimeout(() => child.kill('SIGKILL'), 8000);
+    await exited;
+    clearTimeout(timer);
+  };
+  try {
+    const deadline = Date.now() + 60_000;
+    while (Date.now() < deadline) {
+      try {
+        if ((await fetch(`http://127.0.0.1:${port}/json/version`)).ok) break;
+      } catch {}
+      await sleep(100);
+    }
+    browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
+    let main = null;
+    while (!main && Date.now() < deadline) {
+      for (const context of browser.contexts()) {
+        for (const page of context.pages()) {
+          const label = await page.evaluate(() => window.__TAVLET_IPC__?.label ?? null).catch(() => null);
+          if (label === 'main') main = page;
+        }
+      }
+      if (!main) await sleep(200);
+    }
+    if (!main) throw new Error('the main page did not come up within a minute');
+    await main.waitForSelector('#app-shell', { timeout: 30_000 });
+    const cdp = await main.context().newCDPSession(main);
+    await cdp.send('Performance.enable');
+    // The pid of the program itself (taskset execs it in place).
+    return { main, cdp, pid: child.pid, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+/** Seconds of main-thread task time the page has spent so far. */
+async function taskSeconds(cdp) {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  return metrics.find((m) => m.name === 'TaskDuration')?.value ?? NaN;
+}
+
+/** Opens `name` from the projects library; ms from the card's press to the preview's first frame. */
+async function openFromLibrary(main, name) {
+  await main.click('#open-projects-library-btn');
+  const card = main.locator('[data-testid=project-card]', { hasText: name }).first();
+  await card.waitFor({ timeout: 30_000 });
+  const pressed = await card.evaluate((el) => {
+    const at = Date.now();
+    el.click();
+    return at;
+  });
+  return (await firstFrameAt(main)) - pressed;
+}
+
+// ---- The figures -------------------------------------------------------------
+
+/** One round with the 60-minute session: opens, edits, memory, autosave, document size. */
+async function editingRound(cached, workDir, index, store) {
+  const home = join(workDir, `home-${index}`);
+  rmSync(home, { recursive: true, force: true });
+  const projects = prepareHome(home);
+  const folder = placeLinked(cached, projects, SESSION);
+
+  // First open: no document yet (the native side writes the session's default).
+  let app = await startProgram(home);
+  try {
+    step(`round ${index + 1}: opening from the library (no document yet)`);
+    store.openFirst.push(await openFromLibrary(app.main, SESSION));
+    await sleep(5000);
+    store.pssOpen.push(pssMb(app.pid));
+
+    step(`round ${index + 1}: ten edits (five cuts, each undone)`);
+    for (let i = 0; i < 5; i++) {
+      await pressRuler(app.main, 0.15 + 0.15 * i);
+      const { cutMs, undoMs } = await cutThenUndo(app.main);
+      store.cut.push(cutMs);
+      store.undo.push(undoMs);
+      await sleep(400);
+    }
+    await sleep(4000);  // the autosave of the last edit, and the garbage of the ten
+    store.pssEdits.push(pssMb(app.pid));
+
+    step(`round ${index + 1}: one autosave`);
+    const documentPath = join(folder, 'project.tavletproj');
+    const before = existsSync(documentPath) ? statSync(documentPath).mtimeMs : 0;
+    // The page's idle task time over the same span, to take away.
+    const idleStart = await taskSeconds(app.cdp);
+    await sleep(3000);
+    const idle = (await taskSeconds(app.cdp)) - idleStart;
+    await app.main.evaluate(() => {
+      // When the autosave delay (1500 ms) runs out, on the page's clock.
+      window.__autosaveFired = [];
+      const plain = window.setTimeout;
+      window.setTimeout = function (fn, delay, ...rest) {
+        if (delay === 1500 && typeof fn === 'function') {
+          return plain.call(window, (...args) => {
+            window.__autosaveFired.push(Date.now());
+            return fn(...args);
+          }, delay, ...rest);
+        }
+        return plain.call(window, fn, delay, ...rest);
+      };
+    });
+    await pressRuler(app.main, 0.6);
+    const start = await taskSeconds(app.cdp);
+    store.cut.push(await cut(app.main));
+    let written = 0;
+    for (let waited = 0; waited < 20_000 && !written; waited += 20) {
+      await sleep(20);
+      const mtime = existsSync(documentPath) ? statSync(documentPath).mtimeMs : 0;
+      if (mtime > before) written = mtime;
+    }
+    await sleep(3000 - 1500);
+    const busy = (await taskSeconds(app.cdp)) - start;
+    const fired = (await app.main.evaluate(() => window.__autosaveFired)).at(-1);
+    // Task time of the edit's repaint and the autosave, less the idle page's over the span.
+    store.autosavePage.push(Math.max(0, busy - idle) * 1000);
+    store.autosaveDisk.push(written && fired ? written - fired : NaN);
+    store.documentKb.push(statSync(documentPath).size / 1024);
+  } finally {
+    await app.stop();
+  }
+
+  // Again, with the document the program wrote.
+  app = await startProgram(home);
+  try {
+    step(`round ${index + 1}: opening from the library (the program's document)`);
+    store.openLibrary.push(await openFromLibrary(app.main, SESSION));
+  } finally {
+    await app.stop();
+  }
+
+  // As right after a recording: the finisher's event with the raw video.
+  app = await startProgram(home);
+  try {
+    step(`round ${index + 1}: opening as right after a recording`);
+    const sent = await app.main.evaluate(
+      ([dir, video]) => {
+        const at = Date.now();
+        void window.__TAVLET_IPC__.emit('recording-stopped', { duration_secs: 3600, session_dir: dir, video_path: video });
+        return at;
+      },
+      [folder, join(folder, 'raw_screen.mp4')],
+    );
+    store.openRecorded.push((await firstFrameAt(app.main)) - sent);
+    if (index === 0 && !skip.has('trim')) {
+      step('Trim Silence over the hour');
+      await sleep(3000);
+      const pressed = Date.now();
+      await app.main.getByText('Trim Silence', { exact: true }).click();
+      await app.main.getByText('Silence Trim Complete!', { exact: false }).waitFor({ timeout: 300_000 });
+      store.trimSeconds = (Date.now() - pressed) / 1000;
+      await sleep(2500);
+      const doc = JSON.parse(readFileSync(join(folder, 'project.tavletproj'), 'utf8'));
+      store.trimCuts = doc.cuts.filter((c) => String(c.id).startsWith('smart_cut'));
+    }
+  } finally {
+    await app.stop();
+  }
+}
+
+/** The smart trim of a session whose only sound is a 200-minute MP4: covered past three hours. */
+async function trimPastThreeHours(workDir) {
+  const folder = join(cacheDir, 'audio-200min');
+  if (!existsSync(join(folder, 'done'))) {
+    step('making a 200-minute MP4 of sound alone (once; kept in the cache)');
+    mkdirSync(folder, { recursive: true });
+    // Speech (a tone) 9 s of every 12 for 195 minutes, then five minutes of silence.
+    const voice = "if(lt(t\\,11700)*lt(mod(t\\,12)\\,9)\\,0.3*sin(2*PI*180*t)\\,0)";
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', `aevalsrc=${voice}:s=8000:d=12000`,
+      '-c:a', 'aac', '-b:a', '24k', join(folder, 'raw_screen.mp4')], { stdio: ['ignore', 'ignore', 'inherit'] });
+    writeFileSync(join(folder, 'done'), '');
+  }
+  const home = join(workDir, 'home-trim');
+  const projects = prepareHome(home);
+  const session = placeLinked(folder, projects, 'Sound_Only');
+  const app = await startProgram(home);
+  try {
+    const started = Date.now();
+    const answer = await app.main.evaluate(
+      (dir) => window.__TAVLET_IPC__.invoke('run_smart_trim', { dirPath: dir, cutActiveMouseSilence: true, minSilenceDurationMs: 480, paddingBeforeMs: 140, paddingAfterMs: 180 }),
+      session,
+    );
+    return { seconds: (Date.now() - started) / 1000, cuts: answer.cuts };
+  } finally {
+    await app.stop();
+  }
+}
+
+function xdotool(...args) {
+  execFileSync('xdotool', args, { stdio: 'ignore' });
+}
+
+/** A real recording of `minutes` with microphone and system audio; seconds from the stop key to the editor's first frame. */
+async function recordAndStop(workDir, minutes) {
+  const home = join(workDir, `home-record-${minutes}`);
+  rmSync(home, { recursive: true, force: true });
+  prepareHome(home);
+  const app = await startProgram(home);
+  try {
+    await app.main.click('#record-stop-btn');
+    await app.main.getByText('Start Recording (Enter)').click();
+    const deadline = Date.now() + 30_000;
+    while (!(await app.main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status'))).is_recording) {
+      if (Date.now() > deadline) throw new Error('the recording did not start');
+      await sleep(200);
+    }
+    step(`recording ${minutes} min`);
+    await sleep(minutes * 60_000);
+    await app.main.evaluate(() => {
+      window.__finished = null;
+      window.__TAVLET_IPC__.listen('session-finished', (event) => {
+        window.__finished = { at: Date.now(), video: event.payload?.video_path ?? '' };
+      });
+    });
+    const stopped = Date.now();
+    xdotool('key', 'F10');
+    const shown = await firstFrameAt(app.main);
+    let finished = null;
+    for (let waited = 0; waited < minutes * 60_000 + 120_000 && !finished; waited += 500) {
+      await sleep(500);
+      finished = await app.main.evaluate(() => window.__finished);
+    }
+    return { editorSeconds: (shown - stopped) / 1000, mixedSeconds: finished?.video ? (finished.at - stopped) / 1000 : NaN };
+  } finally {
+    await app.stop();
+  }
+}
+
+async function main() {
+  if (!process.env.DISPLAY) throw new Error('the long-recording bench needs an X display (DISPLAY)');
+  mkdirSync(cacheDir, { recursive: true });
+  const workDir = mkdtempSync(join(tmpdir(), 'tavlet-long-bench-'));
+  console.log(`long-recording bench: ${executable}, ${rounds} rounds, ${cpus ? `pinned to CPUs ${cpus}` : 'not pinned'}, ` +
+              `load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+  try {
+    const cached = cachedSession(cacheDir, MINUTES, step);
+    const events = Number(readFileSync(join(cached, 'done'), 'utf8'));
+    const store = { openFirst: [], openLibrary: [], openRecorded: [], cut: [], undo: [], pssOpen: [], pssEdits: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
+    for (let i = 0; i < rounds; i++) {
+      await editingRound(cached, workDir, i, store);
+      step(`round ${i + 1} done (load ${loadavg()[0].toFixed(2)})`);
+    }
+    const trim3h = skip.has('trim3h') ? null : await trimPastThreeHours(workDir);
+    const recorded = [];
+    if (!skip.has('record')) {
+      for (const minutes of recordMinutes) recorded.push({ minutes, ...(await recordAndStop(workDir, minutes)) });
+    }
+
+    console.log(`\n${MINUTES}-minute session at 60 Hz (${events.toLocaleString('en')} tracking events)`);
+    report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', atMost(2000, 'ms'));
+    report('open to first frame, from the library (no document yet)', store.openFirst, 'ms', atMost(2000, 'ms'));
+    report('open to first frame, right after a recording', store.openRecorded, 'ms', atMost(2000, 'ms'));
+    report('cut to repaint', store.cut, 'ms', atMost(50, 'ms'));
+    report('undo to repaint', store.undo, 'ms', atMost(50, 'ms'));
+    report('memory after opening (PSS, program and web processes)', store.pssOpen, 'MB', atMost(1024, 'MB'));
+    report('memory after ten edits', store.pssEdits, 'MB', { text: '<= 1024 MB, no growth beyond the undo records', met: (v) => v <= 1024 && v - median(store.pssOpen) <= 50 });
+    report('document size on disk', store.documentKb, 'KB');
+    report('autosave, page time', store.autosavePage, 'ms', atMost(100, 'ms'));
+    report('autosave, start to file on disk', store.autosaveDisk, 'ms', atMost(200, 'ms'));
+    if (store.trimCuts) {
+      const last = store.trimCuts.reduce((end, c) => Math.max(end, c.endMs), 0);
+      console.log(`Trim Silence: ${store.trimCuts.length} cuts, the last ending at ${(last / 60000).toFixed(2)} of ${MINUTES} min, in ${store.trimSeconds.toFixed(1)} s ` +
+                  `(goal: the whole length: ${last >= MINUTES * 60000 - 5000 ? 'met' : 'NOT met'})`);
+    }
+    if (trim3h) {
+      const last = trim3h.cuts.reduce((end, c) => Math.max(end, c.endMs), 0);
+      console.log(`smart trim of a 200-minute MP4: ${trim3h.cuts.length} cuts, the last ending at ${(last / 60000).toFixed(2)} min, in ${trim3h.seconds.toFixed(1)} s ` +
+                  `(goal: past three hours to the end: ${last >= 200 * 60000 - 5000 ? 'met' : 'NOT met'})`);
+    }
+    for (const r of recorded) {
+      report(`stop to editor, ${r.minutes} min recorded with microphone and system audio`, r.editorSeconds, 's', atMost(5, 's'));
+      console.log(`  (its mixed video followed ${Number.isFinite(r.mixedSeconds) ? r.mixedSeconds.toFixed(1) : 'n/a'} s after the stop, in the background)`);
+    }
+    const missed = results.filter((r) => r.met === false).map((r) => r.label);
+    console.log(`\n${missed.length === 0 ? 'every goal met' : `goals not met: ${missed.join('; ')}`}; load average at the end ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+  } finally {
+    rmSync(workDir, { recursive: true, force: true });
+  }
+}
+
+await main();
