@@ -264,7 +264,11 @@ void serve_fs(Call& call, std::string_view name) {
   // a request of the file itself would. Every other file request stays refused.
   if (name == "exists" && fs::path(path).is_absolute()) {
     const AssetScope& scope = call.host.asset_scope();
-    if (scope.admit(path)) return answer(call, true);
+    // Only a file the page could play counts: a folder named as a session's
+    // webcam or sound file (an empty source made into its folder's path)
+    // must not make the editor draw a track that is not there.
+    std::error_code ec;
+    if (scope.admit(path)) return answer(call, fs::is_regular_file(path, ec));
     const fs::path parent = fs::path(path).parent_path();
     if (parent != fs::path(path) && scope.admit(parent.string())) return answer(call, false);
   }

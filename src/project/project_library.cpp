@@ -32,9 +32,12 @@ fs::path free_duplicate_folder(const fs::path& root, const std::string& stamp) {
   return candidate;
 }
 
+// An empty source (a session without a webcam or without a sound file) stays
+// empty: made into the folder's own path, the editor would take it for a
+// file and the preview would draw a webcam tile the export does not have.
 void rewrite_source(nlohmann::json& scene, const char* key, const std::string& session_dir) {
   auto it = scene.find(key);
-  if (it == scene.end() || !it->is_string()) return;
+  if (it == scene.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return;
   *it = session_dir + "/" + source_file_name(it->get<std::string>());
 }
 

@@ -31,6 +31,9 @@ describe('file existence for the pages', () => {
   for (const [name, path, expected] of [
     ['a session file', () => join(session, 'mic_track.wav'), { ok: true, value: true }],
     ['a missing file of a session', () => join(session, 'raw_webcam.mp4'), { ok: true, value: false }],
+    // A source left empty and made into its folder's path names no file.
+    ['the session folder itself', () => session, { ok: true, value: false }],
+    ['the session folder with a trailing slash', () => `${session}/`, { ok: true, value: false }],
     ['a file outside the scope', () => join(outside, 'secret.txt'), { ok: false }],
     ['a missing file outside the scope', () => join(outside, 'none.txt'), { ok: false }],
     ['a relative path', () => 'mic_track.wav', { ok: false }],

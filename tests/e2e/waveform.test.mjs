@@ -1,7 +1,8 @@
-// The audio row in the real program: sessions opened from the library draw
-// their waveform from the native levels of the mix the export holds, with
-// the tall bars under the ruler's time of the sound, and Trim Silence
-// proposes the stretches where neither track sounds.
+// Sessions from the library in the real program: the audio row draws its
+// waveform from the native levels of the mix the export holds, with the tall
+// bars under the ruler's time of the sound; Trim Silence proposes the
+// stretches where neither track sounds; a duplicate of a session without a
+// webcam has no webcam either.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -79,18 +80,30 @@ describe('the waveform and Trim Silence follow the mix', { timeout: 180_000 }, (
     rmSync(home, { recursive: true, force: true });
   });
 
+  // Opens a library card; with a project open the library asks first, and
+  // its question may come a moment after the press.
+  async function openCard(main, card, name) {
+    await card.click();
+    const dontSave = main.getByText("Don't Save");
+    await waitFor(`${name} open`, async () => {
+      if (await main.getByText(`Project "${name}" opened!`).count()) return true;
+      if (await dontSave.isVisible()) await dontSave.click();
+      return false;
+    }, 30_000);
+  }
+
+  async function openFromLibrary(main, name) {
+    await main.click('#open-projects-library-btn');
+    await openCard(main, main.locator('[data-testid=project-card]', { hasText: name }).first(), name);
+  }
+
   for (const { name, sounds, cuts } of [
     { name: 'Mic_Tone', sounds: [[2000, 4000], [6000, 7000]], cuts: [[0, 1860], [4180, 5860], [7180, 8000]] },
     { name: 'System_Tone', sounds: [[1000, 3000]], cuts: [[0, 860], [3180, 8000]] },
   ]) {
     it(`${name}: tall bars under the sound's time, silent stretches proposed`, async () => {
       const main = program.pages.main;
-      await main.click('#open-projects-library-btn');
-      await main.getByText(name).first().click();
-      // With a project open, the library asks first.
-      const dontSave = main.getByText("Don't Save");
-      if (await dontSave.isVisible({ timeout: 2000 }).catch(() => false)) await dontSave.click();
-      await waitFor(`${name} open`, () => main.getByText(`Project "${name}" opened!`).count(), 30_000);
+      await openFromLibrary(main, name);
       await waitFor('the audio row', () => main.$('[data-testid="waveform"] canvas'), 30_000);
       const tall = await waitFor('the waveform drawn', async () => {
         const found = runs(await tallColumns(main));
@@ -112,4 +125,19 @@ describe('the waveform and Trim Silence follow the mix', { timeout: 180_000 }, (
       assert.deepEqual(saved.map((c) => [c.startMs, c.endMs]).map((pair) => pair.map((ms) => Math.round(ms / 20) * 20)), cuts);
     });
   }
+
+  it('a duplicate of a session without a webcam has no webcam tile', async () => {
+    const main = program.pages.main;
+    // System_Tone was saved by the editor above (with its empty webcam source).
+    const doc = JSON.parse(readFileSync(join(projects, 'System_Tone', 'project.tavletproj'), 'utf8'));
+    assert.equal(doc.scenes[0].webcamSrc, '');
+    await main.click('#open-projects-library-btn');
+    await main.locator('[data-testid=project-card]', { hasText: 'System_Tone' }).first().getByTitle('Duplicate Project').click();
+    const copy = main.locator('[data-testid=project-card]', { hasText: 'Copy of System_Tone' }).first();
+    await copy.waitFor({ timeout: 20_000 });
+    await openCard(main, copy, 'Copy of System_Tone');
+    await main.getByText('No camera stream recorded for this session').waitFor({ timeout: 10_000 });
+    // The preview has no webcam player to draw a tile from.
+    assert.equal(await main.locator('video:not([data-scene-id])').count(), 0);
+  });
 });

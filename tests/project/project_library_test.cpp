@@ -52,6 +52,20 @@ TEST_F(ProjectLibrary, DuplicateCopiesFilesAndRewritesTheDocument) {
   EXPECT_EQ(doc["scenes"][1].dump(), nlohmann::json({{"sessionDir", first->session_dir}}).dump());
 }
 
+TEST_F(ProjectLibrary, DuplicateKeepsEmptySourcesEmpty) {
+  // A session recorded without a webcam and without a sound file.
+  const auto source = dir_ / "Tavlet" / "Recording_2";
+  write_text(source / "raw_screen.mp4", "video");
+  write_text(source / "project.tavletproj", R"({"scenes": [{"videoSrc": "/v/Recording_2/raw_screen.mp4",
+    "audioSrc": "", "webcamSrc": ""}]})");
+  auto copy = duplicate_project(dir_ / "Tavlet", source.string(), std::nullopt, testing::fixed_tools(1));
+  ASSERT_TRUE(copy) << copy.error();
+  const auto doc = nlohmann::json::parse(read_text(fs::path(copy->session_dir) / "project.tavletproj"));
+  EXPECT_EQ(doc["scenes"][0]["videoSrc"], copy->session_dir + "/raw_screen.mp4");
+  EXPECT_EQ(doc["scenes"][0]["audioSrc"], "") << "not the copy's folder";
+  EXPECT_EQ(doc["scenes"][0]["webcamSrc"], "") << "not the copy's folder";
+}
+
 TEST_F(ProjectLibrary, DuplicateRefusesMissingOrFileSourceWithoutCreatingAnything) {
   const auto root = dir_ / "Tavlet";
   write_text(dir_ / "a_file", "x");
