@@ -85,7 +85,7 @@ Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
     const Mask stroke =
         look.points.empty()
             ? make_mask(s, [&](double x, double y) { return stroke_coverage(circle_distance(x, y, ox, oy, r), w); })
-            : make_mask(s, [&](double x, double y) { return poly.stroke(x, y, w); });
+            : make_mask(s, [outline = poly.stroked(w)](double x, double y) { return outline.at(x, y); });
     draw_with_shadow(s, stroke, look.stroke, 1, &sh, v.s);
   }
   return s;

@@ -14,7 +14,9 @@ double segment_distance(double px, double py, std::pair<double, double> a, std::
   const double len2 = ex * ex + ey * ey;
   double t = 0;
   if (len2 > 0) t = std::clamp(((px - a.first) * ex + (py - a.second) * ey) / len2, 0.0, 1.0);
-  return std::hypot(px - (a.first + t * ex), py - (a.second + t * ey));
+  // Canvas-sized values: the plain root needs none of hypot's overflow care.
+  const double dx = px - (a.first + t * ex), dy = py - (a.second + t * ey);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 // Signed distance to a convex polygon given clockwise or anticlockwise.
@@ -118,10 +120,13 @@ double rounded_rect_distance(double x, double y, double left, double top, double
   const double r = std::clamp(radius, 0.0, std::min(width, height) / 2);
   const double qx = std::fabs(x - (left + width / 2)) - width / 2 + r;
   const double qy = std::fabs(y - (top + height / 2)) - height / 2 + r;
-  return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
+  const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
 }
 
-double circle_distance(double x, double y, double cx, double cy, double r) { return std::hypot(x - cx, y - cy) - r; }
+double circle_distance(double x, double y, double cx, double cy, double r) {
+  return std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) - r;
+}
 
 float Polygon::fill(double x, double y) const {
   int winding = 0;
@@ -139,11 +144,11 @@ float Polygon::fill(double x, double y) const {
   return coverage_of(winding != 0 ? -edge : edge);
 }
 
-float Polygon::stroke(double x, double y, double width) const {
+Polygon::Stroke Polygon::stroked(double width) const {
+  Stroke out;
+  out.outline = this;
+  out.width = width;
   const size_t n = points.size();
-  double edge = std::numeric_limits<double>::infinity();
-  for (size_t k = 0; k < n; ++k) edge = std::min(edge, segment_distance(x, y, points[k], points[(k + 1) % n]));
-  float best = stroke_coverage(edge, width);
   // The mitre at each corner fills the wedge between the two edges' outer
   // offsets, up to the canvas's mitre limit of 10 (a bevel beyond it).
   const double h = width / 2;
@@ -160,14 +165,37 @@ float Polygon::stroke(double x, double y, double width) const {
     const double cos_phi = n1x * n2x + n1y * n2y;
     const std::pair<double, double> a{v.first + n1x * h, v.second + n1y * h}, b{v.first + n2x * h, v.second + n2y * h};
     const double ratio = 1 / std::sqrt(std::max((1 + cos_phi) / 2, 1e-12));
-    std::vector<std::pair<double, double>> wedge;
+    Stroke::Wedge wedge;
     if (ratio <= 10) {
       const double k2 = h / (1 + cos_phi);
-      wedge = {v, a, {v.first + (n1x + n2x) * k2, v.second + (n1y + n2y) * k2}, b};
+      wedge.points = {v, a, {v.first + (n1x + n2x) * k2, v.second + (n1y + n2y) * k2}, b};
+      wedge.count = 4;
     } else {
-      wedge = {v, a, b};
+      wedge.points = {v, a, b, {}};
+      wedge.count = 3;
     }
-    best = std::max(best, coverage_of(convex_distance(x, y, wedge)));
+    wedge.left = wedge.top = std::numeric_limits<double>::infinity();
+    wedge.right = wedge.bottom = -std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < wedge.count; ++i) {
+      wedge.left = std::min(wedge.left, wedge.points[i].first - 0.5);
+      wedge.right = std::max(wedge.right, wedge.points[i].first + 0.5);
+      wedge.top = std::min(wedge.top, wedge.points[i].second - 0.5);
+      wedge.bottom = std::max(wedge.bottom, wedge.points[i].second + 0.5);
+    }
+    out.wedges.push_back(wedge);
+  }
+  return out;
+}
+
+float Polygon::Stroke::at(double x, double y) const {
+  const auto& points = outline->points;
+  const size_t n = points.size();
+  double edge = std::numeric_limits<double>::infinity();
+  for (size_t k = 0; k < n; ++k) edge = std::min(edge, segment_distance(x, y, points[k], points[(k + 1) % n]));
+  float best = stroke_coverage(edge, width);
+  for (const Wedge& wedge : wedges) {
+    if (x < wedge.left || x > wedge.right || y < wedge.top || y > wedge.bottom) continue;
+    best = std::max(best, coverage_of(convex_distance(x, y, std::span(wedge.points.data(), wedge.count))));
   }
   return best;
 }

@@ -6,6 +6,7 @@
 // alpha blurred, moved and tinted, drawn before the drawing itself. The
 // picture is then laid over the composed frame's rows.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -59,7 +60,22 @@ double circle_distance(double x, double y, double cx, double cy, double r);
 struct Polygon {
   std::vector<std::pair<double, double>> points;
   float fill(double x, double y) const;
-  float stroke(double x, double y, double width) const;
+  // The outline stroked at `width`, its corners' mitre wedges worked out once
+  // for every pixel asked after.
+  struct Stroke {
+    const Polygon* outline = nullptr;
+    double width = 0;
+    struct Wedge {
+      std::array<std::pair<double, double>, 4> points;
+      size_t count = 0;
+      // Its bounds grown by half a pixel: beyond them it covers nothing.
+      double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    std::vector<Wedge> wedges;
+    float at(double x, double y) const;
+  };
+  Stroke stroked(double width) const;
+  float stroke(double x, double y, double width) const { return stroked(width).at(x, y); }
 };
 
 // Source-over of `paint(x, y)` (colour not premultiplied) through `mask`.
