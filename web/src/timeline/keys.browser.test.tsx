@@ -67,6 +67,10 @@ function mount(overrides: Parameters<typeof openProjectState>[0] = {}, dialogBut
 }
 
 /** What the preview reports while it plays: its clock. */
+// The runner gives a click one second by default; a playing timeline on a
+// loaded two-core machine can take longer to answer it.
+const click = (element: Element) => userEvent.click(element, { timeout: 10_000 });
+
 const clockAt = (timeMs: number) => act(() => dispatchWindowEvent('player-time-update', { timeMs }));
 
 let stops: (() => void)[] = [];
@@ -116,7 +120,7 @@ describe('keys and dialogs', () => {
     expect(store.getState().isPlaying).toBe(true);
 
     // A button clicked with the mouse keeps no focus: Space goes on toggling playback.
-    await userEvent.click(screen.getByText('Smart Zoom'));
+    await click(screen.getByText('Smart Zoom'));
     expect(store.getState().keyframes).toHaveLength(2);
     await userEvent.keyboard(' ');
     expect(store.getState().isPlaying).toBe(false);
@@ -128,7 +132,7 @@ describe('actions aim at the playhead shown', () => {
   it('after play and pause, Split Cut and Smart Zoom act where playback stopped', async () => {
     const { store, detach } = mount({ currentTimeMs: 0 });
     stops.push(detach);
-    await userEvent.click(screen.getByTitle('Play (Space)'));
+    await click(screen.getByTitle('Play (Space)'));
     expect(store.getState().isPlaying).toBe(true);
     for (const t of [40, 1200, 2600, 5000]) clockAt(t);
     (document.activeElement as HTMLElement | null)?.blur();
@@ -140,7 +144,7 @@ describe('actions aim at the playhead shown', () => {
     await userEvent.keyboard('{Control>}x{/Control}');
     expect(store.getState().cuts).toEqual([{ id: expect.any(String), startMs: 5000, endMs: 7000, cutType: 'manual' }]);
 
-    await userEvent.click(screen.getByText('Smart Zoom'));
+    await click(screen.getByText('Smart Zoom'));
     expect(store.getState().keyframes.map((k) => k.timeMs)).toEqual([2000]);
   });
 
@@ -149,7 +153,7 @@ describe('actions aim at the playhead shown', () => {
     stops.push(detach);
     act(() => store.actions.togglePlay());
     clockAt(7500);
-    await userEvent.click(screen.getByText('Smart Zoom'));
+    await click(screen.getByText('Smart Zoom'));
     expect(store.getState().keyframes.map((k) => k.timeMs)).toEqual([4500]);
   });
 
@@ -157,7 +161,7 @@ describe('actions aim at the playhead shown', () => {
     const { store, detach } = mount({ currentTimeMs: 2000 });
     stops.push(detach);
     await userEvent.keyboard('{Control>}x{/Control}');
-    await userEvent.click(screen.getByText('Preview'));
+    await click(screen.getByText('Preview'));
     expect(store.getState().previewCutRange).toEqual({ startMs: 2000, endMs: 4000 });
     (document.activeElement as HTMLElement | null)?.blur();
     await userEvent.keyboard('{Control>}x{/Control}');
@@ -188,7 +192,7 @@ describe('redo', () => {
 
     await userEvent.keyboard('{Control>}z{/Control}');
     expect(screen.getByLabelText('Redo')).toHaveProperty('disabled', false);
-    await userEvent.click(screen.getByText('Smart Zoom'));
+    await click(screen.getByText('Smart Zoom'));
     await userEvent.keyboard('{Control>}y{/Control}');
     expect(cutsNow()).toEqual([[1000, 3000]]);
     expect(screen.getByLabelText('Redo')).toHaveProperty('disabled', true);
