@@ -7,6 +7,7 @@ import { openDialog, saveDialog, type OpenDialogOptions, type SaveDialogOptions 
 import { invoke } from '../../api/ipc';
 import type { AppStatus, AudioInputDevice, CaptureSource, LoadedProject, TrackingEvent, WebcamDevice } from '../../api/types';
 import { assetFileExists } from '../session/fileExists';
+import { sessionTrackingEvents } from '../session/sessionTrackingEvents';
 
 export interface EditorCommands {
   getAppStatus(): Promise<AppStatus>;
@@ -55,7 +56,7 @@ function pageStorage(): EditorDeps['storage'] {
 
 export function defaultEditorDeps(): EditorDeps {
   return {
-    commands: backendApi,
+    commands: { ...backendApi, getTrackingEvents: (dirPath) => sessionTrackingEvents(dirPath) },
     getVideoDuration,
     logNle: (message) => void logNleAppend(message),
     fileExists: assetFileExists,

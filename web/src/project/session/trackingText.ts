@@ -1,0 +1,58 @@
+// A session's tracking_events.json read in the page, with the native reader's
+// rules: the events command answers the file's JSON as it stands when the
+// whole text is valid UTF-8 and strict JSON nested at most 256 levels, whose
+// numbers are finite and whose integers fit 64 bits; anything else reads as no
+// events. The few texts whose verdict JSON.parse cannot reproduce (long digit
+// runs, surrogate escapes) and texts too large for the engine are left to the
+// native reader, so the page's answer never differs from the command's.
+import type { TrackingEvent } from '../model/types';
+
+const MAX_DEPTH = 256;
+
+// A run of 19 digits may be an integer beyond 64 bits (refused natively,
+// rounded by JSON.parse); a \uD800-\uDFFF escape may be a lone surrogate
+// (refused natively, kept by JSON.parse).
+const NATIVE_ONLY = /\d{19}|\\u[dD][89abAB]/;
+
+/** Finite numbers and containers nested at most MAX_DEPTH deep; `depth` counts the containers around `value`. */
+function withinLimits(value: unknown, depth: number): boolean {
+  if (typeof value === 'number') return Number.isFinite(value);
+  if (value === null || typeof value !== 'object') return true;
+  if (depth >= MAX_DEPTH) return false;
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i += 1) {
+      if (!withinLimits(value[i], depth + 1)) return false;
+    }
+    return true;
+  }
+  const record = value as Record<string, unknown>;
+  for (const key of Object.keys(record)) {
+    if (!withinLimits(record[key], depth + 1)) return false;
+  }
+  return true;
+}
+
+/**
+ * The events the native reader answers for a tracking file's bytes (an empty
+ * list for a damaged file or one that holds no list), or null when only the
+ * native reader can tell.
+ */
+export function trackingEventsFromBytes(bytes: ArrayBuffer | Uint8Array): TrackingEvent[] | null {
+  let text: string;
+  try {
+    // A byte order mark is not JSON whitespace for the native reader either.
+    text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
+  } catch (error) {
+    // TypeError: not UTF-8. Anything else (a text beyond the engine's string length) is not a verdict.
+    return error instanceof TypeError ? [] : null;
+  }
+  if (NATIVE_ONLY.test(text)) return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch (error) {
+    return error instanceof SyntaxError ? [] : null;
+  }
+  if (!withinLimits(value, 0)) return [];
+  return Array.isArray(value) ? (value as TrackingEvent[]) : [];
+}
