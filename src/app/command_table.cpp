@@ -118,7 +118,7 @@ constexpr CommandMode kAsync = CommandMode::kAsync;
 // the keyframe proxy, the project save and duplicate) run on a worker so the
 // windows, the recorder bar included, stay responsive; the page still awaits
 // exactly one answer.
-constexpr std::array<CommandRow, 31> kTable = {{
+constexpr std::array<CommandRow, 32> kTable = {{
     {"exit_app", CommandMode::kNoAnswer, &serve_exit_app},
     {"get_app_status", kSync, &serve_plain<cmd_get_app_status>},
     {"set_window_capture_visibility", kSync, &serve_set_window_capture_visibility},
@@ -150,6 +150,7 @@ constexpr std::array<CommandRow, 31> kTable = {{
     {"list_recent_projects", kAsync, &serve_plain<cmd_list_recent_projects>, TaskPool::kMedia},
     {"append_imported_video", kAsync, &serve_keyed<kAppendImportedVideo, cmd_append_imported_video>, TaskPool::kLong},
     {"append_recorded_session", kAsync, &serve_keyed<kAppendRecordedSession, cmd_append_recorded_session>, TaskPool::kLong},
+    {"take_recording_notices", kAsync, &serve_plain<cmd_take_recording_notices>, TaskPool::kMedia},
 }};
 
 }  // namespace

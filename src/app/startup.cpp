@@ -79,6 +79,7 @@ void setup_app(const std::shared_ptr<AppHandle>& app, const SetupHooks& hooks) {
   if (app->has_window("recording_border") && hooks.apply_capture_exclusion) {
     hooks.apply_capture_exclusion(*app, "recording_border", true);
   }
+  if (hooks.finish_interrupted_recordings) hooks.finish_interrupted_recordings();
 }
 
 int run_startup(const StartupSteps& steps) {

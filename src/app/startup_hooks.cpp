@@ -1,4 +1,6 @@
 #include "app/startup.h"
+#include "app/recording/recording_notices.h"
+#include "project/project_paths.h"
 #include "capture/capture_exclusion.h"
 #include "tools/ffmpeg_locator.h"
 
@@ -14,6 +16,9 @@ SetupHooks default_setup_hooks() {
   hooks.setup_tray = nullptr;
   hooks.apply_capture_exclusion = [](AppHandle& app, std::string_view label, bool exclude) {
     capture::apply_capture_exclusion(label, app.native_window_id(label), exclude);
+  };
+  hooks.finish_interrupted_recordings = [] {
+    begin_finishing_interrupted_recordings(project::projects_root_dir(), [] { return tools::find_ffmpeg(); });
   };
   return hooks;
 }

@@ -17,6 +17,7 @@
 #include "capture/yuv_frame.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/known_folders.h"
 #include "platform/screen_grab.h"
 #include "tools/ffmpeg_args.h"
@@ -77,6 +78,7 @@ void CaptureEngine::join_threads() {
     writer_thread_.reset();
     writer_finished_.reset();
     encoder_.reset();
+    recording_lock_.release();
   }
   join_cell(grabber_mutex_, grabber_thread_);
 }
@@ -97,7 +99,7 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
 
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(session_dir), ignored);
-  const std::string raw_path = session_file_path(session_dir, kRawScreenFile);
+  const std::string raw_path = session_file_path(session_dir, kRecordingScreenFile);
   write_capture_manifest(session_dir, source_id, fps);
 
   const platform::MonitorRect monitor = monitor_rect_for_source(source_id);
@@ -120,6 +122,12 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
     options.log_file_path = *log_path;
   }
   options.pipe_size_bytes = kEncoderPipeBytes;
+
+  // The lock marks the video as being written until the writer is done: a
+  // video whose lock is free and that is still unfinished was cut short.
+  auto recording_lock = platform::FileLock::try_lock(raw_path, platform::FileLock::Create::kYes);
+  if (!recording_lock)
+    return start_error(fmt::format("Cannot create the screen video '{}': {}", raw_path, recording_lock.error()));
 
   if (auto runnable = check_program_runnable(ffmpeg); !runnable)
     return start_error(fmt::format("Failed to spawn FFmpeg process ({}): {}", quoted_path(ffmpeg), runnable.error()));
@@ -179,6 +187,7 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
     writer_thread_ = std::move(writer);
     writer_finished_ = std::move(writer_finished);
     encoder_ = std::move(encoder);
+    recording_lock_ = std::move(*recording_lock);
   }
   return ok();
 }

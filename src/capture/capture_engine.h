@@ -3,7 +3,9 @@
 // the manifest, launches the FFmpeg screen encoder, pre-fills the newest frame
 // and starts the grabber and writer threads, which then wait); the recording
 // commands raise the start signal with begin_recording(), toggle pauses with
-// set_paused(), and stop() ends the capture once raw_screen.mp4 is finished.
+// set_paused(), and stop() ends the capture once FFmpeg has finished the
+// screen video (raw_screen.recording.mp4, which the finalisation makes into
+// raw_screen.mp4).
 //
 // Threads: any thread may call every member; start() and stop() block (stop()
 // for up to about 5 s while FFmpeg finishes the file) and must not be called
@@ -22,6 +24,7 @@
 #include "base/result.h"
 #include "capture/capture_cells.h"
 #include "platform/child_process.h"
+#include "platform/file_lock.h"
 
 namespace tavlet::capture {
 
@@ -45,7 +48,7 @@ class CaptureEngine {
   Status start(std::string_view source_id, uint32_t fps, std::string_view session_dir);
 
   // Ends the capture: records the stop time, clears the flags, joins the writer
-  // (which finishes raw_screen.mp4, killing FFmpeg after 5 s) and the grabber.
+  // (which finishes the screen video, killing FFmpeg after 5 s) and the grabber.
   // Returns the whole recorded seconds. Harmless when nothing runs.
   uint64_t stop();
 
@@ -84,6 +87,7 @@ class CaptureEngine {
   std::optional<std::thread> writer_thread_;
   std::shared_ptr<std::atomic<bool>> writer_finished_;
   std::shared_ptr<platform::ChildProcess> encoder_;  // only to kill an encoder that stopped reading
+  platform::FileLock recording_lock_;                // on the screen video while it is written
   std::mutex grabber_mutex_;
   std::optional<std::thread> grabber_thread_;
 

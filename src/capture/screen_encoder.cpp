@@ -10,6 +10,15 @@
 namespace tavlet::capture {
 namespace {
 
+// A fragmented MP4: the track header is written first and then one fragment
+// (index and frames) about every second, each reaching the file as soon as it
+// is complete. A recording cut short at any moment (the disk full, the
+// program and FFmpeg killed) is readable up to its last whole fragment; the
+// finalisation copies it into an ordinary MP4.
+constexpr std::string_view kFragmentedOutput[] = {
+    "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+    "-flush_packets", "1", "-f", "mp4"};
+
 std::vector<std::string> encoder_options(std::string_view encoder, uint32_t fps) {
   if (encoder == "h264_nvenc") return {"-preset", "p1", "-tune", "ull", "-rc", "cbr", "-pix_fmt", "yuv420p"};
   if (encoder == "h264_amf") return {"-usage", "lowlatency", "-pix_fmt", "yuv420p"};
@@ -72,6 +81,7 @@ std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint
   // the stream: the editor's engine takes an untagged HD stream for BT.709 and
   // would show the recording's colours shifted.
   args.insert(args.end(), {"-colorspace", "smpte170m", "-color_range", "tv"});
+  for (std::string_view option : kFragmentedOutput) args.emplace_back(option);
   args.emplace_back(output_path);
   return args;
 }

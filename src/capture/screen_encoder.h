@@ -12,7 +12,8 @@
 namespace tavlet::capture {
 
 // Arguments after the program: raw yuv420p frames on stdin (see yuv_frame.h), `encoder` with its
-// low-latency options, written to `output_path`.
+// low-latency options, written to `output_path` as a fragmented MP4 (readable
+// up to its last fragment, about a second, however the recording ends).
 std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint32_t fps, std::string_view encoder,
                                              std::string_view output_path);
 

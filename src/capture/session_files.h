@@ -12,6 +12,10 @@
 namespace tavlet::capture {
 
 inline constexpr std::string_view kRawScreenFile = "raw_screen.mp4";
+// The screen video while it is recorded: a fragmented MP4 that stays readable
+// however the recording ends. The finalisation copies it into kRawScreenFile
+// and removes it; while it exists the session is unfinished.
+inline constexpr std::string_view kRecordingScreenFile = "raw_screen.recording.mp4";
 inline constexpr std::string_view kManifestFile = "capture_manifest.json";
 
 // "<dir>/<file>" with every backslash of the folder turned into '/'.

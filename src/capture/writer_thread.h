@@ -1,7 +1,7 @@
 #pragma once
 // The writer thread around the constant-frame-rate loop: real clock and pipe,
 // "timer-tick" and the tray per recorded second, then waiting for FFmpeg to
-// finish raw_screen.mp4 (killing it after about 5 s).
+// finish the screen video (killing it after about 5 s).
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -28,4 +28,23 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 // it does not follow it) and removes it otherwise.
 Result<std::filesystem::path> reserve_temporary_file(const std::filesystem::path& target);
 
+// Writes `bytes` to the file `relative` names below `folder` (plain names:
+// no "." or "..", no leading '/'), through an exclusive temporary file
+// renamed over it. Every step is taken from the opened folder without
+// following a link, so no link (planted or swapped in while this runs) leads
+// the bytes outside `folder`; a link on the way or at the target is refused
+// with "'{name}' is a link". Errors otherwise are the system's text.
+Status write_file_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
+                        std::string_view bytes);
+
+// Puts a complete temporary file (from reserve_temporary_file) in place: its
+// content flushed to disk, renamed over `target`, and the rename itself made
+// durable, so a power cut afterwards finds either the old file or the whole
+// new one. On failure the temporary file is removed and the target unchanged.
+Status commit_temporary_file(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+// The same for a file that is not a temporary one: flushed, renamed, the
+// rename made durable; on failure nothing is removed.
+Status rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace tavlet::platform

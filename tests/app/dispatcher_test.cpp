@@ -208,7 +208,7 @@ TEST_F(DispatcherTest, PayloadsThatAreNotOneJsonValueAreRefusedBeforeAnyBody) {
   EXPECT_EQ(call("log_nle_append", at_limit), "ok:null");
 }
 
-TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
+TEST_F(DispatcherTest, TableHoldsItsCommandsWithTheirModes) {
   // Answered from a worker: the seven long-running commands, and the bodies
   // that read whole media files or wait for FFmpeg/ffprobe, so the windows
   // stay responsive while the page awaits its one answer.
@@ -217,7 +217,7 @@ TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
       "export_video_session",   "list_recent_projects",    "append_imported_video",
       "append_recorded_session", "get_audio_waveform",     "get_video_duration_cmd",
       "prepare_export_keyframes", "run_smart_trim",        "save_project_data",
-      "duplicate_project"};
+      "duplicate_project",      "take_recording_notices"};
   std::set<std::string_view> names;
   for (const auto& row : command_table()) {
     SCOPED_TRACE(row.name);
@@ -229,7 +229,7 @@ TEST_F(DispatcherTest, TableHoldsTheThirtyCommandsWithTheirModes) {
     EXPECT_EQ(row.mode, expected);
     EXPECT_EQ(row.pool != TaskPool::kNone, expected == CommandMode::kAsync);
   }
-  EXPECT_EQ(names.size(), 31u);
+  EXPECT_EQ(names.size(), 32u);
 }
 
 // Every command, called well-formed, answers what only its own body can answer:
@@ -310,6 +310,8 @@ TEST_F(DispatcherTest, EveryCommandReachesItsBody) {
        R"({"config":{"source_id":"display_0","system_audio":false,"fps":30,"output_path":")" + dir.string() + R"("}})",
        "ok:\"" + dir.string() + "/Recording_"},
       {"stop_recording", "{}", "ok:\"Prepared recording cancelled\""},
+      // Nothing was cut short in this test's projects folder.
+      {"take_recording_notices", "{}", "ok:[]"},
   };
   std::set<std::string> covered;
   for (const auto& row : rows) {

@@ -1,6 +1,7 @@
 // Real recordings under the test display through the real FFmpeg: frame count,
-// size and format of raw_screen.mp4, the pause cut out, "timer-tick", the
-// manifest, a dying encoder, and the start errors.
+// size and format of the screen video (raw_screen.recording.mp4, which the
+// finalisation turns into raw_screen.mp4), the pause cut out, "timer-tick",
+// the manifest, a dying encoder, and the start errors.
 #include "capture/capture_engine.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +182,7 @@ PausedRecording record_with_pause(const std::string& folder) {
     run.written = to_int(match[1].str());
     run.recorded_secs = std::stod(match[3].str());
     run.expected = static_cast<int>(run.recorded_secs * 20);
-    EXPECT_EQ(match[4].str(), folder + "/raw_screen.mp4");
+    EXPECT_EQ(match[4].str(), folder + "/raw_screen.recording.mp4");
   }
   return run;
 }
@@ -229,7 +230,7 @@ TEST_F(CaptureEngineTest, RecordsAtAConstantRateWithThePauseCutOut) {
       << run.out;
   EXPECT_NE(run.out.find("session initialized successfully."), std::string::npos) << run.out;
 
-  VideoFacts video = probe_video(folder + "/raw_screen.mp4");
+  VideoFacts video = probe_video(folder + "/raw_screen.recording.mp4");
   EXPECT_EQ(video.codec, "h264");
   EXPECT_EQ(video.pix_fmt, "yuv420p");
   EXPECT_EQ(video.width, rect.width);
@@ -245,7 +246,7 @@ TEST_F(CaptureEngineTest, RecordsAtAConstantRateWithThePauseCutOut) {
   auto log = app_log();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[0], "Initializing FFmpeg (\"ffmpeg\") for " + std::to_string(rect.width) + "x" +
-                        std::to_string(rect.height) + " at 20 FPS -> '" + folder + "/raw_screen.mp4'");
+                        std::to_string(rect.height) + " at 20 FPS -> '" + folder + "/raw_screen.recording.mp4'");
   EXPECT_NE(std::find(log.begin(), log.end(), "FFmpeg process launched successfully."), log.end());
   // FFmpeg's own output went to the log file of the local data folder.
   EXPECT_NE(read_text(data_home_.path() + "/com.tavlet.app/ffmpeg_debug.log").find("libx264"), std::string::npos);
@@ -291,7 +292,7 @@ TEST_F(CaptureEngineTest, EachFrameOfTheFirstSecondShowsItsSlotsInstant) {
   painter.join();
   (void)capture.take();
 
-  auto run = run_tool("ffmpeg", {"-v", "error", "-i", folder + "/raw_screen.mp4", "-vf",
+  auto run = run_tool("ffmpeg", {"-v", "error", "-i", folder + "/raw_screen.recording.mp4", "-vf",
                                  "crop=16:16:0:0,scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
   ASSERT_TRUE(run.status.success()) << run.stderr_text;
   const std::string& levels = run.stdout_text;
@@ -361,7 +362,7 @@ TEST_F(CaptureEngineTest, SecondStartEndsTheFirstCaptureAndItsEncoder) {
   ASSERT_TRUE(engine.start("window_active", 10, session("second")));
   // The first recording is complete before the second encoder runs alone.
   EXPECT_EQ(ffmpeg_children().size(), 1u);
-  VideoFacts first = probe_video(session("first") + "/raw_screen.mp4");
+  VideoFacts first = probe_video(session("first") + "/raw_screen.recording.mp4");
   EXPECT_EQ(first.codec, "h264");
   EXPECT_GE(first.frames, 1);
   engine.begin_recording(platform::qpc_now_ns());
@@ -370,7 +371,7 @@ TEST_F(CaptureEngineTest, SecondStartEndsTheFirstCaptureAndItsEncoder) {
   capture.take();
   // window_active records the first display at its own size.
   const platform::GrabRect rect = capture_rect_from(monitor_rect_for_source("display_0"));
-  VideoFacts second = probe_video(session("second") + "/raw_screen.mp4");
+  VideoFacts second = probe_video(session("second") + "/raw_screen.recording.mp4");
   EXPECT_EQ(second.width, rect.width);
   EXPECT_EQ(second.height, rect.height);
   EXPECT_TRUE(ffmpeg_children().empty());
@@ -402,11 +403,11 @@ TEST_F(CaptureEngineTest, OddSizedDisplayRecordsItsColoursAtTheEvenSizeBelow) {
   std::this_thread::sleep_for(500ms);
   engine.stop();
   capture.take();
-  VideoFacts video = probe_video(session("odd") + "/raw_screen.mp4");
+  VideoFacts video = probe_video(session("odd") + "/raw_screen.recording.mp4");
   EXPECT_EQ(video.width, 320);
   EXPECT_EQ(video.height, 240);
   // The first frame decoded back to RGB is red: the bytes went in as BGRA.
-  auto run = run_tool("ffmpeg", {"-v", "error", "-i", session("odd") + "/raw_screen.mp4", "-frames:v", "1", "-f",
+  auto run = run_tool("ffmpeg", {"-v", "error", "-i", session("odd") + "/raw_screen.recording.mp4", "-frames:v", "1", "-f",
                                  "rawvideo", "-pix_fmt", "rgb24", "-"});
   ASSERT_EQ(run.stdout_text.size(), 320u * 240u * 3u);
   const size_t centre = (120 * 320 + 160) * 3;
@@ -466,14 +467,14 @@ TEST_F(CaptureEngineTest, ColourBlocksSurviveTheYuvConversionAtAnOddSize) {
   const int written = to_int(match[1].str());
   EXPECT_GE(written, 9);
 
-  VideoFacts video = probe_video(folder + "/raw_screen.mp4");
+  VideoFacts video = probe_video(folder + "/raw_screen.recording.mp4");
   EXPECT_EQ(video.codec, "h264");
   EXPECT_EQ(video.pix_fmt, "yuv420p");
   EXPECT_EQ(video.width, kWidth);
   EXPECT_EQ(video.height, kHeight);
   EXPECT_EQ(video.frames, written);
 
-  auto run = run_tool("ffmpeg", {"-v", "error", "-i", folder + "/raw_screen.mp4", "-f", "rawvideo", "-pix_fmt",
+  auto run = run_tool("ffmpeg", {"-v", "error", "-i", folder + "/raw_screen.recording.mp4", "-f", "rawvideo", "-pix_fmt",
                                  "rgb24", "-"});
   ASSERT_TRUE(run.status.success()) << run.stderr_text;
   constexpr size_t kFrameBytes = size_t{kWidth} * kHeight * 3;

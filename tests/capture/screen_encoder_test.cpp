@@ -36,8 +36,13 @@ TEST(ScreenEncoder, ArgumentsPerEncoder) {
     expected.insert(expected.end(), c.options.begin(), c.options.end());
     // The matrix the frames were converted with, said in the stream.
     expected.insert(expected.end(), {"-colorspace", "smpte170m", "-color_range", "tv"});
-    expected.push_back("/videos/s/raw_screen.mp4");
-    EXPECT_EQ(screen_encoder_args(1000, 600, 30, c.encoder, "/videos/s/raw_screen.mp4"), expected);
+    // A fragmented MP4, each fragment (about a second) on disk once complete.
+    for (const char* option : {"-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration",
+                               "1000000", "-flush_packets", "1", "-f", "mp4"}) {
+      expected.push_back(option);
+    }
+    expected.push_back("/videos/s/raw_screen.recording.mp4");
+    EXPECT_EQ(screen_encoder_args(1000, 600, 30, c.encoder, "/videos/s/raw_screen.recording.mp4"), expected);
   }
 }
 

@@ -44,12 +44,13 @@ export async function waitFor(what, probe, timeoutMs) {
 }
 
 /**
- * Starts the program, with `env` added to its environment. Returns
- * { pages: {main, overlay, recording_border}, dataHome, output(), stop() }.
+ * Starts the program, with `env` added to its environment (and, with
+ * `wrapper`, as the last argument of that command line instead of directly).
+ * Returns { pages: {main, overlay, recording_border}, pid, dataHome, output(), stop() }.
  * A `dataHome` given (to start again on the data of an earlier run) is the
  * caller's to remove; otherwise a fresh one is made and removed by stop().
  */
-export async function startProgram({ env: extraEnv = {}, dataHome: givenDataHome } = {}) {
+export async function startProgram({ env: extraEnv = {}, dataHome: givenDataHome, wrapper = [] } = {}) {
   if (!process.env.DISPLAY) throw new Error('the end-to-end tests need an X display (scripts/test starts Xvfb)');
   const port = await freePort();
   const dataHome = givenDataHome ?? mkdtempSync(join(tmpdir(), 'tavlet-e2e-'));
@@ -63,7 +64,8 @@ export async function startProgram({ env: extraEnv = {}, dataHome: givenDataHome
     ...extraEnv,
   };
   if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const child = spawn(executable, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const command = [...wrapper, executable];
+  const child = spawn(command[0], command.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (d) => { output += d; });
   child.stderr.on('data', (d) => { output += d; });
@@ -86,6 +88,7 @@ export async function startProgram({ env: extraEnv = {}, dataHome: givenDataHome
     }, 60_000);
     return {
       pages,
+      pid: child.pid,
       dataHome,
       exited,
       output: () => output,

@@ -1,9 +1,14 @@
 #include "app/commands/media_commands.h"
 
 #include <cmath>
+#include <filesystem>
 
+#include "app/recording/finalize.h"
+#include "app/recording/screen_finish.h"
 #include "app/served/audio_waveform.h"
 #include "app/served/session_folder_choice.h"
+#include "capture/session_files.h"
+#include "tools/ffmpeg_locator.h"
 #include "tools/media_probe.h"
 
 namespace tavlet::app {
@@ -23,6 +28,12 @@ Answer cmd_get_audio_waveform(AppState& state, const GetAudioWaveformArgs& args)
 }
 
 Answer cmd_get_video_duration_cmd(AppState& state, const GetVideoDurationArgs& args) {
+  // The editor measures a session's video when it opens the session: one whose
+  // recording was cut short gets its video made first.
+  const std::filesystem::path video(args.video_path);
+  if (video.filename() == capture::kRawScreenFile || video.filename() == kMuxedVideoFile) {
+    finish_session_being_opened(video.parent_path(), tools::find_ffmpeg());
+  }
   auto seconds = tools::get_video_duration(args.video_path);
   if (!seconds) return std::unexpected(std::move(seconds.error()));
   if (!std::isfinite(*seconds)) return nullptr;

@@ -18,5 +18,7 @@ Answer cmd_start_recording(AppState& state, const StartRecordingArgs& args);  //
 Answer cmd_stop_recording(AppState& state);    // "Recording stopped, processing in background"
 Answer cmd_pause_recording(AppState& state);   // "recording_paused"
 Answer cmd_resume_recording(AppState& state);  // "recording_resumed"
+// The notices about recordings cut short (texts for the page), each given once.
+Answer cmd_take_recording_notices(AppState& state);
 
 }  // namespace tavlet::app

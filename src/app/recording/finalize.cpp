@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/recording/screen_finish.h"
 #include "base/events.h"
 #include "base/log.h"
 #include "capture/session_files.h"
@@ -151,11 +152,24 @@ FinalizeTools default_finalize_tools() {
   return tools;
 }
 
+std::string finish_screen_step(const std::string& session_dir, const FinalizeTools& tools) {
+  auto finished = finish_screen_recording(session_dir, tools.find_ffmpeg());
+  if (finished) return {};
+  const bool no_space = finished.error().find("No space left") != std::string::npos;
+  return fmt::format("The screen video could not be finished{}: {}. The recording is kept; {}",
+                     no_space ? " because the disk is full" : "", finished.error(),
+                     no_space ? "free some disk space and open it again to finish it."
+                              : "open it again to try once more.");
+}
+
 FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& recorders, const FinalizeTools& tools) {
   const auto report = [&](std::string_view step) {
     if (tools.report) tools.report(step, -1.0);
   };
   FinalizeOutcome outcome;
+  // First: the webcam delay is measured against the finished screen video.
+  report("video");
+  outcome.notice = finish_screen_step(session_dir, tools);
   report("webcam");
   kLog.info("Background: Waiting for webcam recorder to finish writing...");
   recorders.wait_webcam_done(kWebcamFinishTimeout);
@@ -216,11 +230,12 @@ std::string finish_mixed_video(const std::string& session_dir, const FinalizeOut
 }
 
 void announce_recording_stopped(uint64_t duration_secs, const std::string& session_dir,
-                                const std::string& video_path) {
+                                const std::string& video_path, const std::string& notice) {
   nlohmann::ordered_json payload;
   payload["duration_secs"] = duration_secs;
   payload["session_dir"] = session_dir;
   payload["video_path"] = video_path;
+  if (!notice.empty()) payload["notice"] = notice;
   emit_event("recording-stopped", payload);
   kLog.info("Background: Recording session ready in '{}' after {}s", session_dir, duration_secs);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The finalisation after a stop, on its own thread, in two parts so that the
 // editor opens the session within seconds whatever its length:
-//   1. finalize_session: waits (bounded) for the webcam and audio files and
-//      records the webcam delay in the manifest; the session is then
+//   1. finalize_session: makes the finished screen video from the recording
+//      file (screen_finish.h), waits (bounded) for the webcam and audio files
+//      and records the webcam delay in the manifest; the session is then
 //      announced with "recording-stopped" naming raw_screen.mp4, which the
 //      editor opens beside the raw tracks at once.
 //   2. finish_mixed_video: mixes the enhanced microphone and the system audio
@@ -80,10 +81,17 @@ struct FinalizeOutcome {
   // The tracks the mixed file is made of (each more than 100 bytes).
   bool has_mic = false;
   bool has_system = false;
+  // What the page must tell the user, empty when all went well (for instance
+  // the screen video could not be finished on a full disk).
+  std::string notice;
 };
 
-// The steps before "recording-stopped". Blocks only for the bounded waits
-// and the webcam's duration probes.
+// The screen step: the finished screen video made from the recording file;
+// the notice for the page when that failed, else empty.
+std::string finish_screen_step(const std::string& session_dir, const FinalizeTools& tools);
+
+// The steps before "recording-stopped". Blocks only for the screen video's
+// stream copy, the bounded waits and the webcam's duration probes.
 FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& recorders, const FinalizeTools& tools);
 
 // Makes muxed_screen.mp4 (the mix of the tracks beside the screen video, or a
@@ -94,9 +102,10 @@ FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& re
 std::string finish_mixed_video(const std::string& session_dir, const FinalizeOutcome& outcome,
                                const FinalizeTools& tools);
 
-// The "recording-stopped" payload: duration_secs, session_dir, video_path.
+// The "recording-stopped" payload: duration_secs, session_dir, video_path,
+// and notice when there is something the user must be told.
 void announce_recording_stopped(uint64_t duration_secs, const std::string& session_dir,
-                                const std::string& video_path);
+                                const std::string& video_path, const std::string& notice = {});
 
 // The "session-finished" payload: session_dir, video_path (muxed_screen.mp4,
 // or empty when it could not be made).

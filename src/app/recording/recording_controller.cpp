@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <thread>
 
 #include "app/exit.h"
 #include "app/recording/session_folder.h"
 #include "base/events.h"
+#include "capture/session_files.h"
 #include "base/log.h"
 #include "platform/clock.h"
 #include "tools/app_log.h"
@@ -26,6 +28,24 @@ constexpr std::chrono::milliseconds kCancelledFolderRemovals[] = {std::chrono::m
 // What the exit path may spend of the process's before-exit budget.
 constexpr std::chrono::milliseconds kExitStopBudget = kBeforeExitBudget - std::chrono::milliseconds(500);
 
+std::optional<SpaceReading> read_disk_space(const std::string& session_dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::space_info space = fs::space(session_dir, ec);
+  if (ec) return std::nullopt;
+  SpaceReading reading{static_cast<uint64_t>(space.available), 0};
+  const auto recorded = fs::file_size(fs::path(session_dir) / std::string(capture::kRecordingScreenFile), ec);
+  if (!ec) reading.recorded_bytes = recorded;
+  return reading;
+}
+
+std::string low_space_notice(const SpaceReading& reading) {
+  return fmt::format(
+      "Recording stopped: the disk holding the recording is {} ({} MB free). The recording was kept; free some "
+      "disk space before recording again.",
+      reading.available_bytes < (1u << 20) ? "full" : "almost full", reading.available_bytes >> 20);
+}
+
 RecordingController::Options with_defaults(RecordingController::Options options) {
   if (!options.post_windows) options.post_windows = gui_window_poster();
   if (!options.finalize_tools.find_ffmpeg || !options.finalize_tools.media_duration) {
@@ -36,10 +56,16 @@ RecordingController::Options with_defaults(RecordingController::Options options)
   if (!options.sleep_for) {
     options.sleep_for = [](uint64_t duration_ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(duration_ns)); };
   }
+  if (!options.read_space) options.read_space = read_disk_space;
+  if (options.space_check_interval <= std::chrono::milliseconds(0)) options.space_check_interval = kSpaceCheckInterval;
   return options;
 }
 
 }  // namespace
+
+bool space_running_out(const SpaceReading& reading) {
+  return reading.available_bytes < reading.recorded_bytes + kFinishReserveBytes;
+}
 
 RecordingController::RecordingController(std::shared_ptr<RecorderSet> recorders,
                                          std::shared_ptr<SessionDirCell> current_session_dir, Options options)
@@ -56,8 +82,8 @@ std::shared_ptr<RecordingController> RecordingController::create(std::shared_ptr
     kLog.error("The screen encoder ended during the recording ({}); stopping the recording", reason);
     tools::app_log(fmt::format("[Tavlet] Screen encoder ended during the recording: {}", reason));
     // The handler runs on the capture writer, which the stop joins: stop elsewhere.
-    std::thread([weak] {
-      if (auto self = weak.lock()) self->stop_after_capture_failure();
+    std::thread([weak, reason = std::move(reason)]() mutable {
+      if (auto self = weak.lock()) self->stop_after_capture_failure(std::move(reason));
     }).detach();
   });
   return controller;
@@ -112,6 +138,15 @@ Status RecordingController::start(const RecordingConfig& config) {
   recorders_->start_tracker(fmt::format("{}/tracking_events.json", session_dir_), start_ns);
   set_phase(lock, RecordingPhase::kRecording);
   kLog.info("Zero-lag capture initiated!");
+  stop_notice_.clear();
+  const uint64_t generation = ++generation_;
+  try {
+    std::thread([weak = weak_from_this(), generation, dir = session_dir_] {
+      if (auto self = weak.lock()) self->watch_space(generation, dir);
+    }).detach();
+  } catch (const std::system_error& e) {
+    kLog.error("cannot watch the free disk space of this recording: {}", e.what());
+  }
 
   // The recorder bar appears after the first frame has been taken.
   options_.sleep_for(guard_ns);
@@ -167,10 +202,44 @@ Result<std::string> RecordingController::stop() {
   return std::string(kStoppedAnswer);
 }
 
-void RecordingController::stop_after_capture_failure() {
+void RecordingController::stop_after_capture_failure(std::string reason) {
   Lock lock(mutex_);
   if (phase_ != RecordingPhase::kRecording && phase_ != RecordingPhase::kPaused) return;
+  const auto reading = options_.read_space(session_dir_);
+  if (reading && reading->available_bytes < kFinishReserveBytes) {
+    stop_notice_ = fmt::format(
+        "Recording stopped: the disk holding the recording is full ({} MB free). The video up to about the last "
+        "second was kept.",
+        reading->available_bytes >> 20);
+  } else {
+    stop_notice_ = fmt::format("Recording stopped: the screen recorder ended unexpectedly ({}). The video up to "
+                               "about the last second was kept.",
+                               reason);
+  }
   stop_and_finalize(lock);
+}
+
+void RecordingController::watch_space(uint64_t generation, std::string session_dir) {
+  Lock lock(mutex_);
+  while (generation_ == generation &&
+         (phase_ == RecordingPhase::kRecording || phase_ == RecordingPhase::kPaused)) {
+    lock.unlock();
+    const auto reading = options_.read_space(session_dir);
+    lock.lock();
+    if (generation_ != generation || (phase_ != RecordingPhase::kRecording && phase_ != RecordingPhase::kPaused)) {
+      return;
+    }
+    if (reading && space_running_out(*reading)) {
+      kLog.error("Only {} MB free beside {} MB of screen video in '{}': stopping the recording",
+                 reading->available_bytes >> 20, reading->recorded_bytes >> 20, session_dir);
+      tools::app_log(fmt::format("[Tavlet] Recording in {} stopped: {} bytes free, {} bytes recorded", session_dir,
+                                 reading->available_bytes, reading->recorded_bytes));
+      stop_notice_ = low_space_notice(*reading);
+      stop_and_finalize(lock);
+      return;
+    }
+    phase_changed_.wait_for(lock, options_.space_check_interval);
+  }
 }
 
 void RecordingController::stop_for_exit(std::chrono::milliseconds budget) {
@@ -193,6 +262,10 @@ void RecordingController::stop_for_exit(std::chrono::milliseconds budget) {
     case RecordingPhase::kRecording:
     case RecordingPhase::kPaused: {
       const uint64_t seconds = stop_recorders(lock);
+      // A screen video the budget leaves unfinished is finished at the next start.
+      if (std::string notice = finish_screen_step(session_dir_, options_.finalize_tools); !notice.empty()) {
+        kLog.error("exit: {}", notice);
+      }
       const bool webcam_done = recorders_->wait_webcam_done(remaining());
       const bool audio_done = recorders_->wait_audio_done(remaining());
       kLog.info("Recording in '{}' stopped for exit after {}s{}", session_dir_, seconds,
@@ -275,18 +348,19 @@ void RecordingController::stop_and_finalize(Lock& lock) {
   options_.post_windows(show_stopping_windows);
   emit_event("recording-stopping");
   std::string dir = session_dir_;
+  std::string notice = std::exchange(stop_notice_, {});
   try {
-    std::thread([self = shared_from_this(), dir, seconds] { self->finalize(dir, seconds); }).detach();
+    std::thread([self = shared_from_this(), dir, seconds, notice] { self->finalize(dir, seconds, notice); }).detach();
   } catch (const std::system_error& e) {
     // No thread to be had: finish here rather than leave the session unannounced.
     kLog.error("cannot start the finalisation thread: {}", e.what());
     lock.unlock();
-    finalize(std::move(dir), seconds);
+    finalize(std::move(dir), seconds, std::move(notice));
     lock.lock();
   }
 }
 
-void RecordingController::finalize(std::string session_dir, uint64_t duration_secs) {
+void RecordingController::finalize(std::string session_dir, uint64_t duration_secs, std::string stop_notice) {
   FinalizeTools tools = options_.finalize_tools;
   tools.report = [this, forward = options_.finalize_tools.report](std::string_view step, double progress) {
     {
@@ -298,7 +372,10 @@ void RecordingController::finalize(std::string session_dir, uint64_t duration_se
     }
     if (forward) forward(step, progress);
   };
-  const FinalizeOutcome outcome = finalize_session(session_dir, *recorders_, tools);
+  FinalizeOutcome outcome = finalize_session(session_dir, *recorders_, tools);
+  if (!stop_notice.empty()) {
+    outcome.notice = outcome.notice.empty() ? std::move(stop_notice) : stop_notice + " " + outcome.notice;
+  }
   options_.post_windows(show_finished_windows);
   {
     Lock lock(mutex_);
@@ -311,7 +388,7 @@ void RecordingController::finalize(std::string session_dir, uint64_t duration_se
     set_phase(lock, RecordingPhase::kIdle);
   }
   // Idle first: a page that prepares the next recording on this event is allowed to.
-  announce_recording_stopped(duration_secs, session_dir, outcome.video_path);
+  announce_recording_stopped(duration_secs, session_dir, outcome.video_path, outcome.notice);
   // The editor has the session open already; the mixed file follows.
   announce_session_finished(session_dir, finish_mixed_video(session_dir, outcome, options_.finalize_tools));
 }

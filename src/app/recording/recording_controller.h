@@ -30,6 +30,22 @@ inline constexpr std::string_view kCancelledAnswer = "Prepared recording cancell
 inline constexpr std::string_view kPausedAnswer = "recording_paused";
 inline constexpr std::string_view kResumedAnswer = "recording_resumed";
 
+// Room a recording's folder must keep while recording: finishing copies the
+// screen video once (raw_screen.mp4 beside the recording file) and writes the
+// mixed session video; below this the recording is stopped while it can
+// still be finished.
+inline constexpr uint64_t kFinishReserveBytes = 64ull << 20;
+inline constexpr std::chrono::milliseconds kSpaceCheckInterval{1000};
+
+// Free bytes on the session folder's disk and the bytes of the screen video
+// recorded so far; nothing when the folder cannot be asked.
+struct SpaceReading {
+  uint64_t available_bytes = 0;
+  uint64_t recorded_bytes = 0;
+};
+// True when the disk can no longer take the finishing of what was recorded.
+bool space_running_out(const SpaceReading& reading);
+
 class RecordingController : public std::enable_shared_from_this<RecordingController> {
  public:
   struct Options {
@@ -40,6 +56,9 @@ class RecordingController : public std::enable_shared_from_this<RecordingControl
     std::function<void(const WindowPoster&)> clear_screen;
     // Sleeps for a while (default: the thread sleeps).
     std::function<void(uint64_t duration_ns)> sleep_for;
+    // default: the file system's free space and the screen video's size
+    std::function<std::optional<SpaceReading>(const std::string& session_dir)> read_space;
+    std::chrono::milliseconds space_check_interval;  // default (zero): kSpaceCheckInterval
   };
 
   RecordingController(std::shared_ptr<RecorderSet> recorders, std::shared_ptr<SessionDirCell> current_session_dir,
@@ -85,8 +104,10 @@ class RecordingController : public std::enable_shared_from_this<RecordingControl
   void cancel_prepared(Lock& lock);
   uint64_t stop_recorders(Lock& lock);  // enters kStopping
   void stop_and_finalize(Lock& lock);
-  void finalize(std::string session_dir, uint64_t duration_secs);
-  void stop_after_capture_failure();
+  void finalize(std::string session_dir, uint64_t duration_secs, std::string stop_notice);
+  void stop_after_capture_failure(std::string reason);
+  // Runs while a recording runs: stops it when its disk is about to fill.
+  void watch_space(uint64_t generation, std::string session_dir);
   void set_phase(Lock& lock, RecordingPhase phase);
 
   const std::shared_ptr<RecorderSet> recorders_;
@@ -99,6 +120,8 @@ class RecordingController : public std::enable_shared_from_this<RecordingControl
   std::atomic<RecordingPhase> phase_seen_{RecordingPhase::kIdle};  // phase_'s copy for lock-free reads
   std::string session_dir_;                       // the prepared or running session; guarded by mutex_
   bool session_dir_made_ = false;                 // the prepare created session_dir_; guarded by mutex_
+  std::string stop_notice_;                       // why the program stopped it itself; guarded by mutex_
+  uint64_t generation_ = 0;                       // counts recordings started; guarded by mutex_
 
   mutable std::mutex finishing_mutex_;
   std::optional<Finishing> finishing_;  // guarded by finishing_mutex_

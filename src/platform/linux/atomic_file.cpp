@@ -1,6 +1,9 @@
 #include "platform/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
+#include <vector>
 #include <charconv>
 #include <fstream>
 #include <cstring>
@@ -79,6 +82,112 @@ Result<fs::path> reserve_temporary_file(const fs::path& target) {
   ::fchmod(fd, 0666 & ~current_umask());
   ::close(fd);
   return fs::path(name);
+}
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// A name no other writer uses: the process, a counter and the clock.
+std::string temporary_name(const std::string& target) {
+  static std::atomic<uint64_t> counter{0};
+  struct timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return "." + target + "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + "." +
+         std::to_string(now.tv_nsec);
+}
+
+}  // namespace
+
+Status write_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes) {
+  std::vector<std::string> names;
+  for (const auto& part : relative) {
+    const std::string name = part.string();
+    if (name.empty() || name == "." || name == ".." || name == "/") return std::unexpected(os_error_text(EINVAL));
+    names.push_back(name);
+  }
+  if (names.empty()) return std::unexpected(os_error_text(EINVAL));
+  Fd dir;
+  dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir.fd < 0) return std::unexpected(os_error_text(errno));
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    const int next = ::openat(dir.fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const int error = errno;
+      struct stat st{};
+      if (::fstatat(dir.fd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        return std::unexpected("'" + names[i] + "' is a link");
+      }
+      return std::unexpected(os_error_text(error));
+    }
+    ::close(dir.fd);
+    dir.fd = next;
+  }
+  const std::string& target = names.back();
+  struct stat st{};
+  if (::fstatat(dir.fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) return std::unexpected("'" + target + "' is a link");
+    if (!S_ISREG(st.st_mode)) return std::unexpected(os_error_text(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  }
+  const std::string temp = temporary_name(target);
+  Fd file;
+  file.fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (file.fd < 0) return std::unexpected(os_error_text(errno));
+  auto abandon = [&](int error) {
+    ::unlinkat(dir.fd, temp.c_str(), 0);
+    return std::unexpected(os_error_text(error));
+  };
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(file.fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return abandon(errno);
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::fsync(file.fd) != 0) return abandon(errno);
+  if (::close(file.fd) != 0) {
+    file.fd = -1;
+    return abandon(errno);
+  }
+  file.fd = -1;
+  if (::renameat(dir.fd, temp.c_str(), dir.fd, target.c_str()) != 0) return abandon(errno);
+  (void)::fsync(dir.fd);
+  return {};
+}
+
+Status rename_durably(const fs::path& from, const fs::path& to) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(os_error_text(errno));
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(os_error_text(EINVAL));
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const int sync_error = errno;
+  ::close(fd);
+  if (!synced) return std::unexpected(os_error_text(sync_error));
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error_text(errno));
+  const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+Status commit_temporary_file(const fs::path& temporary, const fs::path& target) {
+  auto renamed = rename_durably(temporary, target);
+  if (!renamed) ::unlink(temporary.c_str());
+  return renamed;
 }
 
 }  // namespace tavlet::platform

@@ -138,6 +138,8 @@ TEST_F(RecordingEndToEnd, PreparePauseResumeStopGivesAMixedSession) {
   }
   const std::string raw = dir + "/raw_screen.mp4";
   const std::string muxed = dir + "/muxed_screen.mp4";
+  // The fragmented recording became the ordinary MP4 and is gone.
+  EXPECT_FALSE(fs::exists(dir + "/raw_screen.recording.mp4"));
   EXPECT_EQ(video_stream_md5(muxed), video_stream_md5(raw));
   const auto audio = probe_audio(muxed);
   ASSERT_TRUE(audio);

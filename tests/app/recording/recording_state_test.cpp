@@ -3,6 +3,7 @@
 // FFmpeg; the end-to-end test runs those).
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -38,6 +39,11 @@ class RecordingStateTest : public ::testing::Test {
     options.clock = [this] { return clock_ += 1000; };
     options.finalize_tools.find_ffmpeg = [] { return std::string("/bin/false"); };
     options.finalize_tools.media_duration = [](const std::string&) -> Result<double> { return fail("no probe"); };
+    options.read_space = [this](const std::string&) -> std::optional<SpaceReading> {
+      std::lock_guard lock(space_mutex_);
+      return space_;
+    };
+    options.space_check_interval = std::chrono::milliseconds(10);
     controller_ = RecordingController::create(recorders_, std::make_shared<SessionDirCell>(), options);
     config_.source_id = "display_0";
     config_.fps = 20;
@@ -79,6 +85,19 @@ class RecordingStateTest : public ::testing::Test {
     return false;
   }
 
+  // The "recording-stopped" entry of the log, empty when none was sent.
+  std::string stopped_event() {
+    for (const auto& entry : log_.entries()) {
+      if (entry.starts_with("event recording-stopped ")) return entry;
+    }
+    return {};
+  }
+
+  void set_space(uint64_t available_mb, uint64_t recorded_mb) {
+    std::lock_guard lock(space_mutex_);
+    space_ = SpaceReading{available_mb << 20, recorded_mb << 20};
+  }
+
   Status run(RecordingCommand command) {
     switch (command) {
       case RecordingCommand::kPrepare: {
@@ -109,6 +128,8 @@ class RecordingStateTest : public ::testing::Test {
   std::shared_ptr<FakeRecorders> recorders_;
   std::shared_ptr<RecordingController> controller_;
   RecordingConfig config_;
+  std::mutex space_mutex_;
+  SpaceReading space_{64ull << 30, 0};  // guarded by space_mutex_
 };
 
 TEST_F(RecordingStateTest, EveryCommandInEveryState) {
@@ -277,6 +298,57 @@ TEST_F(RecordingStateTest, EncoderDeathEndsAsAStop) {
   // A late second report, or a user stop afterwards, changes nothing.
   recorders_->failure_handler("again");
   EXPECT_EQ(controller_->stop().error(), "No recording is running");
+}
+
+TEST(SpaceWatch, RoomToFinishWhatWasRecorded) {
+  // Finishing copies the screen video once more, beside a reserve.
+  struct Case {
+    uint64_t available_mb, recorded_mb;
+    bool running_out;
+  };
+  for (const Case& c : {Case{1000, 0, false}, Case{64, 0, false}, Case{63, 0, true}, Case{600, 500, false},
+                        Case{563, 500, true}, Case{0, 0, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.available_mb << " MB free, " << c.recorded_mb << " MB recorded");
+    EXPECT_EQ(space_running_out(SpaceReading{c.available_mb << 20, c.recorded_mb << 20}), c.running_out);
+  }
+}
+
+TEST_F(RecordingStateTest, ADiskFillingUpStopsTheRecordingAndTheStopSaysWhy) {
+  for (RecordingPhase phase : {RecordingPhase::kRecording, RecordingPhase::kPaused}) {
+    SCOPED_TRACE(static_cast<int>(phase));
+    TearDown();
+    SetUp();
+    set_space(200, 100);
+    reach(phase);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(controller_->phase(), phase);  // room enough so far
+    set_space(150, 100);
+    ASSERT_TRUE(wait_for_stopped_event());
+    const auto entries = log_.entries();
+    EXPECT_THAT(entries, ::testing::Contains("capture.stop"));
+    EXPECT_THAT(entries, ::testing::Contains("event recording-stopping"));
+    EXPECT_THAT(stopped_event(), ::testing::HasSubstr(
+                                     R"("notice":"Recording stopped: the disk holding the recording is almost full (150 MB free).)"));
+    EXPECT_EQ(controller_->phase(), RecordingPhase::kIdle);
+  }
+}
+
+TEST_F(RecordingStateTest, AnEncoderEndedByAFullDiskSaysSo) {
+  struct Case {
+    uint64_t available_mb;
+    const char* notice;
+  };
+  for (const Case& c : {Case{0, "the disk holding the recording is full (0 MB free)"},
+                        Case{5000, "the screen recorder ended unexpectedly (FFmpeg exited)"}}) {
+    SCOPED_TRACE(c.notice);
+    TearDown();
+    SetUp();
+    reach(RecordingPhase::kRecording);
+    set_space(c.available_mb, 0);
+    recorders_->failure_handler("FFmpeg exited");
+    ASSERT_TRUE(wait_for_stopped_event());
+    EXPECT_THAT(stopped_event(), ::testing::HasSubstr(c.notice));
+  }
 }
 
 TEST_F(RecordingStateTest, ExitStopsARunningRecordingWithoutWindowsOrEvents) {

@@ -52,6 +52,7 @@ describe('argument keys', () => {
     ['getWebcamDevices', () => backendApi.getWebcamDevices(), 'get_webcam_devices', {}],
     ['getAudioLevels', () => backendApi.getAudioLevels('USB Headset', true), 'get_audio_levels', { micDeviceId: 'USB Headset', systemAudio: true }],
     ['stopRecording', () => backendApi.stopRecording(), 'stop_recording', {}],
+    ['takeRecordingNotices', () => backendApi.takeRecordingNotices(), 'take_recording_notices', {}],
     ['pauseRecording', () => backendApi.pauseRecording(), 'pause_recording', {}],
     ['resumeRecording', () => backendApi.resumeRecording(), 'resume_recording', {}],
     ['getTrackingEvents', () => backendApi.getTrackingEvents('C:/s'), 'get_tracking_events', { dirPath: 'C:/s' }],

@@ -44,6 +44,8 @@ export const backendApi = {
   prepareRecording: (config: RecordingConfig) => invoke<string>('prepare_recording', { config }),
   startRecording: (config: RecordingConfig) => invoke<null>('start_recording', { config }),
   stopRecording: () => invoke<string>('stop_recording'),
+  /** Notices about recordings cut short (a crash, a power cut, a full disk), each given once. */
+  takeRecordingNotices: () => invoke<string[]>('take_recording_notices'),
   pauseRecording: () => invoke<string>('pause_recording'),
   resumeRecording: () => invoke<string>('resume_recording'),
 

@@ -130,6 +130,8 @@ export interface RecordingStopped {
   duration_secs: number;
   session_dir: string;
   video_path: string;
+  /** What the user must be told about this recording (it was stopped for lack of disk space, say). */
+  notice?: string;
 }
 
 /** Payload of "session-finished": the mixed video made after the stop; empty when it could not be made. */

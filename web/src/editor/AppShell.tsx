@@ -11,6 +11,7 @@ import { CountdownOverlay } from '../recording/flow/CountdownOverlay';
 import { ProcessingOverlay } from '../recording/flow/ProcessingOverlay';
 import { MissingMicrophoneDialog, QuitNowDialog } from '../recording/flow/RecordingQuestions';
 import { useRecordingFlow } from '../recording/flow/useRecordingFlow';
+import { useRecordingNotices } from '../recording/flow/useRecordingNotices';
 import { NewProjectDialog } from '../recording/newProject/NewProjectDialog';
 import { PreFlight } from '../recording/setup/PreFlight';
 import { CanvasPreview } from '../recording/stage/CanvasPreview';
@@ -86,6 +87,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     closeEditor: a.requestClose,
     quitApp: a.executeCloseApp,
   });
+  useRecordingNotices();
   // The flow drives the countdown and the processing veil; the state mirrors them for every reader.
   useEffect(() => a.setRecordingPhase(flow.phase), [a, flow.phase]);
   useEffect(() => {

@@ -9,6 +9,7 @@ import { editsAreSaved } from '../state/transitions';
 import type { EditorState, SaveStatus } from '../state/types';
 
 export const AUTOSAVE_DELAY_MS = 1500;
+const AUTOSAVE_FAILED_TOAST = 'autosave-failed';
 export const PROJECT_FILE_NAME = 'project.tavletproj';
 export const PROJECT_FILTER = { name: 'Tavlet Project', extensions: ['tavletproj', 'json'] };
 
@@ -65,7 +66,14 @@ export class ProjectSaver {
 
   private async autosave(): Promise<void> {
     const outcome = await this.enqueue(undefined, false);
-    if (outcome.ok === false) console.warn('Auto-save failed:', outcome.error);
+    if (outcome.ok !== false) return;
+    console.warn('Auto-save failed:', outcome.error);
+    // Said in the page (one toast, replaced by the next failure): a full disk
+    // must never leave the user believing the edits are on disk.
+    this.core.deps.notify.error(
+      `Auto-save failed: ${errorMessage(outcome.error)}. Your latest changes are not saved yet.`,
+      { id: AUTOSAVE_FAILED_TOAST },
+    );
   }
 
   /** The document is built when its turn in the queue comes, from the newest state. */

@@ -40,6 +40,20 @@ describe('autosave', () => {
     expect(deps.commands.saveProjectData).toHaveBeenCalledTimes(1);
   });
 
+  it('says in the page when an autosave fails (a full disk) and keeps "Unsaved"', async () => {
+    const deps = fakeDeps();
+    deps.commands.saveProjectData.mockImplementation(() => Promise.reject('No space left on device (os error 28)'));
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.setCanvas({ padding: 10 });
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(deps.notify.error).toHaveBeenCalledWith(
+      'Auto-save failed: No space left on device (os error 28). Your latest changes are not saved yet.',
+      { id: 'autosave-failed' },
+    );
+    expect(store.getState().saveStatus).toBe('unsaved');
+  });
+
   it('keeps "Unsaved" for an edit made while a save is running, then saves again', async () => {
     const first = deferred<string>();
     const deps = fakeDeps();
@@ -466,6 +480,7 @@ describe('opening a recorded session', () => {
     expect(savedDoc(deps).trackingEvents).toBeUndefined();
     expect(savedDoc(deps).scenes[0].events).toBeUndefined();
     expect(store.getState().saveStatus).toBe('saved');
+    expect(deps.notify.error).not.toHaveBeenCalled();
   });
 
   it('without sound files names none; without clicks or length gets the fallback zooms', async () => {
@@ -477,6 +492,11 @@ describe('opening a recorded session', () => {
     expect(s.scenes[0]).toMatchObject({ audioSrc: '', webcamSrc: '', durationMs: 60000 });
     expect(s.scenes[0].videoSrc).toMatch(/raw_screen\.mp4\?t=/);
     expect(s.keyframes.map((k) => k.timeMs)).toEqual([12000, 33000, 48000]);
+    // The video could not be measured (missing, cut off or damaged): the page says so.
+    expect(deps.notify.error).toHaveBeenCalledWith(
+      'The video of this session cannot be read; it may be incomplete or damaged: /v/Rec_2/raw_screen.mp4',
+      { id: 'unreadable-video' },
+    );
   });
 });
 

@@ -507,6 +507,11 @@ export class RecordingFlow<P> {
   onRecordingStopped = async (payload: RecordingStopped | null | undefined): Promise<void> => {
     const folder = payload?.session_dir || undefined;
     const video = payload?.video_path || '';
+    // The program stopped or finished this recording other than asked (the
+    // disk filled up, say): the user is told why, whatever opens next.
+    if (typeof payload?.notice === 'string' && payload.notice) {
+      this.deps.notify.error(payload.notice, { label: 'OK', onClick: () => undefined });
+    }
     const expected = this.awaitingStopped || this.view.phase !== 'idle' || this.view.isProcessing;
     this.awaitingStopped = false;
     this.clearVeilTimer();

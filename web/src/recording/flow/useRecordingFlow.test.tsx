@@ -240,6 +240,21 @@ describe('stopping', () => {
     expect(ctx.hook.result.current).toMatchObject({ isProcessing: false, isStopping: false, phase: 'idle' });
   });
 
+  it('a recording the program stopped by itself says why, and the session still opens', async () => {
+    const ctx = setup();
+    await startRecording(ctx);
+    act(() => ctx.fake.deliver('recording-stopping', null));
+    const notice = 'Recording stopped: the disk holding the recording is almost full (60 MB free).';
+    await act(async () => {
+      ctx.fake.deliver('recording-stopped', { session_dir: DIR, video_path: `${DIR}/raw_screen.mp4`, duration_secs: 3, notice });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    const [message, action] = vi.mocked(ctx.inputs.notify!.error).mock.calls.at(-1)!;
+    expect(message).toBe(notice);
+    expect(action?.label).toBe('OK');
+    expect(ctx.inputs.loadRecordedSession).toHaveBeenCalledWith(DIR, 'record', `${DIR}/raw_screen.mp4`);
+  });
+
   it('lifts the processing veil with an error when "recording-stopped" never comes, and offers the session', async () => {
     const ctx = setup();
     await startRecording(ctx);

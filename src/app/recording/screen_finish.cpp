@@ -1,0 +1,209 @@
+#include "app/recording/screen_finish.h"
+
+#include <array>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "capture/session_files.h"
+#include "platform/atomic_file.h"
+#include "platform/child_process.h"
+#include "platform/file_lock.h"
+#include "platform/regular_file.h"
+#include "tools/app_log.h"
+#include "tools/exit_status_text.h"
+#include "tools/ffmpeg_args.h"
+#include "tools/ffmpeg_diagnostics.h"
+
+namespace tavlet::app {
+namespace fs = std::filesystem;
+namespace {
+
+const Logger kLog{"Tavlet"};
+
+// A copy runs at disk speed; the bound only catches an FFmpeg that hangs.
+constexpr std::chrono::seconds kCopyBaseTimeout{120};
+constexpr uint64_t kCopyBytesPerSecondFloor = 20ull << 20;
+
+std::mutex g_finish_mutex;  // one finish at a time: a second one waits, then finds nothing left
+
+fs::path recording_file(const fs::path& session_dir) {
+  return session_dir / std::string(capture::kRecordingScreenFile);
+}
+
+uint32_t be32(const std::array<unsigned char, 16>& b, size_t at) {
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | uint32_t{b[at + 3]};
+}
+
+Result<ScreenFinish> copy_into_raw_screen(const fs::path& session_dir, const fs::path& recording, uint64_t size,
+                                          const std::string& ffmpeg) {
+  const fs::path target = session_dir / std::string(capture::kRawScreenFile);
+  // Created exclusively beside the target and renamed over it only when whole.
+  auto temporary = platform::reserve_temporary_file(target);
+  if (!temporary) return std::unexpected(temporary.error());
+  platform::SpawnOptions options;
+  options.program = ffmpeg;
+  // Damaged packets at the cut (the fragment being written) are dropped, not copied.
+  options.args = {"-nostdin", "-v", "error", "-y", "-fflags", "+discardcorrupt",
+                  "-i", tools::ffmpeg_file_arg(recording.string()), "-map", "0:v:0", "-c", "copy",
+                  "-f", "mp4", tools::ffmpeg_file_arg(temporary->string())};
+  options.stderr_mode = platform::StdioMode::Pipe;
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+      kCopyBaseTimeout + std::chrono::seconds(size / kCopyBytesPerSecondFloor));
+  auto run = platform::run_to_completion(options, timeout);
+  auto give_up = [&](std::string why) -> Result<ScreenFinish> {
+    std::error_code ec;
+    fs::remove(*temporary, ec);
+    return std::unexpected(std::move(why));
+  };
+  if (!run) return give_up(run.error());
+  if (run->timed_out) return give_up(fmt::format("FFmpeg did not finish within {} s", timeout.count() / 1000));
+  if (!run->status.success()) {
+    return give_up(fmt::format("FFmpeg ended with {}: {}", tools::exit_status_text(run->status),
+                               tools::summarize_ffmpeg_stderr(run->stderr_text, run->stdout_text)));
+  }
+  if (auto committed = platform::commit_temporary_file(*temporary, target); !committed) {
+    return std::unexpected(committed.error());
+  }
+  std::error_code ec;
+  fs::remove(recording, ec);
+  return ScreenFinish::kFinished;
+}
+
+Result<ScreenFinish> use_recording_in_place(const fs::path& session_dir, const fs::path& recording) {
+  const FragmentScan scan = scan_fragments(recording);
+  if (scan.fragments == 0) return fail("'{}' holds no whole second of video", recording.string());
+  std::error_code ec;
+  fs::resize_file(recording, scan.whole_bytes, ec);
+  if (ec) return fail("Cannot cut '{}' after its last whole second: {}", recording.string(), ec.message());
+  // Renamed, never removed: on failure the recording stays to be finished later.
+  if (auto renamed = platform::rename_durably(recording, session_dir / std::string(capture::kRawScreenFile));
+      !renamed) {
+    return std::unexpected(renamed.error());
+  }
+  return ScreenFinish::kFinished;
+}
+
+}  // namespace
+
+FragmentScan scan_fragments(const fs::path& file) {
+  FragmentScan scan;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return scan;
+  in.seekg(0, std::ios::end);
+  const auto end = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  uint64_t at = 0;
+  bool index_seen = false;
+  while (at + 8 <= end) {
+    std::array<unsigned char, 16> header{};
+    in.seekg(static_cast<std::streamoff>(at));
+    if (!in.read(reinterpret_cast<char*>(header.data()), 16) && in.gcount() < 8) break;
+    in.clear();
+    uint64_t box = be32(header, 0);
+    const std::string type(reinterpret_cast<const char*>(header.data() + 4), 4);
+    if (box == 1) {
+      if (at + 16 > end) break;
+      box = (uint64_t{be32(header, 8)} << 32) | be32(header, 12);
+    } else if (box == 0) {
+      box = end - at;  // the last box runs to the end of the file
+    }
+    if (box < 8 || at + box > end) break;  // cut in the middle of this box
+    if (type == "moof") index_seen = true;
+    at += box;
+    if (type == "mdat" && index_seen) {
+      ++scan.fragments;
+      scan.whole_bytes = at;
+      index_seen = false;
+    }
+  }
+  return scan;
+}
+
+uint64_t whole_fragments(const fs::path& file) { return scan_fragments(file).fragments; }
+
+bool has_screen_recording(const fs::path& session_dir) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(recording_file(session_dir), ec));
+}
+
+Result<ScreenFinish> finish_screen_recording(const fs::path& session_dir, const std::string& ffmpeg) {
+  std::lock_guard lock(g_finish_mutex);
+  const fs::path recording = recording_file(session_dir);
+  std::error_code ec;
+  const auto status = fs::symlink_status(recording, ec);
+  if (!fs::exists(status)) return ScreenFinish::kNothingToFinish;
+  // Only the file the recorder wrote: a link or a FIFO planted under its name
+  // is never read (a FIFO would hold FFmpeg for good).
+  if (!fs::is_regular_file(status)) return fail("'{}' is not a regular file", recording.string());
+  if (platform::FileLock::is_held(recording)) return ScreenFinish::kBeingRecorded;
+  auto size = platform::regular_file_size(recording, UINT64_MAX);
+  if (!size) return std::unexpected(size.error());
+  if (whole_fragments(recording) == 0) {
+    fs::remove(recording, ec);
+    kLog.info("The screen recording in '{}' ended before its first second: nothing to keep", session_dir.string());
+    return ScreenFinish::kEmpty;
+  }
+  auto finished = copy_into_raw_screen(session_dir, recording, *size, ffmpeg);
+  if (!finished && finished.error().find("No space left") != std::string::npos) {
+    // No room for a copy: the recording itself, cut after its last whole
+    // fragment, is a playable (fragmented) MP4 and becomes the session's video.
+    kLog.error("No room to copy the screen video in '{}': using the recording as it is", session_dir.string());
+    if (auto in_place = use_recording_in_place(session_dir, recording); in_place) return in_place;
+  }
+  if (!finished) {
+    kLog.error("Could not finish the screen video in '{}': {}", session_dir.string(), finished.error());
+    tools::app_log(fmt::format("[Tavlet] Could not finish the screen video in {}: {}", session_dir.string(),
+                               finished.error()));
+  }
+  return finished;
+}
+
+void finish_session_being_opened(const fs::path& path, const std::string& ffmpeg) {
+  std::error_code ec;
+  const fs::path folder = fs::is_directory(path, ec) ? path : path.parent_path();
+  if (folder.empty() || !has_screen_recording(folder)) return;
+  kLog.info("Opening '{}', whose recording was cut short: finishing it first", folder.string());
+  (void)finish_screen_recording(folder, ffmpeg);
+}
+
+std::vector<InterruptedSession> finish_interrupted_sessions(const fs::path& root, const std::string& ffmpeg) {
+  std::vector<InterruptedSession> sessions;
+  std::error_code ec;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entry_ec;
+    if (!it->is_directory(entry_ec) || !has_screen_recording(it->path())) continue;
+    auto finished = finish_screen_recording(it->path(), ffmpeg);
+    if (finished && (*finished == ScreenFinish::kBeingRecorded || *finished == ScreenFinish::kNothingToFinish)) {
+      continue;
+    }
+    InterruptedSession session{it->path().string(), finished.value_or(ScreenFinish::kNone),
+                               finished ? std::string() : finished.error()};
+    kLog.info("Recording cut short in '{}': {}", session.session_dir,
+              finished ? "finished" : "not finished: " + session.error);
+    sessions.push_back(std::move(session));
+  }
+  return sessions;
+}
+
+std::string interrupted_session_notice(const InterruptedSession& session) {
+  const std::string name = fs::path(session.session_dir).filename().string();
+  switch (session.outcome) {
+    case ScreenFinish::kFinished:
+      return fmt::format("The recording \"{}\" was cut short (the program or the computer stopped during it). "
+                         "It has been recovered; its last second may be missing.",
+                         name);
+    case ScreenFinish::kEmpty:
+      return fmt::format("The recording \"{}\" was cut short before its first second: there was no video to "
+                         "recover.",
+                         name);
+    default:
+      return fmt::format("The recording \"{}\" was cut short and could not be finished: {}. It is kept as it is; "
+                         "free some disk space and start Tavlet again to finish it.",
+                         name, session.error);
+  }
+}
+
+}  // namespace tavlet::app

@@ -1,0 +1,59 @@
+#include "platform/file_lock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tavlet::platform {
+namespace {
+
+std::string os_error_text(int error) {
+  return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
+}
+
+}  // namespace
+
+Result<FileLock> FileLock::try_lock(const std::filesystem::path& path, Create create) {
+  int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  if (create == Create::kYes) flags |= O_CREAT;
+  const int fd = ::open(path.c_str(), flags, 0600);
+  if (fd < 0) return std::unexpected(os_error_text(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return std::unexpected(std::string(kLockBusy));
+    return std::unexpected(os_error_text(error));
+  }
+  return FileLock(fd);
+}
+
+bool FileLock::is_held(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  // A shared lock conflicts only with an exclusive one.
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
+void FileLock::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace tavlet::platform
