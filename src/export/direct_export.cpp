@@ -12,6 +12,7 @@
 
 #include "base/events.h"
 #include "base/log.h"
+#include "export/export_output.h"
 #include "platform/child_process.h"
 #include "platform/known_folders.h"
 #include "tools/ffmpeg_args.h"
@@ -78,27 +79,6 @@ Result<std::string> absolute_input(const std::string& path, std::string_view wha
   return absolute.lexically_normal().string();
 }
 
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
-}
-
-// FFmpeg truncates its output before it reads a frame: an output that is one
-// of the inputs, or another recording of their sessions ("S/./raw_screen.mp4"
-// for "S/raw_screen.mp4"), would be lost.
-bool is_session_file(const std::string& output, const std::string& video, const std::string& audio) {
-  static constexpr const char* kRecorded[] = {"raw_screen.mp4", "muxed_screen.mp4", "mic_track.wav",
-                                              "system_audio_track.wav", "raw_webcam.mp4"};
-  for (const std::string& input : {video, audio}) {
-    if (same_file(output, input)) return true;
-    const auto folder = std::filesystem::path(input).parent_path();
-    for (const char* name : kRecorded) {
-      if (same_file(output, folder / name)) return true;
-    }
-  }
-  return false;
-}
 
 // FFmpeg puts the reason for giving up last; its first lines are the banner.
 std::string last_line(std::string_view text) {
@@ -257,22 +237,34 @@ Result<std::string> run_direct_export_with(const ExportConfig& config, const std
     output = *fallback;
   }
 
-  if (is_session_file(output, *video, *audio)) {
-    return fail("Export failed: the output file '{}' is one of the recording's source files", output);
-  }
+  // FFmpeg truncates its output before it reads a frame: an output that is one
+  // of the inputs, or another file of their sessions, would be lost.
+  const std::filesystem::path sessions[] = {std::filesystem::path(*video).parent_path(),
+                                            std::filesystem::path(*audio).parent_path()};
+  const std::filesystem::path inputs[] = {*video, *audio};
+  if (auto allowed = check_export_output(output, sessions, inputs); !allowed) return std::unexpected(allowed.error());
 
   const uint64_t length_ms = config.out_time_ms > config.in_time_ms ? config.out_time_ms - config.in_time_ms : 0;
   const uint64_t total_us = saturating_us(static_cast<double>(length_ms) / 1000.0);
-  const DirectExportPaths paths{*video, *audio, tools::ffmpeg_file_arg(output)};
   std::string last_stderr;
   for (const auto& encoder : direct_export_ladder()) {
     kLog.info("Attempting encode with codec '{}'...", encoder.name);
+    // Each attempt fills a fresh file of its own, renamed over the output when whole:
+    // a link planted under the (predictable) output name is replaced, never written through.
+    auto temporary = create_temporary_output(output);
+    if (!temporary) return fail("Export failed: could not write '{}': {}", output, temporary.error());
+    const DirectExportPaths paths{*video, *audio, tools::ffmpeg_file_arg(temporary->string())};
     auto outcome = run_attempt(ffmpeg_path, direct_export_args(config, paths, encoder),
                                DirectProgressReader(total_us, config.fps, output), sink);
     if (outcome.succeeded) {
+      if (auto committed = commit_temporary_output(*temporary, output); !committed) {
+        return fail("Export failed: could not write '{}': {}", output, committed.error());
+      }
       kLog.info("Export finished using codec '{}' -> {}", encoder.name, output);
       return output;
     }
+    std::error_code ec;
+    std::filesystem::remove(*temporary, ec);
     last_stderr = std::move(outcome.stderr_tail);
   }
   kLog.error("Export failed with every encoder -> {}", output);

@@ -43,7 +43,8 @@ Result<bool> read_frame(platform::ChildProcess& decoder, Buffer& buf) {
 }
 
 std::string decoder_pipe_reader(platform::ChildProcess& decoder, Queues& q,
-                                const std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
+                                const std::atomic<bool>& stop, const std::atomic<bool>* cancel,
+                                std::atomic<uint64_t>& frames_read) {
   platform::set_current_thread_name("export-reader");
   std::string error;
   while (!stopped(stop, cancel)) {
@@ -54,6 +55,7 @@ std::string decoder_pipe_reader(platform::ChildProcess& decoder, Queues& q,
       error = fmt::format("Decoder pipe read error: {}", filled.error());
       break;
     }
+    if (*filled) frames_read.fetch_add(1);
     if (!*filled || !q.decoded.send(*buf)) break;
   }
   q.decoded.close();  // the frame loop ends after what is queued
@@ -61,7 +63,8 @@ std::string decoder_pipe_reader(platform::ChildProcess& decoder, Queues& q,
 }
 
 std::string encoder_pipe_writer(platform::ChildProcess& encoder, Queues& q,
-                                std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
+                                std::atomic<bool>& stop, const std::atomic<bool>* cancel,
+                                std::atomic<uint64_t>& frames_written) {
   platform::set_current_thread_name("export-writer");
   std::string error;
   while (auto buf = q.composed.receive()) {
@@ -71,12 +74,42 @@ std::string encoder_pipe_writer(platform::ChildProcess& encoder, Queues& q,
       error = fmt::format("Encoder pipe write error: {}", st.error());
       break;
     }
+    frames_written.fetch_add(1);
     if (!q.free_work.send(*buf)) break;
   }
   encoder.close_stdin();  // tells the encoder the input is complete
   q.composed.close_receiver();
   q.free_work.close();  // a frame loop waiting for a buffer sees the writer gone
   return error;
+}
+
+// Ends the children when the pipeline stops moving (no frame read or written
+// for `stall_timeout`: a decoder or an encoder that hangs) or is cancelled
+// while a child holds a thread in a read or a write. Runs until `done`.
+void watch_pipeline(platform::ChildProcess& decoder, platform::ChildProcess& encoder,
+                    const std::atomic<uint64_t>& frames_read, const std::atomic<uint64_t>& frames_written,
+                    const std::atomic<bool>& done, const std::atomic<bool>* cancel,
+                    std::chrono::milliseconds stall_timeout, std::atomic<bool>& stalled) {
+  uint64_t last_read = 0, last_written = 0;
+  auto last_move = Clock::now();
+  while (!done.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (cancel && cancel->load()) {
+      decoder.kill();
+      return;
+    }
+    const uint64_t read = frames_read.load(), written = frames_written.load();
+    if (read != last_read || written != last_written) {
+      last_read = read;
+      last_written = written;
+      last_move = Clock::now();
+    } else if (Clock::now() - last_move > stall_timeout) {
+      stalled = true;
+      decoder.kill();
+      encoder.kill();
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -168,10 +201,13 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
   }
 
   std::atomic<bool> stop{false};
+  std::atomic<uint64_t> frames_read{0}, frames_written{0};
+  std::atomic<bool> loop_done{false}, stalled{false};
   std::string reader_error, writer_error;
-  std::jthread reader, writer;
+  std::jthread reader, writer, watchdog;
   auto abort_start = [&](std::string text) -> Result<PipelineOutcome> {
     stop = true;
+    loop_done = true;
     q.decoded.close_receiver();
     q.free_source.close();
     q.composed.close();
@@ -180,14 +216,21 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
     return std::unexpected(std::move(text));
   };
   try {
-    reader = std::jthread([&] { reader_error = decoder_pipe_reader(*decoder, q, stop, in.cancel); });
+    reader = std::jthread([&] { reader_error = decoder_pipe_reader(*decoder, q, stop, in.cancel, frames_read); });
   } catch (const std::system_error& e) {
     return abort_start(fmt::format("Failed to spawn reader thread: {}", e.what()));
   }
   try {
-    writer = std::jthread([&] { writer_error = encoder_pipe_writer(*encoder, q, stop, in.cancel); });
+    writer = std::jthread([&] { writer_error = encoder_pipe_writer(*encoder, q, stop, in.cancel, frames_written); });
   } catch (const std::system_error& e) {
     return abort_start(fmt::format("Failed to spawn writer thread: {}", e.what()));
+  }
+  try {
+    watchdog = std::jthread([&] {
+      watch_pipeline(*decoder, *encoder, frames_read, frames_written, loop_done, in.cancel, in.stall_timeout, stalled);
+    });
+  } catch (const std::system_error& e) {
+    return abort_start(fmt::format("Failed to spawn the pipeline watchdog: {}", e.what()));
   }
 
   PipelineOutcome out;
@@ -243,6 +286,8 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
   q.decoded.close_receiver();
   decoder->kill();
   reader.join();
+  loop_done = true;
+  watchdog.join();
   decoder->wait();
 
   out.cancelled = in.cancel && in.cancel->load();
@@ -251,7 +296,16 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
     encoder->wait();
     return out;
   }
-  out.encoder_status = encoder->wait();
+  out.stalled = stalled.load();
+  // The encoder finishes the file (moving its index to the front) on its own,
+  // within a bound that only an encoder that hangs reaches.
+  if (auto status = encoder->wait_for(in.finish_timeout)) {
+    out.encoder_status = *status;
+  } else {
+    out.stalled = true;
+    encoder->kill();
+    out.encoder_status = encoder->wait();
+  }
   dec_drain.join();
   enc_drain.join();
   out.decoder_stderr = std::move(decoder_err);

@@ -5,6 +5,7 @@
 // threads ("export-reader", the caller, "export-writer") are joined by four
 // bounded queues of reusable buffers, so no memory is allocated per frame.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -49,6 +50,11 @@ struct PipelineInputs {
   // After each composed frame: composed count and seconds since the loop started.
   std::function<void(uint64_t composed, double elapsed_s)> on_frame;
   const std::atomic<bool>* cancel = nullptr;
+  // No frame read or written for this long ends both children (a child
+  // that hangs, a source that never delivers).
+  std::chrono::milliseconds stall_timeout{60000};
+  // The encoder's own finishing after its input ends.
+  std::chrono::milliseconds finish_timeout{600000};
 };
 
 struct PipelineOutcome {
@@ -56,6 +62,7 @@ struct PipelineOutcome {
   uint64_t composed = 0;
   double elapsed_s = 0;
   platform::ExitStatus encoder_status;  // set when not cancelled
+  bool stalled = false;                 // a child stopped moving and was ended
   std::string decoder_stderr;
   std::string encoder_stderr;
   std::string reader_error;

@@ -105,8 +105,8 @@ std::optional<RealDuration> measure_real_duration(const std::string& session_dir
                                                   const FormatDurationProbe& probe) {
   for (const char* name : {"mic_track.wav", "system_audio_track.wav"}) {
     const std::string path = session_dir + "/" + name;
-    std::ifstream exists(path);
-    if (!exists) continue;
+    // Only a regular file: opening a FIFO here would wait for a writer for good.
+    if (!platform::regular_file_size(path, platform::kWavMaxBytes)) continue;
     if (auto ms = probe(path)) {
       if (*ms / 1000.0 >= 0.5) return RealDuration{*ms / 1000.0, "audio track"};
       break;  // this track decides the audio step even when short

@@ -1,5 +1,6 @@
 #include "export/keyframe_proxy.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,12 @@ namespace tavlet::exporter {
 namespace {
 
 const Logger kLog{"OfflineExport"};
+
+// Far more than any transcode of a file this size needs; a bound for an
+// FFmpeg that hangs.
+std::chrono::milliseconds proxy_timeout(uint64_t source_bytes) {
+  return std::chrono::minutes(5) + std::chrono::seconds(source_bytes / (1u << 20));
+}
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -68,6 +75,9 @@ Result<std::string> prepare_keyframe_proxy_with(const std::string& session_dir, 
   if (!platform::resolves_inside(source, folder)) {
     return fail("The session video '{}' leads outside the session folder", source);
   }
+  // Only a regular file: FFmpeg would wait on a FIFO for good.
+  auto source_bytes = platform::regular_file_size(source, UINT64_MAX);
+  if (!source_bytes) return fail("The session video '{}' cannot be read: {}", source, source_bytes.error());
   const std::string output = join_session_path(session_dir, kKeyframeProxyName);
   // FFmpeg writes a fresh file of ours, renamed over the proxy's name: never
   // through a link planted under that name.
@@ -84,14 +94,21 @@ Result<std::string> prepare_keyframe_proxy_with(const std::string& session_dir, 
     std::filesystem::remove(*temp, ec);
     return fail("FFmpeg launch error: {}", child.error());
   }
-  if (!child->wait().success()) {
+  const auto timeout = proxy_timeout(*source_bytes);
+  const auto status = child->wait_for(timeout);
+  if (!status) {
+    child->kill();
+    child->wait();
+    std::filesystem::remove(*temp, ec);
+    return fail("Failed to generate keyframe-only proxy video: FFmpeg did not finish within {} s",
+                timeout.count() / 1000);
+  }
+  if (!status->success()) {
     std::filesystem::remove(*temp, ec);
     return fail("Failed to generate keyframe-only proxy video");
   }
-  std::filesystem::rename(*temp, output, ec);
-  if (ec) {
-    std::filesystem::remove(*temp, ec);
-    return fail("Failed to generate keyframe-only proxy video: {}", ec.message());
+  if (auto committed = platform::commit_temporary_file(*temp, output); !committed) {
+    return fail("Failed to generate keyframe-only proxy video: {}", committed.error());
   }
   kLog.info("Keyframe proxy generated: {}", output);
   return output;

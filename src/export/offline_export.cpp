@@ -14,9 +14,11 @@
 #include "compositor/yuv_compose.h"
 #include "export/compositor_settings.h"
 #include "export/export_encoder_command.h"
+#include "export/export_output.h"
 #include "export/export_progress.h"
 #include "export/export_webcam_feed.h"
 #include "platform/child_process.h"
+#include "platform/regular_file.h"
 #include "tools/app_log.h"
 #include "tools/encoder_choice.h"
 #include "tools/ffmpeg_args.h"
@@ -60,10 +62,21 @@ bool usable_file(const fs::path& p) {
   return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 1024 && !ec;
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec)) return true;
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+// Every file of the session the export (or a probe it starts) may read. A
+// FIFO or a device under one of these names would hold a reader for good.
+constexpr const char* kSessionInputs[] = {"raw_screen.mp4",         "muxed_screen.mp4",     "raw_webcam.mp4",
+                                          "mic_track.wav",          "system_audio_track.wav", "timestamps.bin",
+                                          "tracking_events.json",   "capture_manifest.json"};
+
+Status check_session_inputs(const fs::path& dir) {
+  for (const char* name : kSessionInputs) {
+    const fs::path path = dir / name;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) continue;
+    if (auto size = platform::regular_file_size(path, UINT64_MAX); !size)
+      return fail("Export failed: the session file '{}' cannot be read: {}", path.string(), size.error());
+  }
+  return ok();
 }
 
 std::string status_text(const platform::ExitStatus& s) {
@@ -111,6 +124,11 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
     return fail("Export failed: the session directory '{}' is not an existing absolute folder",
                 settings.session_dir);
 
+  if (auto inputs = check_session_inputs(dir); !inputs) {
+    tools::app_log(fmt::format("[OfflineExport] {}", inputs.error()));
+    return std::unexpected(inputs.error());
+  }
+
   if (auto low = low_space_message(free_disk_bytes(settings.output_path))) {
     tools::app_log(fmt::format("[OfflineExport] {}", *low));
     return std::unexpected(*low);
@@ -132,14 +150,13 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   const AudioInputs audio = choose_audio(settings, dir, tools.ffprobe);
   if (tools.ffmpeg.empty()) tools.ffmpeg = tools::find_ffmpeg();
 
-  // A failed export must never destroy what it reads.
+  // A failed export must never destroy what it reads, nor any other file of the session.
   const fs::path output_path(settings.output_path);
   std::vector<fs::path> inputs = {source_video, dir / "raw_webcam.mp4"};
   for (const auto& t : audio.tracks) inputs.emplace_back(t);
-  for (const auto& p : inputs)
-    if (same_file(output_path, p))
-      return fail("Export failed: the output file '{}' is one of the recording's source files",
-                  settings.output_path);
+  const fs::path sessions[] = {dir};
+  if (auto allowed = check_export_output(output_path, sessions, inputs); !allowed)
+    return std::unexpected(allowed.error());
 
   const auto format_probe = [&](const std::string& p) {
     return tools::probe_format_duration_with(tools.ffprobe, p);
@@ -242,8 +259,10 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
     };
   }
 
-  // Encode beside the target and rename over it only on success.
-  const fs::path partial = output_path.string() + ".partial.mp4";
+  // Encode into a fresh file of our own beside the target, renamed over it only on success.
+  auto reserved = create_temporary_output(output_path);
+  if (!reserved) return fail("Export failed: could not write '{}': {}", settings.output_path, reserved.error());
+  const fs::path partial = *reserved;
   EncoderCommandInputs enc;
   enc.config = &copy;
   enc.fps = fps;
@@ -295,6 +314,11 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   if (!outcome->writer_error.empty())
     tools::app_log(fmt::format("[OfflineExport] {}", outcome->writer_error));
 
+  if (outcome->stalled) {
+    remove_quietly(partial);
+    return fail("Export failed: FFmpeg stopped making progress and was ended. FFmpeg said: {}",
+                tools::summarize_ffmpeg_stderr(outcome->decoder_stderr, outcome->encoder_stderr));
+  }
   if (outcome->composed == 0) {
     remove_quietly(partial);
     return fail("Export produced no frames. FFmpeg said: {}",
@@ -308,11 +332,8 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
     return fail("Export failed ({}). FFmpeg said: {}", status_text(outcome->encoder_status),
                 tools::summarize_ffmpeg_stderr(outcome->encoder_stderr, outcome->decoder_stderr));
   }
-  fs::rename(partial, output_path, ec);
-  if (ec) {
-    remove_quietly(partial);
-    return fail("Export failed: could not write '{}': {}", settings.output_path, ec.message());
-  }
+  if (auto committed = commit_temporary_output(partial, output_path); !committed)
+    return fail("Export failed: could not write '{}': {}", settings.output_path, committed.error());
   const double elapsed = outcome->elapsed_s;
   fmt::print("[OfflineExport] Done: {} frames in {:.1f}s ({:.1f} fps) -> {}\n", outcome->composed,
              elapsed, double(outcome->composed) / std::max(elapsed, 0.001), settings.output_path);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <charconv>
 #include <cstring>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -489,6 +490,17 @@ TEST_F(OfflineExportTest, SettingsAndSessionErrors) {
       {"output is the source", [&](auto& c) { c.output_path = (session / "raw_screen.mp4").string(); },
        "Export failed: the output file '" + (session / "raw_screen.mp4").string() +
            "' is one of the recording's source files"},
+      // Every file of the session, read by this export or not, is kept.
+      {"output is the project", [&](auto& c) { c.output_path = (session / "project.tavletproj").string(); },
+       "Export failed: the output file '" + (session / "project.tavletproj").string() +
+           "' is one of the recording's session files"},
+      {"output is the tracking file", [&](auto& c) { c.output_path = (session / "tracking_events.json").string(); },
+       "Export failed: the output file '" + (session / "tracking_events.json").string() +
+           "' is one of the recording's session files"},
+      {"output is the manifest, through its folder's other name",
+       [&](auto& c) { c.output_path = (session / ".." / "session" / "capture_manifest.json").string(); },
+       "Export failed: the output file '" + (session / ".." / "session" / "capture_manifest.json").string() +
+           "' is one of the recording's session files"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -498,6 +510,49 @@ TEST_F(OfflineExportTest, SettingsAndSessionErrors) {
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), k.error);
   }
+}
+
+TEST_F(OfflineExportTest, LinksPlantedBesideTheOutputAreNeverWrittenThrough) {
+  // The dialog proposes a fixed name, so the names an export might write
+  // beside it can be guessed and planted as links to another file.
+  const fs::path victim = out_dir / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  auto c = config(session, 0, 1000);
+  c.resolution = "720p";
+  for (const std::string& name : {c.output_path + ".partial.mp4", c.output_path + ".tmp", c.output_path + ".part"}) {
+    fs::create_symlink(victim, name);
+  }
+  auto got = start_offline_export(c, options());
+  ASSERT_TRUE(got) << got.error();
+  std::ifstream kept(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+  ASSERT_TRUE(probe_stream(c.output_path, "v:0"));
+  for (const auto& entry : fs::directory_iterator(out_dir)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".tavlet_")) << "temporary output left behind";
+  }
+}
+
+TEST_F(OfflineExportTest, AFifoInTheSessionFailsAtOnceAndTheNextExportRuns) {
+  // A FIFO under a session file's name would hold every reader (the timing
+  // read, FFmpeg) for good, and with it the one export slot.
+  for (const char* planted : {"mic_track.wav", "raw_screen.mp4", "tracking_events.json"}) {
+    SCOPED_TRACE(planted);
+    const fs::path trap = out_dir / fmt::format("trap_{}", planted);
+    fs::create_directories(trap);
+    fs::copy_file(session / "raw_screen.mp4", trap / "raw_screen.mp4", fs::copy_options::overwrite_existing);
+    fs::remove(trap / planted);
+    ASSERT_EQ(::mkfifo((trap / planted).c_str(), 0600), 0);
+    const auto started = std::chrono::steady_clock::now();
+    auto task = std::async(std::launch::async, [&] { return start_offline_export(config(trap, 0, 1000), options()); });
+    ASSERT_EQ(task.wait_for(10s), std::future_status::ready) << "the export hangs on the FIFO";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    auto got = task.get();
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "Export failed: the session file '" + (trap / planted).string() +
+                               "' cannot be read: '" + (trap / planted).string() + "' is not a regular file");
+  }
+  auto next = start_offline_export(config(session, 0, 1000), options());
+  EXPECT_TRUE(next) << next.error();
 }
 
 }  // namespace
