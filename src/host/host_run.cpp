@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QPixmap>
 #include <QPointer>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,16 +16,22 @@
 #include "app/exit.h"
 #include "app/startup.h"
 #include "base/events.h"
+#include "base/log.h"
+#include "platform/known_folders.h"
+#include "platform/window_activation.h"
 #include "host/app_config.h"
 #include "host/media_permission.h"
 #include "host/page_host.h"
 #include "host/qt_text.h"
 #include "host/schemes.h"
+#include "host/single_instance.h"
 #include "host/tray.h"
 #include "host/window_icon.h"
 
 namespace tavlet::host {
 namespace {
+
+const Logger kLog{"Tavlet"};
 
 // Without a GPU render node Mesa can only rasterise on the processor
 // (llvmpipe), and the scene graph that shows each page and the engine's
@@ -50,6 +58,25 @@ void use_software_rendering() {
   }
 }
 
+// A second start on the same data folder hands its request to the running
+// program and ends here, before any window or page exists.
+void claim_single_instance(std::unique_ptr<SingleInstance>& instance) {
+  const auto data_dir = platform::local_data_dir();
+  if (!data_dir) return;
+  switch (SingleInstance::claim(*data_dir, instance)) {
+    case SingleInstance::Role::kHandedOver:
+      kLog.info("Tavlet is already running: its window was brought forward");
+      std::fflush(nullptr);
+      std::_Exit(0);
+    case SingleInstance::Role::kUnanswered:
+      kLog.error("Tavlet is already running for {} but did not answer; not starting a second one", *data_dir);
+      std::fflush(nullptr);
+      std::_Exit(1);
+    default:
+      return;
+  }
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -57,6 +84,7 @@ int run(int argc, char** argv) {
   static std::unique_ptr<QApplication> application;
   static std::unique_ptr<app::AppState> state;
   static std::shared_ptr<PageHost> host;
+  static std::unique_ptr<SingleInstance> instance;
   std::optional<AppConfig> config;
 
   app::StartupSteps steps;
@@ -73,6 +101,7 @@ int run(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("1.2.2"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(draw_window_icon())));
+    claim_single_instance(instance);
   };
   steps.create_state = [] { state = std::make_unique<app::AppState>(app::make_app_state()); };
   steps.register_handlers = [] {
@@ -93,7 +122,22 @@ int run(int argc, char** argv) {
     config = std::move(*built);
     return ok();
   };
-  steps.build_application = [&]() -> Status { return host->build(*config); };
+  steps.build_application = [&]() -> Status {
+    if (auto built = host->build(*config); !built) return built;
+    if (instance) {
+      instance->set_on_activate([] {
+        host->show_window("main");
+        host->unminimize_window("main");
+        host->focus_window("main");
+        // The toolkit's own activation is ignored by a window manager (and by
+        // the server, for its stale time) when the request comes from outside.
+        if (auto id = host->native_window_id("main")) {
+          if (auto activated = platform::activate_window(*id); !activated) kLog.error("{}", activated.error());
+        }
+      });
+    }
+    return ok();
+  };
   steps.run_event_loop = [] {
     QMetaObject::invokeMethod(host.get(), [] {
       app::SetupHooks hooks = app::default_setup_hooks();
