@@ -5,11 +5,15 @@
 #include <optional>
 #include <system_error>
 
+#include "app/served/session_admission.h"
 #include "host/url_text.h"
+#include "project/project_paths.h"
 #include "platform/known_folders.h"
 
 namespace tavlet::host {
 namespace {
+
+using app::is_forbidden_folder;
 
 namespace fs = std::filesystem;
 
@@ -30,19 +34,11 @@ bool is_inside(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
 }
 
-// A canonical folder that would put all of home (~/.ssh included) in scope.
-bool is_home_or_above(const std::string& folder) {
-  if (folder == "/") return true;
-  const auto home = platform::known_folder(platform::KnownFolder::Home);
-  const auto home_path = home ? canonical_form(*home, false) : std::nullopt;
-  return home_path && (folder == *home_path || is_inside(*home_path, folder));
-}
-
 }  // namespace
 
 AssetScope::AssetScope(std::vector<std::string> roots) {
   for (const std::string& root : roots) {
-    if (auto canonical = canonical_form(root, true)) {
+    if (auto canonical = canonical_form(root, true); canonical && !is_forbidden_folder(*canonical)) {
       roots_.push_back(*canonical);
     } else if (fs::path(root).is_absolute()) {
       pending_roots_.push_back(root);
@@ -53,7 +49,9 @@ AssetScope::AssetScope(std::vector<std::string> roots) {
 void AssetScope::adopt_created_roots() const {
   std::erase_if(pending_roots_, [this](const std::string& root) {
     auto canonical = canonical_form(root, true);
-    if (!canonical) return false;
+    // A standard folder made later as a link to home (or a hidden folder)
+    // stays out, and is looked at again should it change.
+    if (!canonical || is_forbidden_folder(*canonical)) return false;
     roots_.push_back(*canonical);
     return true;
   });
@@ -69,9 +67,12 @@ std::vector<std::string> AssetScope::current_user_roots() {
     auto path = platform::known_folder(folder);
     if (!path) continue;
     const auto canonical = canonical_form(*path, false);
-    if (!canonical || is_home_or_above(*canonical)) continue;
+    if (!canonical || (fs::exists(*canonical) && is_forbidden_folder(*canonical))) continue;
     roots.push_back(*path);
   }
+  // The projects folder itself, for when it is a link to a folder elsewhere
+  // (its sessions then lie outside Videos).
+  roots.push_back(project::projects_root_dir().string());
   // Only the program's own data folder: its parent (~/.local/share) holds the
   // keyrings and the web engine's history of every other program.
   if (auto app_data = platform::app_data_dir()) roots.push_back(*app_data);
@@ -87,18 +88,20 @@ void AssetScope::allow_file(std::string_view path) {
 }
 
 void AssetScope::allow_folder(std::string_view path) {
-  if (auto canonical = canonical_form(path, true)) {
-    std::lock_guard lock(mutex_);
-    roots_.push_back(*canonical);
-  }
+  auto canonical = canonical_form(path, true);
+  // Even a pick of home in a dialog must not open ~/.ssh to every page.
+  if (!canonical || is_forbidden_folder(*canonical)) return;
+  std::lock_guard lock(mutex_);
+  roots_.push_back(*canonical);
 }
 
 void AssetScope::allow_session_folder(std::string_view path) {
   auto canonical = canonical_form(path, true);
   std::error_code ec;
-  if (!canonical || *canonical == "/" || !fs::is_directory(*canonical, ec)) return;
-  // A document a page saved at ~/x.json and loaded back must not open home.
-  if (is_home_or_above(*canonical)) return;
+  if (!canonical || !fs::is_directory(*canonical, ec)) return;
+  // A document a page saved at ~/x.json or ~/.ssh/x.json and loaded back
+  // must not open home or a hidden folder.
+  if (is_forbidden_folder(*canonical)) return;
   std::lock_guard lock(mutex_);
   if (std::find(roots_.begin(), roots_.end(), *canonical) == roots_.end()) roots_.push_back(*canonical);
 }

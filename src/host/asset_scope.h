@@ -19,17 +19,20 @@ class AssetScope {
   // again whenever a path is asked for; empty roots are skipped.
   explicit AssetScope(std::vector<std::string> roots);
 
-  // The seven roots of this user: Videos, Music, Downloads, Desktop,
-  // Documents, the program's data folder and the local data folder.
+  // The roots of this user: Videos, Music, Downloads, Desktop, Documents,
+  // the projects folder (which may be a link out of Videos), the program's
+  // data folder and the local data folder. A standard folder that is home,
+  // above it or hidden is left out (app::is_forbidden_folder).
   static std::vector<std::string> current_user_roots();
 
   // Adds a file picked in an open or save dialog (exactly that file).
   void allow_file(std::string_view path);
-  // Adds a folder picked in an open dialog (with everything below it).
+  // Adds a folder picked in an open dialog (with everything below it), unless
+  // it is forbidden (app::is_forbidden_folder).
   void allow_folder(std::string_view path);
   // Adds a session folder the program records into or loads a project from,
   // which may lie outside every root: that folder with everything below it,
-  // never its parents, and never the file-system root. Any thread.
+  // never its parents, and never a forbidden folder. Any thread.
   void allow_session_folder(std::string_view path);
 
   // The canonical path of the file the asset address path names

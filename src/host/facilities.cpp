@@ -1,3 +1,4 @@
+#include "app/served/session_admission.h"
 #include "host/facilities.h"
 
 #include <QCursor>
@@ -223,6 +224,8 @@ void serve_dialog(Call& call, std::string_view name) {
       // Picked paths join the asset scope for the rest of the run.
       if (directory) host->asset_scope().allow_folder(path);
       else host->asset_scope().allow_file(path);
+      // The user's own choice: a session there (or a document picked) may be opened.
+      app::note_picked_path(path);
       picked.push_back(path);
     }
     done((multiple ? picked : picked.front()).dump());

@@ -61,6 +61,8 @@ TEST_F(PlantedLinks, RecordedMediaAreNeverAnOutput) {
             "err:Export failed: the output file '" + same + "' is one of the recording's source files");
   EXPECT_EQ(fs::file_size(s / "raw_screen.mp4"), size);
 
+  // Even as the current session, whose folder the page may write into.
+  state_.current_session_dir->set(s.string());
   for (const char* name : {"raw_screen.mp4", "mic_track.wav", "muxed_screen.mp4", "system_audio_track.wav"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(call("write_binary_file", R"({"path":)" + q(s / name) + R"(,"data":[1,2,3]})"),

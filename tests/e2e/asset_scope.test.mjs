@@ -1,6 +1,7 @@
 // Which session media the pages may load: a Videos folder made after start-up,
 // and sessions in a storage folder of the user's choice once a project there is
-// opened or a recording is prepared there; never their siblings.
+// opened or a recording is prepared there; never their siblings, and never a
+// hidden folder of home, whatever document a page saves and loads there.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -32,7 +33,7 @@ describe('session media in the asset scope', () => {
   before(async () => {
     mkdirSync(join(home, 'config'), { recursive: true });
     writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
-    program = await startProgram({ env: { XDG_CONFIG_HOME: join(home, 'config') } });
+    program = await startProgram({ env: { HOME: home, XDG_CONFIG_HOME: join(home, 'config') } });
   });
   after(async () => {
     await program?.stop();
@@ -44,9 +45,21 @@ describe('session media in the asset scope', () => {
     assert.equal(await load(clip), 'bytes of clip.bin');
   });
 
-  it('serves a session in a custom folder once its project is opened, not its siblings', async () => {
+  it('serves the session folder of a recording prepared in a custom folder', async () => {
+    const config = { source_id: 'display_0', system_audio: false, fps: 30, output_path: custom };
+    const prepared = await invokeIn(program.pages.main, 'prepare_recording', { config });
+    assert.equal(prepared.ok, true, JSON.stringify(prepared));
+    const clip = writeClip(prepared.value, 'probe.bin');
+    const beside = writeClip(custom, 'loose.bin');
+    assert.equal(await load(clip), 'bytes of probe.bin');
+    assert.equal(await load(beside), 'refused');
+    assert.equal((await invokeIn(program.pages.main, 'stop_recording', {})).ok, true);
+  });
+
+  it('serves a session of that storage folder once its project is opened, not its siblings', async () => {
     const session = join(custom, 'Talk_2026');
     const clip = writeClip(session);
+    writeClip(session, 'raw_screen.mp4');
     writeFileSync(join(session, 'project.tavletproj'), '{"version":"1.0.0"}');
     const sibling = writeClip(join(custom, 'Other_session'));
     const beside = writeClip(custom, 'loose.bin');
@@ -59,14 +72,35 @@ describe('session media in the asset scope', () => {
     assert.equal(await load(beside), 'refused');
   });
 
-  it('serves the session folder of a recording prepared in a custom folder', async () => {
-    const config = { source_id: 'display_0', system_audio: false, fps: 30, output_path: join(custom, 'recordings') };
+  it('never serves a hidden folder of home after a document is saved and loaded there', async () => {
+    const keys = join(home, '.ssh');
+    const key = writeClip(keys, 'id_rsa');
+    writeClip(keys, 'raw_screen.mp4');
+    const document = join(keys, 'project.tavletproj');
+    const saved = await invokeIn(program.pages.main, 'save_project_data', { projectPath: document, projectJson: '{"version":"1.0.0"}' });
+    if (!saved.ok) writeFileSync(document, '{"version":"1.0.0"}');
+    await invokeIn(program.pages.main, 'load_project_data', { projectPath: document });
+    await invokeIn(program.pages.main, 'load_project_data', { projectPath: keys });
+    assert.equal(await load(key), 'refused');
+    // Nor home itself, nor the folder above a session.
+    await invokeIn(program.pages.main, 'save_project_data', { projectPath: join(home, 'x.tavletproj'), projectJson: '{}' });
+    await invokeIn(program.pages.main, 'load_project_data', { projectPath: join(home, 'x.tavletproj') });
+    assert.equal(await load(key), 'refused');
+    assert.equal(await load(join(custom, 'loose.bin')), 'refused');
+  });
+
+  it('writes a page\'s bytes only into the current session, never over its recordings', async () => {
+    const config = { source_id: 'display_0', system_audio: false, fps: 30, output_path: custom };
     const prepared = await invokeIn(program.pages.main, 'prepare_recording', { config });
     assert.equal(prepared.ok, true, JSON.stringify(prepared));
-    const clip = writeClip(prepared.value, 'probe.bin');
-    const beside = writeClip(join(custom, 'recordings'), 'loose.bin');
-    assert.equal(await load(clip), 'bytes of probe.bin');
-    assert.equal(await load(beside), 'refused');
+    const write = (path) => invokeIn(program.pages.main, 'write_binary_file', { path, data: [35, 33] });
+    assert.equal((await write(join(prepared.value, 'frame.png'))).ok, true);
+    for (const outside of [join(home, '.local', 'share', 'applications', 'x.desktop'), join(custom, 'x.desktop'),
+      join(prepared.value, '..', 'x.desktop'), join(prepared.value, 'raw_screen.recording.mp4'), join(prepared.value, 'capture_manifest.json')]) {
+      const answer = await write(outside);
+      assert.equal(answer.ok, false, outside);
+      assert.match(answer.error, /^Refusing to write/);
+    }
     assert.equal((await invokeIn(program.pages.main, 'stop_recording', {})).ok, true);
   });
 });

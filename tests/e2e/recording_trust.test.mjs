@@ -68,8 +68,9 @@ describe('a recording the user can trust', { timeout: 400_000, skip: runnable ? 
   const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-trust-'));
   const videos = join(home, 'Videos');
   const projects = join(videos, 'Tavlet');
-  // A storage folder of the user's choice: only folders inside the home are listed.
-  const chosen = mkdtempSync(join(homedir(), '.tavlet-e2e-chosen-'));
+  // A storage folder of the user's choice: only folders inside the home are
+  // listed, and none hidden (nothing is recorded into a hidden folder).
+  const chosen = mkdtempSync(join(homedir(), 'tavlet-e2e-chosen-'));
   const dataHome = mkdtempSync(join(tmpdir(), 'tavlet-e2e-trust-data-'));
   const env = { XDG_CONFIG_HOME: join(home, 'config') };
   let program;

@@ -58,13 +58,56 @@ TEST_F(AssetRoots, HomeAndItsParentsAreNeverKnownFolderRoots) {
   EXPECT_TRUE(admitted(scope, "Videos/Tavlet/S/raw_screen.mp4"));
 }
 
-TEST_F(AssetRoots, ASessionFolderThatIsHomeOrAboveIsNotAdmitted) {
+TEST_F(AssetRoots, NoSessionFolderOrPickedFolderIsHomeAboveItOrHidden) {
+  // A page that saved a document into one of these folders and loaded it
+  // back, or a pick of home in a dialog, opens nothing.
   AssetScope scope(AssetScope::current_user_roots());
-  scope.allow_session_folder(home_.string());
-  scope.allow_session_folder(home_.parent_path().string());
+  fs::create_directories(home_ / ".ssh" / "keys");
+  std::ofstream(home_ / ".ssh" / "keys" / "deploy") << "x";
+  fs::create_directory_symlink(home_ / ".ssh", home_ / "Documents");
+  for (const fs::path& folder : {home_, home_.parent_path(), home_ / ".ssh", home_ / ".ssh" / "keys",
+                                 home_ / ".local" / "share", home_ / "Documents"}) {
+    SCOPED_TRACE(folder);
+    scope.allow_session_folder(folder.string());
+    scope.allow_folder(folder.string());
+  }
   EXPECT_FALSE(admitted(scope, ".ssh/id_rsa"));
-  scope.allow_session_folder((home_ / ".ssh").string());  // a folder below home is a folder like any other
-  EXPECT_TRUE(admitted(scope, ".ssh/id_rsa"));
+  EXPECT_FALSE(admitted(scope, ".ssh/keys/deploy"));
+  EXPECT_FALSE(admitted(scope, ".local/share/keyrings/login.keyring"));
+  // An ordinary folder below home is a folder like any other.
+  fs::create_directories(home_ / "Talks" / "S");
+  std::ofstream(home_ / "Talks" / "S" / "clip.mp4") << "x";
+  scope.allow_session_folder((home_ / "Talks" / "S").string());
+  EXPECT_TRUE(admitted(scope, "Talks/S/clip.mp4"));
+}
+
+TEST_F(AssetRoots, AStandardFolderMadeLaterAsALinkToHomeIsNeverARoot) {
+  user_dirs("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  const AssetScope scope(AssetScope::current_user_roots());
+  // Both appear after start-up: one as a link to home, one to a hidden folder.
+  fs::create_directory_symlink(home_, home_ / "Desktop");
+  fs::create_directory_symlink(home_ / ".ssh", home_ / "Downloads");
+  EXPECT_FALSE(admitted(scope, "Desktop/.ssh/id_rsa"));
+  EXPECT_FALSE(admitted(scope, ".ssh/id_rsa"));
+  EXPECT_FALSE(admitted(scope, "Downloads/id_rsa"));
+  // Made a real folder later still, it serves.
+  fs::remove(home_ / "Desktop");
+  fs::create_directories(home_ / "Desktop");
+  std::ofstream(home_ / "Desktop" / "clip.mp4") << "x";
+  EXPECT_TRUE(admitted(scope, "Desktop/clip.mp4"));
+}
+
+TEST_F(AssetRoots, AProjectsFolderThatIsALinkServesItsSessions) {
+  // Videos/Tavlet is a link to a folder on another disk.
+  const fs::path elsewhere = home_.string() + "_elsewhere";
+  fs::create_directories(elsewhere / "S");
+  std::ofstream(elsewhere / "S" / "raw_screen.mp4") << "x";
+  fs::remove_all(home_ / "Videos" / "Tavlet");
+  fs::create_directory_symlink(elsewhere, home_ / "Videos" / "Tavlet");
+  const AssetScope scope(AssetScope::current_user_roots());
+  EXPECT_TRUE(admitted(scope, "Videos/Tavlet/S/raw_screen.mp4"));
+  EXPECT_TRUE(scope.admit((elsewhere / "S" / "raw_screen.mp4").string()).has_value());
+  fs::remove_all(elsewhere);
 }
 
 TEST_F(AssetRoots, LocalDataIsOnlyTheProgramsOwnFolder) {

@@ -20,11 +20,9 @@ Answer cmd_get_tracking_events(AppState& state, const GetTrackingEventsArgs& arg
 }
 
 Answer cmd_write_binary_file(AppState& state, const WriteBinaryFileArgs& args) {
-  std::vector<std::filesystem::path> roots{project::projects_root_dir()};
-  if (state.current_session_dir) {
-    if (auto session = state.current_session_dir->get()) roots.emplace_back(*session);
-  }
-  auto written = write_confined_binary_file(args.path, args.data, roots);
+  std::optional<std::string> session;
+  if (state.current_session_dir) session = state.current_session_dir->get();
+  auto written = write_session_binary_file(args.path, args.data, session);
   if (!written) return std::unexpected(std::move(written.error()));
   return nullptr;
 }

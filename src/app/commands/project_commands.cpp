@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "app/recording/screen_finish.h"
 #include "app/recording/storage_folders.h"
+#include "app/served/session_admission.h"
 #include "app/startup.h"
 #include "append/append_media.h"
 #include "project/project_document.h"
@@ -62,12 +64,21 @@ Answer cmd_save_project_data(AppState&, const SaveProjectDataArgs& args) {
   return AnswerJson(*saved);
 }
 
-Answer cmd_load_project_data(AppState&, const LoadProjectDataArgs& args) {
+Answer cmd_load_project_data(AppState& state, const LoadProjectDataArgs& args) {
+  // A session whose recording was cut short gets its video made before it opens.
+  finish_session_being_opened(args.project_path, tools::find_ffmpeg());
   auto loaded = project::load_project_data(args.project_path, project::default_media_tools());
   if (!loaded) return std::unexpected(loaded.error());
   // The session's media sit beside its document, possibly in a storage folder
-  // outside the standard ones: the editor must be able to play them.
-  if (auto app = global_app_handle()) app->allow_session_folder(std::filesystem::path(loaded->path).parent_path().string());
+  // outside the standard ones: the editor must be able to play them, when the
+  // folder is a session of the projects folder or of a chosen storage folder
+  // (a document saved into ~/.ssh and loaded back opens nothing).
+  const std::filesystem::path folder = std::filesystem::path(loaded->path).parent_path();
+  std::optional<std::string> recording;
+  if (state.current_session_dir) recording = state.current_session_dir->get();
+  if (auto app = global_app_handle(); app && is_admissible_session_folder(folder, recording)) {
+    app->allow_session_folder(folder.string());
+  }
   return as_answer(project::to_json(*loaded));
 }
 

@@ -3,6 +3,7 @@
 #include "app/recording/recording_controller.h"
 #include "app/recording/session_folder.h"
 #include "app/recording/storage_folders.h"
+#include "app/served/session_admission.h"
 #include "app/startup.h"
 
 namespace tavlet::app {
@@ -28,6 +29,9 @@ Result<RecordingController*> controller_of(AppState& state) {
 Answer prepare_recording_body(AppState& state, const RecordingConfig& config) {
   auto controller = controller_of(state);
   if (!controller) return std::unexpected(controller.error());
+  // Never into home itself, a hidden folder or the program's own folder: the
+  // page could then write next to the user's settings through the session.
+  if (auto root = check_recording_root(config.output_path); !root) return std::unexpected(root.error());
   auto dir = (*controller)->prepare(config);
   // The page plays the session from this folder, which may lie outside the
   // standard folders (a storage folder of the user's choice).

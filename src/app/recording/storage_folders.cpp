@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/served/session_admission.h"
 #include "base/log.h"
 #include "platform/atomic_file.h"
 #include "platform/known_folders.h"
@@ -82,6 +83,9 @@ std::optional<fs::path> admissible_storage_folder(std::string_view folder, const
   const fs::path canonical = fs::canonical(fs::path(std::string(folder)), ec);
   if (ec || !fs::is_directory(canonical, ec)) return std::nullopt;
   if (!strictly_below(canonical, canonical_home)) return std::nullopt;
+  // Nor a hidden folder (or one inside it): the library would list, and the
+  // pages load, what lies there.
+  if (is_forbidden_folder(canonical.string())) return std::nullopt;
   return canonical;
 }
 

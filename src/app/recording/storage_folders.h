@@ -14,7 +14,8 @@
 namespace tavlet::app {
 
 // `folder` canonicalised (links resolved), when it is an existing folder
-// strictly below the canonical `home`; nothing otherwise.
+// strictly below the canonical `home` and not a hidden one (nor inside one);
+// nothing otherwise.
 std::optional<std::filesystem::path> admissible_storage_folder(std::string_view folder,
                                                                const std::filesystem::path& home);
 

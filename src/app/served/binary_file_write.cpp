@@ -1,6 +1,9 @@
 #include "app/served/binary_file_write.h"
 
-#include <optional>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
@@ -9,56 +12,62 @@
 namespace tavlet::app {
 namespace {
 
-std::optional<std::filesystem::path> resolved(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-  if (ec) return std::nullopt;
-  return canonical;
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 6> kRecordedMedia = {"raw_screen.mp4",         "raw_screen.recording.mp4",
+                                                            "muxed_screen.mp4",       "mic_track.wav",
+                                                            "system_audio_track.wav", "raw_webcam.mp4"};
+constexpr std::array<std::string_view, 5> kSessionDocuments = {
+    "project.tavletproj", "project.json", "tracking_events.json", "tracking_events.partial.jsonl",
+    "capture_manifest.json"};
+
+bool names_one_of(std::string_view name, std::span<const std::string_view> names) {
+  return std::ranges::any_of(names, [&](std::string_view file) {
+    return file.size() == name.size() && std::equal(file.begin(), file.end(), name.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  });
 }
 
-bool strictly_inside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
-  auto in = inner.begin();
-  for (auto out = outer.begin(); out != outer.end(); ++out, ++in) {
-    if (out->empty()) continue;  // the empty element after a trailing '/'
-    if (in == inner.end() || *in != *out) return false;
-  }
-  return in != inner.end();
+// `path` below `folder`, both taken lexically; nothing when it is not.
+std::optional<fs::path> below(const fs::path& path, const fs::path& folder) {
+  const fs::path relative = path.lexically_relative(folder.lexically_normal());
+  if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
+  return relative;
 }
 
 }  // namespace
 
-bool is_inside_allowed_folder(const std::filesystem::path& target, std::span<const std::filesystem::path> roots) {
+Status write_session_binary_file(const std::string& path, std::span<const uint8_t> bytes,
+                                 const std::optional<std::string>& session_dir) {
+  const auto refuse_outside = [&] {
+    return fail("Refusing to write '{}': only files inside the current session folder can be written", path);
+  };
+  if (!session_dir || session_dir->empty()) return refuse_outside();
+  const fs::path target = fs::path(path).lexically_normal();
+  if (!target.is_absolute()) return refuse_outside();
   std::error_code ec;
-  const auto target_path = resolved(target);
-  if (!target_path || !std::filesystem::is_directory(target_path->parent_path(), ec)) return false;
-  for (const auto& root : roots) {
-    const auto root_path = resolved(root);
-    if (root_path && std::filesystem::is_directory(*root_path, ec) && strictly_inside(*target_path, *root_path)) {
-      return true;
-    }
-  }
-  return false;
-}
+  const fs::path session = fs::canonical(*session_dir, ec);
+  if (ec) return refuse_outside();
+  // The path may name the session by the path it was recorded under or by its canonical one.
+  auto relative = below(target, fs::path(*session_dir));
+  if (!relative) relative = below(target, session);
+  if (!relative) return refuse_outside();
 
-Status write_confined_binary_file(const std::string& path, std::span<const uint8_t> bytes,
-                                  std::span<const std::filesystem::path> roots) {
-  if (!is_inside_allowed_folder(path, roots)) {
-    return fail("Refusing to write '{}': only files inside the current session folder or the projects folder "
-                "can be written",
+  const std::string name = target.filename().string();
+  if (names_one_of(name, kRecordedMedia)) {
+    return fail("Refusing to write '{}': a session's recorded media cannot be overwritten", path);
+  }
+  if (names_one_of(name, kSessionDocuments)) {
+    return fail("Refusing to write '{}': a session's project, tracking and manifest files cannot be overwritten",
                 path);
   }
-  // The recordings themselves are never the page's to replace, under their
-  // own name or through a link that resolves to one.
-  static constexpr std::string_view kRecorded[] = {"raw_screen.mp4", "muxed_screen.mp4", "mic_track.wav",
-                                                   "system_audio_track.wav"};
-  const auto target = resolved(path);
-  for (const auto name : kRecorded) {
-    if (std::filesystem::path(path).filename() == name || (target && target->filename() == name)) {
-      return fail("Refusing to write '{}': a session's recorded media cannot be overwritten", path);
-    }
+  auto written = platform::write_file_below(
+      session, *relative, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!written && written.error().ends_with("is a link")) {
+    return fail("Refusing to write '{}': {}", path, written.error());
   }
-  return platform::write_file_atomically(
-      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return written;
 }
 
 }  // namespace tavlet::app

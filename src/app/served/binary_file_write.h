@@ -1,26 +1,23 @@
 #pragma once
-// write_binary_file from a page, confined to the folders the program owns:
-// a page must not be able to drop bytes anywhere the user can write.
+// write_binary_file from a page, confined to the current recording session:
+// a page must not be able to drop bytes anywhere the user can write, nor
+// replace what the session recorded.
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "base/result.h"
 
 namespace tavlet::app {
 
-// True when `target` (symbolic links resolved, its parent folder existing)
-// lies strictly inside one of `roots` (which are resolved the same way).
-bool is_inside_allowed_folder(const std::filesystem::path& target, std::span<const std::filesystem::path> roots);
-
-// Writes `bytes` to `path`, replacing a file there, through a temporary file
-// renamed over it; the parent folder is not created. Errors: the refusal when
-// the path is outside `roots` or names a recorded track or video
-// (raw_screen.mp4, muxed_screen.mp4, mic_track.wav, system_audio_track.wav),
-// else the system's error text.
-Status write_confined_binary_file(const std::string& path, std::span<const uint8_t> bytes,
-                                  std::span<const std::filesystem::path> roots);
+// Writes `bytes` to `path` inside `session_dir` (the current session folder),
+// replacing a file there, through an exclusive temporary file renamed over it;
+// folders are not created. Refused: no current session, a path outside it
+// (after "." and ".." are resolved, or through a link on the way), a link at
+// the target, and the session's own files (its recorded media, project
+// document, tracking events and manifest). Otherwise the system's error text.
+Status write_session_binary_file(const std::string& path, std::span<const uint8_t> bytes,
+                                 const std::optional<std::string>& session_dir);
 
 }  // namespace tavlet::app

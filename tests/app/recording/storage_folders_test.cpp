@@ -33,6 +33,8 @@ class StorageFoldersTest : public ::testing::Test {
 TEST_F(StorageFoldersTest, OnlyFoldersStrictlyInsideTheHomeAreAdmitted) {
   fs::create_directory_symlink(base_ / "elsewhere", home_ / "link_out");
   fs::create_directory_symlink(home_ / "Takes", base_ / "link_in");
+  fs::create_directories(home_ / ".config" / "autostart");
+  fs::create_directory_symlink(home_ / ".config", home_ / "Settings");
   const struct {
     fs::path folder;
     bool admitted;
@@ -46,6 +48,8 @@ TEST_F(StorageFoldersTest, OnlyFoldersStrictlyInsideTheHomeAreAdmitted) {
       {base_ / "elsewhere", false},
       {home_ / "link_out", false},  // a link inside the home to a folder outside
       {home_ / "missing", false},
+      {home_ / ".config" / "autostart", false},  // a hidden folder, or one inside it
+      {home_ / "Settings", false},               // a link to one
       {fs::path("/"), false},
       {fs::path(""), false},
   };

@@ -1,6 +1,8 @@
 // get_tracking_events fallbacks, write_binary_file confinement, log_nle_append
 // and the capture visibility steps.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
 #include <iterator>
 
@@ -68,45 +70,105 @@ TEST(GetTrackingEvents, DamagedFilesAnswerAnEmptyList) {
   }
 }
 
-TEST(WriteBinaryFile, ConfinedToTheSessionAndProjectsFolders) {
+TEST(WriteBinaryFile, ConfinedToTheCurrentSessionFolder) {
   TempFolder home, session, elsewhere;
   ScopedHome scoped(home.path());
   const std::string projects = ScopedHome::projects_folder(home.path());
   std::filesystem::create_directory(session.file("sub"));
   std::filesystem::create_symlink(elsewhere.path(), session.file("escape"));
+  std::filesystem::create_symlink(elsewhere.file("target.bin"), session.file("linked.bin"));
   write_text(session.file("old.bin"), "a much longer earlier content");
+  for (const char* name : {"project.tavletproj", "tracking_events.json", "capture_manifest.json"}) {
+    write_text(session.file(name), "kept");
+  }
 
   struct Case {
     const char* name;
     std::string path;
-    bool allowed;
+    const char* refusal;  // nullptr: written
   };
+  const std::string outside = "only files inside the current session folder can be written";
   const std::vector<Case> cases = {
-      {"a new file in the session", session.file("frame.png"), true},
-      {"replacing a file in the session", session.file("old.bin"), true},
-      {"a subfolder of the session", session.file("sub/thumb.jpg"), true},
-      {"the projects folder", projects + "/cover.png", true},
-      {"outside every root", elsewhere.file("x.bin"), false},
-      {"climbing out with ..", session.path() + "/../" + std::filesystem::path(elsewhere.path()).filename().string() + "/x.bin", false},
-      {"through a link out of the session", session.file("escape/x.bin"), false},
-      {"the session folder itself", session.path(), false},
-      {"a parent that does not exist", session.file("missing/x.bin"), false},
-      {"a relative path", "x.bin", false},
+      {"a new file in the session", session.file("frame.png"), nullptr},
+      {"replacing a file in the session", session.file("old.bin"), nullptr},
+      {"a subfolder of the session", session.file("sub/thumb.jpg"), nullptr},
+      {"the session named with . and ..", session.path() + "/sub/../dot.bin", nullptr},
+      {"the projects folder", projects + "/cover.png", outside.c_str()},
+      {"outside every root", elsewhere.file("x.bin"), outside.c_str()},
+      {"climbing out with ..", session.path() + "/../" + std::filesystem::path(elsewhere.path()).filename().string() + "/x.bin", outside.c_str()},
+      {"through a link out of the session", session.file("escape/x.bin"), "'escape' is a link"},
+      {"over a link in the session", session.file("linked.bin"), "'linked.bin' is a link"},
+      {"the session folder itself", session.path(), outside.c_str()},
+      {"a relative path", "x.bin", outside.c_str()},
+      {"the project document", session.file("project.tavletproj"), "project, tracking and manifest files"},
+      {"the tracking events", session.file("tracking_events.json"), "project, tracking and manifest files"},
+      {"the manifest, named in capitals", session.file("CAPTURE_MANIFEST.JSON"), "project, tracking and manifest files"},
+      {"the screen video being recorded", session.file("raw_screen.recording.mp4"), "recorded media"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto state = session_only_state();
     state.current_session_dir->set(session.path());
     const auto answer = call(state, "write_binary_file", nlohmann::json{{"path", c.path}, {"data", {0, 7, 255}}}.dump());
-    EXPECT_EQ(answer.ok, c.allowed) << answer.text;
-    if (c.allowed) {
+    EXPECT_EQ(answer.ok, c.refusal == nullptr) << answer.text;
+    if (c.refusal == nullptr) {
       EXPECT_EQ(answer.text, "null");
       EXPECT_EQ(read_text(c.path), std::string("\x00\x07\xff", 3));
     } else {
-      EXPECT_TRUE(answer.text.starts_with("Refusing to write")) << answer.text;
+      EXPECT_TRUE(answer.text.starts_with("Refusing to write '" + c.path + "'")) << answer.text;
+      EXPECT_NE(answer.text.find(c.refusal), std::string::npos) << answer.text;
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  EXPECT_FALSE(std::filesystem::exists(projects + "/cover.png"));
+  for (const char* name : {"project.tavletproj", "tracking_events.json", "capture_manifest.json"}) {
+    EXPECT_EQ(read_text(session.file(name)), "kept");
+  }
+  // Only the written files and no temporary file are left in the session.
+  for (const auto& entry : std::filesystem::directory_iterator(session.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+}
+
+TEST(WriteBinaryFile, NothingWithoutACurrentSession) {
+  TempFolder home, session;
+  ScopedHome scoped(home.path());
+  auto state = session_only_state();
+  const auto answer = call(state, "write_binary_file", nlohmann::json{{"path", session.file("x.bin")}, {"data", {1}}}.dump());
+  EXPECT_FALSE(answer.ok);
+  EXPECT_FALSE(std::filesystem::exists(session.file("x.bin")));
+}
+
+TEST(WriteBinaryFile, RacingALinkSwapNeverLandsOutside) {
+  // A subfolder of the session swapped for a link out of it, back and forth,
+  // while writes into it go on: every write lands in the session or fails.
+  TempFolder home, session, elsewhere;
+  ScopedHome scoped(home.path());
+  auto state = session_only_state();
+  state.current_session_dir->set(session.path());
+  const std::string sub = session.file("sub");
+  const std::string parked = session.file("parked");
+  std::filesystem::create_directory(sub);
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done.load()) {
+      std::error_code ec;
+      std::filesystem::rename(sub, parked, ec);
+      std::filesystem::create_directory_symlink(elsewhere.path(), sub, ec);
+      std::filesystem::remove(sub, ec);
+      std::filesystem::rename(parked, sub, ec);
+    }
+  });
+  int written = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const auto answer = call(state, "write_binary_file",
+                             nlohmann::json{{"path", session.file("sub/f" + std::to_string(i % 20) + ".bin")}, {"data", {1, 2}}}.dump());
+    written += answer.ok ? 1 : 0;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  EXPECT_GT(written, 0);
 }
 
 TEST(WriteBinaryFile, EmptyDataLeavesAnEmptyFileAndBadBytesAreArgumentErrors) {
