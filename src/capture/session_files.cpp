@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
+#include "base/path_text.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
@@ -30,9 +31,7 @@ void write_file(const std::string& path, std::string_view text) {
 }  // namespace
 
 std::string session_file_path(std::string_view session_dir, std::string_view file_name) {
-  std::string dir(session_dir);
-  std::replace(dir.begin(), dir.end(), '\\', '/');
-  return fmt::format("{}/{}", dir, file_name);
+  return fmt::format("{}/{}", with_forward_slashes(session_dir), file_name);
 }
 
 std::string format_rfc3339_utc(int64_t unix_time_ns) {

@@ -18,7 +18,7 @@ inline constexpr std::string_view kRawScreenFile = "raw_screen.mp4";
 inline constexpr std::string_view kRecordingScreenFile = "raw_screen.recording.mp4";
 inline constexpr std::string_view kManifestFile = "capture_manifest.json";
 
-// "<dir>/<file>" with every backslash of the folder turned into '/'.
+// "<dir>/<file>", the folder with '/' separators (base/path_text.h).
 std::string session_file_path(std::string_view session_dir, std::string_view file_name);
 
 // UTC time in RFC 3339 with "+00:00": no fraction for a whole second, else the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -48,6 +50,35 @@ void apply_document(const nlohmann::json& doc, ProjectEntry& entry) {
   }
 }
 
+// Videos whose thumbnail could not be made, as they were then (path, size,
+// time): a scan does not pay for them again until they change.
+class FailedThumbnails {
+ public:
+  static std::string key(const fs::path& video) {
+    std::error_code ec;
+    const auto size = fs::file_size(video, ec);
+    const auto time = fs::last_write_time(video, ec).time_since_epoch().count();
+    return fmt::format("{}\n{}\n{}", video.string(), ec ? 0 : size, time);
+  }
+  bool contains(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    return keys_.contains(key);
+  }
+  void add(std::string key) {
+    std::lock_guard lock(mutex_);
+    keys_.insert(std::move(key));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> keys_;
+};
+
+FailedThumbnails& failed_thumbnails() {
+  static FailedThumbnails instance;
+  return instance;
+}
+
 }  // namespace
 
 void generate_thumbnail(const fs::path& video, const fs::path& thumbnail, const MediaTools& tools) {
@@ -56,16 +87,28 @@ void generate_thumbnail(const fs::path& video, const fs::path& thumbnail, const 
   // create its target: the image goes to a new file of ours, renamed over
   // the name. A video that is a link leaving the folder is not read.
   if (!platform::resolves_inside(video, thumbnail.parent_path())) return;
+  // Only a regular file: FFmpeg would wait on a FIFO for good.
+  if (!platform::regular_file_size(video, UINT64_MAX)) return;
+  const std::string failed_key = FailedThumbnails::key(video);
+  if (failed_thumbnails().contains(failed_key)) return;
   auto temp = platform::reserve_temporary_file(thumbnail);
   if (!temp) return;
   platform::SpawnOptions options;
   options.program = tools.ffmpeg_path();
-  options.args = {"-y", "-ss", "0.5", "-i", "file:" + fs::absolute(video).string(), "-vframes", "1",
-                  "-vf", "scale=480:-1", "-q:v", "3", "file:" + fs::absolute(*temp).string()};
-  auto run = platform::run_to_completion(options, std::chrono::seconds(60));
+  // One decoder thread and a bound on any single allocation: the memory of a
+  // huge picture is refused at once rather than taken, for every thread.
+  options.args = {"-nostdin", "-v", "error", "-max_alloc", std::to_string(tools.thumbnail_max_alloc_bytes),
+                  "-threads", "1", "-y", "-ss", "0.5", "-i", "file:" + fs::absolute(video).string(),
+                  "-vframes", "1", "-vf", "scale=480:-1", "-q:v", "3", "file:" + fs::absolute(*temp).string()};
+  auto run = platform::run_to_completion(options, tools.thumbnail_timeout);
   std::error_code ec;
-  if (run && run->status.success() && fs::file_size(*temp, ec) > 0 && !ec) fs::rename(*temp, thumbnail, ec);
+  const bool made = run && !run->timed_out && run->status.success() && fs::file_size(*temp, ec) > 0 && !ec;
+  if (made) fs::rename(*temp, thumbnail, ec);
   fs::remove(*temp, ec);
+  if (!made) {
+    kLog.error("No thumbnail for '{}'{}", video.string(), run && run->timed_out ? " (FFmpeg took too long)" : "");
+    failed_thumbnails().add(failed_key);
+  }
 }
 
 ProjectEntry build_project_entry(const fs::path& folder, const MediaTools& tools) {

@@ -22,7 +22,9 @@ ProjectEntry build_project_entry(const std::filesystem::path& folder, const Medi
 // and local folder times compare correctly), byte order as the tie-break.
 void sort_newest_first(std::vector<ProjectEntry>& entries);
 
-// Makes `thumbnail` (a 480-px-wide JPEG of the frame at 0.5 s) when it does not exist.
+// Makes `thumbnail` (a 480-px-wide JPEG of the frame at 0.5 s) when it does not
+// exist, within the bounds of `tools`; a video it could not be made for is not
+// tried again (in this run) until the video changes.
 void generate_thumbnail(const std::filesystem::path& video, const std::filesystem::path& thumbnail,
                         const MediaTools& tools);
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "base/path_text.h"
 #include "platform/known_folders.h"
 
 namespace tavlet::project {
@@ -15,11 +16,7 @@ fs::path projects_root_dir() {
   return (videos ? fs::path(*videos) : fs::path(".")) / "Tavlet";
 }
 
-std::string to_forward_slashes(std::string_view text) {
-  std::string out(text);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
+std::string to_forward_slashes(std::string_view text) { return with_forward_slashes(text); }
 
 
 namespace {
@@ -49,8 +46,10 @@ uint64_t unix_millis_now() {
 }
 
 std::string final_path_component(std::string_view text) {
-  while (!text.empty() && (text.back() == '/' || text.back() == '\\')) text.remove_suffix(1);
-  const size_t cut = text.find_last_of("/\\");
+  // In a path that starts with '/', a '\' belongs to a name (base/path_text.h).
+  const std::string_view separators = text.starts_with('/') ? "/" : "/\\";
+  while (!text.empty() && separators.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
+  const size_t cut = text.find_last_of(separators);
   std::string_view last = cut == std::string_view::npos ? text : text.substr(cut + 1);
   if (cut == std::string_view::npos && last.find(':') != std::string_view::npos) return {};
   if (last == "..") return {};
@@ -85,6 +84,10 @@ std::string source_file_name(std::string_view source) {
     } else {
       decoded += path[i];
     }
+  }
+  // "/C:\Users\..." from a legacy address is a Windows path, not one of this system.
+  if (decoded.size() > 2 && decoded[0] == '/' && decoded[2] == ':' && std::isalpha(static_cast<unsigned char>(decoded[1]))) {
+    decoded.erase(0, 1);
   }
   return final_path_component(decoded);
 }

@@ -14,7 +14,8 @@ namespace tavlet::project {
 // The user's Videos folder joined with "Tavlet"; "./Tavlet" when there is none. Not created.
 std::filesystem::path projects_root_dir();
 
-// The path as UTF-8 text with every '\' replaced by '/'.
+// The path as UTF-8 text with '/' separators (base/path_text.h: a '\' in a
+// path that starts with '/' is part of a name and stays).
 std::string to_forward_slashes(std::string_view text);
 
 // Local wall-clock time "%Y-%m-%d %H:%M:%S" (and "%Y%m%d_%H%M%S" for folder names).

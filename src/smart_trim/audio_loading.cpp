@@ -1,6 +1,7 @@
 #include "smart_trim/audio_loading.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "audio/session_mix.h"
@@ -118,8 +119,14 @@ std::optional<StreamedAudio> stream_with_ffmpeg(const fs::path& path, const std:
     carried = available % 2;
     if (carried) bytes[0] = bytes[available - 1];
   }
-  const platform::ExitStatus status = child->wait();
-  if (!status.success() || streamed.frames == 0) return std::nullopt;
+  // Its output has ended: FFmpeg is exiting. The bound is for one that does not.
+  auto status = child->wait_for(std::chrono::seconds(30));
+  if (!status) {
+    child->kill();
+    child->wait();
+    return std::nullopt;
+  }
+  if (!status->success() || streamed.frames == 0) return std::nullopt;
   return streamed;
 }
 

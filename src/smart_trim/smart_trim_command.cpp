@@ -8,6 +8,7 @@
 #include "audio/wav_stream.h"
 #include "base/json_text.h"
 #include "base/log.h"
+#include "base/path_text.h"
 #include "platform/regular_file.h"
 #include "smart_trim/audio_loading.h"
 
@@ -18,11 +19,7 @@ namespace {
 
 const Logger kLog{"SmartTrim"};
 
-std::string forward_slashes(std::string text) {
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  return text;
-}
+std::string forward_slashes(std::string text) { return with_forward_slashes(text); }
 
 }  // namespace
 

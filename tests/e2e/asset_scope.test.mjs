@@ -45,6 +45,17 @@ describe('session media in the asset scope', () => {
     assert.equal(await load(clip), 'bytes of clip.bin');
   });
 
+  it('lists and serves a session whose folder name holds a backslash', async () => {
+    const session = join(videos, 'Tavlet', 'Demo\\Take');
+    const clip = writeClip(session, 'raw_screen.mp4');
+    const listed = await invokeIn(program.pages.main, 'list_recent_projects', {});
+    assert.equal(listed.ok, true, JSON.stringify(listed));
+    const entry = listed.value.find((e) => e.id === 'Demo\\Take');
+    assert.ok(entry, JSON.stringify(listed.value));
+    assert.equal(entry.video_path, clip);
+    assert.equal(await load(entry.video_path), 'bytes of raw_screen.mp4');
+  });
+
   it('serves the session folder of a recording prepared in a custom folder', async () => {
     const config = { source_id: 'display_0', system_audio: false, fps: 30, output_path: custom };
     const prepared = await invokeIn(program.pages.main, 'prepare_recording', { config });

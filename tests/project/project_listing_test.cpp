@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 #include "project/project_library.h"
 #include "project/project_listing.h"
@@ -91,6 +92,73 @@ TEST_F(ProjectListing, EntriesFromFoldersDocumentsAndVideos) {
   // The folders just made are newest; then the local 23:00 stamp before the UTC 10:00 one.
   EXPECT_EQ((*listed)[2].id, "p2");
   EXPECT_EQ((*listed)[3].id, "p1");
+}
+
+TEST_F(ProjectListing, ThumbnailsAreBoundedInMemoryAndTimeAndNotRetriedEveryScan) {
+  // A picture whose frames need more than the bound (here 1 MiB: a 1920x1080
+  // frame; for the program 128 MiB, a 16000x16000 one) is refused at once; a
+  // decoder that hangs is ended; neither is tried again by the next scan.
+  const auto root = dir_ / "Projects";
+  testing::make_video(root / "small" / "raw_screen.mp4");
+  {
+    fs::create_directories(root / "large");
+    platform::SpawnOptions options;
+    options.program = "ffmpeg";
+    options.args = {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10:duration=1",
+                    "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast",
+                    "file:" + (root / "large" / "raw_screen.mp4").string()};
+    ASSERT_TRUE(platform::run_to_completion(options, std::chrono::seconds(60)));
+  }
+  testing::make_video(root / "hanging" / "raw_screen.mp4");
+  const fs::path runs = dir_ / "runs.txt";
+  const fs::path wrapper = dir_ / "ffmpeg_wrapper.sh";
+  write_text(wrapper, "#!/bin/sh\necho \"$*\" >> '" + runs.string() + "'\n"
+                      "case \"$*\" in *hanging*) exec sleep 120 ;; esac\nexec ffmpeg \"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  auto tools = testing::fixed_tools(1);
+  tools.ffmpeg_path = [wrapper] { return wrapper.string(); };
+  tools.thumbnail_max_alloc_bytes = 1u << 20;
+  // Room for a real thumbnail on a loaded machine; the hanging one sleeps far longer.
+  tools.thumbnail_timeout = std::chrono::seconds(5);
+  const auto lines = [&] {
+    std::ifstream in(runs);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+
+  const auto started = std::chrono::steady_clock::now();
+  auto first = list_projects(root, tools);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_TRUE(find(*first, "small")->thumbnail_path);
+  EXPECT_FALSE(find(*first, "large")->thumbnail_path);
+  EXPECT_FALSE(find(*first, "hanging")->thumbnail_path);
+  EXPECT_EQ(lines(), 3u);
+
+  auto second = list_projects(root, tools);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(lines(), 3u) << "a scan runs FFmpeg again for videos that failed";
+  EXPECT_TRUE(find(*second, "small")->thumbnail_path);
+}
+
+TEST_F(ProjectListing, ABackslashInAFolderNameAndALinkedProjectsFolderList) {
+  // The projects folder is a link to a folder elsewhere; one session's name holds a '\'.
+  const fs::path elsewhere = dir_ / "Elsewhere";
+  testing::make_video(elsewhere / "Demo\\Take" / "raw_screen.mp4");
+  fs::create_directories(dir_ / "Videos");
+  fs::create_directory_symlink(elsewhere, dir_ / "Videos" / "Tavlet");
+  const fs::path root = dir_ / "Videos" / "Tavlet";
+  auto listed = list_projects(root, testing::fixed_tools(1));
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1u);
+  const ProjectEntry& entry = listed->front();
+  EXPECT_EQ(entry.name, "Demo\\Take");
+  EXPECT_EQ(entry.session_dir, (root / "Demo\\Take").string());
+  ASSERT_TRUE(entry.video_path);
+  EXPECT_TRUE(fs::exists(*entry.video_path)) << *entry.video_path;
+  ASSERT_TRUE(entry.thumbnail_path);
+  EXPECT_TRUE(fs::exists(*entry.thumbnail_path)) << *entry.thumbnail_path;
 }
 
 TEST_F(ProjectListing, AnEntryThatCannotBeReadIsSkippedAndTheRestListed) {

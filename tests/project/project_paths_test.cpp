@@ -11,7 +11,7 @@ TEST(ProjectPaths, FinalPathComponent) {
   } cases[] = {
       {"C:/a/b/", "b"},           {"C:\\Videos\\Tavlet\\Rec_1", "Rec_1"}, {"/home/u/Videos/Tavlet/x", "x"},
       {"", ""},                   {"C:", ""},                            {"/a/..", ""},
-      {"plain", "plain"},
+      {"plain", "plain"},         {"/home/u/Videos/Tavlet/Demo\\Take/", "Demo\\Take"},  // '\' is part of a name here
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

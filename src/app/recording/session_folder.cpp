@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.h"
 #include "project/project_paths.h"
 
 namespace tavlet::app {
@@ -22,12 +23,7 @@ bool keeps(UChar32 c) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-std::string forward_slashes(std::string text) {
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
-  return text;
-}
+std::string forward_slashes(std::string text) { return with_forward_slashes(text); }
 
 // A few thousand recordings a second with one name would be needed to run out.
 constexpr int kMaxSuffix = 10000;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/path_text.h"
 #include "project/project_paths.h"
 
 namespace tavlet::app {
@@ -10,8 +11,7 @@ std::string choose_session_folder(const std::optional<std::string>& dir_path, co
   std::optional<std::string> folder = dir_path;
   if (!folder && current != nullptr) folder = current->get();
   if (!folder) folder = project::projects_root_dir().string();
-  std::ranges::replace(*folder, '\\', '/');
-  return *folder;
+  return with_forward_slashes(*folder);
 }
 
 }  // namespace tavlet::app

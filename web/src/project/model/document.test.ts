@@ -246,6 +246,7 @@ describe('reading the project document', () => {
     ['our asset address', `${toAssetUrl('/v/a b/x.mp4')}?t=5`, `${toAssetUrl('/v/a b/x.mp4')}?t=${NOW}`],
     ['a plain path', '/v/a b/x.mp4', `${toAssetUrl('/v/a b/x.mp4')}?t=${NOW}`],
     ['a path with backslashes', 'C:\\Videos\\x\\raw_screen.mp4', `${toAssetUrl('C:/Videos/x/raw_screen.mp4')}?t=${NOW}`],
+    ['a folder name with a backslash', '/v/Demo\\Take/x.mp4', `${toAssetUrl('/v/Demo\\Take/x.mp4')}?t=${NOW}`],
     ['a legacy asset address', 'http://asset.localhost/%2Fv%2Fx.mp4', `${toAssetUrl('/v/x.mp4')}?t=${NOW}`],
     ['a web address', 'http://example.com/x.mp4', ''],
     ['a secure web address', 'https://example.com/x.mp4', ''],

@@ -6,11 +6,16 @@ import { fromAssetUrl, toAssetUrl } from '../../api/assets';
 /** Addresses an older build of the program wrote for local files on another host. */
 const LEGACY_ASSET_PREFIXES = ['http://asset.localhost/', 'https://asset.localhost/'];
 
+/**
+ * The path with '/' separators. A '\' is a separator only in a path written
+ * on Windows (one not starting with '/', like "C:\Videos"); in a path of this
+ * system it is part of a name ("/home/u/Demo\Take" is one folder).
+ */
 export function toForwardSlashes(path: string): string {
-  return path.replace(/\\/g, '/');
+  return path.startsWith('/') ? path : path.replace(/\\/g, '/');
 }
 
-/** The part of a path before its last '/', after '\' became '/'; the path itself without one. */
+/** The part of a path before its last separator; the path itself without one. */
 export function parentFolder(path: string): string {
   const slashed = toForwardSlashes(path);
   const cut = slashed.lastIndexOf('/');
