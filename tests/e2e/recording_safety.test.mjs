@@ -103,9 +103,13 @@ describe('a recording cut short', { timeout: 240_000 }, () => {
     const main = program.pages.main;
     const seen = `/proc/${program.pid}/root${storage}`;  // the tmpfs, as the program sees it
     const freeBytes = () => { const s = statfsSync(seen); return s.bavail * s.bsize; };
+    // Takes all but `leaveBytes` of the free space (all of it when 0: written until the disk refuses).
     const fill = (name, leaveBytes) => {
-      const size = Math.max(0, freeBytes() - leaveBytes);
-      execFileSync('fallocate', ['-l', String(size), join(seen, name)]);
+      if (leaveBytes === 0) {
+        execFileSync('sh', ['-c', 'cat /dev/zero > "$0" 2>/dev/null || true', join(seen, name)]);
+        return;
+      }
+      execFileSync('fallocate', ['-l', String(Math.max(0, freeBytes() - leaveBytes)), join(seen, name)]);
     };
 
     // Room runs low beside the recording: the program stops it while it can still finish it.

@@ -18,7 +18,9 @@ std::string os_error_text(int error) {
 Result<FileLock> FileLock::try_lock(const std::filesystem::path& path, Create create) {
   int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   if (create == Create::kYes) flags |= O_CREAT;
-  const int fd = ::open(path.c_str(), flags, 0600);
+  // The mode of a new file is the ordinary one (umask applied): the screen
+  // video is created through here.
+  const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return std::unexpected(os_error_text(errno));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;

@@ -9,6 +9,7 @@ import { errorMessage, type StoreCore } from '../state/core';
 import { STORAGE_KEYS } from '../state/initialState';
 import { projectOpened } from '../state/transitions';
 import { beginOpen } from './openRequests';
+import { warnAboutUnreadableVideos } from './unreadableVideo';
 
 export const LOAD_TOAST_ID = 'load-proj';
 
@@ -144,5 +145,7 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
     deps.notify.success(`Project "${doc.projectName}" opened!`, { id: LOAD_TOAST_ID });
   }
 
+  // Said after the opening's own message, which it must not replace.
+  void warnAboutUnreadableVideos(deps, doc.scenes.map((scene) => scene.videoSrc));
   return true;
 }

@@ -9,6 +9,7 @@ import type { Keyframe, Scene, SceneType, TrackingEvent } from '../model/types';
 import type { StoreCore } from '../state/core';
 import { recordedSessionLoaded } from '../state/transitions';
 import { beginOpen } from './openRequests';
+import { UNREADABLE_VIDEO_TOAST, unreadableVideoMessage } from './unreadableVideo';
 
 const NO_FOLDER_LENGTH_MS = 20000;
 const UNKNOWN_LENGTH_MS = 60000;
@@ -45,11 +46,7 @@ async function loadMedia(
   const durationSecs = await deps.getVideoDuration(video);
   deps.logNle(`[DEBUG DURATION] durSec from ffprobe: ${durationSecs}, videoPath: ${video}`);
   // A missing, cut-off or damaged file: the session still opens, and the page says why nothing plays.
-  if (!(durationSecs > 0)) {
-    deps.notify.error(`The video of this session cannot be read; it may be incomplete or damaged: ${video}`, {
-      id: 'unreadable-video',
-    });
-  }
+  if (!(durationSecs > 0)) deps.notify.error(unreadableVideoMessage(video), { id: UNREADABLE_VIDEO_TOAST });
   const lastEvent = events.length > 0 ? eventTime(events[events.length - 1]) : 0;
   const durationMs = durationSecs > 0 ? Math.round(durationSecs * 1000) : lastEvent !== 0 ? lastEvent : UNKNOWN_LENGTH_MS;
 

@@ -336,6 +336,25 @@ describe('opening a project', () => {
     trimRange: { inTimeMs: 0, outTimeMs: 6000 },
   };
 
+  it.each([
+    ['a readable video says nothing more', 8, false],
+    ['a video that cannot be read (cut off, damaged) is said in the page', 0, true],
+  ])('%s', async (_name, secs, warned) => {
+    const deps = fakeDeps();
+    deps.commands.loadProjectData.mockResolvedValue({ path: '/v/B/project.tavletproj', data: document });
+    deps.getVideoDuration.mockResolvedValue(secs);
+    const store = createEditorStore(deps, openProjectState());
+    expect(await store.actions.loadProject('/v/B/project.tavletproj')).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    const unreadable = [
+      'The video of this session cannot be read; it may be incomplete or damaged: /v/B/muxed_screen.mp4',
+      { id: 'unreadable-video' },
+    ];
+    if (warned) expect(deps.notify.error).toHaveBeenCalledWith(...unreadable);
+    else expect(deps.notify.error).not.toHaveBeenCalled();
+    expect(deps.notify.success).toHaveBeenCalledWith('Project "Other" opened!', { id: 'load-proj' });
+  });
+
   it('applies the document as the saved state and writes nothing', async () => {
     const deps = fakeDeps();
     deps.commands.loadProjectData.mockResolvedValue({ path: '/v/B/project.tavletproj', data: document });

@@ -1,0 +1,27 @@
+// A session video that is missing, cut off (no index: a recording killed by an
+// older build) or damaged opens without a picture: the page says so rather
+// than showing an empty preview as if all were well.
+import { mediaPath } from '../model/mediaSrc';
+import type { EditorDeps } from '../state/deps';
+
+export const UNREADABLE_VIDEO_TOAST = 'unreadable-video';
+
+export function unreadableVideoMessage(videoPath: string): string {
+  return `The video of this session cannot be read; it may be incomplete or damaged: ${videoPath}`;
+}
+
+/** Probes each video (asset addresses or plain paths) and tells about the first that cannot be read. */
+export async function warnAboutUnreadableVideos(
+  deps: Pick<EditorDeps, 'getVideoDuration' | 'notify'>,
+  videoSources: string[],
+): Promise<void> {
+  for (const source of videoSources) {
+    const path = mediaPath(source);
+    if (!path) continue;
+    const secs = await deps.getVideoDuration(path).catch(() => 0);
+    if (!(secs > 0)) {
+      deps.notify.error(unreadableVideoMessage(path), { id: UNREADABLE_VIDEO_TOAST });
+      return;
+    }
+  }
+}
