@@ -207,7 +207,7 @@ FrameLayout frame_layout(const Compositor& c, const Camera& camera) {
 }
 
 bool prepare_frame(const Compositor& c, const FrameState& state, size_t source_bytes, size_t out_bytes,
-                   ColumnWalk& walk, FrameWork& w) {
+                   ColumnWalk& walk, FrameWork& w, OverlayCache* overlays) {
   // A source of no rows has nothing to sample; the sampler needs one row.
   if (c.source_width == 0 || c.source_height == 0 || c.width == 0 || c.height == 0) return false;
   if (!fits(source_bytes, c.source_width, 4, c.source_height)) return false;
@@ -241,7 +241,7 @@ bool prepare_frame(const Compositor& c, const FrameState& state, size_t source_b
     w.walk = &walk;
   }
 #endif
-  w.overlays = frame_overlays(c, state);
+  w.overlays = frame_overlays(c, state, overlays);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "compositor/overlays.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "compositor/text.h"
@@ -19,6 +20,9 @@ struct Box {
   double x0, y0, x1, y1;
   Box grown(double by) const { return {x0 - by, y0 - by, x1 + by, y1 + by}; }
   Box joined(const Box& o) const { return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)}; }
+  // Where a mask of a shape inside the box can be other than 0: a pixel
+  // centre further than half a pixel (plus a margin) from it is uncovered.
+  Bounds covered(double stroke_half_width = 0) const { return Bounds{x0, y0, x1, y1}.grown(stroke_half_width + 1.5); }
 };
 
 // A sprite over a box, clipped to the frame; false when nothing of it is inside.
@@ -45,7 +49,7 @@ void draw_with_shadow(Sprite& s, const Mask& mask, Rgba colour, float alpha, con
 
 const Rgba kBlack{0, 0, 0, 1};
 
-Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
+Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m, OverlayCache& cache) {
   Sprite s;
   const CompositorSettings& set = c.settings;
   const Looks& L = looks();
@@ -59,6 +63,8 @@ Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
   const double dy = m.center_y + (m.cursor.y - m.center_y) * m.zoom;
   const double ox = v.x(dx), oy = v.y(dy);
   const double k = m.cursor_scale * size * v.s;
+  // Everything else is the compositor's: the same place and scale draw the same sprite.
+  if (cache.cursor_valid && cache.cursor_key == std::array{ox, oy, k}) return cache.cursor;
   const double half_stroke = look.has_stroke ? look.width * k / 2 : 0;
   const ShadowLook& sh = look.shadow;
   Polygon poly;
@@ -76,18 +82,22 @@ Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
   const Box reach = shape.joined(shape.grown(double(shadow_reach(sh.blur * v.s / 2, sh.offset_x * v.s, sh.offset_y * v.s))));
   if (!open_sprite(s, reach, c)) return s;
   const double r = look.radius * k;
+  const Bounds within = shape.covered();
   const Mask fill = look.points.empty()
-                        ? make_mask(s, [&](double x, double y) { return coverage_of(circle_distance(x, y, ox, oy, r)); })
-                        : make_mask(s, [&](double x, double y) { return poly.fill(x, y); });
+                        ? make_mask(s, within, [&](double x, double y) { return coverage_of(circle_distance(x, y, ox, oy, r)); })
+                        : make_mask(s, within, [&](double x, double y) { return poly.fill(x, y); });
   draw_with_shadow(s, fill, look.fill, 1, &sh, v.s);
   if (look.has_stroke) {
     const double w = look.width * k;
     const Mask stroke =
         look.points.empty()
-            ? make_mask(s, [&](double x, double y) { return stroke_coverage(circle_distance(x, y, ox, oy, r), w); })
-            : make_mask(s, [outline = poly.stroked(w)](double x, double y) { return outline.at(x, y); });
+            ? make_mask(s, within, [&](double x, double y) { return stroke_coverage(circle_distance(x, y, ox, oy, r), w); })
+            : make_mask(s, within, [outline = poly.stroked(w)](double x, double y) { return outline.at(x, y); });
     draw_with_shadow(s, stroke, look.stroke, 1, &sh, v.s);
   }
+  cache.cursor_valid = true;
+  cache.cursor_key = {ox, oy, k};
+  cache.cursor = s;
   return s;
 }
 
@@ -117,8 +127,9 @@ Sprite click_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
   for (const ClickStrokeLook& k : recipe.strokes)
     reach = std::max(reach, k.radius * R + k.width * v.s / 2 + double(shadow_reach(k.blur * v.s / 2, 0, 0)));
   if (!open_sprite(s, Box{cx, cy, cx, cy}.grown(reach), c)) return s;
+  const Box centre{cx, cy, cx, cy};
   if (!recipe.disc.empty()) {
-    const Mask disc = make_mask(s, [&](double x, double y) { return coverage_of(circle_distance(x, y, cx, cy, R)); });
+    const Mask disc = make_mask(s, centre.grown(R).covered(), [&](double x, double y) { return coverage_of(circle_distance(x, y, cx, cy, R)); });
     // The disc's radial gradient: the effect colour with alphas between stops, padded.
     const auto& stops = recipe.disc;
     paint_mask(s, disc, alpha, [&](double x, double y) {
@@ -138,7 +149,8 @@ Sprite click_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
   }
   for (const ClickStrokeLook& k : recipe.strokes) {
     const double r = k.radius * R, w = k.width * v.s;
-    const Mask ring = make_mask(s, [&](double x, double y) { return stroke_coverage(circle_distance(x, y, cx, cy, r), w); });
+    const Mask ring = make_mask(s, centre.grown(r).covered(w / 2),
+                                [&](double x, double y) { return stroke_coverage(circle_distance(x, y, cx, cy, r), w); });
     const ShadowLook shadow{colour, k.blur, 0, 0};
     draw_with_shadow(s, ring, k.colour.value_or(colour), alpha, &shadow, v.s);
   }
@@ -165,7 +177,8 @@ Rgba sample_picture(const WebcamPicture& pic, double u, double v) {
   return {mix(2), mix(1), mix(0), 1};
 }
 
-Sprite webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& place, const WebcamPicture& pic) {
+Sprite webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& place, const WebcamPicture& pic,
+                     OverlayCache& cache) {
   Sprite s;
   const CompositorSettings& set = c.settings;
   const Looks& L = looks();
@@ -185,22 +198,29 @@ Sprite webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& 
   const double float_sigma = W.float_blur_per_side * place.side * v.s;
   const double reach = floating ? double(shadow_reach(float_sigma, 0, 0))
                                 : double(shadow_reach(W.shadow.blur * v.s / 2, 0, W.shadow.offset_y * v.s));
-  Box box{x, y, x + g, y + g};
-  box = box.grown(ring / 2 + 1).joined(Box{x, floating ? shadow_y : y, x + g, (floating ? shadow_y : y) + g}.grown(reach));
-  if (!open_sprite(s, box, c)) return s;
+  const Box tile{x, y, x + g, y + g};
   const auto alpha = float(std::clamp(place.opacity, 0.0, 1.0));
-
-  if (floating) {
-    const Mask under = make_mask(s, [&](double px, double py) { return coverage_of(distance(px, py, shadow_y)); });
-    std::vector<float> blurred = under;
-    blur_plane(blurred, s.w, s.h, float_sigma);
-    paint_colour(s, blurred, alpha, W.float_shadow);
-  } else {
-    const Mask under = make_mask(s, [&](double px, double py) { return coverage_of(distance(px, py, y)); });
-    draw_with_shadow(s, under, W.fill, alpha, &W.shadow, v.s);
+  // The shadow and the tile's shape stay while the tile stays: only the picture is drawn anew.
+  const std::array key{x, y, g, shadow_y, double(alpha)};
+  if (!cache.webcam_valid || cache.webcam_key != key) {
+    const Box under_box{x, floating ? shadow_y : y, x + g, (floating ? shadow_y : y) + g};
+    if (!open_sprite(s, tile.grown(ring / 2 + 1).joined(under_box.grown(reach)), c)) return s;
+    const Mask clip = make_mask(s, tile.covered(), [&](double px, double py) { return coverage_of(distance(px, py, y)); });
+    if (floating) {
+      std::vector<float> blurred =
+          make_mask(s, under_box.covered(), [&](double px, double py) { return coverage_of(distance(px, py, shadow_y)); });
+      blur_plane(blurred, s.w, s.h, float_sigma);
+      paint_colour(s, blurred, alpha, W.float_shadow);
+    } else {
+      draw_with_shadow(s, clip, W.fill, alpha, &W.shadow, v.s);
+    }
+    cache.webcam_valid = true;
+    cache.webcam_key = key;
+    cache.webcam_under = std::move(s);
+    cache.webcam_clip = clip;
   }
-
-  const Mask clip = make_mask(s, [&](double px, double py) { return coverage_of(distance(px, py, y)); });
+  s = cache.webcam_under;
+  const Mask& clip = cache.webcam_clip;
   // The picture covers the tile: its centre square, proportions kept.
   const double side = std::min(pic.width, pic.height);
   const double sx = (pic.width - side) / 2, sy = (pic.height - side) / 2;
@@ -208,7 +228,7 @@ Sprite webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& 
     return sample_picture(pic, sx + (px - x) / g * side, sy + (py - y) / g * side);
   });
   if (floating) {
-    const Mask top = make_mask(s, [&](double px, double py) {
+    const Mask top = make_mask(s, tile.covered(), [&](double px, double py) {
       const double in_rect = coverage_of(rounded_rect_distance(px, py, x, y, g, g / 2, 0));
       return float(in_rect) * clip[size_t((int64_t(py) - s.y0) * s.w + (int64_t(px) - s.x0))];
     });
@@ -222,15 +242,18 @@ Sprite webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& 
     const Rgba colour = css_colour_or(set.webcam_border_color.empty() ? L.defaults.webcam_border_color
                                                                       : set.webcam_border_color,
                                       kBlack);
-    const Mask stroke = make_mask(s, [&](double px, double py) { return stroke_coverage(distance(px, py, y), ring); });
+    const Mask stroke = make_mask(s, tile.covered(ring / 2),
+                                  [&](double px, double py) { return stroke_coverage(distance(px, py, y), ring); });
     paint_colour(s, stroke, alpha, colour);
   }
   return s;
 }
 
-Sprite pill_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
+Sprite pill_sprite(const Compositor& c, const View& v, const MotionFrame& m, OverlayCache& cache) {
   Sprite s;
   if (!c.settings.show_keystrokes || !m.keystroke || m.keystroke->empty() || !c.glyphs) return s;
+  // The pill's place is the compositor's: its text alone makes it.
+  if (cache.pill_valid && cache.pill_text == *m.keystroke) return cache.pill;
   const Looks& L = looks();
   const KeystrokeLook& K = L.keystrokes;
   GlyphCache& font = *c.glyphs;
@@ -244,29 +267,37 @@ Sprite pill_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
   const double x = v.x(left), y = v.y(top), w = width * v.s, h = K.height * v.s, r = K.radius * v.s;
   const double reach = double(shadow_reach(K.shadow.blur * v.s / 2, 0, K.shadow.offset_y * v.s));
   if (!open_sprite(s, Box{x, y, x + w, y + h}.grown(reach + K.stroke_width * v.s), c)) return s;
-  const Mask body = make_mask(s, [&](double px, double py) { return coverage_of(rounded_rect_distance(px, py, x, y, w, h, r)); });
+  const Box shape{x, y, x + w, y + h};
+  const Mask body = make_mask(s, shape.covered(),
+                              [&](double px, double py) { return coverage_of(rounded_rect_distance(px, py, x, y, w, h, r)); });
   draw_with_shadow(s, body, K.fill, 1, &K.shadow, v.s);
   const double sw = K.stroke_width * v.s;
   const Mask outline =
-      make_mask(s, [&](double px, double py) { return stroke_coverage(rounded_rect_distance(px, py, x, y, w, h, r), sw); });
+      make_mask(s, shape.covered(sw / 2),
+                [&](double px, double py) { return stroke_coverage(rounded_rect_distance(px, py, x, y, w, h, r), sw); });
   draw_with_shadow(s, outline, K.stroke, 1, &K.shadow, v.s);
   Mask glyphs(body.size(), 0.0f);
   const double size = K.font_px * v.s;
   const double baseline = v.y(top + K.height / 2) + font.middle_to_baseline(size);
   font.draw(s, glyphs, text, size, v.x(L.canvas_width / 2) - text_width * v.s / 2, baseline);
   draw_with_shadow(s, glyphs, K.text, 1, &K.shadow, v.s);
+  cache.pill_valid = true;
+  cache.pill_text = text;
+  cache.pill = s;
   return s;
 }
 
 }  // namespace
 
-std::vector<Sprite> frame_overlays(const Compositor& c, const FrameState& state) {
+std::vector<Sprite> frame_overlays(const Compositor& c, const FrameState& state, OverlayCache* kept) {
   std::vector<Sprite> out;
   if (!state.motion) return out;
+  OverlayCache one_frame;
+  OverlayCache& cache = kept ? *kept : one_frame;
   const View v{c.geometry.view.left, c.geometry.view.scale};
   const MotionFrame& m = state.motion->motion;
-  for (Sprite s : {cursor_sprite(c, v, m), click_sprite(c, v, m), webcam_sprite(c, v, state.motion->webcam, state.webcam),
-                   pill_sprite(c, v, m)}) {
+  for (Sprite s : {cursor_sprite(c, v, m, cache), click_sprite(c, v, m),
+                   webcam_sprite(c, v, state.motion->webcam, state.webcam, cache), pill_sprite(c, v, m, cache)}) {
     if (!s.empty()) out.push_back(std::move(s));
   }
   return out;

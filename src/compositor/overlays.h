@@ -3,6 +3,8 @@
 // picture of its own, in the preview's order: cursor, click effect, webcam
 // tile, keystroke pill. Built once per frame before its rows are composed;
 // each band of rows then lays them over its share.
+#include <array>
+#include <string>
 #include <vector>
 
 #include "compositor/compositor.h"
@@ -10,7 +12,24 @@
 
 namespace tavlet::compositor {
 
+// What the last frames drew of the overlays that often stay the same from
+// frame to frame, with what made them. For one compositor only, and one
+// frame at a time.
+struct OverlayCache {
+  bool cursor_valid = false;
+  std::array<double, 3> cursor_key{};  // output place and scale
+  Sprite cursor;
+  bool pill_valid = false;
+  std::string pill_text;
+  Sprite pill;
+  bool webcam_valid = false;
+  std::array<double, 5> webcam_key{};  // place, size, shadow place, opacity
+  Sprite webcam_under;                 // the tile's shadow (and fill) before its picture
+  Mask webcam_clip;
+};
+
 // The frame's overlays in drawing order; empty pictures are left out.
-std::vector<Sprite> frame_overlays(const Compositor& c, const FrameState& state);
+// `cache`, when given, keeps the sprites that can be drawn again.
+std::vector<Sprite> frame_overlays(const Compositor& c, const FrameState& state, OverlayCache* cache = nullptr);
 
 }  // namespace tavlet::compositor

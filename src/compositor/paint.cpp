@@ -72,6 +72,17 @@ void blur_axis(std::vector<float>& plane, int64_t w, int64_t h, bool horizontal,
   const int64_t n = horizontal ? w : h, lines = horizontal ? h : w;
   const int64_t stride = horizontal ? 1 : w, line_step = horizontal ? w : 1;
   std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+  // A line of zeros blurs to zeros: only the lines the shape reaches are run.
+  std::vector<char> live(static_cast<size_t>(lines), 0);
+  if (horizontal) {
+    for (int64_t l = 0; l < lines; ++l) {
+      const float* line = plane.data() + l * line_step;
+      live[size_t(l)] = std::any_of(line, line + n, [](float v) { return v != 0; });
+    }
+  } else {
+    for (int64_t y = 0; y < h; ++y)
+      for (int64_t x = 0; x < w; ++x) live[size_t(x)] |= char(plane[size_t(y * w + x)] != 0);
+  }
   if (sigma < 2) {
     const int64_t r = int64_t(std::ceil(3 * sigma));
     std::vector<float> kernel(size_t(2 * r + 1));
@@ -79,6 +90,7 @@ void blur_axis(std::vector<float>& plane, int64_t w, int64_t h, bool horizontal,
     for (int64_t t = -r; t <= r; ++t) total += kernel[size_t(t + r)] = float(std::exp(-double(t * t) / (2 * sigma * sigma)));
     for (float& k : kernel) k = float(k / total);
     for (int64_t l = 0; l < lines; ++l) {
+      if (!live[size_t(l)]) continue;
       float* line = plane.data() + l * line_step;
       for (int64_t k = 0; k < n; ++k) a[size_t(k)] = line[k * stride];
       gauss_line(a.data(), b.data(), n, 1, kernel);
@@ -91,6 +103,7 @@ void blur_axis(std::vector<float>& plane, int64_t w, int64_t h, bool horizontal,
   // a tap wider.
   const auto d = int64_t(std::floor(sigma * 3 * std::sqrt(2 * std::numbers::pi) / 4 + 0.5));
   for (int64_t l = 0; l < lines; ++l) {
+    if (!live[size_t(l)]) continue;
     float* line = plane.data() + l * line_step;
     for (int64_t k = 0; k < n; ++k) a[size_t(k)] = line[k * stride];
     if (d % 2 == 1) {
@@ -104,6 +117,13 @@ void blur_axis(std::vector<float>& plane, int64_t w, int64_t h, bool horizontal,
     }
     for (int64_t k = 0; k < n; ++k) line[k * stride] = b[size_t(k)];
   }
+}
+
+// The byte nearest v, halves away from zero, as lround gives it without its
+// call: a float plus a half is exact in a double (the tiny floats for which it
+// is not round to 0 both ways), so truncating the sum rounds.
+inline uint8_t round_byte(float v) {
+  return uint8_t(std::clamp<int64_t>(int64_t(double(v) + 0.5), 0, 255));
 }
 
 }  // namespace
@@ -219,8 +239,22 @@ void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour,
     if (i < 0 || j < 0 || i >= s.w || j >= s.h) return 0;
     return plane[size_t(j * s.w + i)];
   };
+  // Where the blurred alpha is 0 the shadow adds nothing: only the rows and
+  // columns it reaches are painted.
+  std::vector<char> row_live(size_t(s.h), 0);
+  int64_t col_first = s.w, col_last = -1;
   for (int64_t j = 0; j < s.h; ++j)
-    for (int64_t i = 0; i < s.w; ++i) {
+    for (int64_t i = 0; i < s.w; ++i)
+      if (plane[size_t(j * s.w + i)] != 0) {
+        row_live[size_t(j)] = 1;
+        col_first = std::min(col_first, i);
+        col_last = std::max(col_last, i);
+      }
+  auto live = [&](int64_t j) { return j >= 0 && j < s.h && row_live[size_t(j)]; };
+  const int64_t i_from = std::max<int64_t>(col_first + ix, 0), i_to = std::min<int64_t>(col_last + ix + 1, s.w - 1);
+  for (int64_t j = 0; j < s.h; ++j) {
+    if (!live(j - iy) && !live(j - iy - 1)) continue;
+    for (int64_t i = i_from; i <= i_to; ++i) {
       const int64_t si = i - ix, sj = j - iy;
       const float v = at(si, sj) * (1 - fx) * (1 - fy) + at(si - 1, sj) * fx * (1 - fy) +
                       at(si, sj - 1) * (1 - fx) * fy + at(si - 1, sj - 1) * fx * fy;
@@ -232,6 +266,7 @@ void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour,
       p[2] = colour.b / 255.0f * a + p[2] * (1 - a);
       p[3] = a + p[3] * (1 - a);
     }
+  }
 }
 
 void lay_sprite(const Sprite& s, std::span<uint8_t> out, uint32_t width, uint32_t height, const RowWindow& rows) {
@@ -248,9 +283,9 @@ void lay_sprite(const Sprite& s, std::span<uint8_t> out, uint32_t width, uint32_
       const float a = src[3];
       if (a <= 0) continue;
       const float keep = 1 - a;
-      dst[2] = uint8_t(std::clamp(std::lround(src[0] * 255 + dst[2] * keep), 0L, 255L));
-      dst[1] = uint8_t(std::clamp(std::lround(src[1] * 255 + dst[1] * keep), 0L, 255L));
-      dst[0] = uint8_t(std::clamp(std::lround(src[2] * 255 + dst[0] * keep), 0L, 255L));
+      dst[2] = round_byte(src[0] * 255 + dst[2] * keep);
+      dst[1] = round_byte(src[1] * 255 + dst[1] * keep);
+      dst[0] = round_byte(src[2] * 255 + dst[0] * keep);
       dst[3] = 255;
     }
   }

@@ -40,13 +40,25 @@ inline float stroke_coverage(double d, double width) {
   return static_cast<float>(std::clamp(width / 2 + 0.5 - std::fabs(d), 0.0, std::min(width, 1.0)));
 }
 
-// The mask of `coverage(x, y)` at each pixel centre (x, y in output pixels).
+// Output pixels [x0, x1] x [y0, y1] beyond which a shape covers nothing.
+struct Bounds {
+  double x0, y0, x1, y1;
+  Bounds grown(double by) const { return {x0 - by, y0 - by, x1 + by, y1 + by}; }
+};
+
+// The mask of `coverage(x, y)` at each pixel centre (x, y in output pixels)
+// inside `within`; the pixels whose centre lies beyond it are 0 unasked (a
+// sprite's shadow margin is most of its pixels).
 template <class F>
-Mask make_mask(const Sprite& s, F coverage) {
+Mask make_mask(const Sprite& s, const Bounds& within, F coverage) {
   Mask m(size_t(std::max<int64_t>(s.w, 0) * std::max<int64_t>(s.h, 0)));
-  for (int64_t j = 0; j < s.h; ++j) {
+  auto first = [](double lo, int64_t origin) { return int64_t(std::ceil(lo - double(origin) - 0.5)); };
+  auto last = [](double hi, int64_t origin) { return int64_t(std::floor(hi - double(origin) - 0.5)); };
+  const int64_t i0 = std::max<int64_t>(first(within.x0, s.x0), 0), i1 = std::min(last(within.x1, s.x0), s.w - 1);
+  const int64_t j0 = std::max<int64_t>(first(within.y0, s.y0), 0), j1 = std::min(last(within.y1, s.y0), s.h - 1);
+  for (int64_t j = j0; j <= j1; ++j) {
     const double y = double(s.y0 + j) + 0.5;
-    for (int64_t i = 0; i < s.w; ++i) m[size_t(j * s.w + i)] = coverage(double(s.x0 + i) + 0.5, y);
+    for (int64_t i = i0; i <= i1; ++i) m[size_t(j * s.w + i)] = coverage(double(s.x0 + i) + 0.5, y);
   }
   return m;
 }

@@ -8,6 +8,7 @@
 #include <tbb/parallel_for.h>
 
 #include "compositor/frame_rows.h"
+#include "compositor/overlays.h"
 #include "compositor/yuv_frames.h"
 
 namespace tavlet::compositor {
@@ -35,17 +36,19 @@ int compose_threads() { return std::max(2, tbb::info::default_concurrency() / 4)
 }  // namespace
 
 YuvFrameComposer::YuvFrameComposer(std::shared_ptr<const Compositor> compositor)
-    : c_(std::move(compositor)), arena_(compose_threads()) {
+    : c_(std::move(compositor)), overlays_(std::make_unique<OverlayCache>()), arena_(compose_threads()) {
   source_size_ = {c_->source_width, c_->source_height};
   work_size_ = {c_->width, c_->height};
 }
+
+YuvFrameComposer::~YuvFrameComposer() = default;
 
 void YuvFrameComposer::compose(const FrameState& state, std::span<const uint8_t> source, std::span<uint8_t> out) {
   if (source.size() < yuv420_frame_bytes(source_size_) || out.size() < yuv420_frame_bytes(work_size_)) return;
   FrameWork w;
   const size_t source_bgra = size_t{source_size_.width} * source_size_.height * 4;
   const size_t work_bgra = size_t{work_size_.width} * work_size_.height * 4;
-  if (!prepare_frame(*c_, state, source_bgra, work_bgra, walk_, w)) return;
+  if (!prepare_frame(*c_, state, source_bgra, work_bgra, walk_, w, overlays_.get())) return;
 
   const uint32_t height = work_size_.height;
   const uint32_t bands = (height + kBandRows - 1) / kBandRows;

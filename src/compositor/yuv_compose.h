@@ -20,9 +20,12 @@
 
 namespace tavlet::compositor {
 
+struct OverlayCache;
+
 class YuvFrameComposer {
  public:
   explicit YuvFrameComposer(std::shared_ptr<const Compositor> compositor);
+  ~YuvFrameComposer();
 
   // `source` holds a yuv420p frame of the compositor's source size, `out`
   // receives one of its composed size: byte for byte what yuv420_to_bgra,
@@ -42,6 +45,9 @@ class YuvFrameComposer {
   std::shared_ptr<const Compositor> c_;
   FrameSize source_size_, work_size_;
   ColumnWalk walk_;
+  // Frames come one at a time from one compositor: the overlays that stay
+  // the same (pill, resting cursor, webcam tile's shadow) are drawn once.
+  std::unique_ptr<OverlayCache> overlays_;
   tbb::enumerable_thread_specific<BandBuffers> bands_;
   tbb::task_arena arena_;
 };
