@@ -52,13 +52,17 @@ struct Bounds {
 template <class F>
 Mask make_mask(const Sprite& s, const Bounds& within, F coverage) {
   Mask m(size_t(std::max<int64_t>(s.w, 0) * std::max<int64_t>(s.h, 0)));
-  auto first = [](double lo, int64_t origin) { return int64_t(std::ceil(lo - double(origin) - 0.5)); };
-  auto last = [](double hi, int64_t origin) { return int64_t(std::floor(hi - double(origin) - 0.5)); };
-  const int64_t i0 = std::max<int64_t>(first(within.x0, s.x0), 0), i1 = std::min(last(within.x1, s.x0), s.w - 1);
-  const int64_t j0 = std::max<int64_t>(first(within.y0, s.y0), 0), j1 = std::min(last(within.y1, s.y0), s.h - 1);
-  for (int64_t j = j0; j <= j1; ++j) {
+  // Index v clamped to 0..n (a bound that is not a number covers nothing).
+  auto index = [](double v, int64_t n) -> int64_t { return v >= 0 ? (v < double(n) ? int64_t(v) : n) : 0; };
+  // First and one past the last pixel whose centre lies within [lo, hi].
+  auto span = [&](double lo, double hi, int64_t origin, int64_t n) {
+    return std::pair{index(std::ceil(lo - double(origin) - 0.5), n), index(std::floor(hi - double(origin) - 0.5) + 1, n)};
+  };
+  const auto [i0, i1] = span(within.x0, within.x1, s.x0, s.w);
+  const auto [j0, j1] = span(within.y0, within.y1, s.y0, s.h);
+  for (int64_t j = j0; j < j1; ++j) {
     const double y = double(s.y0 + j) + 0.5;
-    for (int64_t i = i0; i <= i1; ++i) m[size_t(j * s.w + i)] = coverage(double(s.x0 + i) + 0.5, y);
+    for (int64_t i = i0; i < i1; ++i) m[size_t(j * s.w + i)] = coverage(double(s.x0 + i) + 0.5, y);
   }
   return m;
 }

@@ -90,6 +90,36 @@ TEST(YuvFrameComposer, MatchesTheWholeFramePathFrameByFrame) {
   }
 }
 
+// The composer keeps an overlay's sprite while what draws it stays the same
+// (the pill's text, the cursor's place and scale, the webcam tile's place):
+// frame after frame at the preview's rate, through a resting cursor that then
+// moves and clicks, a pill whose text changes while it shows, and a webcam
+// picture new in every frame (a floating tile bobs, a flat one stays), each
+// frame must still be the whole-frame path's.
+TEST(YuvFrameComposer, KeptOverlaysFollowEveryChange) {
+  std::mt19937 rng(11);
+  for (const bool floating : {false, true}) {
+    SCOPED_TRACE(floating ? "floating tile" : "flat tile");
+    CompositorSettings s = card_look(24, 12, 30, false);
+    s.cursor_size = 300;
+    s.webcam_float3d = floating;
+    s.events = {move_at(0, 0.3, 0.4),       keys_at(300, "Ctrl + S"),       keys_at(900, "Alt + Tab"),
+                move_at(1000, 0.7, 0.6),    click_at(1200, 0.7, 0.6),       move_at(1400, 0.69, 0.61),
+                keys_at(1500, "Ctrl + S")};
+    auto c = std::make_shared<const Compositor>(make_compositor(320, 180, 320, 180, s));
+    MotionClock clock = clock_for(*c);
+    YuvFrameComposer composer(c);
+    const Bytes source = random_bytes(yuv420_frame_bytes({320, 180}), rng);
+    Bytes out(source.size());
+    for (int f = 0; f * 1000.0 / 60 <= 2400; ++f) {
+      const Bytes webcam = random_bytes(size_t{40} * 30 * 4, rng);
+      const FrameState state{&clock.at(f * 1000.0 / 60), {webcam.data(), 40, 30}};
+      composer.compose(state, source, out);
+      ASSERT_EQ(out, whole_frame_path(*c, state, source)) << "frame " << f;
+    }
+  }
+}
+
 // compose_frame copies the still layer only where the card leaves it, so
 // whatever the output held before must never show.
 TEST(ComposeFrame, OverwritesEveryPixelWhateverTheOutputHeld) {
