@@ -7,6 +7,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "compositor/paint.h"
 #include "compositor/wallpaper.h"
 
 namespace tavlet::compositor {
@@ -62,7 +63,7 @@ void over(float* rgb, const Rgba& c) {
   }
 }
 
-uint8_t to_byte(float v) { return static_cast<uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
+uint8_t to_byte(float v) { return nearest_byte(v); }
 
 }  // namespace
 

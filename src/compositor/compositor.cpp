@@ -102,9 +102,9 @@ std::vector<uint8_t> build_still_layer(const Compositor& c) {
         for (int64_t x = 0; x < W; ++x, px += 4) {
           const float a = alpha[size_t(r * W + x)] * colour.a;
           if (a <= 0) continue;
-          px[0] = uint8_t(std::lround(px[0] * (1 - a) + colour.b * a));
-          px[1] = uint8_t(std::lround(px[1] * (1 - a) + colour.g * a));
-          px[2] = uint8_t(std::lround(px[2] * (1 - a) + colour.r * a));
+          px[0] = nearest_byte(px[0] * (1 - a) + colour.b * a);
+          px[1] = nearest_byte(px[1] * (1 - a) + colour.g * a);
+          px[2] = nearest_byte(px[2] * (1 - a) + colour.r * a);
         }
       }
     });

@@ -4,6 +4,9 @@
 #include <limits>
 #include <numbers>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "compositor/compositor.h"
 
 namespace tavlet::compositor {
@@ -67,11 +70,26 @@ void gauss_line(const float* in, float* out, int64_t n, int64_t stride, const st
   }
 }
 
+// Runs `blur(line, a, b)` for lines [0, lines), a and b scratch lines of n
+// floats. Lines are independent: a whole frame's (the still layer's card
+// shadows) are spread over the threads, a sprite's few stay on this one.
+template <class F>
+void each_line(int64_t lines, int64_t n, F blur) {
+  if (lines * n < (int64_t{1} << 18)) {
+    std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    for (int64_t l = 0; l < lines; ++l) blur(l, a.data(), b.data());
+    return;
+  }
+  tbb::parallel_for(tbb::blocked_range<int64_t>(0, lines, 16), [&](const tbb::blocked_range<int64_t>& range) {
+    std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    for (int64_t l = range.begin(); l != range.end(); ++l) blur(l, a.data(), b.data());
+  });
+}
+
 // Blurs every line of a plane along one axis.
 void blur_axis(std::vector<float>& plane, int64_t w, int64_t h, bool horizontal, double sigma) {
   const int64_t n = horizontal ? w : h, lines = horizontal ? h : w;
   const int64_t stride = horizontal ? 1 : w, line_step = horizontal ? w : 1;
-  std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
   // A line of zeros blurs to zeros: only the lines the shape reaches are run.
   std::vector<char> live(static_cast<size_t>(lines), 0);
   if (horizontal) {
@@ -89,41 +107,34 @@ void blur_axis(std::vector<float>& plane, int64_t w, int64_t h, bool horizontal,
     double total = 0;
     for (int64_t t = -r; t <= r; ++t) total += kernel[size_t(t + r)] = float(std::exp(-double(t * t) / (2 * sigma * sigma)));
     for (float& k : kernel) k = float(k / total);
-    for (int64_t l = 0; l < lines; ++l) {
-      if (!live[size_t(l)]) continue;
+    each_line(lines, n, [&](int64_t l, float* a, float* b) {
+      if (!live[size_t(l)]) return;
       float* line = plane.data() + l * line_step;
-      for (int64_t k = 0; k < n; ++k) a[size_t(k)] = line[k * stride];
-      gauss_line(a.data(), b.data(), n, 1, kernel);
-      for (int64_t k = 0; k < n; ++k) line[k * stride] = b[size_t(k)];
-    }
+      for (int64_t k = 0; k < n; ++k) a[k] = line[k * stride];
+      gauss_line(a, b, n, 1, kernel);
+      for (int64_t k = 0; k < n; ++k) line[k * stride] = b[k];
+    });
     return;
   }
   // Three box passes whose width the filter effects of the web define for a
   // Gaussian of this deviation; an even width takes two offset boxes and one
   // a tap wider.
   const auto d = int64_t(std::floor(sigma * 3 * std::sqrt(2 * std::numbers::pi) / 4 + 0.5));
-  for (int64_t l = 0; l < lines; ++l) {
-    if (!live[size_t(l)]) continue;
+  each_line(lines, n, [&](int64_t l, float* a, float* b) {
+    if (!live[size_t(l)]) return;
     float* line = plane.data() + l * line_step;
-    for (int64_t k = 0; k < n; ++k) a[size_t(k)] = line[k * stride];
+    for (int64_t k = 0; k < n; ++k) a[k] = line[k * stride];
     if (d % 2 == 1) {
-      box_line(a.data(), b.data(), n, 1, d, d / 2);
-      box_line(b.data(), a.data(), n, 1, d, d / 2);
-      box_line(a.data(), b.data(), n, 1, d, d / 2);
+      box_line(a, b, n, 1, d, d / 2);
+      box_line(b, a, n, 1, d, d / 2);
+      box_line(a, b, n, 1, d, d / 2);
     } else {
-      box_line(a.data(), b.data(), n, 1, d, d / 2);
-      box_line(b.data(), a.data(), n, 1, d, d / 2 - 1);
-      box_line(a.data(), b.data(), n, 1, d + 1, d / 2);
+      box_line(a, b, n, 1, d, d / 2);
+      box_line(b, a, n, 1, d, d / 2 - 1);
+      box_line(a, b, n, 1, d + 1, d / 2);
     }
-    for (int64_t k = 0; k < n; ++k) line[k * stride] = b[size_t(k)];
-  }
-}
-
-// The byte nearest v, halves away from zero, as lround gives it without its
-// call: a float plus a half is exact in a double (the tiny floats for which it
-// is not round to 0 both ways), so truncating the sum rounds.
-inline uint8_t round_byte(float v) {
-  return uint8_t(std::clamp<int64_t>(int64_t(double(v) + 0.5), 0, 255));
+    for (int64_t k = 0; k < n; ++k) line[k * stride] = b[k];
+  });
 }
 
 }  // namespace
@@ -283,9 +294,9 @@ void lay_sprite(const Sprite& s, std::span<uint8_t> out, uint32_t width, uint32_
       const float a = src[3];
       if (a <= 0) continue;
       const float keep = 1 - a;
-      dst[2] = round_byte(src[0] * 255 + dst[2] * keep);
-      dst[1] = round_byte(src[1] * 255 + dst[1] * keep);
-      dst[0] = round_byte(src[2] * 255 + dst[0] * keep);
+      dst[2] = nearest_byte(src[0] * 255 + dst[2] * keep);
+      dst[1] = nearest_byte(src[1] * 255 + dst[1] * keep);
+      dst[0] = nearest_byte(src[2] * 255 + dst[0] * keep);
       dst[3] = 255;
     }
   }

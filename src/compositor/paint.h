@@ -30,6 +30,16 @@ struct Sprite {
   bool empty() const { return w <= 0 || h <= 0; }
 };
 
+// The byte nearest v (halves away from zero) clamped to 0..255, as lround or
+// round would give it, without their call: a float plus a half is exact in a
+// double (the tiny floats for which it is not give 0 both ways), so
+// truncating the sum rounds. It runs for every pixel of a layer.
+inline uint8_t nearest_byte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return uint8_t(int64_t(double(v) + 0.5));
+}
+
 // Coverage 0..1 of a shape over a sprite's pixels.
 using Mask = std::vector<float>;
 
