@@ -109,8 +109,13 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
     });
     if (!read.ok) throw new Error(read.error);
     doc = read.value;
-    doc.scenes = await Promise.all(doc.scenes.map((scene) => withExistingMedia(core, scene)));
-    events = await trackingEventsOf(core, doc);
+    // The events (the folders' and scene lengths only) are read while the media are checked.
+    const [scenes, joined] = await Promise.all([
+      Promise.all(doc.scenes.map((scene) => withExistingMedia(core, scene))),
+      trackingEventsOf(core, doc),
+    ]);
+    doc.scenes = scenes;
+    events = joined;
   } catch (error) {
     // A newer open owns the toast and the editor now.
     if (!newest()) return false;

@@ -21,7 +21,7 @@ async function loadMedia(
   folder: string,
   type: SceneType,
   videoPath: string | undefined,
-  events: TrackingEvent[],
+  events: Promise<TrackingEvent[]>,
 ): Promise<Scene> {
   const { deps } = core;
   const mic = joinPath(folder, 'mic_track.wav');
@@ -45,10 +45,14 @@ async function loadMedia(
 
   const durationSecs = await deps.getVideoDuration(video);
   deps.logNle(`[DEBUG DURATION] durSec from ffprobe: ${durationSecs}, videoPath: ${video}`);
-  // A missing, cut-off or damaged file: the session still opens, and the page says why nothing plays.
-  if (!(durationSecs > 0)) deps.notify.error(unreadableVideoMessage(video), { id: UNREADABLE_VIDEO_TOAST });
-  const lastEvent = events.length > 0 ? eventTime(events[events.length - 1]) : 0;
-  const durationMs = durationSecs > 0 ? Math.round(durationSecs * 1000) : lastEvent !== 0 ? lastEvent : UNKNOWN_LENGTH_MS;
+  let durationMs = Math.round(durationSecs * 1000);
+  if (!(durationSecs > 0)) {
+    // A missing, cut-off or damaged file: the session still opens, and the page says why nothing plays.
+    deps.notify.error(unreadableVideoMessage(video), { id: UNREADABLE_VIDEO_TOAST });
+    const read = await events;
+    const lastEvent = read.length > 0 ? eventTime(read[read.length - 1]) : 0;
+    durationMs = lastEvent !== 0 ? lastEvent : UNKNOWN_LENGTH_MS;
+  }
 
   return {
     id: randomBase36Id(deps.random),
@@ -78,21 +82,24 @@ export async function loadRecordedSession(
   deps.logNle('[DEBUG APPEND] isAppend=false, resetting accumulatedMs to 0');
   const folder = sessionDir ? toForwardSlashes(sessionDir) : '';
 
-  let events: TrackingEvent[] = [];
-  if (folder) {
-    const fetched = await deps.commands.getTrackingEvents(folder).catch(() => []);
-    events = Array.isArray(fetched) ? fetched : [];
-    deps.logNle(`[DEBUG APPEND] Fetched events count: ${events.length}`);
-  }
+  // The events are read while the media are probed: an hour of them takes a while.
+  const reading: Promise<TrackingEvent[]> = folder
+    ? deps.commands.getTrackingEvents(folder).then(
+        (fetched) => (Array.isArray(fetched) ? fetched : []),
+        () => [],
+      )
+    : Promise.resolve([]);
 
   let scene: Scene | null = null;
   if (folder) {
     try {
-      scene = await loadMedia(core, folder, type, videoPath, events);
+      scene = await loadMedia(core, folder, type, videoPath, reading);
     } catch (error) {
       console.error('[Tavlet] Audio/Video track load fallback:', error);
     }
   }
+  const events = await reading;
+  if (folder) deps.logNle(`[DEBUG APPEND] Fetched events count: ${events.length}`);
 
   let keyframes: Keyframe[] = [];
   let trackingEvents: TrackingEvent[] | null = null;

@@ -517,6 +517,17 @@ describe('opening a recorded session', () => {
       { id: 'unreadable-video' },
     );
   });
+
+  it.each<[string, () => Promise<unknown>, number]>([
+    ['the last event’s time', async () => clicks, 9000],
+    ['a minute when the events cannot be read either', async () => Promise.reject(new Error('unreadable')), 60000],
+  ])('with a video whose length cannot be probed, takes %s as the length', async (_name, events, durationMs) => {
+    const deps = fakeDeps();
+    deps.commands.getTrackingEvents.mockImplementation(events as never);
+    const store = createEditorStore(deps);
+    await store.actions.loadRecordedSession('/v/Rec_3');
+    expect(store.getState().scenes[0]).toMatchObject({ sessionDir: '/v/Rec_3', durationMs });
+  });
 });
 
 describe('preview callbacks', () => {
