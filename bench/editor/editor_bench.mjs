@@ -31,17 +31,16 @@
 // alone, without the built-in figures.
 //
 //   node bench/editor/editor_bench.mjs [path/to/tavlet]
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
+
 const benchDir = dirname(fileURLToPath(import.meta.url));
 const sourceDir = resolve(benchDir, '../..');
-const { chromium } = createRequire(join(sourceDir, 'tests/e2e/package.json'))('playwright-core');
 
 const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
 const baseline = process.env.TAVLET_BASELINE_EXECUTABLE ? resolve(process.env.TAVLET_BASELINE_EXECUTABLE) : null;
@@ -67,7 +66,6 @@ const BACKGROUNDS = [
   { label: 'solid (Matte Solid)', tab: 'Dark', preset: 'Matte Solid' },
 ];
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const step = (text) => process.stderr.write(`[editor bench] ${text}\n`);
 const median = (values) => {
   const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
@@ -75,17 +73,6 @@ const median = (values) => {
   const mid = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
-
-function freePort() {
-  return new Promise((resolvePort, reject) => {
-    const server = createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolvePort(port));
-    });
-  });
-}
 
 // ---- CPU of the program and its web processes --------------------------------
 
@@ -175,54 +162,8 @@ function makeSession(folder, seconds = RECORDING_SECONDS) {
 
 // ---- The program -------------------------------------------------------------
 
-/** Starts `program` with its own data folder and Videos folder; resolves once the main page is up. */
-async function startProgram(program, home) {
-  const port = await freePort();
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-  };
-  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const [command, args] = cpus ? ['taskset', ['-c', cpus, program]] : [program, []];
-  const child = spawn(command, args, { env, stdio: 'ignore' });
-  const exited = new Promise((r) => child.on('exit', r));
-  let browser;
-  const stop = async () => {
-    await browser?.close().catch(() => {});
-    child.kill('SIGTERM');
-    const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-    await exited;
-    clearTimeout(timer);
-  };
-  try {
-    const deadline = Date.now() + 60_000;
-    while (Date.now() < deadline) {
-      try {
-        if ((await fetch(`http://127.0.0.1:${port}/json/version`)).ok) break;
-      } catch {}
-      await sleep(100);
-    }
-    browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
-    let main = null;
-    while (!main && Date.now() < deadline) {
-      for (const context of browser.contexts()) {
-        for (const page of context.pages()) {
-          const label = await page.evaluate(() => window.__TAVLET_IPC__?.label ?? null).catch(() => null);
-          if (label === 'main') main = page;
-        }
-      }
-      if (!main) await sleep(200);
-    }
-    if (!main) throw new Error('the main page did not come up within a minute');
-    await main.waitForSelector('#app-shell', { timeout: 30_000 });
-    return { main, pid: child.pid, stop };
-  } catch (error) {
-    await stop();
-    throw error;
-  }
-}
+/** Starts `program` with its own data folder under `home`; resolves once the main page is up. */
+const startProgram = (program, home) => startBenchProgram({ executable: program, home, cpus });
 
 /** Opens the session named `name` from the projects library; resolves in edit mode. */
 async function openSession(main, name) {

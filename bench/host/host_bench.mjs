@@ -14,30 +14,17 @@
 //   node bench/host/host_bench.mjs [path/to/tavlet]
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
+
+import { chromium, freePort, sleep } from '../lib/program.mjs';
 
 const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const { chromium } = createRequire(join(sourceDir, 'tests/e2e/package.json'))('playwright-core');
 
 const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
 const baseline = process.env.TAVLET_BASELINE_EXECUTABLE;
 const starts = Number(process.env.TAVLET_BENCH_STARTS ?? 5);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((resolvePort, reject) => {
-    const server = createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolvePort(port));
-    });
-  });
-}
 
 // Starts `program` with its remote-debugging port, polls every page until
 // `probe(page)` answers something (a probe turns a page not ready into null), and returns that answer with the moment of

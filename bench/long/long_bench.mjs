@@ -26,20 +26,18 @@
 // a PulseAudio server.
 //
 //   node bench/long/long_bench.mjs [path/to/tavlet]
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
 import { cut, cutThenUndo, firstFrameAt, pressRuler } from './page_probes.mjs';
 import { cachedSession } from './session.mjs';
 
 const benchDir = dirname(fileURLToPath(import.meta.url));
 const sourceDir = resolve(benchDir, '../..');
-const { chromium } = createRequire(join(sourceDir, 'tests/e2e/package.json'))('playwright-core');
 
 const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
 const rounds = Number(process.env.TAVLET_BENCH_ROUNDS ?? 3);
@@ -50,7 +48,6 @@ const cacheDir = process.env.TAVLET_BENCH_CACHE ?? join(tmpdir(), 'tavlet-long-b
 const MINUTES = Number(process.env.TAVLET_BENCH_MINUTES ?? 60);
 const SESSION = 'Long_Session';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const step = (text) => process.stderr.write(`[long bench] ${text}\n`);
 const median = (values) => {
   const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
@@ -71,15 +68,11 @@ function report(label, values, unit, goal) {
 }
 const atMost = (limit, unit) => ({ text: `<= ${limit} ${unit}`, met: (v) => v <= limit });
 
-function freePort() {
-  return new Promise((resolvePort, reject) => {
-    const server = createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolvePort(port));
-    });
-  });
+async function startProgram(home) {
+  const app = await startBenchProgram({ executable, home, cpus, killAfterMs: 8000 });
+  const cdp = await app.main.context().newCDPSession(app.main);
+  await cdp.send('Performance.enable');
+  return { ...app, cdp };
 }
 
 // ---- Memory of the program and its web processes -----------------------------
@@ -130,57 +123,6 @@ function placeLinked(cached, projects, name) {
   mkdirSync(folder, { recursive: true });
   for (const file of readdirSync(cached)) if (file !== 'done') linkSync(join(cached, file), join(folder, file));
   return folder;
-}
-
-async function startProgram(home) {
-  const port = await freePort();
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-  };
-  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const [command, args] = cpus ? ['taskset', ['-c', cpus, executable]] : [executable, []];
-  const child = spawn(command, args, { env, stdio: 'ignore' });
-  const exited = new Promise((r) => child.on('exit', r));
-  let browser;
-  const stop = async () => {
-    await browser?.close().catch(() => {});
-    child.kill('SIGTERM');
-    const timer = setTimeout(() => child.kill('SIGKILL'), 8000);
-    await exited;
-    clearTimeout(timer);
-  };
-  try {
-    const deadline = Date.now() + 60_000;
-    while (Date.now() < deadline) {
-      try {
-        if ((await fetch(`http://127.0.0.1:${port}/json/version`)).ok) break;
-      } catch {}
-      await sleep(100);
-    }
-    browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
-    let main = null;
-    while (!main && Date.now() < deadline) {
-      for (const context of browser.contexts()) {
-        for (const page of context.pages()) {
-          const label = await page.evaluate(() => window.__TAVLET_IPC__?.label ?? null).catch(() => null);
-          if (label === 'main') main = page;
-        }
-      }
-      if (!main) await sleep(200);
-    }
-    if (!main) throw new Error('the main page did not come up within a minute');
-    await main.waitForSelector('#app-shell', { timeout: 30_000 });
-    const cdp = await main.context().newCDPSession(main);
-    await cdp.send('Performance.enable');
-    // The pid of the program itself (taskset execs it in place).
-    return { main, cdp, pid: child.pid, stop };
-  } catch (error) {
-    await stop();
-    throw error;
-  }
 }
 
 /** Seconds of main-thread task time the page has spent so far. */
