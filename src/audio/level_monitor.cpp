@@ -71,6 +71,18 @@ AudioLevels AudioLevelMonitor::read(const LevelSources& wanted) {
 
 bool AudioLevelMonitor::measuring() const { return measuring_.load(); }
 
+std::unique_ptr<AudioLevelMonitor::Meter> AudioLevelMonitor::open_meter(platform::AudioSystem& system,
+                                                                        const platform::AudioDevice& device) {
+  auto meter = std::make_unique<Meter>();
+  Meter* raw = meter.get();
+  auto stream = system.open_input_stream(
+      device, meter_format(device), [raw](std::span<const float> samples, uint64_t) { raw->take(samples); },
+      [](const std::string& message) { kLog.info("Level meter stream ended: {}", message); });
+  if (!stream || !(*stream)->start()) return nullptr;
+  meter->stream = std::move(*stream);
+  return meter;
+}
+
 std::unique_ptr<AudioLevelMonitor::Meter> AudioLevelMonitor::open_mic(platform::AudioSystem& system,
                                                                       const std::string& id) {
   // The microphone the recording would take: the named one, else the default.
@@ -81,27 +93,13 @@ std::unique_ptr<AudioLevelMonitor::Meter> AudioLevelMonitor::open_mic(platform::
     if (fallback && *fallback) device = std::move(**fallback);
   }
   if (!device) return nullptr;
-  auto meter = std::make_unique<Meter>();
-  Meter* raw = meter.get();
-  auto stream = system.open_input_stream(
-      *device, meter_format(*device), [raw](std::span<const float> samples, uint64_t) { raw->take(samples); },
-      [](const std::string& message) { kLog.info("Level meter stream ended: {}", message); });
-  if (!stream || !(*stream)->start()) return nullptr;
-  meter->stream = std::move(*stream);
-  return meter;
+  return open_meter(system, *device);
 }
 
 std::unique_ptr<AudioLevelMonitor::Meter> AudioLevelMonitor::open_loopback(platform::AudioSystem& system) {
   auto device = system.default_output_loopback();
   if (!device || !*device) return nullptr;
-  auto meter = std::make_unique<Meter>();
-  Meter* raw = meter.get();
-  auto stream = system.open_input_stream(
-      **device, meter_format(**device), [raw](std::span<const float> samples, uint64_t) { raw->take(samples); },
-      [](const std::string& message) { kLog.info("Level meter stream ended: {}", message); });
-  if (!stream || !(*stream)->start()) return nullptr;
-  meter->stream = std::move(*stream);
-  return meter;
+  return open_meter(system, **device);
 }
 
 void AudioLevelMonitor::run() {

@@ -53,6 +53,8 @@ class AudioLevelMonitor {
  private:
   struct Meter;  // one open stream and its peak
   void run();
+  // A started stream of `device` feeding a new meter; null when it cannot open.
+  static std::unique_ptr<Meter> open_meter(platform::AudioSystem& system, const platform::AudioDevice& device);
   std::unique_ptr<Meter> open_mic(platform::AudioSystem& system, const std::string& id);
   std::unique_ptr<Meter> open_loopback(platform::AudioSystem& system);
 
