@@ -161,10 +161,11 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   const auto format_probe = [&](const std::string& p) {
     return tools::probe_format_duration_with(tools.ffprobe, p);
   };
-  // The video stream's length is wanted when a real duration turns up or no
-  // end is given: then it is probed beside the duration sources.
+  // The video stream's length is wanted when a real duration turns up, when
+  // no end is given, and by the composer's scene when no real duration is
+  // found: then it is probed beside the duration sources, not after them.
   std::future<std::optional<double>> video_probe;
-  const bool length_likely = settings.out_time_ms <= settings.in_time_ms ||
+  const bool length_likely = settings.out_time_ms <= settings.in_time_ms || !options.composer_override ||
                              std::ranges::any_of(kDurationSources, [&](const char* name) {
                                return fs::exists(dir / name, ec);
                              });
