@@ -14,6 +14,21 @@ function spanStyle(map: TimeMap, startMs: number, endMs: number) {
   return { left: `calc(${left}% + 1px)`, width: `calc(${width}% - 2px)` };
 }
 
+/**
+ * Mark `index` of `count` along its block. Placed in fractions of the block,
+ * so an edit elsewhere (a cut, an undo) leaves it, and its icon, as it was.
+ */
+const FilmMark = memo(function FilmMark({ index, count }: { index: number; count: number }) {
+  return (
+    <div
+      style={{ left: `${(index / count) * 100}%`, width: `${100 / count}%` }}
+      className="absolute inset-y-0 flex items-center justify-center border-r border-sky-400/10 text-sky-300/40"
+    >
+      <Film size={14} />
+    </div>
+  );
+});
+
 export interface SceneTracksProps {
   scenes: Scene[];
   map: TimeMap;
@@ -41,13 +56,7 @@ export const SceneTracks = memo(function SceneTracks({ scenes, map, contentWidth
               className="absolute inset-y-1.5 flex overflow-hidden rounded-md border border-sky-400/30 bg-sky-500/15"
             >
               {Array.from({ length: marks.last - marks.first }, (_, k) => marks.first + k).map((i) => (
-                <div
-                  key={i}
-                  style={{ left: `${(i / marks.count) * 100}%`, width: `${100 / marks.count}%` }}
-                  className="absolute inset-y-0 flex items-center justify-center border-r border-sky-400/10 text-sky-300/40"
-                >
-                  <Film size={14} />
-                </div>
+                <FilmMark key={i} index={i} count={marks.count} />
               ))}
               <span className="absolute bottom-1 left-1.5 rounded bg-black/50 px-1 text-[9px] font-semibold text-sky-200">
                 Scene {index + 1}

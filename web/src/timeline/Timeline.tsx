@@ -53,6 +53,8 @@ export function Timeline(props: TimelineProps) {
   const { isTrimming, runTrimSilence } = useSmartTrim(live);
   const trim = useMemo(() => effectiveTrimRange(props.trimRange, map.editedDurationMs), [props.trimRange, map]);
 
+  const toggleAudioRow = useCallback(() => setAudioRowMuted((m) => !m), []);
+
   const togglePlay = useCallback(() => {
     const { props: p, map: m, positionMs: position } = live.current;
     if (!p.isPlaying && position >= m.totalRecordingMs - RESTART_WITHIN_MS) p.onSeek(0);
@@ -182,7 +184,7 @@ export function Timeline(props: TimelineProps) {
         selection={selection}
         selectedKeyframeId={selectedKeyframeId}
         audioRowMuted={audioRowMuted}
-        onToggleAudioRow={() => setAudioRowMuted((m) => !m)}
+        onToggleAudioRow={toggleAudioRow}
         editing={actions}
         isScrubbing={isScrubbing}
         startScrub={startScrub}

@@ -1,6 +1,6 @@
 // The track rows beside their header column. The track area scrolls both
 // ways; its content is laid out on the edited-time axis.
-import { useRef } from 'react';
+import { useCallback, useRef } from 'react';
 import type { PointerEvent as ReactPointerEvent, RefObject } from 'react';
 import type { Cut, Keyframe, Scene, TrimRange } from '../project/model/types';
 import { CutOverlay } from './CutOverlay';
@@ -42,6 +42,13 @@ export function TrackArea(p: TrackAreaProps) {
   const headerRef = useRef<HTMLDivElement>(null);
   const hoverRef = useRef<HTMLDivElement>(null);
   const [fromPx, toPx] = useShownRange(p.areaRef, p.viewportWidth);
+  const { areaRef } = p;
+  const scrollRows = useCallback(
+    (dy: number) => {
+      if (areaRef.current) areaRef.current.scrollTop += dy;
+    },
+    [areaRef],
+  );
 
   const showHover = (event: ReactPointerEvent) => {
     const area = p.areaRef.current;
@@ -67,9 +74,7 @@ export function TrackArea(p: TrackAreaProps) {
         keyframeCount={p.keyframes.length}
         audioRowMuted={p.audioRowMuted}
         onToggleAudioRow={p.onToggleAudioRow}
-        onWheel={(dy) => {
-          if (p.areaRef.current) p.areaRef.current.scrollTop += dy;
-        }}
+        onWheel={scrollRows}
       />
       <div
         ref={p.areaRef}

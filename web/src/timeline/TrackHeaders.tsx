@@ -1,6 +1,6 @@
 // The header column: one cell per track row, scrolled vertically with the tracks.
 import { Clapperboard, Focus, Monitor, Volume2, VolumeX, Webcam } from 'lucide-react';
-import { forwardRef } from 'react';
+import { forwardRef, memo } from 'react';
 import type { ReactNode } from 'react';
 
 export const ROW_HEIGHT = { ruler: 24, screen: 64, webcam: 56, keyframes: 64, audio: 64 } as const;
@@ -25,40 +25,43 @@ function Cell({ height, title, dim = false, children }: { height: number; title:
   );
 }
 
-export const TrackHeaders = forwardRef<HTMLDivElement, TrackHeadersProps>(function TrackHeaders(p, ref) {
-  return (
-    <div
-      ref={ref}
-      onWheel={(e) => p.onWheel(e.deltaY)}
-      className="flex w-14 shrink-0 flex-col overflow-hidden border-r border-hairline bg-surface-50"
-    >
-      <div className="sticky top-0 z-10 bg-surface-50">
-        <Cell height={ROW_HEIGHT.ruler} title="Timeline Tracks (60 FPS)">
-          <Clapperboard size={13} />
+// Re-rendered only when what it shows changes, not on every edit of the tracks.
+export const TrackHeaders = memo(
+  forwardRef<HTMLDivElement, TrackHeadersProps>(function TrackHeaders(p, ref) {
+    return (
+      <div
+        ref={ref}
+        onWheel={(e) => p.onWheel(e.deltaY)}
+        className="flex w-14 shrink-0 flex-col overflow-hidden border-r border-hairline bg-surface-50"
+      >
+        <div className="sticky top-0 z-10 bg-surface-50">
+          <Cell height={ROW_HEIGHT.ruler} title="Timeline Tracks (60 FPS)">
+            <Clapperboard size={13} />
+          </Cell>
+        </div>
+        <Cell height={ROW_HEIGHT.screen} title="Screen Video Track">
+          <Monitor size={15} />
         </Cell>
+        <Cell
+          height={ROW_HEIGHT.webcam}
+          title={p.hasWebcam ? 'Webcam Video Track' : 'Webcam (No Camera Recorded)'}
+          dim={!p.hasWebcam}
+        >
+          <Webcam size={15} />
+        </Cell>
+        <Cell height={ROW_HEIGHT.keyframes} title={`Cursor & Zoom Events (${p.keyframeCount} Keyframes)`}>
+          <Focus size={15} />
+        </Cell>
+        <button
+          type="button"
+          title={p.audioRowMuted ? 'Audio Track (Muted - Click to Unmute)' : 'Audio Track (Click to Mute)'}
+          onClick={p.onToggleAudioRow}
+          style={{ height: ROW_HEIGHT.audio }}
+          className="flex shrink-0 items-center justify-center border-b border-hairline text-text-secondary hover:text-text-primary"
+        >
+          {p.audioRowMuted ? <VolumeX size={15} /> : <Volume2 size={15} />}
+        </button>
       </div>
-      <Cell height={ROW_HEIGHT.screen} title="Screen Video Track">
-        <Monitor size={15} />
-      </Cell>
-      <Cell
-        height={ROW_HEIGHT.webcam}
-        title={p.hasWebcam ? 'Webcam Video Track' : 'Webcam (No Camera Recorded)'}
-        dim={!p.hasWebcam}
-      >
-        <Webcam size={15} />
-      </Cell>
-      <Cell height={ROW_HEIGHT.keyframes} title={`Cursor & Zoom Events (${p.keyframeCount} Keyframes)`}>
-        <Focus size={15} />
-      </Cell>
-      <button
-        type="button"
-        title={p.audioRowMuted ? 'Audio Track (Muted - Click to Unmute)' : 'Audio Track (Click to Mute)'}
-        onClick={p.onToggleAudioRow}
-        style={{ height: ROW_HEIGHT.audio }}
-        className="flex shrink-0 items-center justify-center border-b border-hairline text-text-secondary hover:text-text-primary"
-      >
-        {p.audioRowMuted ? <VolumeX size={15} /> : <Volume2 size={15} />}
-      </button>
-    </div>
-  );
-});
+    );
+  }),
+);

@@ -34,11 +34,15 @@ export const WaveformTrack = memo(function WaveformTrack(p: WaveformTrackProps) 
 
   const latest = useRef(p);
   latest.current = p;
+  // The view's scroll position as its scroll events report it: reading it off
+  // the track area while drawing after an edit would force a layout of the
+  // changed page before the frame's own.
+  const scrollLeft = useRef(0);
 
   const draw = useCallback(() => {
     frame.current = null;
     const canvas = canvasRef.current;
-    const { areaRef, map, scenes, contentWidth } = latest.current;
+    const { map, scenes, contentWidth, viewportWidth } = latest.current;
     const context = canvas?.getContext('2d');
     if (!canvas || !context) return;
     const ratio = window.devicePixelRatio || 1;
@@ -49,7 +53,8 @@ export const WaveformTrack = memo(function WaveformTrack(p: WaveformTrackProps) 
       map,
       scenes,
       contentWidth,
-      scrollLeft: areaRef.current?.scrollLeft ?? 0,
+      // Content that just became shorter holds the view at its new end.
+      scrollLeft: Math.min(scrollLeft.current, Math.max(0, contentWidth - viewportWidth)),
       columns,
       levelsOf: (scene) => waveformLevels.levelsOf(scene),
       onMissingTile: (scene, tile) => waveformLevels.requestTile(scene, tile),
@@ -88,10 +93,16 @@ export const WaveformTrack = memo(function WaveformTrack(p: WaveformTrackProps) 
 
   useEffect(() => {
     const area = p.areaRef.current;
-    area?.addEventListener('scroll', redraw, { passive: true });
+    const scrolled = () => {
+      if (!area || area.scrollLeft === scrollLeft.current) return;
+      scrollLeft.current = area.scrollLeft;
+      redraw();
+    };
+    scrolled();
+    area?.addEventListener('scroll', scrolled, { passive: true });
     const stop = waveformLevels.subscribe(redraw);
     return () => {
-      area?.removeEventListener('scroll', redraw);
+      area?.removeEventListener('scroll', scrolled);
       stop();
       if (frame.current !== null) cancelAnimationFrame(frame.current);
       frame.current = null;

@@ -71,13 +71,13 @@ export interface TimeMap {
   placeOf(t: number): number;
 }
 
-/** Index of the first of `count` entries for which `before(i)` is false (`before` holds for a prefix). */
-function partition(count: number, before: (i: number) => boolean): number {
+/** How many of the ascending `values` are at most `x` (a binary search; called per drawn pixel). */
+function countAtMost(values: Float64Array, x: number): number {
   let lo = 0;
-  let hi = count;
+  let hi = values.length;
   while (lo < hi) {
     const mid = (lo + hi) >>> 1;
-    if (before(mid)) lo = mid + 1;
+    if (values[mid] <= x) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -104,17 +104,17 @@ export function createTimeMap(cuts: readonly Cut[], durationSecs: number): TimeM
     // removedBefore[i]: the length of the cuts before cut i.
     const removedBefore = new Float64Array(n + 1);
     for (let i = 0; i < n; i++) removedBefore[i + 1] = removedBefore[i] + (sorted[i].endMs - sorted[i].startMs);
+    const starts = Float64Array.from(sorted, (cut) => cut.startMs);
+    // startsInEdited[i]: where cut i's start lies on the edited axis.
+    const startsInEdited = starts.map((start, i) => start - removedBefore[i]);
     toEdited = (t) => {
-      const k = partition(n, (i) => sorted[i].startMs <= t);
+      const k = countAtMost(starts, t);
       if (k === 0) return t;
       const last = sorted[k - 1];
       return t - removedBefore[k - 1] - Math.min(last.endMs - last.startMs, t - last.startMs);
     };
-    // Cut i is passed when the edited time, moved by the cuts before it, reaches its start.
-    toSource = (e) => {
-      const k = partition(n, (i) => e + removedBefore[i] >= sorted[i].startMs);
-      return Math.min(totalRecordingMs, e + removedBefore[k]);
-    };
+    // Cut i is passed when the edited time reaches its start on the edited axis.
+    toSource = (e) => Math.min(totalRecordingMs, e + removedBefore[countAtMost(startsInEdited, e)]);
   }
   return {
     totalRecordingMs,

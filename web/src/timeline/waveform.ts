@@ -72,6 +72,9 @@ export function columnHeights(request: ColumnRequest): Float32Array {
   const editedPerPx = map.editedDurationMs / Math.max(1, contentWidth);
   const spans = sceneSpans(request.scenes);
   let span = 0;
+  // The levels of the current span, looked up once per scene rather than per column.
+  let levelsSpan = -1;
+  let levels: SessionLevels | null = null;
   for (let x = 0; x < heights.length; x++) {
     const editedStart = (scrollLeft + x) * editedPerPx;
     if (editedStart >= map.editedDurationMs) break;
@@ -80,7 +83,10 @@ export function columnHeights(request: ColumnRequest): Float32Array {
     while (span < spans.length && t >= spans[span].endMs) span++;
     if (span >= spans.length) break;
     const { scene, startMs } = spans[span];
-    const levels = request.levelsOf(scene);
+    if (levelsSpan !== span) {
+      levelsSpan = span;
+      levels = request.levelsOf(scene);
+    }
     if (!levels) continue;
     const local = t - startMs;
     const level = levelOf(levels, local, local + editedPerPx, (tile) => request.onMissingTile?.(scene, tile));
