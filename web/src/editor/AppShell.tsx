@@ -1,6 +1,6 @@
 // The editor window's root: holds the one editor state and hands each area
 // its slice and the named actions that change it.
-import { useEffect, useMemo } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 
 import { ExportDialog, useOfflineExportHandler } from '../export';
 import { ProjectsLibrary } from '../library/ProjectsLibrary';
@@ -87,6 +87,9 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     closeEditor: a.requestClose,
     quitApp: a.executeCloseApp,
   });
+  // The memoised areas below reach the flow through this, so they need not render again with it.
+  const flowRef = useRef(flow);
+  flowRef.current = flow;
   useRecordingNotices();
   // The flow drives the countdown and the processing veil; the state mirrors them for every reader.
   useEffect(() => a.setRecordingPhase(flow.phase), [a, flow.phase]);
@@ -125,92 +128,135 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
   });
 
   const canvas = s.canvasConfig;
-  const titleBar = (
-    <TitleBar
-      mode={s.mode}
-      onModeChange={a.setMode}
-      isRecording={busy}
-      onOpenLibrary={() => a.openDialog('projectsLibrary')}
-      onOpenSupport={() => a.openDialog('support')}
-      projectMenu={
-        <ProjectMenu
-          projectName={s.projectName}
-          onRenameProject={a.renameProject}
-          saveStatus={s.saveStatus}
-          onSave={() => void a.saveFromMenu()}
-          onSaveAs={() => void a.saveAs()}
-          onOpen={a.requestOpenFile}
-          onNew={a.requestNewProject}
-          onOpenLibrary={() => a.openDialog('projectsLibrary')}
-          onRevealInExplorer={hasScenes ? () => void revealSessionFolder(sessionDir) : undefined}
-          isRecording={busy}
-          version={status.version}
-        />
-      }
-    />
-  );
-
-  const toolbar = (
-    <Toolbar
-      isRecording={isRecording}
-      isPreparing={preparing}
-      isPaused={status.is_paused}
-      hasScenes={hasScenes}
-      onTogglePause={() => void flow.togglePauseResume()}
-      onRecordClick={() => void flow.handleRecordClick()}
-      onOpenExport={() => a.openDialog('export')}
-      audioControls={
-        <>
-          <AudioSourcePicker
-            devices={s.audioDevices}
-            micEnabled={s.micEnabled}
-            systemAudioEnabled={s.systemAudioEnabled}
-            selectedMic={s.selectedMic}
-            onMicToggle={() => a.setRecordingChoices({ micEnabled: !s.micEnabled })}
-            onSystemAudioToggle={() => a.setRecordingChoices({ systemAudioEnabled: !s.systemAudioEnabled })}
-            onMicChange={(id) => a.setRecordingChoices({ selectedMic: id })}
+  // The areas are elements made once per change of what they show: an edit
+  // on the timeline (a cut, an undo) then renders the timeline and the
+  // preview, not every panel, menu and dialog of the window.
+  const titleBar = useMemo(
+    () => (
+      <TitleBar
+        mode={s.mode}
+        onModeChange={a.setMode}
+        isRecording={busy}
+        onOpenLibrary={() => a.openDialog('projectsLibrary')}
+        onOpenSupport={() => a.openDialog('support')}
+        projectMenu={
+          <ProjectMenu
+            projectName={s.projectName}
+            onRenameProject={a.renameProject}
+            saveStatus={s.saveStatus}
+            onSave={() => void a.saveFromMenu()}
+            onSaveAs={() => void a.saveAs()}
+            onOpen={a.requestOpenFile}
+            onNew={a.requestNewProject}
+            onOpenLibrary={() => a.openDialog('projectsLibrary')}
+            onRevealInExplorer={hasScenes ? () => void revealSessionFolder(sessionDir) : undefined}
+            isRecording={busy}
+            version={status.version}
           />
-          <LevelMeter enabled={s.micEnabled || s.systemAudioEnabled} litBars={meterBars} label="Live dB" />
-        </>
-      }
-      fpsSegment={<FpsSegment fps={s.fps} onChange={(fps) => a.setRecordingChoices({ fps })} isRecording={isRecording} />}
-      webcamControls={
-        <WebcamControls
-          webcamEnabled={s.webcamEnabled}
-          onToggle={() => a.setRecordingChoices({ webcamEnabled: !s.webcamEnabled })}
-          devices={s.webcamDevices}
-          selectedWebcam={s.selectedWebcam}
-          onSelect={(id) => a.setRecordingChoices({ selectedWebcam: id })}
-        />
-      }
-    />
+        }
+      />
+    ),
+    [a, s.mode, busy, s.projectName, s.saveStatus, hasScenes, sessionDir, status.version],
   );
 
-  const inspector = (
-    <Inspector
-      mode={s.mode}
-      isRecording={isRecording}
-      isPreparing={preparing}
-      isPaused={status.is_paused}
-      durationSecs={status.duration_secs}
-      webcamEnabled={s.webcamEnabled}
-      panelsOpen={s.panelsOpen}
-      onTogglePanel={a.togglePanel}
-      canvasConfig={canvas}
-      onCanvasChange={a.setCanvas}
-      audioConfig={s.audioConfig}
-      onAudioChange={a.setAudio}
-      bgCategory={s.bgCategory}
-      onBgCategoryChange={a.setBgCategory}
-      fps={s.fps}
-      onFpsChange={(fps) => a.setRecordingChoices({ fps })}
-      resolution={s.resolution}
-      onResolutionChange={(resolution) => a.setRecordingChoices({ resolution })}
-      projectNameField={s.projectNameField}
-      onProjectNameFieldChange={a.setProjectNameField}
-      customOutputDir={s.customOutputDir}
-      onCustomOutputDirChange={a.setCustomOutputDir}
-    />
+  const toolbar = useMemo(
+    () => (
+      <Toolbar
+        isRecording={isRecording}
+        isPreparing={preparing}
+        isPaused={status.is_paused}
+        hasScenes={hasScenes}
+        onTogglePause={() => void flowRef.current.togglePauseResume()}
+        onRecordClick={() => void flowRef.current.handleRecordClick()}
+        onOpenExport={() => a.openDialog('export')}
+        audioControls={
+          <>
+            <AudioSourcePicker
+              devices={s.audioDevices}
+              micEnabled={s.micEnabled}
+              systemAudioEnabled={s.systemAudioEnabled}
+              selectedMic={s.selectedMic}
+              onMicToggle={() => a.setRecordingChoices({ micEnabled: !s.micEnabled })}
+              onSystemAudioToggle={() => a.setRecordingChoices({ systemAudioEnabled: !s.systemAudioEnabled })}
+              onMicChange={(id) => a.setRecordingChoices({ selectedMic: id })}
+            />
+            <LevelMeter enabled={s.micEnabled || s.systemAudioEnabled} litBars={meterBars} label="Live dB" />
+          </>
+        }
+        fpsSegment={<FpsSegment fps={s.fps} onChange={(fps) => a.setRecordingChoices({ fps })} isRecording={isRecording} />}
+        webcamControls={
+          <WebcamControls
+            webcamEnabled={s.webcamEnabled}
+            onToggle={() => a.setRecordingChoices({ webcamEnabled: !s.webcamEnabled })}
+            devices={s.webcamDevices}
+            selectedWebcam={s.selectedWebcam}
+            onSelect={(id) => a.setRecordingChoices({ selectedWebcam: id })}
+          />
+        }
+      />
+    ),
+    [
+      a,
+      isRecording,
+      preparing,
+      status.is_paused,
+      hasScenes,
+      s.audioDevices,
+      s.micEnabled,
+      s.systemAudioEnabled,
+      s.selectedMic,
+      meterBars,
+      s.fps,
+      s.webcamEnabled,
+      s.webcamDevices,
+      s.selectedWebcam,
+    ],
+  );
+
+  const inspector = useMemo(
+    () => (
+      <Inspector
+        mode={s.mode}
+        isRecording={isRecording}
+        isPreparing={preparing}
+        isPaused={status.is_paused}
+        durationSecs={status.duration_secs}
+        webcamEnabled={s.webcamEnabled}
+        panelsOpen={s.panelsOpen}
+        onTogglePanel={a.togglePanel}
+        canvasConfig={canvas}
+        onCanvasChange={a.setCanvas}
+        audioConfig={s.audioConfig}
+        onAudioChange={a.setAudio}
+        bgCategory={s.bgCategory}
+        onBgCategoryChange={a.setBgCategory}
+        fps={s.fps}
+        onFpsChange={(fps) => a.setRecordingChoices({ fps })}
+        resolution={s.resolution}
+        onResolutionChange={(resolution) => a.setRecordingChoices({ resolution })}
+        projectNameField={s.projectNameField}
+        onProjectNameFieldChange={a.setProjectNameField}
+        customOutputDir={s.customOutputDir}
+        onCustomOutputDirChange={a.setCustomOutputDir}
+      />
+    ),
+    [
+      a,
+      s.mode,
+      isRecording,
+      preparing,
+      status.is_paused,
+      status.duration_secs,
+      s.webcamEnabled,
+      s.panelsOpen,
+      canvas,
+      s.audioConfig,
+      s.bgCategory,
+      s.fps,
+      s.resolution,
+      s.projectNameField,
+      s.customOutputDir,
+    ],
   );
 
   const workspace =
@@ -287,6 +333,63 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
       />
     );
 
+  const libraryAndExport = useMemo(
+    () => (
+      <>
+        <ExportDialog
+          isOpen={s.dialogs.export}
+          onClose={() => a.closeDialog('export')}
+          inTimeMs={s.trimRange.inTimeMs}
+          outTimeMs={s.trimRange.outTimeMs}
+          resolution={s.resolution}
+          fps={s.fps}
+          sessionDir={sessionDir}
+          enhanceAudio={s.audioConfig.enhanceAudio}
+          noiseReduction={s.audioConfig.noiseReduction}
+          volumeBoost={s.audioConfig.volumeBoost}
+          webcamShape={canvas.webcamShape}
+          webcamBorderEnabled={canvas.webcamBorderEnabled}
+          webcamBorderColor={canvas.webcamBorderColor}
+          webcamBorderWidth={canvas.webcamBorderWidth}
+        />
+        <ProjectsLibrary
+          isOpen={s.dialogs.projectsLibrary}
+          onClose={() => a.closeDialog('projectsLibrary')}
+          onSelectProject={a.requestOpenLibraryEntry}
+          onNewProject={a.requestNewProject}
+          onOpenProjectFile={a.requestOpenFile}
+          currentProjectSessionDir={sessionDir || null}
+        />
+      </>
+    ),
+    [a, s.dialogs.export, s.dialogs.projectsLibrary, s.trimRange, s.resolution, s.fps, sessionDir, s.audioConfig, canvas],
+  );
+  const projectDialogs = useMemo(
+    () => (
+      <>
+        <NewProjectDialog
+          isOpen={s.dialogs.newProject}
+          onClose={() => a.closeDialog('newProject')}
+          defaultLocation={s.customOutputDir}
+          onConfirm={a.createNewProject}
+        />
+        <SupportForm isOpen={s.dialogs.support} onClose={() => a.closeDialog('support')} version={status.version} />
+        <SaveChangesDialog
+          isOpen={s.dialogs.saveChanges}
+          projectName={s.projectName}
+          onSave={a.saveChangesSave}
+          onDontSave={a.saveChangesDontSave}
+          onCancel={a.saveChangesCancel}
+        />
+      </>
+    ),
+    [a, s.dialogs.newProject, s.dialogs.support, s.dialogs.saveChanges, s.customOutputDir, s.projectName, status.version],
+  );
+  const statusBar = useMemo(
+    () => <StatusBar version={status.version} isRecording={isRecording && !preparing} duration={status.duration_secs} />,
+    [status.version, isRecording, preparing, status.duration_secs],
+  );
+
   return (
     <EditorLayout
       titleBar={titleBar}
@@ -298,32 +401,9 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         </ErrorBoundary>
       }
       workspace={workspace}
-      statusBar={<StatusBar version={status.version} isRecording={isRecording && !preparing} duration={status.duration_secs} />}
+      statusBar={statusBar}
     >
-      <ExportDialog
-        isOpen={s.dialogs.export}
-        onClose={() => a.closeDialog('export')}
-        inTimeMs={s.trimRange.inTimeMs}
-        outTimeMs={s.trimRange.outTimeMs}
-        resolution={s.resolution}
-        fps={s.fps}
-        sessionDir={sessionDir}
-        enhanceAudio={s.audioConfig.enhanceAudio}
-        noiseReduction={s.audioConfig.noiseReduction}
-        volumeBoost={s.audioConfig.volumeBoost}
-        webcamShape={canvas.webcamShape}
-        webcamBorderEnabled={canvas.webcamBorderEnabled}
-        webcamBorderColor={canvas.webcamBorderColor}
-        webcamBorderWidth={canvas.webcamBorderWidth}
-      />
-      <ProjectsLibrary
-        isOpen={s.dialogs.projectsLibrary}
-        onClose={() => a.closeDialog('projectsLibrary')}
-        onSelectProject={a.requestOpenLibraryEntry}
-        onNewProject={a.requestNewProject}
-        onOpenProjectFile={a.requestOpenFile}
-        currentProjectSessionDir={sessionDir || null}
-      />
+      {libraryAndExport}
       <PreFlight
         isOpen={s.dialogs.recordingSetup}
         onClose={() => a.closeDialog('recordingSetup')}
@@ -347,20 +427,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         saveLocation={s.customOutputDir || DEFAULT_SAVE_LOCATION_TEXT}
         onChooseSaveLocation={() => void a.chooseStorageFolder()}
       />
-      <NewProjectDialog
-        isOpen={s.dialogs.newProject}
-        onClose={() => a.closeDialog('newProject')}
-        defaultLocation={s.customOutputDir}
-        onConfirm={a.createNewProject}
-      />
-      <SupportForm isOpen={s.dialogs.support} onClose={() => a.closeDialog('support')} version={status.version} />
-      <SaveChangesDialog
-        isOpen={s.dialogs.saveChanges}
-        projectName={s.projectName}
-        onSave={a.saveChangesSave}
-        onDontSave={a.saveChangesDontSave}
-        onCancel={a.saveChangesCancel}
-      />
+      {projectDialogs}
       <ProcessingOverlay isProcessing={flow.isProcessing} finishing={flow.finishing} quitWhenFinished={flow.quitWhenFinished} />
       <CountdownOverlay countdown={flow.countdown} />
       <MissingMicrophoneDialog missing={flow.missingMic} onAnswer={flow.answerMissingMicrophone} />
