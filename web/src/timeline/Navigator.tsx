@@ -1,5 +1,5 @@
 // The bar under the tracks that shows and moves the visible part of the axis.
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import type { MouseEvent, PointerEvent as ReactPointerEvent, RefObject } from 'react';
 import { followPointer, holdGrabbingCursor } from './pageDrag';
 import { navigatorDragScrollLeft, navigatorJumpScrollLeft, navigatorView } from './zoom';
@@ -7,23 +7,32 @@ import type { NavigatorView } from './zoom';
 
 export interface NavigatorProps {
   areaRef: RefObject<HTMLDivElement>;
-  /** Width of the track content; the view is recomputed when it changes. */
+  /** Width of the track content, and of the view onto it. */
   contentWidth: number;
+  viewportWidth: number;
 }
 
-export function Navigator({ areaRef, contentWidth }: NavigatorProps) {
-  const [view, setView] = useState<NavigatorView>({ leftRatio: 0, widthRatio: 1 });
+export const Navigator = memo(function Navigator({ areaRef, contentWidth, viewportWidth }: NavigatorProps) {
+  const [scrollLeft, setScrollLeft] = useState(0);
   const barRef = useRef<HTMLDivElement>(null);
   const draggedRef = useRef(false);
 
+  // Only the scroll position is read off the page, in its own events: reading
+  // the content's width after an edit would force a layout of the changed page.
   useEffect(() => {
     const area = areaRef.current;
     if (!area) return;
-    const update = () => setView(navigatorView(area.scrollLeft, area.scrollWidth, area.clientWidth));
+    const update = () => setScrollLeft(area.scrollLeft);
     update();
     area.addEventListener('scroll', update, { passive: true });
     return () => area.removeEventListener('scroll', update);
-  }, [areaRef, contentWidth]);
+  }, [areaRef]);
+  // Content that just became shorter holds the view at its new end.
+  const view: NavigatorView = navigatorView(
+    Math.min(scrollLeft, Math.max(0, contentWidth - viewportWidth)),
+    contentWidth,
+    viewportWidth,
+  );
 
   const pressThumb = (event: ReactPointerEvent) => {
     const area = areaRef.current;
@@ -74,4 +83,4 @@ export function Navigator({ areaRef, contentWidth }: NavigatorProps) {
       </span>
     </div>
   );
-}
+});

@@ -54,6 +54,10 @@ export function Timeline(props: TimelineProps) {
   const trim = useMemo(() => effectiveTrimRange(props.trimRange, map.editedDurationMs), [props.trimRange, map]);
 
   const toggleAudioRow = useCallback(() => setAudioRowMuted((m) => !m), []);
+  const zoomActions = useMemo(
+    () => ({ zoomIn: () => setZoomLevel(zoomIn), zoomOut: () => setZoomLevel(zoomOut), reset: () => setZoomLevel(1) }),
+    [],
+  );
 
   const togglePlay = useCallback(() => {
     const { props: p, map: m, positionMs: position } = live.current;
@@ -138,9 +142,9 @@ export function Timeline(props: TimelineProps) {
         editedDurationMs={map.editedDurationMs}
         onTogglePlay={togglePlay}
         zoomLevel={zoomLevel}
-        onZoomIn={() => setZoomLevel(zoomIn)}
-        onZoomOut={() => setZoomLevel(zoomOut)}
-        onZoomReset={() => setZoomLevel(1)}
+        onZoomIn={zoomActions.zoomIn}
+        onZoomOut={zoomActions.zoomOut}
+        onZoomReset={zoomActions.reset}
         previewSplitRatio={props.previewSplitRatio ?? 58}
         onPreviewSplitRatioChange={props.onPreviewSplitRatioChange}
         aspectRatio={props.aspectRatio}
@@ -190,7 +194,7 @@ export function Timeline(props: TimelineProps) {
         startScrub={startScrub}
         timeAtPointer={timeAtPointer}
       />
-      <Navigator areaRef={areaRef} contentWidth={contentWidth} />
+      <Navigator areaRef={areaRef} contentWidth={contentWidth} viewportWidth={viewportWidth} />
     </div>
   );
 }

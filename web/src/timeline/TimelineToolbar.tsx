@@ -4,7 +4,7 @@
 // drop their words for their icons, then the layout presets for their
 // initials; only a row too narrow even then scrolls.
 import { Minus, Pause, Play, Plus } from 'lucide-react';
-import { type ReactNode, type Ref, type RefObject, useLayoutEffect, useRef, useState } from 'react';
+import { memo, type ReactNode, type Ref, type RefObject, useLayoutEffect, useRef, useState } from 'react';
 import type { AspectRatio } from '../project/model/types';
 import { formatTimecode } from './ruler';
 import { keepFocus, ToolButton } from './ToolButton';
@@ -65,6 +65,59 @@ function useCompactRow(row: RefObject<HTMLDivElement>, contentKey: string): numb
   return level;
 }
 
+type ViewControlsProps = Pick<
+  TimelineToolbarProps,
+  | 'zoomLevel'
+  | 'onZoomOut'
+  | 'onZoomIn'
+  | 'onZoomReset'
+  | 'previewSplitRatio'
+  | 'onPreviewSplitRatioChange'
+  | 'aspectRatio'
+  | 'onAspectRatioChange'
+> & { presetInitials: boolean };
+
+/** Timeline zoom, layout presets and aspect ratios: left as they are by an edit. */
+const ViewControls = memo(function ViewControls(p: ViewControlsProps) {
+  return (
+    <>
+      <div className="flex shrink-0 items-center gap-0.5">
+        <ToolButton title="Zoom Out Timeline (−)" onClick={p.onZoomOut} disabled={p.zoomLevel <= MIN_ZOOM}>
+          <Minus size={13} />
+        </ToolButton>
+        <ToolButton title="Reset Timeline Zoom (1.0x / Fit)" onClick={p.onZoomReset} className="w-12 justify-center font-mono">
+          {p.zoomLevel.toFixed(1)}x
+        </ToolButton>
+        <ToolButton title="Zoom In Timeline (+)" onClick={p.onZoomIn} disabled={p.zoomLevel >= MAX_ZOOM}>
+          <Plus size={13} />
+        </ToolButton>
+      </div>
+      {p.onPreviewSplitRatioChange && (
+        <>
+          <Divider />
+          {SPLIT_PRESETS.map((preset) => (
+            <ToolButton
+              key={preset.ratio}
+              title={preset.title}
+              aria-label={preset.label}
+              active={Math.round(p.previewSplitRatio) === preset.ratio}
+              onClick={() => p.onPreviewSplitRatioChange?.(preset.ratio)}
+            >
+              {p.presetInitials ? preset.label[0] : preset.label}
+            </ToolButton>
+          ))}
+        </>
+      )}
+      <Divider />
+      {ASPECT_RATIOS.map((ratio) => (
+        <ToolButton key={ratio} active={p.aspectRatio === ratio} onClick={() => p.onAspectRatioChange(ratio)}>
+          {ratio}
+        </ToolButton>
+      ))}
+    </>
+  );
+});
+
 export function TimelineToolbar(p: TimelineToolbarProps) {
   const row = useRef<HTMLDivElement>(null);
   const level = useCompactRow(row, p.editingLayout);
@@ -92,39 +145,17 @@ export function TimelineToolbar(p: TimelineToolbarProps) {
       <Divider />
       <div className="flex shrink-0 items-center gap-1">{p.editing(level >= 1)}</div>
       <div className="flex-1" />
-      <div className="flex shrink-0 items-center gap-0.5">
-        <ToolButton title="Zoom Out Timeline (−)" onClick={p.onZoomOut} disabled={p.zoomLevel <= MIN_ZOOM}>
-          <Minus size={13} />
-        </ToolButton>
-        <ToolButton title="Reset Timeline Zoom (1.0x / Fit)" onClick={p.onZoomReset} className="w-12 justify-center font-mono">
-          {p.zoomLevel.toFixed(1)}x
-        </ToolButton>
-        <ToolButton title="Zoom In Timeline (+)" onClick={p.onZoomIn} disabled={p.zoomLevel >= MAX_ZOOM}>
-          <Plus size={13} />
-        </ToolButton>
-      </div>
-      {p.onPreviewSplitRatioChange && (
-        <>
-          <Divider />
-          {SPLIT_PRESETS.map((preset) => (
-            <ToolButton
-              key={preset.ratio}
-              title={preset.title}
-              aria-label={preset.label}
-              active={Math.round(p.previewSplitRatio) === preset.ratio}
-              onClick={() => p.onPreviewSplitRatioChange?.(preset.ratio)}
-            >
-              {level >= 2 ? preset.label[0] : preset.label}
-            </ToolButton>
-          ))}
-        </>
-      )}
-      <Divider />
-      {ASPECT_RATIOS.map((ratio) => (
-        <ToolButton key={ratio} active={p.aspectRatio === ratio} onClick={() => p.onAspectRatioChange(ratio)}>
-          {ratio}
-        </ToolButton>
-      ))}
+      <ViewControls
+        zoomLevel={p.zoomLevel}
+        onZoomOut={p.onZoomOut}
+        onZoomIn={p.onZoomIn}
+        onZoomReset={p.onZoomReset}
+        previewSplitRatio={p.previewSplitRatio}
+        onPreviewSplitRatioChange={p.onPreviewSplitRatioChange}
+        aspectRatio={p.aspectRatio}
+        onAspectRatioChange={p.onAspectRatioChange}
+        presetInitials={level >= 2}
+      />
     </div>
   );
 }
