@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include <tbb/blocked_range.h>
@@ -40,6 +42,17 @@ FrameGeometry geometry_for(const CompositorSettings& s, uint32_t source_width, u
     g.recording = {g.content.x + (g.content.width - w) / 2, g.content.y + (g.content.height - h) / 2, w, h};
   }
   return g;
+}
+
+// First x in [lo, hi) where `pred` holds, for a predicate that is false then
+// true over the range; hi when it never holds.
+template <class Pred>
+int64_t first_true(int64_t lo, int64_t hi, Pred pred) {
+  while (lo < hi) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    if (pred(mid)) hi = mid; else lo = mid + 1;
+  }
+  return lo;
 }
 
 }  // namespace
@@ -82,25 +95,40 @@ std::vector<uint8_t> build_still_layer(const Compositor& c) {
   if (out.empty()) return out;
   const CardShape card = card_shape(c);
   const int64_t W = c.width, H = c.height;
-  // The card's coverage moved down by `dy` output pixels.
-  auto card_plane = [&](double dy) {
-    std::vector<float> plane(size_t(W * H));
-    tbb::parallel_for(tbb::blocked_range<int64_t>(0, H), [&](const tbb::blocked_range<int64_t>& rows) {
-      for (int64_t r = rows.begin(); r != rows.end(); ++r)
-        for (int64_t x = 0; x < W; ++x)
-          plane[size_t(r * W + x)] = coverage_of(rounded_rect_distance(
-              x + 0.5, r + 0.5 - dy, card.center_x - card.half_width, card.center_y - card.half_height,
-              2.0 * card.half_width, 2.0 * card.half_height, card.radius));
-    });
-    return plane;
+  const size_t plane_size = size_t(W * H);
+  // Row r of the card's coverage moved down by `dy` output pixels, into `line`.
+  const double left = card.center_x - card.half_width, top = card.center_y - card.half_height;
+  const double width = 2.0 * card.half_width, height = 2.0 * card.half_height;
+  const double middle = left + width / 2;
+  auto card_row = [&](float* line, int64_t r, double dy) {
+    const double y = r + 0.5 - dy;
+    auto at = [&](int64_t x) {
+      return coverage_of(rounded_rect_distance(x + 0.5, y, left, top, width, height, card.radius));
+    };
+    // Along a row the coverage rises up to the card's middle column and falls
+    // after it (every step of its computation is monotonic), and it lies in
+    // [0, 1]: only the columns between a run of 0 and a run of 1 are worked
+    // out, the runs are filled.
+    const int64_t split = first_true(0, W, [&](int64_t x) { return x + 0.5 - middle > 0; });
+    const int64_t rise = first_true(0, split, [&](int64_t x) { return at(x) > 0; });
+    const int64_t full = first_true(rise, split, [&](int64_t x) { return at(x) >= 1; });
+    const int64_t fall = first_true(split, W, [&](int64_t x) { return at(x) < 1; });
+    const int64_t gone = first_true(fall, W, [&](int64_t x) { return at(x) <= 0; });
+    std::fill(line, line + rise, 0.0f);
+    for (int64_t x = rise; x < full; ++x) line[x] = at(x);
+    std::fill(line + full, line + fall, 1.0f);
+    for (int64_t x = fall; x < gone; ++x) line[x] = at(x);
+    std::fill(line + gone, line + W, 0.0f);
   };
-  const std::vector<float> cover = card_plane(0);
-  auto lay = [&](const std::vector<float>& alpha, const Rgba& colour) {
+  // Lays `colour` by the alpha of each row that `alpha_row(line, r)` gives.
+  auto lay = [&](const auto& alpha_row, const Rgba& colour) {
     tbb::parallel_for(tbb::blocked_range<int64_t>(0, H), [&](const tbb::blocked_range<int64_t>& rows) {
+      std::vector<float> buffer(static_cast<size_t>(W));
       for (int64_t r = rows.begin(); r != rows.end(); ++r) {
+        const float* alpha = alpha_row(buffer.data(), r);
         uint8_t* px = out.data() + size_t(r * W) * 4;
         for (int64_t x = 0; x < W; ++x, px += 4) {
-          const float a = alpha[size_t(r * W + x)] * colour.a;
+          const float a = alpha[x] * colour.a;
           if (a <= 0) continue;
           px[0] = nearest_byte(px[0] * (1 - a) + colour.b * a);
           px[1] = nearest_byte(px[1] * (1 - a) + colour.g * a);
@@ -109,12 +137,23 @@ std::vector<uint8_t> build_still_layer(const Compositor& c) {
       }
     });
   };
+  // The card itself, worked out row by row where it is laid.
+  const auto cover = [&](float* line, int64_t r) {
+    card_row(line, r, 0);
+    return line;
+  };
   // Each shadow is drawn with its own fill of the card, as the preview fills the card once per shadow.
+  // A shadow's plane is blurred whole; it is filled by the threads before
+  // anything reads it, so it is not zeroed first (on one thread, a page at a time).
+  std::unique_ptr<float[]> plane;
   for (const Looks::CardShadow& shadow : L.card_shadows) {
     const double blur = std::max(shadow.blur_min, s.shadow_blur * shadow.blur_per_shadow_blur + shadow.blur_add);
-    std::vector<float> plane = card_plane(shadow.offset_y * scale);
-    blur_plane(plane, W, H, blur * scale / 2);
-    lay(plane, shadow.colour);
+    if (!plane) plane = std::make_unique_for_overwrite<float[]>(plane_size);
+    tbb::parallel_for(tbb::blocked_range<int64_t>(0, H), [&](const tbb::blocked_range<int64_t>& rows) {
+      for (int64_t r = rows.begin(); r != rows.end(); ++r) card_row(plane.get() + size_t(r * W), r, shadow.offset_y * scale);
+    });
+    blur_plane(std::span(plane.get(), plane_size), W, H, blur * scale / 2);
+    lay([&](float*, int64_t r) -> const float* { return plane.get() + size_t(r * W); }, shadow.colour);
     lay(cover, L.card_colour);
   }
   if (L.card_shadows.empty()) lay(cover, L.card_colour);

@@ -87,7 +87,7 @@ void each_line(int64_t lines, int64_t n, F blur) {
 }
 
 // Blurs every line of a plane along one axis.
-void blur_axis(std::vector<float>& plane, int64_t w, int64_t h, bool horizontal, double sigma) {
+void blur_axis(std::span<float> plane, int64_t w, int64_t h, bool horizontal, double sigma) {
   const int64_t n = horizontal ? w : h, lines = horizontal ? h : w;
   const int64_t stride = horizontal ? 1 : w, line_step = horizontal ? w : 1;
   // A line of zeros blurs to zeros: only the lines the shape reaches are run.
@@ -231,7 +231,7 @@ float Polygon::Stroke::at(double x, double y) const {
   return best;
 }
 
-void blur_plane(std::vector<float>& plane, int64_t w, int64_t h, double sigma) {
+void blur_plane(std::span<float> plane, int64_t w, int64_t h, double sigma) {
   if (!(sigma > 0) || w <= 0 || h <= 0) return;
   // Far beyond the plane's size a wider blur changes nothing more.
   sigma = std::min(sigma, 4.0 * double(w + h));

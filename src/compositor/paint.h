@@ -147,7 +147,7 @@ Mask drawn_alpha(const Sprite& s, const Mask& mask, P paint) {
 void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour, double sigma, double dx, double dy);
 
 // Blurs a w x h plane in place (three box passes approximating a Gaussian).
-void blur_plane(std::vector<float>& plane, int64_t w, int64_t h, double sigma);
+void blur_plane(std::span<float> plane, int64_t w, int64_t h, double sigma);
 
 // How far a shadow of `sigma` and offset reaches beyond its shape.
 inline int64_t shadow_reach(double sigma, double dx, double dy) {
