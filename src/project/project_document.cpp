@@ -26,6 +26,7 @@ nlohmann::ordered_json to_json(const LoadedProject& loaded) {
   out["path"] = loaded.path;
   // The document was depth-checked when it was read.
   out["data"] = nlohmann::ordered_json::parse(loaded.data.dump());
+  out["created"] = loaded.created;
   return out;
 }
 
@@ -100,6 +101,7 @@ Result<LoadedProject> create_default_project(const std::string& folder_text, con
   const fs::path target = folder / kProjectFile;
   (void)write_project_document(target, loaded.data.dump(2));
   loaded.path = to_forward_slashes(target.string());
+  loaded.created = true;
   return loaded;
 }
 

@@ -15,6 +15,9 @@ namespace tavlet::project {
 struct LoadedProject {
   std::string path;     // the document read or written, '/' separators
   nlohmann::json data;  // the parsed document (keys come out sorted)
+  // The session had no document: this is the default one, just written. The
+  // editor then gives it what a freshly recorded session gets (click zooms).
+  bool created = false;
 };
 nlohmann::ordered_json to_json(const LoadedProject& loaded);
 

@@ -84,6 +84,7 @@ TEST_F(ProjectDocument, LoadTable) {
       ASSERT_TRUE(loaded) << loaded.error();
       EXPECT_TRUE(loaded->path.ends_with(c.expected_path_suffix)) << loaded->path;
       EXPECT_EQ(loaded->data.dump(), c.expected);
+      EXPECT_FALSE(loaded->created) << "a document that was there is not the session's new default";
     }
   }
   EXPECT_FALSE(fs::exists(dir_ / "bare" / "project.tavletproj")) << "no document is written for a folder without video";
@@ -107,6 +108,14 @@ TEST_F(ProjectDocument, DefaultDocumentForBareSession) {
   EXPECT_TRUE(written.starts_with("{\n  \"audioConfig\": {"));
   EXPECT_TRUE(written.ends_with("\"version\": \"1.0.0\"\n}"));
   EXPECT_NE(written.find("\"keyframes\": []"), std::string::npos);
+
+  // The page learns that the session had no document (it then makes the click zooms); the next open reads the file.
+  EXPECT_TRUE(loaded->created);
+  EXPECT_EQ(to_json(*loaded)["created"], true);
+  auto again = load_project_data((dir_ / "session").string(), testing::fixed_tools(12.3456));
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_FALSE(again->created);
+  EXPECT_EQ(to_json(*again)["created"], false);
 }
 
 TEST_F(ProjectDocument, DefaultDurationsWhenProbeFailsOrIsTiny) {

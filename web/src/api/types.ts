@@ -88,6 +88,8 @@ export interface ProjectEntry {
 export interface LoadedProject {
   path: string;
   data: Record<string, unknown>;
+  /** The session had no document: `data` is the default one the native side just wrote. */
+  created?: boolean;
 }
 
 export interface SmartTrimCut {

@@ -195,6 +195,22 @@ export function fallbackKeyframes(lengthMs: number, random: () => number = Math.
 }
 
 /**
+ * The zooms a session starts with, however it is first opened (right after
+ * its recording, or from the library before it has a document): one per
+ * click of its events, or the fallback zooms over its length when it has no
+ * clicks.
+ */
+export function sessionKeyframes(
+  events: TrackingEvent[],
+  lengthMs: number,
+  screen: ScreenSize = DEFAULT_SCREEN,
+  random: () => number = Math.random,
+): Keyframe[] {
+  const fromClicks = events.length > 0 ? generateClickZoomKeyframes(events, screen, random) : [];
+  return fromClicks.length > 0 ? fromClicks : fallbackKeyframes(lengthMs, random);
+}
+
+/**
  * A click on the canvas at `timeMs`: the keyframe covering that time ends
  * there; otherwise a "Custom Zoom" keyframe is added around it.
  */

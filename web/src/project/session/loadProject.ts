@@ -1,13 +1,14 @@
 // Opening a project document: read and checked into a fresh project first,
 // then applied in one step. On any failure the open project stays as it was.
-import { readProjectDocument, scenesToMeasure, type OpenedDocument } from '../model/document';
+import { readProjectDocument, scenesToMeasure, totalDurationMs, type OpenedDocument } from '../model/document';
 import { describeMends } from '../model/documentFields';
+import { sessionKeyframes } from '../model/keyframes';
 import { mediaPath, parentFolder } from '../model/mediaSrc';
 import { shiftEvents, sortEvents } from '../model/timing';
 import type { Scene, TrackingEvent } from '../model/types';
 import { errorMessage, type StoreCore } from '../state/core';
 import { STORAGE_KEYS } from '../state/initialState';
-import { projectOpened } from '../state/transitions';
+import { markEdited, projectOpened } from '../state/transitions';
 import { beginOpen } from './openRequests';
 import { warnAboutUnreadableVideos } from './unreadableVideo';
 
@@ -98,6 +99,7 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
   let doc: OpenedDocument;
   let filePath: string;
   let events: { events: TrackingEvent[]; inDocument: boolean };
+  let created = false;
   try {
     const loaded = await loadDocumentOrSession(core, path);
     filePath = typeof loaded?.path === 'string' && loaded.path !== '' ? loaded.path : path;
@@ -116,6 +118,11 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
     ]);
     doc.scenes = scenes;
     events = joined;
+    // A session opened before it had a document gets the zooms its recording would have given it.
+    created = loaded?.created === true;
+    if (created && doc.keyframes.length === 0) {
+      doc.keyframes = sessionKeyframes(events.events, totalDurationMs(doc.scenes), deps.screenSize(), deps.random);
+    }
   } catch (error) {
     // A newer open owns the toast and the editor now.
     if (!newest()) return false;
@@ -127,6 +134,8 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
   if (core.getState().projectEpoch !== epoch || !newest()) return false;
 
   core.apply(projectOpened(doc, filePath, events.events, events.inDocument));
+  // The native side wrote the default document without those zooms: autosave writes them.
+  if (created) core.apply(markEdited);
   const storageFolder = parentFolder(doc.projectFolder);
   if (storageFolder) {
     core.apply((s) => ({ ...s, customOutputDir: storageFolder }));

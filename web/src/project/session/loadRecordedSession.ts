@@ -2,7 +2,7 @@
 // events, media and length, and zoom keyframes from its clicks. The timeline
 // asks the native side for the waveform itself, after the scene is shown.
 import { randomBase36Id } from '../model/ids';
-import { fallbackKeyframes, generateClickZoomKeyframes } from '../model/keyframes';
+import { sessionKeyframes } from '../model/keyframes';
 import { joinPath, loadableUrl, toForwardSlashes } from '../model/mediaSrc';
 import { sortEvents } from '../model/timing';
 import type { Keyframe, Scene, SceneType, TrackingEvent } from '../model/types';
@@ -109,14 +109,9 @@ export async function loadRecordedSession(
       trackingEvents = sortEvents(events);
       const first = eventTime(trackingEvents[0]);
       deps.logNle(`[DEBUG EVENTS] First shifted event timestamp: ${first}ms (original: ${first}ms)`);
-      keyframes = generateClickZoomKeyframes(events, deps.screenSize(), deps.random);
-      if (keyframes.length > 0) {
-        deps.logNle(
-          `[DEBUG EVENTS] Dynamically generated keyframes count: ${keyframes.length}, keys: ${JSON.stringify(keyframes.map((k) => k.timeMs))}`,
-        );
-      }
     }
-    if (keyframes.length === 0) keyframes = fallbackKeyframes(scene?.durationMs ?? NO_FOLDER_LENGTH_MS, deps.random);
+    keyframes = sessionKeyframes(events, scene?.durationMs ?? NO_FOLDER_LENGTH_MS, deps.screenSize(), deps.random);
+    deps.logNle(`[DEBUG EVENTS] Zoom keyframes: ${keyframes.length}, keys: ${JSON.stringify(keyframes.map((k) => k.timeMs))}`);
   } catch (error) {
     console.error('[Tavlet] Failed to load tracking_events.json:', error);
   }

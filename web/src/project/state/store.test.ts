@@ -518,6 +518,44 @@ describe('opening a recorded session', () => {
     );
   });
 
+  it('from the library before its first save gets the zooms it gets right after recording, and writes them', async () => {
+    // The default document the native side writes for a session that has none: no keyframes.
+    const fresh = (created: boolean) => ({
+      path: '/v/Rec_1/project.tavletproj',
+      created,
+      data: { name: 'Rec_1', scenes: [{ sessionDir: '/v/Rec_1', videoSrc: '/v/Rec_1/raw_screen.mp4', durationMs: 12500 }], keyframes: [], cuts: [] },
+    });
+    const times = (keyframes: Keyframe[]) => keyframes.map(({ timeMs, durationMs, zoomScale, focalXRatio, focalYRatio }) => ({ timeMs, durationMs, zoomScale, focalXRatio, focalYRatio }));
+    for (const events of [clicks, []]) {
+      const recorded = fakeDeps();
+      recorded.commands.getTrackingEvents.mockResolvedValue(events as never);
+      recorded.getVideoDuration.mockResolvedValue(12.5);
+      const afterRecording = createEditorStore(recorded);
+      await afterRecording.actions.loadRecordedSession('/v/Rec_1');
+
+      const deps = fakeDeps();
+      deps.commands.getTrackingEvents.mockResolvedValue(events as never);
+      deps.commands.loadProjectData.mockResolvedValue(fresh(true) as never);
+      const store = createEditorStore(deps);
+      expect(await store.actions.loadProject('/v/Rec_1/project.tavletproj')).toBe(true);
+      expect(times(store.getState().keyframes)).toEqual(times(afterRecording.getState().keyframes));
+      expect(store.getState().keyframes.length).toBeGreaterThan(0);
+      await vi.advanceTimersByTimeAsync(1500);
+      expect(times(savedDoc(deps).keyframes)).toEqual(times(store.getState().keyframes));
+      expect(store.getState().saveStatus).toBe('saved');
+    }
+
+    // A document that was there keeps the keyframes it has, none included, and is not rewritten.
+    const deps = fakeDeps();
+    deps.commands.getTrackingEvents.mockResolvedValue(clicks as never);
+    deps.commands.loadProjectData.mockResolvedValue(fresh(false) as never);
+    const store = createEditorStore(deps);
+    expect(await store.actions.loadProject('/v/Rec_1/project.tavletproj')).toBe(true);
+    expect(store.getState().keyframes).toEqual([]);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(deps.commands.saveProjectData).not.toHaveBeenCalled();
+  });
+
   it.each<[string, () => Promise<unknown>, number]>([
     ['the last event’s time', async () => clicks, 9000],
     ['a minute when the events cannot be read either', async () => Promise.reject(new Error('unreadable')), 60000],
