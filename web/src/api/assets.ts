@@ -42,20 +42,27 @@ export function fromAssetUrl(url: string): string | null {
 
 /**
  * Reads the bytes behind an address (an asset address included). Uses
- * XMLHttpRequest because fetch refuses custom schemes in this web engine.
+ * XMLHttpRequest because fetch refuses custom schemes in this web engine. The
+ * answer is taken as a blob and read out whole: an "arraybuffer" answer is
+ * gathered piece by piece on the page's thread, two to three times slower for
+ * the tens of megabytes of an hour's tracking events.
  */
 export function readAssetBytes(url: string): Promise<ArrayBuffer> {
-  return new Promise((resolve, reject) => {
+  return new Promise<Blob>((resolve, reject) => {
     const request = new XMLHttpRequest();
     request.open('GET', url, true);
-    request.responseType = 'arraybuffer';
+    request.responseType = 'blob';
     request.onload = () => {
       // Custom schemes answer with status 0 on success.
       const ok = request.status === 0 || (request.status >= 200 && request.status < 300);
-      if (ok && request.response instanceof ArrayBuffer) resolve(request.response);
+      if (ok && request.response instanceof Blob) resolve(request.response);
       else reject(new Error(`Could not read ${url} (status ${request.status})`));
     };
     request.onerror = () => reject(new Error(`Could not read ${url}`));
     request.send();
-  });
+  }).then((blob) =>
+    blob.arrayBuffer().catch(() => {
+      throw new Error(`Could not read ${url}`);
+    }),
+  );
 }
