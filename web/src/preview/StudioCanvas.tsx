@@ -10,6 +10,7 @@ import { CANVAS_HEIGHT, CANVAS_WIDTH } from './geometry';
 import { onCachedImageLoad } from './imageCache';
 import { watchVideoFrames } from './mediaFrames';
 import { MediaRegistry, PreviewMedia } from './PreviewMedia';
+import { PictureRelay } from './pictureRelay';
 import { PlaybackClock } from './playback';
 import { publishPreviewTime, publishSeekSettled } from './previewClock';
 import { PreviewRenderer } from './previewRenderer';
@@ -113,7 +114,17 @@ export function StudioCanvas(props: StudioCanvasProps) {
       }),
   );
   useEffect(() => () => renderer.dispose(), [renderer]);
-  const redraw = usePreviewLoop({ canvasRef, propsRef, clock, renderer, registry });
+  const redrawRef = useRef<() => void>(() => {});
+  const relay = useStable(() => new PictureRelay(() => redrawRef.current()));
+  useEffect(() => () => relay.dispose(), [relay]);
+  const redraw = usePreviewLoop({ canvasRef, propsRef, clock, renderer, registry, relay });
+  redrawRef.current = redraw;
+  /** Playback wanted or not; a stop drops the pictures converted while playing. */
+  const setPlaying = (playing: boolean) => {
+    if (!playing) relay.drop();
+    clock.setPlaying(playing, propsRef.current.scenes ?? []);
+    redraw();
+  };
   useCanvasSize(boxRef, canvasRef, redraw);
 
   const sceneSignature = useMemo(
@@ -124,17 +135,31 @@ export function StudioCanvas(props: StudioCanvasProps) {
     if (scenes.length === 0) return;
     console.log('[StudioCanvas] Loading recorded scenes:', scenes.length);
     registry.reloadAll();
+    relay.drop();
     clock.currentSceneId = null; // the next frame positions the reloaded players
     redraw();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [sceneSignature]);
 
-  // Each player's new pictures ask for a frame.
+  // Each player's new pictures ask for a frame; while playing, the scene videos' pictures go to the relay.
   useEffect(() => {
-    const players = [...registry.videos.values(), ...(registry.webcamElement ? [registry.webcamElement] : [])];
-    const stops = players.map((video) => watchVideoFrames(video, redraw));
+    const scenePlayers = [...registry.videos.values()].map((video) => {
+      const stop = watchVideoFrames(video, (presented) => {
+        if (presented && clock.playing) relay.offer(video, presented.mediaTime);
+        redraw();
+      });
+      // Any move of the video's time (a seek, a skipped cut) makes the converted pictures the wrong ones.
+      const moved = () => relay.drop();
+      video.addEventListener('seeking', moved);
+      return () => {
+        stop();
+        video.removeEventListener('seeking', moved);
+      };
+    });
+    const webcam = registry.webcamElement ? [watchVideoFrames(registry.webcamElement, redraw)] : [];
+    const stops = [...scenePlayers, ...webcam];
     return () => stops.forEach((stop) => stop());
-  }, [registry, redraw, sceneSignature]);
+  }, [registry, clock, relay, redraw, sceneSignature]);
 
   useEffect(() => onCachedImageLoad(redraw), [redraw]);
 
@@ -151,14 +176,14 @@ export function StudioCanvas(props: StudioCanvasProps) {
   ]);
 
   useEffect(() => {
-    clock.setPlaying(props.isPlaying, propsRef.current.scenes ?? []);
-    redraw();
-  }, [clock, redraw, props.isPlaying]);
+    setPlaying(props.isPlaying);
+  }, [clock, redraw, props.isPlaying]); // eslint-disable-line react-hooks/exhaustive-deps
 
   useEffect(() => {
     const at = props.seekTimeMs;
     if (typeof at !== 'number' || !Number.isFinite(at)) return;
     const current = propsRef.current.scenes ?? [];
+    relay.drop();
     clock.seek(at, current);
     redraw();
     const video = clock.currentSceneId ? registry.videos.get(clock.currentSceneId) : undefined;
@@ -176,24 +201,22 @@ export function StudioCanvas(props: StudioCanvasProps) {
       clearTimeout(timer);
       video?.removeEventListener('seeked', settle);
     };
-  }, [clock, registry, redraw, props.seekTimeMs]);
+  }, [clock, registry, relay, redraw, props.seekTimeMs]);
 
   useEffect(
     () =>
-      onWindowEvent('studio-play-request', (detail) => {
-        clock.setPlaying(detail?.playing === true, propsRef.current.scenes ?? []);
-        redraw();
-      }),
-    [clock, redraw],
+      onWindowEvent('studio-play-request', (detail) => setPlaying(detail?.playing === true)),
+    [clock, redraw], // eslint-disable-line react-hooks/exhaustive-deps
   );
 
   useEffect(
     () =>
       onWindowEvent('studio-scrub-time', (detail) => {
+        relay.drop();
         clock.scrub(detail?.timeMs ?? 0, propsRef.current.scenes ?? []);
         redraw();
       }),
-    [clock, redraw],
+    [clock, relay, redraw],
   );
 
   const position = props.config?.webcamPosition;

@@ -3,31 +3,40 @@
 // (data loaded, a seek done, playback started, a new size). The preview draws
 // on these instead of on every animation frame.
 
+/** What a presented picture tells (the part used here). */
+export interface PresentedPicture {
+  mediaTime: number;
+}
+
 type FrameCallbackVideo = HTMLVideoElement & {
-  requestVideoFrameCallback?: (callback: () => void) => number;
+  requestVideoFrameCallback?: (callback: (now: number, metadata: PresentedPicture) => void) => number;
   cancelVideoFrameCallback?: (handle: number) => void;
 };
 
 const PICTURE_EVENTS = ['loadeddata', 'seeked', 'playing', 'resize', 'emptied'] as const;
 
-/** Calls `onPicture` whenever the player's picture may have changed; returns the function that stops. */
-export function watchVideoFrames(video: HTMLVideoElement, onPicture: () => void): () => void {
+/**
+ * Calls `onPicture` whenever the player's picture may have changed, with what
+ * the player says of a picture it presented; returns the function that stops.
+ */
+export function watchVideoFrames(video: HTMLVideoElement, onPicture: (presented?: PresentedPicture) => void): () => void {
   const v = video as FrameCallbackVideo;
   let handle: number | null = null;
   let stopped = false;
   const arm = () => {
     if (stopped || typeof v.requestVideoFrameCallback !== 'function') return;
-    handle = v.requestVideoFrameCallback(() => {
+    handle = v.requestVideoFrameCallback((_now, metadata) => {
       handle = null;
-      onPicture();
+      onPicture(metadata);
       arm();
     });
   };
-  for (const name of PICTURE_EVENTS) video.addEventListener(name, onPicture);
+  const onEvent = () => onPicture();
+  for (const name of PICTURE_EVENTS) video.addEventListener(name, onEvent);
   arm();
   return () => {
     stopped = true;
-    for (const name of PICTURE_EVENTS) video.removeEventListener(name, onPicture);
+    for (const name of PICTURE_EVENTS) video.removeEventListener(name, onEvent);
     if (handle !== null && typeof v.cancelVideoFrameCallback === 'function') v.cancelVideoFrameCallback(handle);
     handle = null;
   };

@@ -3,6 +3,7 @@
 // layers' bitmap) and the frame step that turns a clock step into a frame
 // description, which `draw` then paints.
 import type { Keyframe, PreviewConfig, TrackingEvent, WebcamPosition } from '../project/model/types';
+import type { VideoFrameSource } from './drawCard';
 import { drawFrame, type PreviewFrame } from './drawFrame';
 import { type Camera, CANVAS_CENTER, type Point, type Rect, recordingRect, webcamBox } from './geometry';
 import { createMotionState, type MotionState, stepMotion } from './motion';
@@ -22,6 +23,8 @@ export interface RenderInputs {
 export interface FrameMedia {
   video: HTMLVideoElement | null;
   webcam: HTMLVideoElement | null;
+  /** The video's picture made ready elsewhere, drawn instead of the element; none draws the element. */
+  videoPicture?: VideoFrameSource | null;
 }
 
 const HAVE_CURRENT_DATA = 2;
@@ -105,7 +108,7 @@ export class PreviewRenderer {
       cursor: motion.cursorShown ? motion.cursor : null,
       cursorScale: motion.cursorScale,
       click: motion.click,
-      video: hasFrame ? { source: video, width: video.videoWidth, height: video.videoHeight } : null,
+      video: hasFrame ? (media.videoPicture ?? { source: video, width: video.videoWidth, height: video.videoHeight }) : null,
       webcam,
       keystroke: motion.keystroke,
     };

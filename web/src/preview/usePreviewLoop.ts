@@ -12,6 +12,7 @@ import { setDrawingScale } from './drawingScale';
 import { DemandLoop } from './frameDemand';
 import { CANVAS_HEIGHT, CANVAS_WIDTH } from './geometry';
 import type { MediaRegistry } from './PreviewMedia';
+import type { PictureRelay } from './pictureRelay';
 import type { PlaybackClock } from './playback';
 import { isExportClockMode, onExportClockMode } from './previewClock';
 import type { PreviewRenderer } from './previewRenderer';
@@ -33,6 +34,8 @@ export interface PreviewLoopParts {
   clock: PlaybackClock;
   renderer: PreviewRenderer;
   registry: MediaRegistry;
+  /** While playing, the video's pictures converted off the main thread. */
+  relay: PictureRelay;
 }
 
 /**
@@ -41,7 +44,7 @@ export interface PreviewLoopParts {
  */
 function drawStep(parts: PreviewLoopParts, nowMs: number, resumed: boolean): boolean {
   if (isExportClockMode()) return false;
-  const { canvasRef, propsRef, clock, renderer, registry } = parts;
+  const { canvasRef, propsRef, clock, renderer, registry, relay } = parts;
   // After a still spell the first step measures its time from now.
   if (resumed) clock.restart(nowMs);
   const props = propsRef.current;
@@ -59,10 +62,11 @@ function drawStep(parts: PreviewLoopParts, nowMs: number, resumed: boolean): boo
       const scale = canvas.width / CANVAS_WIDTH;
       ctx.setTransform(scale, 0, 0, canvas.height / CANVAS_HEIGHT, 0, 0);
       setDrawingScale(ctx, scale);
+      const video = registry.videos.get(result.current.scene.id) ?? null;
       renderer.render(
         ctx,
         result,
-        { video: registry.videos.get(result.current.scene.id) ?? null, webcam: registry.webcamElement },
+        { video, webcam: registry.webcamElement, videoPicture: clock.playing && video ? relay.source(video) : null },
         {
           config: props.config ?? {},
           keyframes: props.keyframes ?? [],
