@@ -27,12 +27,8 @@ export const Navigator = memo(function Navigator({ areaRef, contentWidth, viewpo
     area.addEventListener('scroll', update, { passive: true });
     return () => area.removeEventListener('scroll', update);
   }, [areaRef]);
-  // Content that just became shorter holds the view at its new end.
-  const view: NavigatorView = navigatorView(
-    Math.min(scrollLeft, Math.max(0, contentWidth - viewportWidth)),
-    contentWidth,
-    viewportWidth,
-  );
+  // A view past the end of content that just became shorter shows at its end.
+  const view: NavigatorView = navigatorView(scrollLeft, contentWidth, viewportWidth);
 
   const pressThumb = (event: ReactPointerEvent) => {
     const area = areaRef.current;

@@ -100,6 +100,35 @@ describe('waveform on the ruler', () => {
     expect(tall[tall.length - 1]).toBeGreaterThanOrEqual(rulerX(toMs) - 2 * bar);
     expect(tall[tall.length - 1]).toBeLessThanOrEqual(rulerX(toMs) + bar);
   });
+
+  it('a cut that shortens the content under a view at its end: the frame of the edit already has the bars under the ruler', async () => {
+    vi.spyOn(backendApi, 'getAudioWaveform').mockImplementation(toneAnswer);
+    const frame = (cuts: Cut[]) => (
+      <div style={{ width: 1056, height: 360 }}>
+        <Timeline {...waveformProps('/w/end', cuts)} />
+      </div>
+    );
+    const view = render(frame([]));
+    for (let i = 0; i < 4; i++) fireEvent.click(screen.getByTitle('Zoom In Timeline (+)'));
+    const canvas = screen.getByTestId('waveform').querySelector('canvas')!;
+    const area = screen.getByTestId('track-area');
+    await nextFrames();
+    area.scrollLeft = area.scrollWidth;
+    await vi.waitFor(async () => {
+      await nextFrames();
+      expect(tallColumns(canvas).length).toBeGreaterThan(10);
+    });
+    const navigatorThumb = () => screen.getByTitle('Click to jump or drag handle to pan timeline').firstElementChild as HTMLElement;
+    // The content shrinks and the view is held at its new end; no frame passes before the check.
+    view.rerender(frame([{ id: 'c', startMs: 8000, endMs: 9500, cutType: 'manual' }]));
+    const tall = tallColumns(canvas);
+    expect(tall[0]).toBeGreaterThanOrEqual(rulerX(3000) - 1);
+    expect(tall[0]).toBeLessThanOrEqual(rulerX(3000) + 1);
+    expect(tall[tall.length - 1]).toBeLessThanOrEqual(rulerX(4000) + 1);
+    const thumb = navigatorThumb().getBoundingClientRect();
+    const bar = navigatorThumb().parentElement!.getBoundingClientRect();
+    expect(Math.abs(thumb.right - bar.right)).toBeLessThan(2);
+  });
 });
 
 describe('timeline in a real layout', () => {
