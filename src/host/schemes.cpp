@@ -1,7 +1,11 @@
 #include "host/schemes.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include <QBuffer>
 #include <QFile>
+#include <QMap>
 #include <QUrl>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -22,6 +26,49 @@ void register_one(const char* name) {
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
                   QWebEngineUrlScheme::CorsEnabled | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
   QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+// A file that ends, for reading, after the last byte a request's range asks
+// for. The web engine seeks to a range's first byte itself, but then reads
+// whole pieces (64 KiB) until it holds at least the range's length, so the
+// body ran past the range (up to a piece more than its Content-Range said).
+// Opened unbuffered, so that pos() is where the next read starts.
+class RangeFile : public QFile {
+ public:
+  RangeFile(const QString& path, qint64 end) : QFile(path), end_(end) {}
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    if (end_ >= 0) max = std::clamp<qint64>(end_ - pos(), 0, max);
+    return max == 0 ? 0 : QFile::readData(data, max);
+  }
+
+ private:
+  qint64 end_;  // one past the range's last byte; -1: to the end of the file
+};
+
+// One past the last byte of a "Range: bytes=<first>-<last>" header; -1 for no
+// header or any other form (open end, suffix, several ranges), which the
+// engine serves to the end of the file.
+qint64 range_end(const QMap<QByteArray, QByteArray>& headers) {
+  for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+    if (it.key().compare("range", Qt::CaseInsensitive) != 0) continue;
+    const QByteArray value = it.value().trimmed();
+    if (!value.startsWith("bytes=")) return -1;
+    const QByteArray spec = value.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    if (dash <= 0 || dash == spec.size() - 1) return -1;
+    qint64 first = 0;
+    qint64 last = 0;
+    const char* begin = spec.constData();
+    const char* end = begin + spec.size();
+    auto parsed = std::from_chars(begin, begin + dash, first);
+    if (parsed.ec != std::errc{} || parsed.ptr != begin + dash) return -1;
+    parsed = std::from_chars(begin + dash + 1, end, last);
+    if (parsed.ec != std::errc{} || parsed.ptr != end || last < first || last == INT64_MAX) return -1;
+    return last + 1;
+  }
+  return -1;
 }
 
 // The device is owned by the job: it goes when the request ends.
@@ -73,8 +120,8 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
-  auto* file = new QFile(to_qstring(*admitted));
-  if (!file->open(QIODevice::ReadOnly)) {
+  auto* file = new RangeFile(to_qstring(*admitted), range_end(job->requestHeaders()));
+  if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     delete file;
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;

@@ -45,6 +45,41 @@ describe('session media in the asset scope', () => {
     assert.equal(await load(clip), 'bytes of clip.bin');
   });
 
+  it('answers a range request with exactly the bytes of its range', async () => {
+    const bytes = Buffer.from(Array.from({ length: 200_000 }, (_, i) => (i * 7 + (i >> 8)) % 251));
+    mkdirSync(join(videos, 'Tavlet', 'Ranges'), { recursive: true });
+    const file = join(videos, 'Tavlet', 'Ranges', 'raw_screen.mp4');
+    writeFileSync(file, bytes);
+    const fnv = (view) => {
+      let h = 0x811c9dc5;
+      for (const b of view) h = Math.imul(h ^ b, 0x01000193) >>> 0;
+      return h;
+    };
+    // Ranges that end inside the engine's 64 KiB reading pieces, at the file's end, and none.
+    for (const [range, first, end] of [
+      ['bytes=1000-70999', 1000, 71000],
+      ['bytes=0-9', 0, 10],
+      ['bytes=150000-', 150000, 200000],
+      ['bytes=199990-199999', 199990, 200000],
+      [null, 0, 200000],
+    ]) {
+      const got = await program.pages.main.evaluate(([p, header]) => new Promise((resolveLoad) => {
+        const xhr = new XMLHttpRequest();
+        xhr.open('GET', `asset://localhost/${encodeURIComponent(p)}`);
+        xhr.responseType = 'arraybuffer';
+        if (header) xhr.setRequestHeader('Range', header);
+        xhr.onload = () => {
+          let h = 0x811c9dc5;
+          for (const b of new Uint8Array(xhr.response)) h = Math.imul(h ^ b, 0x01000193) >>> 0;
+          resolveLoad({ status: xhr.status, length: xhr.response.byteLength, hash: h });
+        };
+        xhr.onerror = () => resolveLoad('refused');
+        xhr.send();
+      }), [file, range]);
+      assert.deepEqual(got, { status: range ? 206 : 200, length: end - first, hash: fnv(bytes.subarray(first, end)) }, String(range));
+    }
+  });
+
   it('lists and serves a session whose folder name holds a backslash', async () => {
     const session = join(videos, 'Tavlet', 'Demo\\Take');
     const clip = writeClip(session, 'raw_screen.mp4');
