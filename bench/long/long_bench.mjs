@@ -22,7 +22,9 @@
 // and edits; TAVLET_BENCH_RECORD_MINUTES (default "1,5,20");
 // TAVLET_BENCH_SKIP ("record", "trim", "trim3h"); TAVLET_BENCH_CPUS pins the program
 // (taskset -c); TAVLET_BENCH_CACHE keeps the made sessions (default in the
-// temporary folder). Needs DISPLAY, xdotool, FFmpeg and, for the recordings,
+// temporary folder); TAVLET_BENCH_TRACKING_MINUTES gives the session a
+// tracking file of that length in place of its own (480 opens eight hours of
+// events over the hour's media). Needs DISPLAY, xdotool, FFmpeg and, for the recordings,
 // a PulseAudio server.
 //
 //   node bench/long/long_bench.mjs [path/to/tavlet]
@@ -34,7 +36,7 @@ import { fileURLToPath } from 'node:url';
 
 import { sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
 import { cut, cutThenUndo, firstFrameAt, pressRuler } from './page_probes.mjs';
-import { cachedSession } from './session.mjs';
+import { cachedSession, writeTracking } from './session.mjs';
 
 const benchDir = dirname(fileURLToPath(import.meta.url));
 const sourceDir = resolve(benchDir, '../..');
@@ -46,6 +48,8 @@ const recordMinutes = (process.env.TAVLET_BENCH_RECORD_MINUTES ?? '1,5,20').spli
 const skip = new Set((process.env.TAVLET_BENCH_SKIP ?? '').split(',').filter(Boolean));
 const cacheDir = process.env.TAVLET_BENCH_CACHE ?? join(tmpdir(), 'tavlet-long-bench-cache');
 const MINUTES = Number(process.env.TAVLET_BENCH_MINUTES ?? 60);
+// Tracking events of another length over the same media (480: the eight-hour file, 1.7 million events).
+const TRACKING_MINUTES = Number(process.env.TAVLET_BENCH_TRACKING_MINUTES ?? MINUTES);
 const SESSION = 'Long_Session';
 
 const step = (text) => process.stderr.write(`[long bench] ${text}\n`);
@@ -116,12 +120,27 @@ function prepareHome(home) {
   return projects;
 }
 
+/** The cached tracking file of TRACKING_MINUTES, made when missing, and its number of events. */
+function cachedTracking() {
+  const file = join(cacheDir, `tracking-${TRACKING_MINUTES}min.json`);
+  const count = `${file}.events`;
+  if (!existsSync(count)) {
+    step(`making a ${TRACKING_MINUTES}-minute tracking file (once; kept in the cache)`);
+    writeFileSync(count, String(writeTracking(file, TRACKING_MINUTES)));
+  }
+  return { file, events: Number(readFileSync(count, 'utf8')) };
+}
+
 /** The cached session linked (not copied: two gigabytes of tracks) into the projects folder. */
 function placeLinked(cached, projects, name) {
   const folder = join(projects, name);
   rmSync(folder, { recursive: true, force: true });
   mkdirSync(folder, { recursive: true });
-  for (const file of readdirSync(cached)) if (file !== 'done') linkSync(join(cached, file), join(folder, file));
+  const tracking = TRACKING_MINUTES !== MINUTES && name === SESSION ? cachedTracking().file : null;
+  for (const file of readdirSync(cached)) {
+    if (file === 'done') continue;
+    linkSync(tracking && file === 'tracking_events.json' ? tracking : join(cached, file), join(folder, file));
+  }
   return folder;
 }
 
@@ -327,7 +346,7 @@ async function main() {
               `load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   try {
     const cached = cachedSession(cacheDir, MINUTES, step);
-    const events = Number(readFileSync(join(cached, 'done'), 'utf8'));
+    const events = TRACKING_MINUTES !== MINUTES ? cachedTracking().events : Number(readFileSync(join(cached, 'done'), 'utf8'));
     const store = { openFirst: [], openLibrary: [], openRecorded: [], cut: [], undo: [], pssOpen: [], pssEdits: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
     for (let i = 0; i < rounds; i++) {
       await editingRound(cached, workDir, i, store);
@@ -339,10 +358,13 @@ async function main() {
       for (const minutes of recordMinutes) recorded.push({ minutes, ...(await recordAndStop(workDir, minutes)) });
     }
 
-    console.log(`\n${MINUTES}-minute session at 60 Hz (${events.toLocaleString('en')} tracking events)`);
-    report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', atMost(2000, 'ms'));
-    report('open to first frame, from the library (no document yet)', store.openFirst, 'ms', atMost(2000, 'ms'));
-    report('open to first frame, right after a recording', store.openRecorded, 'ms', atMost(2000, 'ms'));
+    const tracked = TRACKING_MINUTES !== MINUTES ? `, ${TRACKING_MINUTES} minutes of tracking` : '';
+    console.log(`\n${MINUTES}-minute session at 60 Hz (${events.toLocaleString('en')} tracking events${tracked})`);
+    // Two seconds for an hour, five for eight hours.
+    const openGoal = atMost(Math.max(MINUTES, TRACKING_MINUTES) > 60 ? 5000 : 2000, 'ms');
+    report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', openGoal);
+    report('open to first frame, from the library (no document yet)', store.openFirst, 'ms', openGoal);
+    report('open to first frame, right after a recording', store.openRecorded, 'ms', openGoal);
     report('cut to repaint', store.cut, 'ms', atMost(50, 'ms'));
     report('undo to repaint', store.undo, 'ms', atMost(50, 'ms'));
     report('memory after opening (PSS, program and web processes)', store.pssOpen, 'MB', atMost(1024, 'MB'));
