@@ -120,11 +120,19 @@ async function measureLength(bench, program, home, length, byProgram) {
       await bench.sleep(500);
     }
     await bench.sleep(1000);
+    // The ruler is as wide as the whole content: the view is scrolled to each
+    // place and the press lands in the middle of the ruler's visible part.
+    const view = await app.main.locator('[data-testid=track-area]').boundingBox();
     const ruler = await app.main.locator('[data-testid=timeline-ruler]').boundingBox();
     const cuts = [];
     const undos = [];
     for (const at of PLACES) {
-      await app.main.mouse.click(ruler.x + ruler.width * at, ruler.y + ruler.height / 2);
+      await app.main.evaluate((place) => {
+        const area = document.querySelector('[data-testid=track-area]');
+        area.scrollLeft = place * (area.scrollWidth - area.clientWidth);
+      }, at);
+      await bench.sleep(500);
+      await app.main.mouse.click(view.x + view.width / 2, ruler.y + ruler.height / 2);
       await app.main.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
       await app.main.mouse.move(1, 1);
       await app.main.keyboard.press('Control+x'); // the selection
