@@ -1,5 +1,6 @@
 // The real program for the benchmarks that drive it over its remote-debugging port.
 import { spawn } from 'node:child_process';
+import { createWriteStream } from 'node:fs';
 import { createRequire } from 'node:module';
 import { createServer } from 'node:net';
 import { dirname, join, resolve } from 'node:path';
@@ -24,9 +25,11 @@ export function freePort() {
 /**
  * Starts `executable` with its own data and config folders under `home`,
  * pinned to `cpus` when given (taskset execs it in place, so the pid is the
- * program's); resolves once the main page shows the editor.
+ * program's); resolves once the main page shows the editor. With `logFile`,
+ * the program's output lines go there, each after its arrival time
+ * (Date.now(), ms), so stages can be timed against the bench's own clock.
  */
-export async function startProgram({ executable, home, cpus, killAfterMs = 5000 }) {
+export async function startProgram({ executable, home, cpus, killAfterMs = 5000, logFile }) {
   const port = await freePort();
   const env = {
     ...process.env,
@@ -36,7 +39,20 @@ export async function startProgram({ executable, home, cpus, killAfterMs = 5000 
   };
   if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
   const [command, args] = cpus ? ['taskset', ['-c', cpus, executable]] : [executable, []];
-  const child = spawn(command, args, { env, stdio: 'ignore' });
+  const child = spawn(command, args, { env, stdio: logFile ? ['ignore', 'pipe', 'pipe'] : 'ignore' });
+  const log = logFile ? createWriteStream(logFile, { flags: 'a' }) : null;
+  if (log) {
+    for (const stream of [child.stdout, child.stderr]) {
+      let rest = '';
+      stream.setEncoding('utf8');
+      stream.on('data', (chunk) => {
+        const lines = (rest + chunk).split('\n');
+        rest = lines.pop();
+        const at = Date.now();
+        for (const line of lines) log.write(`${at} ${line}\n`);
+      });
+    }
+  }
   const exited = new Promise((r) => child.on('exit', r));
   let browser;
   const stop = async () => {
@@ -45,6 +61,7 @@ export async function startProgram({ executable, home, cpus, killAfterMs = 5000 
     const timer = setTimeout(() => child.kill('SIGKILL'), killAfterMs);
     await exited;
     clearTimeout(timer);
+    log?.end();
   };
   try {
     const deadline = Date.now() + 60_000;
@@ -67,7 +84,7 @@ export async function startProgram({ executable, home, cpus, killAfterMs = 5000 
     }
     if (!main) throw new Error('the main page did not come up within a minute');
     await main.waitForSelector('#app-shell', { timeout: 30_000 });
-    return { main, pid: child.pid, stop };
+    return { main, pid: child.pid, stop, log };
   } catch (error) {
     await stop();
     throw error;

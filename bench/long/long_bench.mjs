@@ -24,7 +24,10 @@
 // (taskset -c); TAVLET_BENCH_CACHE keeps the made sessions (default in the
 // temporary folder); TAVLET_BENCH_TRACKING_MINUTES gives the session a
 // tracking file of that length in place of its own (480 opens eight hours of
-// events over the hour's media). Needs DISPLAY, xdotool, FFmpeg and, for the recordings,
+// events over the hour's media); TAVLET_BENCH_STAGES=1 prints, for each
+// recording, the program's and the page's log lines from the stop key to the
+// first frame, each at its time after the stop (where the stop's seconds go).
+// Needs DISPLAY, xdotool, FFmpeg and, for the recordings,
 // a PulseAudio server.
 //
 //   node bench/long/long_bench.mjs [path/to/tavlet]
@@ -46,6 +49,7 @@ const rounds = Number(process.env.TAVLET_BENCH_ROUNDS ?? 3);
 const cpus = process.env.TAVLET_BENCH_CPUS ?? '';
 const recordMinutes = (process.env.TAVLET_BENCH_RECORD_MINUTES ?? '1,5,20').split(',').map(Number).filter((m) => m > 0);
 const skip = new Set((process.env.TAVLET_BENCH_SKIP ?? '').split(',').filter(Boolean));
+const stages = process.env.TAVLET_BENCH_STAGES === '1';
 const cacheDir = process.env.TAVLET_BENCH_CACHE ?? join(tmpdir(), 'tavlet-long-bench-cache');
 const MINUTES = Number(process.env.TAVLET_BENCH_MINUTES ?? 60);
 // Tracking events of another length over the same media (480: the eight-hour file, 1.7 million events).
@@ -72,8 +76,8 @@ function report(label, values, unit, goal) {
 }
 const atMost = (limit, unit) => ({ text: `<= ${limit} ${unit}`, met: (v) => v <= limit });
 
-async function startProgram(home) {
-  const app = await startBenchProgram({ executable, home, cpus, killAfterMs: 8000 });
+async function startProgram(home, logFile) {
+  const app = await startBenchProgram({ executable, home, cpus, killAfterMs: 8000, logFile });
   const cdp = await app.main.context().newCDPSession(app.main);
   await cdp.send('Performance.enable');
   return { ...app, cdp };
@@ -307,7 +311,11 @@ async function recordAndStop(workDir, minutes) {
   const home = join(workDir, `home-record-${minutes}`);
   rmSync(home, { recursive: true, force: true });
   prepareHome(home);
-  const app = await startProgram(home);
+  const logFile = stages ? join(home, 'program.log') : undefined;
+  const app = await startProgram(home, logFile);
+  if (app.log) app.main.on('console', (message) => app.log.write(`${Date.now()} [page] ${message.text()}\n`));
+  let stopped = NaN;
+  let shown = NaN;
   try {
     await app.main.click('#record-stop-btn');
     await app.main.getByText('Start Recording (Enter)').click();
@@ -324,9 +332,9 @@ async function recordAndStop(workDir, minutes) {
         window.__finished = { at: Date.now(), video: event.payload?.video_path ?? '' };
       });
     });
-    const stopped = Date.now();
+    stopped = Date.now();
     xdotool('key', 'F10');
-    const shown = await firstFrameAt(app.main);
+    shown = await firstFrameAt(app.main);
     let finished = null;
     for (let waited = 0; waited < minutes * 60_000 + 120_000 && !finished; waited += 500) {
       await sleep(500);
@@ -335,6 +343,19 @@ async function recordAndStop(workDir, minutes) {
     return { editorSeconds: (shown - stopped) / 1000, mixedSeconds: finished?.video ? (finished.at - stopped) / 1000 : NaN };
   } finally {
     await app.stop();
+    if (logFile) printStages(logFile, minutes, stopped, shown);
+  }
+}
+
+/** The logged lines from the stop key to the first frame, at their ms after the stop. */
+function printStages(logFile, minutes, stopped, shown) {
+  if (!Number.isFinite(stopped)) return;
+  console.log(`stages of the stop, ${minutes} min (ms after the stop key; first frame at ${shown - stopped} ms):`);
+  for (const line of readFileSync(logFile, 'utf8').split('\n')) {
+    const match = /^(\d+) (.*)$/.exec(line);
+    if (!match) continue;
+    const at = Number(match[1]) - stopped;
+    if (at >= -200 && at <= shown - stopped + 500) console.log(`  ${String(at).padStart(6)}  ${match[2].slice(0, 200)}`);
   }
 }
 

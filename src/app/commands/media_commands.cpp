@@ -1,5 +1,6 @@
 #include "app/commands/media_commands.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -7,11 +8,17 @@
 #include "app/recording/screen_finish.h"
 #include "app/served/audio_waveform.h"
 #include "app/served/session_folder_choice.h"
+#include "base/log.h"
 #include "capture/session_files.h"
 #include "tools/ffmpeg_locator.h"
 #include "tools/media_probe.h"
 
 namespace tavlet::app {
+namespace {
+
+const Logger kLog{"Tavlet"};
+
+}  // namespace
 
 Answer cmd_get_audio_waveform(AppState& state, const GetAudioWaveformArgs& args) {
   const std::string folder = choose_session_folder(args.dir_path, state.current_session_dir.get());
@@ -31,10 +38,15 @@ Answer cmd_get_video_duration_cmd(AppState& state, const GetVideoDurationArgs& a
   // The editor measures a session's video when it opens the session: one whose
   // recording was cut short gets its video made first.
   const std::filesystem::path video(args.video_path);
-  if (video.filename() == capture::kRawScreenFile || video.filename() == kMuxedVideoFile) {
-    finish_session_being_opened(video.parent_path(), tools::find_ffmpeg());
-  }
+  const auto began = std::chrono::steady_clock::now();
+  const bool session_video = video.filename() == capture::kRawScreenFile || video.filename() == kMuxedVideoFile;
+  if (session_video) finish_session_being_opened(video.parent_path(), tools::find_ffmpeg());
   auto seconds = tools::get_video_duration(args.video_path);
+  if (session_video) {
+    // Part of the wait between a stop and the editor's first frame.
+    kLog.info("Measured the session video '{}' in {} ms", args.video_path,
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+  }
   if (!seconds) return std::unexpected(std::move(seconds.error()));
   if (!std::isfinite(*seconds)) return nullptr;
   return *seconds;

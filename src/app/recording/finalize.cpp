@@ -166,14 +166,24 @@ FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& re
   const auto report = [&](std::string_view step) {
     if (tools.report) tools.report(step, -1.0);
   };
+  // Each step's time is logged: the sum is what the editor waits for after a stop.
+  const auto began = std::chrono::steady_clock::now();
+  auto step_began = began;
+  const auto step_ms = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - step_began).count();
+    step_began = now;
+    return ms;
+  };
   FinalizeOutcome outcome;
   // First: the webcam delay is measured against the finished screen video.
   report("video");
   outcome.notice = finish_screen_step(session_dir, tools);
+  kLog.info("Background: screen video finished in {} ms", step_ms());
   report("webcam");
   kLog.info("Background: Waiting for webcam recorder to finish writing...");
   recorders.wait_webcam_done(kWebcamFinishTimeout);
-  kLog.info("Background: Webcam recorder finished.");
+  kLog.info("Background: Webcam recorder finished in {} ms.", step_ms());
 
   outcome.webcam_delay_ms = measure_webcam_delay(session_dir, recorders, tools);
   recorders.write_webcam_pauses(session_dir);
@@ -187,6 +197,8 @@ FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& re
     tools::app_log(fmt::format("[Tavlet] Audio tracks not finished after {} ms in {}", kAudioFinishTimeout.count(),
                                session_dir));
   }
+  kLog.info("Background: webcam delay and audio tracks done in {} ms; {} ms since the stop's finish began",
+            step_ms(), std::chrono::duration_cast<std::chrono::milliseconds>(step_began - began).count());
   outcome.has_mic = audio_track_present(finalize_file(session_dir, kMicTrackFile));
   outcome.has_system = audio_track_present(finalize_file(session_dir, kSystemTrackFile));
 
