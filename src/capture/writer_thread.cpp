@@ -19,8 +19,8 @@ namespace tavlet::capture {
 namespace {
 
 const Logger kLog{"CaptureEngine"};
-constexpr int kFinishChecks = 50;
-constexpr auto kFinishCheckInterval = std::chrono::milliseconds(100);
+// How long FFmpeg may take to write the file's end once its input is closed.
+constexpr auto kFinishTimeout = std::chrono::seconds(5);
 // Frames waiting for the pipe: about 64 MB, at least two frames.
 constexpr size_t kQueueBytes = 64u << 20;
 // Queue buffers made before the start: plenty for an encoder that keeps up,
@@ -71,12 +71,10 @@ class PipePorts final : public CfrWriterPorts {
 };
 
 platform::ExitStatus wait_for_encoder(platform::ChildProcess& encoder) {
-  for (int check = 0; check < kFinishChecks; ++check) {
-    if (auto status = encoder.try_wait()) {
-      kLog.info("FFmpeg process completed: {}", tools::exit_status_text(*status));
-      return *status;
-    }
-    std::this_thread::sleep_for(kFinishCheckInterval);
+  // Woken by the exit itself, not a poll: the stop waits for this.
+  if (auto status = encoder.wait_for(kFinishTimeout)) {
+    kLog.info("FFmpeg process completed: {}", tools::exit_status_text(*status));
+    return *status;
   }
   kLog.info("FFmpeg process timed out on finalize, forcing kill...");
   encoder.kill();
