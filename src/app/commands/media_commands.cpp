@@ -41,11 +41,16 @@ Answer cmd_get_video_duration_cmd(AppState& state, const GetVideoDurationArgs& a
   const auto began = std::chrono::steady_clock::now();
   const bool session_video = video.filename() == capture::kRawScreenFile || video.filename() == kMuxedVideoFile;
   if (session_video) finish_session_being_opened(video.parent_path(), tools::find_ffmpeg());
-  auto seconds = tools::get_video_duration(args.video_path);
+  // A finished screen video tells its length itself: the editor opening after
+  // a stop does not wait for a probe process on a busy machine.
+  const std::optional<double> finished =
+      video.filename() == capture::kRawScreenFile ? finished_video_seconds(video) : std::nullopt;
+  auto seconds = finished ? Result<double>(*finished) : tools::get_video_duration(args.video_path);
   if (session_video) {
     // Part of the wait between a stop and the editor's first frame.
-    kLog.info("Measured the session video '{}' in {} ms", args.video_path,
-              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+    kLog.info("Measured the session video '{}' in {} ms{}", args.video_path,
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count(),
+              finished ? " (from its header)" : "");
   }
   if (!seconds) return std::unexpected(std::move(seconds.error()));
   if (!std::isfinite(*seconds)) return nullptr;

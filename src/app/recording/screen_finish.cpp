@@ -1,8 +1,10 @@
 #include "app/recording/screen_finish.h"
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -123,6 +125,81 @@ FragmentScan scan_fragments(const fs::path& file) {
 }
 
 uint64_t whole_fragments(const fs::path& file) { return scan_fragments(file).fragments; }
+
+std::optional<double> finished_video_seconds(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  in.seekg(0, std::ios::end);
+  const auto end = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  // The top-level boxes must tile the file: one movie header, no fragment.
+  uint64_t at = 0;
+  uint64_t moov_at = 0;
+  uint64_t moov_size = 0;
+  int moovs = 0;
+  while (at < end) {
+    if (end - at < 8) return std::nullopt;
+    std::array<unsigned char, 16> header{};
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(at));
+    if (!in.read(reinterpret_cast<char*>(header.data()), 16) && in.gcount() < 8) return std::nullopt;
+    uint64_t box = be32(header, 0);
+    uint64_t header_size = 8;
+    if (box == 1) {
+      if (end - at < 16) return std::nullopt;
+      box = (uint64_t{be32(header, 8)} << 32) | be32(header, 12);
+      header_size = 16;
+    } else if (box == 0) {
+      box = end - at;
+    }
+    if (box < header_size || box > end - at) return std::nullopt;
+    const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
+    if (type == "moof" || type == "mfra") return std::nullopt;
+    if (type == "moov") {
+      ++moovs;
+      moov_at = at + header_size;
+      moov_size = box - header_size;
+    }
+    at += box;
+  }
+  if (moovs != 1) return std::nullopt;
+  // Its first boxes: the movie header comes first, the sample tables after it.
+  uint64_t child = moov_at;
+  while (child + 8 <= moov_at + moov_size) {
+    std::array<unsigned char, 16> header{};
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(child));
+    if (!in.read(reinterpret_cast<char*>(header.data()), 16)) return std::nullopt;
+    const uint64_t box = be32(header, 0);
+    const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
+    if (box < 8 || box > moov_at + moov_size - child) return std::nullopt;
+    // Fragments announced (mvex): FFmpeg takes the length from them instead.
+    if (type == "mvex") return std::nullopt;
+    if (type != "mvhd") {
+      child += box;
+      continue;
+    }
+    std::array<unsigned char, 32> mvhd{};
+    if (box < 8 + 20 || !in.seekg(static_cast<std::streamoff>(child + 8)) ||
+        !in.read(reinterpret_cast<char*>(mvhd.data()), static_cast<std::streamsize>(std::min<uint64_t>(box - 8, 32)))) {
+      return std::nullopt;
+    }
+    const auto read_be = [&](size_t from, size_t width) {
+      uint64_t value = 0;
+      for (size_t i = 0; i < width; ++i) value = (value << 8) | mvhd[from + i];
+      return value;
+    };
+    const bool wide = mvhd[0] == 1;
+    if (wide && box < 8 + 32) return std::nullopt;
+    const uint64_t timescale = read_be(wide ? 20 : 12, 4);
+    const uint64_t duration = read_be(wide ? 24 : 16, wide ? 8 : 4);
+    const uint64_t unknown = wide ? UINT64_MAX : UINT32_MAX;
+    if (timescale == 0 || duration == 0 || duration == unknown) return std::nullopt;
+    // Whole microseconds, halves away from zero, as FFmpeg rescales it.
+    const unsigned __int128 micros = (static_cast<unsigned __int128>(duration) * 1'000'000u + timescale / 2) / timescale;
+    return static_cast<double>(static_cast<uint64_t>(micros)) / 1e6;
+  }
+  return std::nullopt;
+}
 
 bool has_screen_recording(const fs::path& session_dir) {
   std::error_code ec;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct FragmentScan {
 };
 FragmentScan scan_fragments(const std::filesystem::path& file);
 uint64_t whole_fragments(const std::filesystem::path& file);
+
+// The length in seconds of an ordinary MP4 such as finishing makes (one
+// movie header, no fragments), as FFmpeg's probe gives it: the movie
+// header's duration in whole microseconds. None for any other file, which is
+// left to that probe: the editor opening after a stop starts no process.
+std::optional<double> finished_video_seconds(const std::filesystem::path& file);
 
 // True when the session holds a recording file (being written or cut short).
 bool has_screen_recording(const std::filesystem::path& session_dir);

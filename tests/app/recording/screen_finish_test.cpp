@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,10 +54,10 @@ std::vector<std::byte> frame(uint32_t seed, bool noise) {
 }
 
 // The screen encoder as the capture engine runs it, writing `path`.
-Result<platform::ChildProcess> start_encoder(const std::string& path) {
+Result<platform::ChildProcess> start_encoder(const std::string& path, uint32_t fps = kFps) {
   platform::SpawnOptions options;
   options.program = "ffmpeg";
-  options.args = capture::screen_encoder_args(kWidth, kHeight, kFps, "libx264", path);
+  options.args = capture::screen_encoder_args(kWidth, kHeight, fps, "libx264", path);
   options.args.insert(options.args.begin(), {"-v", "error"});
   options.stdin_mode = platform::StdioMode::Pipe;
   options.stderr_mode = platform::StdioMode::Pipe;
@@ -80,8 +81,8 @@ class ScreenFinishTest : public ::testing::Test {
   fs::path finished() const { return session_ / "raw_screen.mp4"; }
 
   // A whole recording of `frames` frames (plus the encoder's dropped warm-up frame).
-  void record(const fs::path& path, int frames, bool noise = false) {
-    auto encoder = start_encoder(path.string());
+  void record(const fs::path& path, int frames, bool noise = false, uint32_t fps = kFps) {
+    auto encoder = start_encoder(path.string(), fps);
     ASSERT_TRUE(encoder) << encoder.error();
     for (int i = 0; i <= frames; ++i) ASSERT_TRUE(encoder->write_stdin(frame(i, noise)));
     encoder->close_stdin();
@@ -133,6 +134,54 @@ TEST_F(ScreenFinishTest, ARecordingCutAnywhereFinishesIntoAllButItsLastFragment)
   }
   // Nothing to do for a session finished before.
   EXPECT_EQ(finish_screen_recording(session_, "ffmpeg").value(), ScreenFinish::kNothingToFinish);
+}
+
+// What FFmpeg's probe answers for the length of `path`, as the editor asks it.
+std::optional<double> probed_seconds(const fs::path& path) {
+  auto out = run_tool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                  "default=noprint_wrappers=1:nokey=1", path.string()});
+  if (!out) return std::nullopt;
+  return std::strtod(out->c_str(), nullptr);
+}
+
+TEST_F(ScreenFinishTest, AFinishedVideoTellsTheLengthFFmpegsProbeGives) {
+  struct Case {
+    const char* name;
+    int frames;
+    bool noise;
+    uint32_t fps;
+  };
+  const Case cases[] = {
+      {"grey, 20 fps, under a fragment", 13, false, 20},
+      {"noise, 20 fps", 61, true, 20},
+      {"grey, 30 fps", 95, false, 30},
+      {"grey, 60 fps", 190, false, 60},
+      {"noise, 25 fps", 77, true, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(finished());
+    record(recording(), c.frames, c.noise, c.fps);
+    // The recording file itself (fragmented) is left to the probe.
+    EXPECT_FALSE(finished_video_seconds(recording()));
+    ASSERT_EQ(finish_screen_recording(session_, "ffmpeg").value(), ScreenFinish::kFinished);
+    const auto probed = probed_seconds(finished());
+    ASSERT_TRUE(probed);
+    EXPECT_NEAR(*probed, static_cast<double>(c.frames) / c.fps, 1.0 / c.fps);
+    const auto read = finished_video_seconds(finished());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, *probed);
+  }
+  // Anything else is left to the probe: cut short, not an MP4, missing.
+  const auto size = fs::file_size(finished());
+  for (uint64_t cut : {size - 8, size / 2}) {
+    fs::copy_file(finished(), root_ / "cut.mp4", fs::copy_options::overwrite_existing);
+    fs::resize_file(root_ / "cut.mp4", cut);
+    EXPECT_FALSE(finished_video_seconds(root_ / "cut.mp4")) << "cut at " << cut;
+  }
+  std::ofstream(root_ / "text.mp4") << "not a video at all";
+  EXPECT_FALSE(finished_video_seconds(root_ / "text.mp4"));
+  EXPECT_FALSE(finished_video_seconds(root_ / "missing.mp4"));
 }
 
 TEST_F(ScreenFinishTest, EncoderKilledMidRecordingKeepsAllButAboutTheLastSecond) {
