@@ -95,7 +95,7 @@ void paint_layers(std::span<const BackgroundLayer> layers, double x, double y, f
 std::vector<uint8_t> build_background_with_dirs(
     uint32_t width, uint32_t height, CanvasView view, std::string_view bg_type, std::string_view solid_color,
     const std::optional<std::vector<std::string>>& custom_gradient_colors,
-    std::span<const std::string> wallpaper_dirs) {
+    std::span<const std::string> wallpaper_dirs, std::span<const ReplacedColumns> replaced) {
   const Looks& L = looks();
   const size_t stride = size_t{width} * 4;
   std::vector<uint8_t> out(stride * height, 0);
@@ -122,13 +122,15 @@ std::vector<uint8_t> build_background_with_dirs(
     for (uint32_t row = rows.begin(); row != rows.end(); ++row) {
       uint8_t* px = out.data() + row * stride;
       const double y = (row + 0.5) / s;
+      const ReplacedColumns skip = row < replaced.size() ? replaced[row] : ReplacedColumns{};
       for (uint32_t col = 0; col < width; ++col, px += 4) {
+        px[3] = 255;
+        if (col >= skip.first && col < skip.second) continue;
         float rgb[3] = {0, 0, 0};  // the cleared canvas under the layers
         paint_layers(layers, view.left + (col + 0.5) / s, y, rgb);
         px[0] = to_byte(rgb[2]);
         px[1] = to_byte(rgb[1]);
         px[2] = to_byte(rgb[0]);
-        px[3] = 255;
       }
     }
   });
@@ -137,9 +139,10 @@ std::vector<uint8_t> build_background_with_dirs(
 
 std::vector<uint8_t> build_background(uint32_t width, uint32_t height, CanvasView view, std::string_view bg_type,
                                       std::string_view solid_color,
-                                      const std::optional<std::vector<std::string>>& custom_gradient_colors) {
+                                      const std::optional<std::vector<std::string>>& custom_gradient_colors,
+                                      std::span<const ReplacedColumns> replaced) {
   const auto dirs = default_wallpaper_dirs();
-  return build_background_with_dirs(width, height, view, bg_type, solid_color, custom_gradient_colors, dirs);
+  return build_background_with_dirs(width, height, view, bg_type, solid_color, custom_gradient_colors, dirs, replaced);
 }
 
 std::vector<std::string> background_ids() {

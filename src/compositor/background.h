@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compositor/looks.h"
@@ -25,18 +26,24 @@ struct CanvasView {
 // value: `rgb` holds red, green, blue 0..255 and is updated in place.
 void paint_layers(std::span<const BackgroundLayer> layers, double canvas_x, double canvas_y, float* rgb);
 
+// Columns [first, second) of one row that the caller paints over opaquely.
+using ReplacedColumns = std::pair<uint32_t, uint32_t>;
+
 // BGRA, rows top to bottom without gaps, exactly width x height x 4 bytes
-// (empty when either side is 0). Every pixel has alpha 255.
+// (empty when either side is 0). Every pixel has alpha 255. Where `replaced`
+// names a row's columns, drawn layers are not worked out there (those pixels
+// are left black); a wallpaper is copied whole.
 std::vector<uint8_t> build_background(uint32_t width, uint32_t height, CanvasView view, std::string_view bg_type,
                                       std::string_view solid_color,
-                                      const std::optional<std::vector<std::string>>& custom_gradient_colors);
+                                      const std::optional<std::vector<std::string>>& custom_gradient_colors,
+                                      std::span<const ReplacedColumns> replaced = {});
 
 // The same, looking wallpaper pictures up in `wallpaper_dirs` instead of the
 // default folders (tests, tools).
 std::vector<uint8_t> build_background_with_dirs(
     uint32_t width, uint32_t height, CanvasView view, std::string_view bg_type, std::string_view solid_color,
     const std::optional<std::vector<std::string>>& custom_gradient_colors,
-    std::span<const std::string> wallpaper_dirs);
+    std::span<const std::string> wallpaper_dirs, std::span<const ReplacedColumns> replaced = {});
 
 // Every background id the looks know: wallpapers, "solid", "custom", the
 // drawn presets and "gradient" (the fallback look); for tools that show them all.

@@ -87,33 +87,54 @@ std::vector<uint8_t> build_still_layer(const Compositor& c) {
   const CompositorSettings& s = c.settings;
   const FrameGeometry& g = c.geometry;
   const double scale = g.view.scale;
-  std::vector<uint8_t> out =
-      s.wallpaper_dirs
-          ? build_background_with_dirs(c.width, c.height, g.view, s.bg_type, s.solid_color, s.custom_gradient_colors,
-                                       *s.wallpaper_dirs)
-          : build_background(c.width, c.height, g.view, s.bg_type, s.solid_color, s.custom_gradient_colors);
-  if (out.empty()) return out;
   const CardShape card = card_shape(c);
   const int64_t W = c.width, H = c.height;
   const size_t plane_size = size_t(W * H);
-  // Row r of the card's coverage moved down by `dy` output pixels, into `line`.
+  // The card's coverage along row r moved down by `dy` output pixels.
   const double left = card.center_x - card.half_width, top = card.center_y - card.half_height;
   const double width = 2.0 * card.half_width, height = 2.0 * card.half_height;
   const double middle = left + width / 2;
-  auto card_row = [&](float* line, int64_t r, double dy) {
-    const double y = r + 0.5 - dy;
-    auto at = [&](int64_t x) {
+  auto coverage_at = [&](int64_t r, double dy) {
+    return [&, y = r + 0.5 - dy](int64_t x) {
       return coverage_of(rounded_rect_distance(x + 0.5, y, left, top, width, height, card.radius));
     };
-    // Along a row the coverage rises up to the card's middle column and falls
-    // after it (every step of its computation is monotonic), and it lies in
-    // [0, 1]: only the columns between a run of 0 and a run of 1 are worked
-    // out, the runs are filled.
+  };
+  // Along a row the coverage rises up to the card's middle column and falls
+  // after it (every step of its computation is monotonic), and it lies in
+  // [0, 1]: it is 0 before `rise`, 1 in [full, fall) and 0 from `gone`.
+  struct Runs {
+    int64_t rise, full, fall, gone;
+  };
+  auto runs = [&](const auto& at) {
     const int64_t split = first_true(0, W, [&](int64_t x) { return x + 0.5 - middle > 0; });
-    const int64_t rise = first_true(0, split, [&](int64_t x) { return at(x) > 0; });
-    const int64_t full = first_true(rise, split, [&](int64_t x) { return at(x) >= 1; });
-    const int64_t fall = first_true(split, W, [&](int64_t x) { return at(x) < 1; });
-    const int64_t gone = first_true(fall, W, [&](int64_t x) { return at(x) <= 0; });
+    Runs u;
+    u.rise = first_true(0, split, [&](int64_t x) { return at(x) > 0; });
+    u.full = first_true(u.rise, split, [&](int64_t x) { return at(x) >= 1; });
+    u.fall = first_true(split, W, [&](int64_t x) { return at(x) < 1; });
+    u.gone = first_true(u.fall, W, [&](int64_t x) { return at(x) <= 0; });
+    return u;
+  };
+  // Where the card lies whole and is opaque it is laid last over whatever is
+  // there (alpha exactly 1): the background is not worked out under it.
+  std::vector<std::pair<uint32_t, uint32_t>> replaced;
+  if (L.card_colour.a >= 1) {
+    replaced.resize(size_t(H));
+    for (int64_t r = 0; r < H; ++r) {
+      const Runs u = runs(coverage_at(r, 0));
+      if (u.full < u.fall) replaced[size_t(r)] = {uint32_t(u.full), uint32_t(u.fall)};
+    }
+  }
+  std::vector<uint8_t> out =
+      s.wallpaper_dirs
+          ? build_background_with_dirs(c.width, c.height, g.view, s.bg_type, s.solid_color, s.custom_gradient_colors,
+                                       *s.wallpaper_dirs, replaced)
+          : build_background(c.width, c.height, g.view, s.bg_type, s.solid_color, s.custom_gradient_colors, replaced);
+  if (out.empty()) return out;
+  // Row r of the card's coverage moved down by `dy`, into `line`: only the
+  // columns between a run of 0 and a run of 1 are worked out, the runs are filled.
+  auto card_row = [&](float* line, int64_t r, double dy) {
+    const auto at = coverage_at(r, dy);
+    const auto [rise, full, fall, gone] = runs(at);
     std::fill(line, line + rise, 0.0f);
     for (int64_t x = rise; x < full; ++x) line[x] = at(x);
     std::fill(line + full, line + fall, 1.0f);
