@@ -28,7 +28,8 @@
 // openSession, makeSession, measureCores, median, report, sleep }, and
 // `report(label, values, unit, goal)` prints a median with its goal (see
 // sections/README.md). TAVLET_BENCH_ONLY=<section file> runs that section
-// alone, without the built-in figures.
+// alone, without the built-in figures; TAVLET_BENCH_ONLY=builtin runs the
+// built-in figures alone.
 //
 //   node bench/editor/editor_bench.mjs [path/to/tavlet]
 import { execFileSync } from 'node:child_process';
@@ -47,7 +48,8 @@ const baseline = process.env.TAVLET_BASELINE_EXECUTABLE ? resolve(process.env.TA
 const rounds = Number(process.env.TAVLET_BENCH_ROUNDS ?? 3);
 const cpus = process.env.TAVLET_BENCH_CPUS ?? '';
 const idleSeconds = Number(process.env.TAVLET_BENCH_IDLE_SECONDS ?? 10);
-const only = process.env.TAVLET_BENCH_ONLY ?? '';
+const onlyBuiltIn = process.env.TAVLET_BENCH_ONLY === 'builtin';
+const only = onlyBuiltIn ? '' : (process.env.TAVLET_BENCH_ONLY ?? '');
 const playSeconds = 6;
 const RECORDING_SECONDS = 20;
 
@@ -408,7 +410,7 @@ async function main() {
     const sectionsDir = join(benchDir, 'sections');
     let sectionFiles = [];
     try {
-      sectionFiles = readdirSync(sectionsDir).filter((f) => f.endsWith('.mjs') && (!only || f === only)).sort();
+      if (!onlyBuiltIn) sectionFiles = readdirSync(sectionsDir).filter((f) => f.endsWith('.mjs') && (!only || f === only)).sort();
     } catch {}
     for (const file of sectionFiles) {
       const section = (await import(pathToFileURL(join(sectionsDir, file)).href)).default;

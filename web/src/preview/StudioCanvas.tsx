@@ -119,10 +119,16 @@ export function StudioCanvas(props: StudioCanvasProps) {
   useEffect(() => () => relay.dispose(), [relay]);
   const redraw = usePreviewLoop({ canvasRef, propsRef, clock, renderer, registry, relay });
   redrawRef.current = redraw;
+  /** The current scene's still picture goes to the relay, so that playing starts from a converted one. */
+  const offerStill = () => {
+    const video = clock.currentSceneId ? registry.videos.get(clock.currentSceneId) : undefined;
+    if (video && video.readyState >= 2) relay.offer(video, video.currentTime);
+  };
   /** Playback wanted or not; a stop drops the pictures converted while playing. */
   const setPlaying = (playing: boolean) => {
     if (!playing) relay.drop();
     clock.setPlaying(playing, propsRef.current.scenes ?? []);
+    if (!playing) offerStill();
     redraw();
   };
   useCanvasSize(boxRef, canvasRef, redraw);
@@ -148,14 +154,24 @@ export function StudioCanvas(props: StudioCanvasProps) {
         if (presented && clock.playing) relay.offer(video, presented.mediaTime);
         redraw();
       });
-      // Any move of the video's time (a seek, a skipped cut) makes the converted pictures the wrong ones.
+      // Any move of the video's time (a seek, a skipped cut) makes the converted pictures the wrong ones;
+      // the picture it lands on is converted while paused, ready for the next play.
       const moved = () => relay.drop();
+      const landed = () => {
+        if (!video.paused || video.readyState < 2) return;
+        relay.offer(video, video.currentTime);
+      };
       video.addEventListener('seeking', moved);
+      video.addEventListener('seeked', landed);
+      video.addEventListener('loadeddata', landed);
       return () => {
         stop();
         video.removeEventListener('seeking', moved);
+        video.removeEventListener('seeked', landed);
+        video.removeEventListener('loadeddata', landed);
       };
     });
+    if (scenePlayers.length > 0) relay.warm();
     const webcam = registry.webcamElement ? [watchVideoFrames(registry.webcamElement, redraw)] : [];
     const stops = [...scenePlayers, ...webcam];
     return () => stops.forEach((stop) => stop());

@@ -71,7 +71,11 @@ export class PictureRelay {
   /** `onPicture` is called when a converted picture is ready to draw. */
   constructor(private readonly onPicture: () => void) {}
 
-  /** `video` presented the picture of `mediaTime` (seconds) while playing. */
+  /**
+   * `video` shows the picture of `mediaTime` (seconds): one presented while
+   * playing, or the still picture after a seek or a pause, which playback
+   * then starts from without converting it on the main thread.
+   */
   offer(video: HTMLVideoElement, mediaTime: number): void {
     if (this.broken) return;
     const worker = this.freeWorker();
@@ -118,22 +122,32 @@ export class PictureRelay {
     this.broken = true;
   }
 
-  private freeWorker(): Worker | null {
-    const idle = this.workers.find((w) => !this.pending.has(w));
-    if (idle) return idle;
-    if (this.workers.length >= WORKERS) return null;
+  /**
+   * Starts the workers ahead of playback (starting one costs a few hundred
+   * milliseconds on a busy processor, which the first play should not wait for).
+   */
+  warm(): void {
+    if (this.broken || this.workers.length >= WORKERS) return;
     try {
       const url = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
-      const worker = new Worker(url);
-      URL.revokeObjectURL(url);
-      worker.onmessage = (event: MessageEvent<{ id: number; bitmap?: ImageBitmap; error?: string }>) => this.receive(worker, event.data);
-      worker.onerror = (event) => this.fail(event.message);
-      this.workers.push(worker);
-      return worker;
+      try {
+        while (this.workers.length < WORKERS) {
+          const worker = new Worker(url);
+          worker.onmessage = (event: MessageEvent<{ id: number; bitmap?: ImageBitmap; error?: string }>) => this.receive(worker, event.data);
+          worker.onerror = (event) => this.fail(event.message);
+          this.workers.push(worker);
+        }
+      } finally {
+        URL.revokeObjectURL(url);
+      }
     } catch (error) {
       this.fail(error);
-      return null;
     }
+  }
+
+  private freeWorker(): Worker | null {
+    this.warm();
+    return this.workers.find((w) => !this.pending.has(w)) ?? null;
   }
 
   private receive(worker: Worker, data: { id: number; bitmap?: ImageBitmap; error?: string }): void {
