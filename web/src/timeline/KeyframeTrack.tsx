@@ -4,7 +4,7 @@ import { Trash2 } from 'lucide-react';
 import { memo } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import type { Keyframe } from '../project/model/types';
-import { drawnLengthMs, easeBand, formatZoom, zoomOf } from './keyframes';
+import { drawnLengthMs, easeBand, formatZoom, shownKeyframes, zoomOf } from './keyframes';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';
 import type { Side } from './useEditing';
@@ -16,6 +16,10 @@ export interface KeyframeTrackProps {
   onPressBlock(event: ReactPointerEvent, kf: Keyframe): void;
   onPressHandle(event: ReactPointerEvent, kf: Keyframe, side: Side): void;
   onDelete(id: number): void;
+  contentWidth: number;
+  /** The content range [fromPx, toPx) whose blocks are made; the selected block always is. */
+  fromPx: number;
+  toPx: number;
 }
 
 const stop = (e: ReactPointerEvent) => e.stopPropagation();
@@ -81,7 +85,7 @@ function KeyframeBlock({ kf, map, selected, p }: { kf: Keyframe; map: TimeMap; s
 export const KeyframeTrack = memo(function KeyframeTrack(p: KeyframeTrackProps) {
   return (
     <div className="relative border-b border-hairline" style={{ height: ROW_HEIGHT.keyframes }}>
-      {p.keyframes.map((kf) => (
+      {shownKeyframes(p.keyframes, p.map, p.contentWidth, p.fromPx, p.toPx, p.selectedId).map((kf) => (
         <KeyframeBlock key={kf.id} kf={kf} map={p.map} selected={kf.id === p.selectedId} p={p} />
       ))}
     </div>

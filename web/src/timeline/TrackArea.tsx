@@ -95,6 +95,9 @@ export function TrackArea(p: TrackAreaProps) {
             keyframes={p.keyframes}
             map={p.map}
             selectedId={p.selectedKeyframeId}
+            contentWidth={p.contentWidth}
+            fromPx={fromPx}
+            toPx={toPx}
             onPressBlock={p.editing.pressKeyframe}
             onPressHandle={p.editing.pressKeyframeHandle}
             onDelete={p.editing.deleteKeyframe}

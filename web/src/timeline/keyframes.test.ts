@@ -8,7 +8,9 @@ import {
   resizedFromLeft,
   resizedFromRight,
   roundZoom,
+  shownKeyframes,
 } from './keyframes';
+import { createTimeMap } from './timeMapping';
 
 const kf = (timeMs: number, durationMs?: number, zoomScale = 1.85, id = 1): Keyframe => ({
   id,
@@ -104,5 +106,23 @@ describe('ease bands', () => {
     [2500, { ms: 625, widthRatio: 0.25 }],
   ])('a %i ms block', (length, band) => {
     expect(easeBand(length)).toEqual(band);
+  });
+});
+
+describe('blocks made for the shown range', () => {
+  // 100 s over 10,000 px: 100 px per second; a cut of 10-20 s moves later keyframes 1,000 px left.
+  const map = createTimeMap([{ id: 'c', startMs: 10_000, endMs: 20_000, cutType: 'manual' }], 100);
+  const width = 9_000;
+  const keyframes = [kf(1000, 2000, 2, 1), kf(30_000, 2000, 2, 2), kf(60_000, undefined, 2, 3), kf(88_000, 4000, 2, 4)];
+  it.each([
+    ['the view at the start', 0, 1_000, null, [1]],
+    ['a block reaching into the range from the left', 2_000, 3_000, null, [2]],
+    ['a block just left of the range, within its handles', 2_240, 3_000, null, [2]],
+    ['a range between blocks', 5_500, 6_500, null, []],
+    ['the selected block, far from the range', 5_500, 6_500, 4, [4]],
+    ['a block without a length, drawn 2.5 s long', 5_200, 5_400, null, [3]],
+    ['the whole content', -9_000, 18_000, null, [1, 2, 3, 4]],
+  ])('%s', (_, fromPx, toPx, selected, ids) => {
+    expect(shownKeyframes(keyframes, map, width, fromPx, toPx, selected).map((k) => k.id)).toEqual(ids);
   });
 });

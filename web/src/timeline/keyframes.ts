@@ -2,6 +2,7 @@
 // movements arrive already turned into ms (dx / pxPerMs).
 import type { Keyframe } from '../project/model/types';
 import { clamp } from './timeMapping';
+import type { TimeMap } from './timeMapping';
 
 /** Length drawn and clamped for a keyframe without a length. */
 export const DEFAULT_DRAWN_MS = 2500;
@@ -98,4 +99,20 @@ export function easeBand(lengthMs: number): EaseBand | null {
   if (!(lengthMs > 600)) return null;
   const ms = Math.min(1500, 0.25 * lengthMs);
   return { ms, widthRatio: Math.min(0.3, ms / lengthMs) };
+}
+
+/** How far a block reaches past its time span: its minimum width and its handles. */
+const BLOCK_REACH_PX = 50;
+
+/**
+ * The keyframes whose blocks reach the shown range: an hour of clicks makes
+ * hundreds of zooms, and every edit would otherwise lay out all of them.
+ */
+export function shownKeyframes(keyframes: Keyframe[], map: TimeMap, contentWidth: number, fromPx: number, toPx: number, selectedId: number | null): Keyframe[] {
+  return keyframes.filter((kf) => {
+    if (kf.id === selectedId) return true;
+    const left = map.placeOf(kf.timeMs) * contentWidth;
+    const right = map.placeOf(kf.timeMs + drawnLengthMs(kf)) * contentWidth;
+    return right + BLOCK_REACH_PX >= fromPx && left - BLOCK_REACH_PX < toPx;
+  });
 }
