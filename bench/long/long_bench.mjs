@@ -10,8 +10,9 @@
 // - weighed: the proportional memory (PSS) of the program and its web
 //   processes after opening and after ten edits;
 // - saved: the document's size on disk, the page's own time for one
-//   autosave (its main-thread task time beyond idle) and the time from the
-//   autosave's start to the file renamed on disk;
+//   autosave (its main-thread task time beyond idle, from after the edit's
+//   own repaint) and the time from the autosave's start to the file renamed
+//   on disk;
 // - trimmed: Trim Silence over the whole hour, and the smart trim of a
 //   200-minute session whose sound is only in an MP4 (past three hours);
 // - recorded for real (1, 5 and 20 minutes with microphone and system audio
@@ -217,19 +218,25 @@ async function editingRound(cached, workDir, index, store) {
       };
     });
     await pressRuler(app.main, 0.6);
-    const start = await taskSeconds(app.cdp);
     store.cut.push(await cut(app.main));
+    // The autosave's own time: from after the edit's repaint and settled springs
+    // (the cut has its own figure) until after the file is written.
+    await sleep(1000);
+    const start = await taskSeconds(app.cdp);
+    const startMs = Date.now();
     let written = 0;
     for (let waited = 0; waited < 20_000 && !written; waited += 20) {
       await sleep(20);
       const mtime = existsSync(documentPath) ? statSync(documentPath).mtimeMs : 0;
       if (mtime > before) written = mtime;
     }
-    await sleep(3000 - 1500);
+    await sleep(1500);
     const busy = (await taskSeconds(app.cdp)) - start;
+    const spanS = (Date.now() - startMs) / 1000;
     const fired = (await app.main.evaluate(() => window.__autosaveFired)).at(-1);
-    // Task time of the edit's repaint and the autosave, less the idle page's over the span.
-    store.autosavePage.push(Math.max(0, busy - idle) * 1000);
+    // Task time of the autosave, less the idle page's over a span as long.
+    // An autosave that fired before the span began is not in it: no figure.
+    store.autosavePage.push(fired && fired >= startMs ? Math.max(0, busy - (idle * spanS) / 3) * 1000 : NaN);
     store.autosaveDisk.push(written && fired ? written - fired : NaN);
     store.documentKb.push(statSync(documentPath).size / 1024);
   } finally {
