@@ -10,6 +10,7 @@
 #include <tbb/parallel_for.h>
 
 #include "compositor/frame_layout.h"
+#include "compositor/frame_math.h"
 #include "compositor/paint.h"
 #include "compositor/text.h"
 
@@ -42,17 +43,6 @@ FrameGeometry geometry_for(const CompositorSettings& s, uint32_t source_width, u
     g.recording = {g.content.x + (g.content.width - w) / 2, g.content.y + (g.content.height - h) / 2, w, h};
   }
   return g;
-}
-
-// First x in [lo, hi) where `pred` holds, for a predicate that is false then
-// true over the range; hi when it never holds.
-template <class Pred>
-int64_t first_true(int64_t lo, int64_t hi, Pred pred) {
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    if (pred(mid)) hi = mid; else lo = mid + 1;
-  }
-  return lo;
 }
 
 }  // namespace

@@ -39,17 +39,6 @@ int64_t fixed_at(int64_t x0, int64_t step, int64_t i) {
   return static_cast<int64_t>(i128{x0} + i128{i} * step);
 }
 
-// First index in [lo, hi) where `pred` holds, for a predicate that is false
-// then true over the range; hi when it never holds.
-template <class Pred>
-int64_t first_true(int64_t lo, int64_t hi, Pred pred) {
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    if (pred(mid)) hi = mid; else lo = mid + 1;
-  }
-  return lo;
-}
-
 // Columns of one row by their distance d to the card. d falls toward the
 // card's middle column and rises after it (every step of its computation is
 // monotonic), so each boundary is found by bisection.

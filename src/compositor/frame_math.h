@@ -31,6 +31,17 @@ inline uint32_t trunc_u32(double v) {
   return static_cast<uint32_t>(v);
 }
 
+// First x in [lo, hi) where `pred` holds, for a predicate that is false then
+// true over the range; hi when it never holds.
+template <class Pred>
+int64_t first_true(int64_t lo, int64_t hi, Pred pred) {
+  while (lo < hi) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    if (pred(mid)) hi = mid; else lo = mid + 1;
+  }
+  return lo;
+}
+
 // A float channel value clamped to 0..255 and truncated.
 inline uint8_t clamp_trunc_u8(float v) {
   if (!(v > 0.0f)) return 0;
