@@ -1,29 +1,14 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { watchVideoFrames } from './mediaFrames';
+import { recordCanvasClip } from './recordedClip';
 
-/** A short webm made in the page, so the test needs no media file. */
-async function recordClip(durationMs: number): Promise<string> {
-  const canvas = document.createElement('canvas');
-  canvas.width = 160;
-  canvas.height = 90;
-  const ctx = canvas.getContext('2d')!;
-  const recorder = new MediaRecorder(canvas.captureStream(30), { mimeType: 'video/webm;codecs=vp8' });
-  const chunks: Blob[] = [];
-  recorder.ondataavailable = (e) => chunks.push(e.data);
-  let hue = 0;
-  const paint = setInterval(() => {
-    ctx.fillStyle = `hsl(${(hue += 10)}, 80%, 50%)`;
+/** A hue that changes every frame. */
+const recordClip = (durationMs: number) =>
+  recordCanvasClip(160, 90, durationMs, (ctx, step) => {
+    ctx.fillStyle = `hsl(${step * 10}, 80%, 50%)`;
     ctx.fillRect(0, 0, 160, 90);
-  }, 20);
-  const stopped = new Promise((r) => (recorder.onstop = r));
-  recorder.start();
-  await new Promise((r) => setTimeout(r, durationMs));
-  recorder.stop();
-  await stopped;
-  clearInterval(paint);
-  return URL.createObjectURL(new Blob(chunks, { type: 'video/webm' }));
-}
+  });
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const once = (target: EventTarget, name: string) => new Promise((r) => target.addEventListener(name, r, { once: true }));

@@ -1,32 +1,16 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { PictureRelay } from './pictureRelay';
+import { recordCanvasClip } from './recordedClip';
 
-/** A short webm made in the page: bands of colour that change every frame. */
-async function recordClip(durationMs: number): Promise<string> {
-  const canvas = document.createElement('canvas');
-  canvas.width = 320;
-  canvas.height = 180;
-  const ctx = canvas.getContext('2d')!;
-  const recorder = new MediaRecorder(canvas.captureStream(30), { mimeType: 'video/webm;codecs=vp8' });
-  const chunks: Blob[] = [];
-  recorder.ondataavailable = (e) => chunks.push(e.data);
-  let step = 0;
-  const paint = setInterval(() => {
-    step++;
+/** Bands of colour that change every frame. */
+const recordClip = (durationMs: number) =>
+  recordCanvasClip(320, 180, durationMs, (ctx, step) => {
     for (let band = 0; band < 8; band++) {
       ctx.fillStyle = `hsl(${(step * 10 + band * 45) % 360}, 80%, ${30 + band * 5}%)`;
       ctx.fillRect(band * 40, 0, 40, 180);
     }
-  }, 20);
-  const stopped = new Promise((r) => (recorder.onstop = r));
-  recorder.start();
-  await new Promise((r) => setTimeout(r, durationMs));
-  recorder.stop();
-  await stopped;
-  clearInterval(paint);
-  return URL.createObjectURL(new Blob(chunks, { type: 'video/webm' }));
-}
+  });
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const once = (target: EventTarget, name: string) => new Promise((r) => target.addEventListener(name, r, { once: true }));

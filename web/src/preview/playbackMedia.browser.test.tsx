@@ -4,31 +4,15 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type Scene } from '../project/model/types';
 import { dispatchWindowEvent } from '../api/windowEvents';
 import { previewClock } from './previewClock';
+import { recordCanvasClip } from './recordedClip';
 import { StudioCanvas, type StudioCanvasProps } from './StudioCanvas';
 
-/** A short red-to-green webm made in the page, so the test needs no media file. */
-async function recordClip(durationMs: number): Promise<string> {
-  const canvas = document.createElement('canvas');
-  canvas.width = 160;
-  canvas.height = 90;
-  const ctx = canvas.getContext('2d')!;
-  const stream = canvas.captureStream(30);
-  const recorder = new MediaRecorder(stream, { mimeType: 'video/webm;codecs=vp8' });
-  const chunks: Blob[] = [];
-  recorder.ondataavailable = (e) => chunks.push(e.data);
-  const started = performance.now();
-  const paint = setInterval(() => {
-    ctx.fillStyle = performance.now() - started < durationMs / 2 ? '#ff0000' : '#00ff00';
+/** Red for its first half, green for its second. */
+const recordClip = (durationMs: number) =>
+  recordCanvasClip(160, 90, durationMs, (ctx, _step, elapsedMs) => {
+    ctx.fillStyle = elapsedMs < durationMs / 2 ? '#ff0000' : '#00ff00';
     ctx.fillRect(0, 0, 160, 90);
-  }, 20);
-  const stopped = new Promise((r) => (recorder.onstop = r));
-  recorder.start();
-  await new Promise((r) => setTimeout(r, durationMs));
-  recorder.stop();
-  await stopped;
-  clearInterval(paint);
-  return URL.createObjectURL(new Blob(chunks, { type: 'video/webm' }));
-}
+  });
 
 const scene = (id: string, videoSrc: string): Scene => ({
   id,
