@@ -6,6 +6,7 @@
 
 #include "app/recording/finalize.h"
 #include "app/recording/screen_finish.h"
+#include "app/recording/session_video_length.h"
 #include "app/served/audio_waveform.h"
 #include "app/served/session_folder_choice.h"
 #include "base/log.h"
@@ -43,14 +44,13 @@ Answer cmd_get_video_duration_cmd(AppState& state, const GetVideoDurationArgs& a
   if (session_video) finish_session_being_opened(video.parent_path(), tools::find_ffmpeg());
   // A finished screen video tells its length itself: the editor opening after
   // a stop does not wait for a probe process on a busy machine.
-  const std::optional<double> finished =
-      video.filename() == capture::kRawScreenFile ? finished_video_seconds(video) : std::nullopt;
-  auto seconds = finished ? Result<double>(*finished) : tools::get_video_duration(args.video_path);
+  bool from_header = false;
+  auto seconds = session_video_seconds(video, &from_header);
   if (session_video) {
     // Part of the wait between a stop and the editor's first frame.
     kLog.info("Measured the session video '{}' in {} ms{}", args.video_path,
               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count(),
-              finished ? " (from its header)" : "");
+              from_header ? " (from its header)" : "");
   }
   if (!seconds) return std::unexpected(std::move(seconds.error()));
   if (!std::isfinite(*seconds)) return nullptr;

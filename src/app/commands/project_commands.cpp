@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/recording/screen_finish.h"
+#include "app/recording/session_video_length.h"
 #include "app/recording/storage_folders.h"
 #include "app/served/session_admission.h"
 #include "app/startup.h"
@@ -67,7 +68,7 @@ Answer cmd_save_project_data(AppState&, const SaveProjectDataArgs& args) {
 Answer cmd_load_project_data(AppState& state, const LoadProjectDataArgs& args) {
   // A session whose recording was cut short gets its video made before it opens.
   finish_session_being_opened(args.project_path, tools::find_ffmpeg());
-  auto loaded = project::load_project_data(args.project_path, project::default_media_tools());
+  auto loaded = project::load_project_data(args.project_path, session_media_tools());
   if (!loaded) return std::unexpected(loaded.error());
   // The session's media sit beside its document, possibly in a storage folder
   // outside the standard ones: the editor must be able to play them, when the
@@ -87,7 +88,7 @@ Answer cmd_duplicate_project(AppState& state, const DuplicateProjectArgs& args) 
   auto source = session_folder(state, args.source_dir);
   if (!source) return std::unexpected(source.error());
   auto entry = project::duplicate_project(project::projects_root_dir(), source->string(), args.new_name,
-                                          project::default_media_tools());
+                                          session_media_tools());
   if (!entry) return std::unexpected(entry.error());
   return as_answer(project::to_json(*entry));
 }
@@ -107,14 +108,14 @@ Answer cmd_reveal_project_in_explorer(AppState&, const RevealProjectInExplorerAr
 Answer cmd_list_recent_projects(AppState&) {
   const auto roots = library_roots();
   if (roots.size() == 1) {
-    auto listed = project::list_recent_projects(project::default_media_tools());
+    auto listed = project::list_recent_projects(session_media_tools());
     if (!listed) return std::unexpected(listed.error());
     return as_answer(*listed);
   }
   // The storage folders' sessions join the projects folder's, newest first;
   // the page loads their thumbnails and media through the asset scope.
   std::vector<project::ProjectEntry> entries;
-  const auto tools = project::default_media_tools();
+  const auto tools = session_media_tools();
   for (size_t i = 0; i < roots.size(); ++i) {
     if (i > 0) {
       if (auto app = global_app_handle()) app->allow_session_folder(roots[i].string());

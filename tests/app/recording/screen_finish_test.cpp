@@ -5,6 +5,7 @@
 // second. Real FFmpeg throughout; the tmpfs needs the right to mount (the
 // test says so and is skipped where it has none).
 #include "app/recording/screen_finish.h"
+#include "app/recording/session_video_length.h"
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -182,6 +183,17 @@ TEST_F(ScreenFinishTest, AFinishedVideoTellsTheLengthFFmpegsProbeGives) {
   std::ofstream(root_ / "text.mp4") << "not a video at all";
   EXPECT_FALSE(finished_video_seconds(root_ / "text.mp4"));
   EXPECT_FALSE(finished_video_seconds(root_ / "missing.mp4"));
+
+  // The library and the editor measure a finished screen video from its
+  // header, and any other file through the probe.
+  bool from_header = false;
+  const auto measured = session_video_seconds(finished(), &from_header);
+  ASSERT_TRUE(measured) << measured.error();
+  EXPECT_TRUE(from_header);
+  EXPECT_EQ(*measured, *finished_video_seconds(finished()));
+  EXPECT_EQ(session_media_tools().video_duration(finished().string()).value(), *measured);
+  EXPECT_FALSE(session_video_seconds(root_ / "text.mp4", &from_header));
+  EXPECT_FALSE(from_header);
 }
 
 TEST_F(ScreenFinishTest, EncoderKilledMidRecordingKeepsAllButAboutTheLastSecond) {
