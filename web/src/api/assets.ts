@@ -41,13 +41,11 @@ export function fromAssetUrl(url: string): string | null {
 }
 
 /**
- * Reads the bytes behind an address (an asset address included). Uses
- * XMLHttpRequest because fetch refuses custom schemes in this web engine. The
- * answer is taken as a blob and read out whole: an "arraybuffer" answer is
- * gathered piece by piece on the page's thread, two to three times slower for
- * the tens of megabytes of an hour's tracking events.
+ * The file behind an address (an asset address included) as a blob, which
+ * stays out of the page's memory until read; workers can read slices of it.
+ * Uses XMLHttpRequest because fetch refuses custom schemes in this web engine.
  */
-export function readAssetBytes(url: string): Promise<ArrayBuffer> {
+export function readAssetBlob(url: string): Promise<Blob> {
   return new Promise<Blob>((resolve, reject) => {
     const request = new XMLHttpRequest();
     request.open('GET', url, true);
@@ -60,7 +58,45 @@ export function readAssetBytes(url: string): Promise<ArrayBuffer> {
     };
     request.onerror = () => reject(new Error(`Could not read ${url}`));
     request.send();
-  }).then((blob) =>
+  });
+}
+
+// Answers are taken as blobs: an "arraybuffer" answer is gathered piece by
+// piece, several times slower for megabytes.
+function rangeRequest(url: string, first: number, last: number): Promise<XMLHttpRequest> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', url, true);
+    request.setRequestHeader('Range', `bytes=${first}-${last}`);
+    request.responseType = 'blob';
+    request.onload = () => (request.status === 206 ? resolve(request) : reject(new Error(`Could not read ${url} (status ${request.status})`)));
+    request.onerror = () => reject(new Error(`Could not read ${url}`));
+    request.send();
+  });
+}
+
+/** The bytes [start, end) of the file behind an address; also in workers. */
+export async function readAssetRange(url: string, start: number, end: number): Promise<ArrayBuffer> {
+  if (end <= start) return new ArrayBuffer(0);
+  const body = await ((await rangeRequest(url, start, end - 1)).response as Blob).arrayBuffer();
+  if (body.byteLength !== end - start) throw new Error(`Could not read ${url}: ${body.byteLength} of ${end - start} bytes`);
+  return body;
+}
+
+/** The size of the file behind an address, from a one-byte range's answer; rejects for an empty file. */
+export async function assetSize(url: string): Promise<number> {
+  const total = /\/(\d+)\s*$/.exec((await rangeRequest(url, 0, 0)).getResponseHeader('Content-Range') ?? '');
+  if (!total) throw new Error(`Could not read the size of ${url}`);
+  return Number(total[1]);
+}
+
+/**
+ * Reads the bytes behind an address. The answer is taken as a blob and read
+ * out whole: an "arraybuffer" answer is gathered piece by piece on the page's
+ * thread, two to three times slower for tens of megabytes.
+ */
+export function readAssetBytes(url: string): Promise<ArrayBuffer> {
+  return readAssetBlob(url).then((blob) =>
     blob.arrayBuffer().catch(() => {
       throw new Error(`Could not read ${url}`);
     }),

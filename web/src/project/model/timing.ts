@@ -2,6 +2,7 @@
 // within the recording's length.
 import { MendLog, readNumber, storedTimeRange, timeBoundMs, type StoredListContext } from './documentFields';
 import { randomBase36Id } from './ids';
+import { eventAtTime } from './packedEvents';
 import type { Cut, TrackingEvent, TrimRange } from './types';
 
 const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
@@ -116,7 +117,7 @@ export function sortEvents(events: TrackingEvent[]): TrackingEvent[] {
 export function shiftEvents(events: TrackingEvent[], offsetMs: number): TrackingEvent[] {
   if (offsetMs === 0) {
     // The first scene's events are on the axis already; only an event without a time needs a copy.
-    return events.every((e) => isNumber(e?.timestamp_ms)) ? events : events.map((e) => ({ ...e, timestamp_ms: eventTime(e) }));
+    return events.every((e) => isNumber(e?.timestamp_ms)) ? events : events.map((e) => eventAtTime(e, eventTime(e)));
   }
-  return events.map((e) => ({ ...e, timestamp_ms: eventTime(e) + offsetMs }));
+  return events.map((e) => eventAtTime(e, eventTime(e) + offsetMs));
 }

@@ -7,12 +7,11 @@ import { sessionTrackingEvents, type TrackingEventsIo } from './sessionTrackingE
 
 const FROM_FILE = [{ timestamp_ms: 1, event_type: { type: 'mouse_move', x: 1, y: 2 } }] as unknown as TrackingEvent[];
 const FROM_COMMAND = [{ timestamp_ms: 2, event_type: { type: 'mouse_move', x: 3, y: 4 } }] as unknown as TrackingEvent[];
-const bytes = (text: string) => new TextEncoder().encode(text).buffer;
 
 function io(over: Partial<TrackingEventsIo>) {
   return {
     fileExists: vi.fn(async () => true),
-    readBytes: vi.fn(async () => bytes(JSON.stringify(FROM_FILE))),
+    readEvents: vi.fn(async (): Promise<TrackingEvent[] | null> => FROM_FILE),
     command: vi.fn(async () => FROM_COMMAND),
     now: () => 1234,
     ...over,
@@ -24,12 +23,12 @@ describe('sessionTrackingEvents', () => {
     const fake = io({});
     await expect(sessionTrackingEvents('C:\\rec\\Session 1/', fake)).resolves.toEqual(FROM_FILE);
     expect(fake.fileExists).toHaveBeenCalledWith('C:/rec/Session 1/tracking_events.json');
-    expect(fake.readBytes).toHaveBeenCalledWith('asset://localhost/C%3A%2Frec%2FSession%201%2Ftracking_events.json?t=1234');
+    expect(fake.readEvents).toHaveBeenCalledWith('asset://localhost/C%3A%2Frec%2FSession%201%2Ftracking_events.json?t=1234');
     expect(fake.command).not.toHaveBeenCalled();
   });
 
   it('answers no events for a damaged file, as the command would', async () => {
-    const fake = io({ readBytes: vi.fn(async () => bytes('[{"timestamp_ms":1},')) });
+    const fake = io({ readEvents: vi.fn(async () => []) });
     await expect(sessionTrackingEvents('/rec/s', fake)).resolves.toEqual([]);
     expect(fake.command).not.toHaveBeenCalled();
   });
@@ -37,8 +36,8 @@ describe('sessionTrackingEvents', () => {
   it.each<[string, Partial<TrackingEventsIo>]>([
     ['the file is missing (the command may recover it)', { fileExists: vi.fn(async () => false) }],
     ['the existence check fails', { fileExists: vi.fn(async () => Promise.reject(new Error('gone'))) }],
-    ['the asset cannot be loaded', { readBytes: vi.fn(async () => Promise.reject(new Error('denied'))) }],
-    ['only the native reader can judge the text', { readBytes: vi.fn(async () => bytes('["\\ud800"]')) }],
+    ['the asset cannot be loaded', { readEvents: vi.fn(async () => Promise.reject(new Error('denied'))) }],
+    ['only the native reader can judge the text', { readEvents: vi.fn(async () => null) }],
   ])('asks the command when %s', async (_name, over) => {
     const fake = io(over);
     await expect(sessionTrackingEvents('/rec/s', fake)).resolves.toEqual(FROM_COMMAND);
@@ -49,6 +48,6 @@ describe('sessionTrackingEvents', () => {
     const fake = io({});
     await expect(sessionTrackingEvents(undefined, fake)).resolves.toEqual(FROM_COMMAND);
     expect(fake.command).toHaveBeenCalledWith(undefined);
-    expect(fake.readBytes).not.toHaveBeenCalled();
+    expect(fake.readEvents).not.toHaveBeenCalled();
   });
 });

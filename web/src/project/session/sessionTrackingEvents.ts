@@ -1,27 +1,27 @@
 // A session's tracking events, read by the page itself: an hour of 60 Hz moves
 // is some 45 MB of JSON, which takes seconds to cross the native channel as an
-// answer but well under one to load as an asset and parse here. The native
+// answer but well under one to load as an asset and parse in workers here. The native
 // command stays the reader of record: it answers whenever the file cannot be
 // loaded as an asset (missing, which it may recover from an interrupted
 // recording's side file; outside the asset scope; not a regular file) or its
 // text is one only the native reader can judge.
-import { readAssetBytes } from '../../api/assets';
 import { backendApi } from '../../api/backendApi';
 import { fileExists } from '../../api/files';
 import { joinPath, loadableUrl, toForwardSlashes } from '../model/mediaSrc';
 import type { TrackingEvent } from '../model/types';
-import { trackingEventsFromBytes } from './trackingText';
+import { readTrackingEvents } from './readTrackingEvents';
 
 export interface TrackingEventsIo {
   fileExists(path: string): Promise<boolean>;
-  readBytes(url: string): Promise<ArrayBuffer>;
+  /** The file's events as the native reader answers them, null where only it can tell. */
+  readEvents(url: string): Promise<TrackingEvent[] | null>;
   command(dirPath?: string): Promise<TrackingEvent[]>;
   now(): number;
 }
 
 const pageIo: TrackingEventsIo = {
   fileExists,
-  readBytes: readAssetBytes,
+  readEvents: readTrackingEvents,
   command: (dirPath) => backendApi.getTrackingEvents(dirPath),
   now: () => Date.now(),
 };
@@ -33,8 +33,7 @@ export async function sessionTrackingEvents(dirPath?: string, io: TrackingEvents
   const file = joinPath(toForwardSlashes(dirPath), 'tracking_events.json');
   // Asked first so that a missing file is no failed load in the page's console.
   if (await io.fileExists(file).catch(() => false)) {
-    const bytes = await io.readBytes(loadableUrl(file, io.now())).catch(() => null);
-    const events = bytes ? trackingEventsFromBytes(bytes) : null;
+    const events = await io.readEvents(loadableUrl(file, io.now())).catch(() => null);
     if (events) return events;
   }
   return io.command(dirPath);

@@ -12,10 +12,10 @@ const MAX_DEPTH = 256;
 // A run of 19 digits may be an integer beyond 64 bits (refused natively,
 // rounded by JSON.parse); a \uD800-\uDFFF escape may be a lone surrogate
 // (refused natively, kept by JSON.parse).
-const NATIVE_ONLY = /\d{19}|\\u[dD][89abAB]/;
+export const NATIVE_ONLY = /\d{19}|\\u[dD][89abAB]/;
 
 /** Finite numbers and containers nested at most MAX_DEPTH deep; `depth` counts the containers around `value`. */
-function withinLimits(value: unknown, depth: number): boolean {
+export function withinLimits(value: unknown, depth: number): boolean {
   if (typeof value === 'number') return Number.isFinite(value);
   if (value === null || typeof value !== 'object') return true;
   if (depth >= MAX_DEPTH) return false;
@@ -32,20 +32,28 @@ function withinLimits(value: unknown, depth: number): boolean {
   return true;
 }
 
+/** Marks bytes that are not UTF-8. */
+export const NOT_UTF8 = Symbol('not UTF-8');
+
+/** The bytes as text, NOT_UTF8, or null for a text beyond the engine's string length (no verdict). */
+export function strictText(bytes: ArrayBuffer | Uint8Array): string | typeof NOT_UTF8 | null {
+  try {
+    // A byte order mark is not JSON whitespace for the native reader either.
+    return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
+  } catch (error) {
+    return error instanceof TypeError ? NOT_UTF8 : null;
+  }
+}
+
 /**
  * The events the native reader answers for a tracking file's bytes (an empty
  * list for a damaged file or one that holds no list), or null when only the
  * native reader can tell.
  */
 export function trackingEventsFromBytes(bytes: ArrayBuffer | Uint8Array): TrackingEvent[] | null {
-  let text: string;
-  try {
-    // A byte order mark is not JSON whitespace for the native reader either.
-    text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
-  } catch (error) {
-    // TypeError: not UTF-8. Anything else (a text beyond the engine's string length) is not a verdict.
-    return error instanceof TypeError ? [] : null;
-  }
+  const text = strictText(bytes);
+  if (text === NOT_UTF8) return [];
+  if (text === null) return null;
   if (NATIVE_ONLY.test(text)) return null;
   let value: unknown;
   try {

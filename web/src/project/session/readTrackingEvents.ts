@@ -1,0 +1,89 @@
+// A session's tracking file read by workers, in parallel pieces that each
+// loads itself (trackingChunks.ts); on the page's thread only where workers
+// cannot do it.
+import { assetSize, readAssetBytes, readAssetRange } from '../../api/assets';
+import type { TrackingEvent } from '../model/types';
+import { type PieceAnswer, type PiecePlace, readInPieces } from './trackingChunks';
+import { trackingEventsFromBytes } from './trackingText';
+import type { PieceReply, PieceRequest } from './trackingWorker';
+import TrackingWorker from './trackingWorker?worker&inline';
+
+/** Pieces read at once, at most: the page waits for the events, but its other threads need the processor too. */
+const MAX_WORKERS = 4;
+
+type Pending = { worker: Worker; resolve: (answer: PieceAnswer) => void; reject: (error: Error) => void };
+
+/** Runs pieces on up to `count` workers, each taking the next piece when it is done with one. */
+function workerPool(url: string, count: number) {
+  const workers: Worker[] = [];
+  const idle: Worker[] = [];
+  const waiting: Array<(worker: Worker) => void> = [];
+  const pending = new Map<number, Pending>();
+  let nextId = 0;
+
+  const start = () => {
+    const worker = new TrackingWorker();
+    worker.onmessage = ({ data }: MessageEvent<PieceReply>) => {
+      const asked = pending.get(data.id);
+      if (!asked) return;
+      pending.delete(data.id);
+      if (data.answer) asked.resolve(data.answer);
+      else asked.reject(new Error(data.error ?? 'no answer'));
+    };
+    worker.onerror = (event) => {
+      for (const [id, asked] of pending) {
+        if (asked.worker !== worker) continue;
+        pending.delete(id);
+        asked.reject(new Error(event.message || 'worker failed'));
+      }
+    };
+    workers.push(worker);
+    idle.push(worker);
+  };
+  const take = (): Promise<Worker> => {
+    if (idle.length === 0 && workers.length < count) start();
+    const worker = idle.shift();
+    return worker ? Promise.resolve(worker) : new Promise((resolve) => waiting.push(resolve));
+  };
+  const give = (worker: Worker) => {
+    const next = waiting.shift();
+    if (next) next(worker);
+    else idle.push(worker);
+  };
+
+  return {
+    async read(start: number, end: number, place: PiecePlace): Promise<PieceAnswer> {
+      const worker = await take();
+      const id = nextId++;
+      try {
+        return await new Promise<PieceAnswer>((resolve, reject) => {
+          pending.set(id, { worker, resolve, reject });
+          worker.postMessage({ id, url, start, end, place } satisfies PieceRequest);
+        });
+      } finally {
+        give(worker);
+      }
+    },
+    close() {
+      for (const worker of workers) worker.terminate();
+    },
+  };
+}
+
+/**
+ * The events the native reader answers for the file behind `url` (null where
+ * only it can tell); rejects when the file cannot be loaded.
+ */
+export async function readTrackingEvents(url: string): Promise<TrackingEvent[] | null> {
+  if (typeof Worker === 'undefined') return trackingEventsFromBytes(await readAssetBytes(url));
+  const pool = workerPool(url, Math.max(1, Math.min(MAX_WORKERS, navigator.hardwareConcurrency || 2)));
+  try {
+    const size = await assetSize(url);
+    return await readInPieces({ size, bytes: (start, end) => readAssetRange(url, start, end) }, pool.read);
+  } catch (error) {
+    console.warn('[Tavlet] Tracking events read on the page itself:', error);
+    return trackingEventsFromBytes(await readAssetBytes(url));
+  } finally {
+    pool.close();
+  }
+}
