@@ -40,27 +40,6 @@ export function fromAssetUrl(url: string): string | null {
   return path;
 }
 
-/**
- * The file behind an address (an asset address included) as a blob, which
- * stays out of the page's memory until read; workers can read slices of it.
- * Uses XMLHttpRequest because fetch refuses custom schemes in this web engine.
- */
-export function readAssetBlob(url: string): Promise<Blob> {
-  return new Promise<Blob>((resolve, reject) => {
-    const request = new XMLHttpRequest();
-    request.open('GET', url, true);
-    request.responseType = 'blob';
-    request.onload = () => {
-      // Custom schemes answer with status 0 on success.
-      const ok = request.status === 0 || (request.status >= 200 && request.status < 300);
-      if (ok && request.response instanceof Blob) resolve(request.response);
-      else reject(new Error(`Could not read ${url} (status ${request.status})`));
-    };
-    request.onerror = () => reject(new Error(`Could not read ${url}`));
-    request.send();
-  });
-}
-
 // Answers are taken as blobs: an "arraybuffer" answer is gathered piece by
 // piece, several times slower for megabytes.
 function rangeRequest(url: string, first: number, last: number): Promise<XMLHttpRequest> {
@@ -91,12 +70,26 @@ export async function assetSize(url: string): Promise<number> {
 }
 
 /**
- * Reads the bytes behind an address. The answer is taken as a blob and read
- * out whole: an "arraybuffer" answer is gathered piece by piece on the page's
- * thread, two to three times slower for tens of megabytes.
+ * Reads the bytes behind an address (an asset address included). Uses
+ * XMLHttpRequest because fetch refuses custom schemes in this web engine. The
+ * answer is taken as a blob and read out whole: an "arraybuffer" answer is
+ * gathered piece by piece on the page's thread, two to three times slower for
+ * tens of megabytes.
  */
 export function readAssetBytes(url: string): Promise<ArrayBuffer> {
-  return readAssetBlob(url).then((blob) =>
+  return new Promise<Blob>((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', url, true);
+    request.responseType = 'blob';
+    request.onload = () => {
+      // Custom schemes answer with status 0 on success.
+      const ok = request.status === 0 || (request.status >= 200 && request.status < 300);
+      if (ok && request.response instanceof Blob) resolve(request.response);
+      else reject(new Error(`Could not read ${url} (status ${request.status})`));
+    };
+    request.onerror = () => reject(new Error(`Could not read ${url}`));
+    request.send();
+  }).then((blob) =>
     blob.arrayBuffer().catch(() => {
       throw new Error(`Could not read ${url}`);
     }),
