@@ -54,12 +54,17 @@ function rangeRequest(url: string, first: number, last: number): Promise<XMLHttp
   });
 }
 
-/** The bytes [start, end) of the file behind an address; also in workers. */
-export async function readAssetRange(url: string, start: number, end: number): Promise<ArrayBuffer> {
-  if (end <= start) return new ArrayBuffer(0);
-  const body = await ((await rangeRequest(url, start, end - 1)).response as Blob).arrayBuffer();
-  if (body.byteLength !== end - start) throw new Error(`Could not read ${url}: ${body.byteLength} of ${end - start} bytes`);
+/** The bytes [start, end) of the file behind an address, as a blob. */
+export async function readAssetRangeBlob(url: string, start: number, end: number): Promise<Blob> {
+  if (end <= start) return new Blob([]);
+  const body = (await rangeRequest(url, start, end - 1)).response as Blob;
+  if (body.size !== end - start) throw new Error(`Could not read ${url}: ${body.size} of ${end - start} bytes`);
   return body;
+}
+
+/** The bytes [start, end) of the file behind an address. */
+export async function readAssetRange(url: string, start: number, end: number): Promise<ArrayBuffer> {
+  return (await readAssetRangeBlob(url, start, end)).arrayBuffer();
 }
 
 /** The size of the file behind an address, from a one-byte range's answer; rejects for an empty file. */

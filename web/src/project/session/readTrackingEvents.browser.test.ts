@@ -2,7 +2,7 @@
 // events as the file read whole.
 import { describe, expect, it, vi } from 'vitest';
 
-import { readTrackingEvents } from './readTrackingEvents';
+import { readTrackingEvents, sectionedFile } from './readTrackingEvents';
 import { PIECE_BYTES } from './trackingChunks';
 import { trackingEventsFromBytes } from './trackingText';
 
@@ -42,5 +42,17 @@ describe('readTrackingEvents', () => {
     const nativeOnly = URL.createObjectURL(new Blob(['[{"timestamp_ms":12345678901234567890}]']));
     await expect(readTrackingEvents(damaged)).resolves.toEqual([]);
     await expect(readTrackingEvents(nativeOnly)).resolves.toBeNull();
+  });
+});
+
+describe('sectionedFile', () => {
+  it('gives any range of the file, within one section or across several', async () => {
+    const bytes = Uint8Array.from({ length: 1000 }, (_, i) => (i * 7) % 256);
+    const url = URL.createObjectURL(new Blob([bytes]));
+    const read = sectionedFile(url, bytes.length, 64);
+    for (const [start, end] of [[0, 1000], [0, 64], [10, 20], [60, 70], [63, 129], [100, 900], [960, 1000], [999, 1000]]) {
+      expect(new Uint8Array(await (await read(start, end)).arrayBuffer()), `${start}-${end}`).toEqual(bytes.slice(start, end));
+    }
+    URL.revokeObjectURL(url);
   });
 });

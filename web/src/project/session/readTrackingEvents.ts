@@ -1,12 +1,41 @@
-// A session's tracking file read by workers, in parallel pieces that each
-// loads itself (trackingChunks.ts); on the page's thread only where workers
-// cannot do it.
-import { assetSize, readAssetBytes, readAssetRange } from '../../api/assets';
+// A session's tracking file read by workers, in parallel pieces
+// (trackingChunks.ts); on the page's thread only where workers cannot do it.
+import { assetSize, readAssetBytes, readAssetRange, readAssetRangeBlob } from '../../api/assets';
 import type { TrackingEvent } from '../model/types';
 import { type PieceAnswer, type PiecePlace, readInPieces } from './trackingChunks';
 import { trackingEventsFromBytes } from './trackingText';
 import type { PieceReply, PieceRequest } from './trackingWorker';
 import TrackingWorker from './trackingWorker?worker&inline';
+
+/**
+ * The file is loaded in sections of this size, one after another: the pieces
+ * of the first are read while the rest still loads. (Loading the pieces'
+ * ranges one by one costs the program's process several times more.)
+ */
+const SECTION_BYTES = 48 << 20;
+
+/** The bytes [start, end) of the file, once the sections holding them are loaded. */
+export function sectionedFile(url: string, size: number, sectionBytes = SECTION_BYTES): (start: number, end: number) => Promise<Blob> {
+  const sections: Array<Promise<Blob>> = [];
+  let previous: Promise<unknown> = Promise.resolve();
+  for (let start = 0; start < size; start += sectionBytes) {
+    const section = previous.then(() => readAssetRangeBlob(url, start, Math.min(size, start + sectionBytes)));
+    section.catch(() => {});
+    sections.push(section);
+    previous = section;
+  }
+  return async (start, end) => {
+    const first = Math.floor(start / sectionBytes);
+    const held = await Promise.all(sections.slice(first, Math.floor((end - 1) / sectionBytes) + 1));
+    return new Blob(
+      held.map((section, k) => {
+        const base = (first + k) * sectionBytes;
+        // A negative start would count from the section's end.
+        return section.slice(Math.max(0, start - base), end - base);
+      }),
+    );
+  };
+}
 
 /** Pieces read at once, at most: the page waits for the events, but its other threads need the processor too. */
 const MAX_WORKERS = 4;
@@ -14,7 +43,7 @@ const MAX_WORKERS = 4;
 type Pending = { worker: Worker; resolve: (answer: PieceAnswer) => void; reject: (error: Error) => void };
 
 /** Runs pieces on up to `count` workers, each taking the next piece when it is done with one. */
-function workerPool(url: string, count: number) {
+function workerPool(count: number) {
   const workers: Worker[] = [];
   const idle: Worker[] = [];
   const waiting: Array<(worker: Worker) => void> = [];
@@ -52,13 +81,13 @@ function workerPool(url: string, count: number) {
   };
 
   return {
-    async read(start: number, end: number, place: PiecePlace): Promise<PieceAnswer> {
+    async read(piece: Blob, place: PiecePlace): Promise<PieceAnswer> {
       const worker = await take();
       const id = nextId++;
       try {
         return await new Promise<PieceAnswer>((resolve, reject) => {
           pending.set(id, { worker, resolve, reject });
-          worker.postMessage({ id, url, start, end, place } satisfies PieceRequest);
+          worker.postMessage({ id, piece, place } satisfies PieceRequest);
         });
       } finally {
         give(worker);
@@ -76,10 +105,13 @@ function workerPool(url: string, count: number) {
  */
 export async function readTrackingEvents(url: string): Promise<TrackingEvent[] | null> {
   if (typeof Worker === 'undefined') return trackingEventsFromBytes(await readAssetBytes(url));
-  const pool = workerPool(url, Math.max(1, Math.min(MAX_WORKERS, navigator.hardwareConcurrency || 2)));
+  const pool = workerPool(Math.max(1, Math.min(MAX_WORKERS, navigator.hardwareConcurrency || 2)));
   try {
     const size = await assetSize(url);
-    return await readInPieces({ size, bytes: (start, end) => readAssetRange(url, start, end) }, pool.read);
+    const bytes = sectionedFile(url, size);
+    return await readInPieces({ size, bytes: (start, end) => readAssetRange(url, start, end) }, (start, end, place) =>
+      bytes(start, end).then((piece) => pool.read(piece, place)),
+    );
   } catch (error) {
     console.warn('[Tavlet] Tracking events read on the page itself:', error);
     return trackingEventsFromBytes(await readAssetBytes(url));

@@ -1,13 +1,9 @@
-// Reads one piece of a tracking file off the page's thread (trackingChunks.ts):
-// it loads its own bytes, so the page never holds the whole file.
-import { readAssetRange } from '../../api/assets';
+// Reads one piece of a tracking file off the page's thread (trackingChunks.ts).
 import { type PieceAnswer, type PiecePlace, readPiece } from './trackingChunks';
 
 export interface PieceRequest {
   id: number;
-  url: string;
-  start: number;
-  end: number;
+  piece: Blob;
   place: PiecePlace;
 }
 
@@ -22,9 +18,9 @@ const scope = self as unknown as {
   postMessage(message: PieceReply, transfer: Transferable[]): void;
 };
 
-scope.onmessage = async ({ data: { id, url, start, end, place } }) => {
+scope.onmessage = async ({ data: { id, piece, place } }) => {
   try {
-    const answer = readPiece(await readAssetRange(url, start, end), place);
+    const answer = readPiece(await piece.arrayBuffer(), place);
     const transfer = answer.kind === 'events' ? [answer.events.kinds, answer.events.times, answer.events.xs, answer.events.ys].map((a) => a.buffer) : [];
     scope.postMessage({ id, answer }, transfer);
   } catch (error) {
