@@ -3,7 +3,7 @@
 import { readProjectDocument, scenesToMeasure, totalDurationMs, type OpenedDocument } from '../model/document';
 import { describeMends } from '../model/documentFields';
 import { sessionKeyframes } from '../model/keyframes';
-import { mediaPath, parentFolder } from '../model/mediaSrc';
+import { mediaPath, parentFolder, toForwardSlashes } from '../model/mediaSrc';
 import { shiftEvents, sortEvents } from '../model/timing';
 import type { Scene, TrackingEvent } from '../model/types';
 import { errorMessage, type StoreCore } from '../state/core';
@@ -30,10 +30,14 @@ async function withExistingMedia(core: StoreCore, scene: Scene): Promise<Scene> 
  * the document's own list (older documents) only when the folders have none,
  * and then `inDocument` tells saves to keep them there.
  */
-async function trackingEventsOf(core: StoreCore, doc: OpenedDocument): Promise<{ events: TrackingEvent[]; inDocument: boolean }> {
+async function trackingEventsOf(
+  core: StoreCore,
+  doc: OpenedDocument,
+  early: EarlyEvents,
+): Promise<{ events: TrackingEvent[]; inDocument: boolean }> {
   const read = async (folder: string): Promise<TrackingEvent[]> => {
     try {
-      const events = await core.deps.commands.getTrackingEvents(folder);
+      const events = await (sameFolder(folder, early.folder) ? early.events : core.deps.commands.getTrackingEvents(folder));
       return Array.isArray(events) ? events : [];
     } catch (error) {
       console.warn(`[OpenProject] Could not load tracking events from ${folder}:`, error);
@@ -57,6 +61,27 @@ async function trackingEventsOf(core: StoreCore, doc: OpenedDocument): Promise<{
 }
 
 const DEFAULT_DOCUMENT_NAME = 'project.tavletproj';
+
+interface EarlyEvents {
+  folder: string;
+  events: Promise<TrackingEvent[]>;
+}
+
+const folderKey = (path: string) => toForwardSlashes(path).replace(/\/+$/, '');
+const sameFolder = (a: string, b: string) => a !== '' && folderKey(a) === folderKey(b);
+
+/**
+ * The events of the folder the document lies in, asked for before the
+ * document is read: nearly every project's scenes are that folder's, and an
+ * hour's events take a while. Another folder's are read once the document
+ * names it.
+ */
+function readEarly(core: StoreCore, path: string): EarlyEvents {
+  const folder = /\.(tavletproj|json)$/i.test(path) ? parentFolder(path) : path;
+  const events = core.deps.commands.getTrackingEvents(folder);
+  events.catch(() => {});
+  return { folder, events };
+}
 
 /**
  * The document at `path`. A session listed in the library before its first
@@ -100,6 +125,7 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
   let filePath: string;
   let events: { events: TrackingEvent[]; inDocument: boolean };
   let created = false;
+  const early = readEarly(core, path);
   try {
     const loaded = await loadDocumentOrSession(core, path);
     filePath = typeof loaded?.path === 'string' && loaded.path !== '' ? loaded.path : path;
@@ -114,7 +140,7 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
     // The events (the folders' and scene lengths only) are read while the media are checked.
     const [scenes, joined] = await Promise.all([
       Promise.all(doc.scenes.map((scene) => withExistingMedia(core, scene))),
-      trackingEventsOf(core, doc),
+      trackingEventsOf(core, doc, early),
     ]);
     doc.scenes = scenes;
     events = joined;

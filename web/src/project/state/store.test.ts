@@ -393,6 +393,26 @@ describe('opening a project', () => {
     expect(store.getState().trackingEvents.map((e) => e.timestamp_ms)).toEqual([500, 3000, 4100]);
   });
 
+  it('asks for the document folder\'s events while the document is read, once, and another folder\'s once it is named', async () => {
+    const deps = fakeDeps();
+    const answer = deferred<unknown>();
+    deps.commands.loadProjectData.mockImplementation((() => answer.promise) as never);
+    const at = (t: number) => ({ timestamp_ms: t, event_type: { type: 'click' } });
+    deps.commands.getTrackingEvents.mockImplementation((async (dir?: string) => (dir === '/v/A' ? [at(10)] : [at(20)])) as never);
+    const store = createEditorStore(deps);
+    const opened = store.actions.loadProject('/v/A/project.tavletproj');
+    await vi.advanceTimersByTimeAsync(0);
+    const asked = () => deps.commands.getTrackingEvents.mock.calls.map((call) => call[0]);
+    expect(asked()).toEqual(['/v/A']);
+    answer.resolve({
+      path: '/v/A/project.tavletproj',
+      data: { scenes: [{ sessionDir: '/v/A/', durationMs: 1000 }, { sessionDir: '/v/Moved', durationMs: 1000 }] },
+    });
+    expect(await opened).toBe(true);
+    expect(asked()).toEqual(['/v/A', '/v/Moved']);
+    expect(store.getState().trackingEvents.map((e) => e.timestamp_ms)).toEqual([10, 1020]);
+  });
+
   it('takes a document\'s own events only when its folders have none, and then keeps them in it', async () => {
     const at = (t: number) => ({ timestamp_ms: t, event_type: { type: 'click' } });
     const legacy = { scenes: [{ sessionDir: '/v/A', durationMs: 4000 }], trackingEvents: [at(900), at(100)] };
