@@ -2,6 +2,7 @@
 // made from the recorded clicks, and keyframes added on the canvas.
 import { MendLog, ZOOM_SCALE_RANGE, readLength, readNumber, storedTimeRange, timeBoundMs, type StoredListContext } from './documentFields';
 import { randomKeyframeId } from './ids';
+import { PackedMove } from './packedEvents';
 import type { Keyframe, TrackingEvent } from './types';
 
 /**
@@ -129,12 +130,15 @@ export function generateClickZoomKeyframes(
   const made: Keyframe[] = [];
   const keyTimes: number[] = [];
   for (const event of events) {
+    // A packed move (nearly every event) is neither a key nor a click, and makes its fields only when asked.
+    if (event instanceof PackedMove) continue;
     const kind = event?.event_type?.type;
     if (kind === 'key_press' || kind === 'key_down') keyTimes.push(eventTime(event));
   }
   let keyTimesSorted = true;
   for (let k = 1; k < keyTimes.length && keyTimesSorted; k++) keyTimesSorted = keyTimes[k - 1] <= keyTimes[k];
   for (const event of events) {
+    if (event instanceof PackedMove) continue;
     const type = event?.event_type;
     if (!type || type.type !== 'click') continue;
     if (type.action !== undefined && type.action !== 'press') continue;
