@@ -106,11 +106,12 @@ export async function readInPieces(
   read: (start: number, end: number, place: PiecePlace) => Promise<PieceAnswer>,
   pieceBytes = PIECE_BYTES,
 ): Promise<TrackingEvent[] | null> {
-  const pieces = await planPieces(source, pieceBytes);
-  if (pieces.length === 1) {
+  const readWhole = async () => {
     const whole = await read(0, source.size, 'whole');
     return whole.kind === 'events' ? unpackEvents([whole.events]) : null;
-  }
+  };
+  const pieces = await planPieces(source, pieceBytes);
+  if (pieces.length === 1) return readWhole();
   // Each piece is unpacked as soon as the pieces before it are, while later ones are still read.
   const events: TrackingEvent[] = [];
   const arrived: Array<PackedEvents | undefined> = [];
@@ -131,7 +132,5 @@ export async function readInPieces(
     }),
   );
   if (native) return null;
-  if (!unsure) return events;
-  const whole = await read(0, source.size, 'whole');
-  return whole.kind === 'events' ? unpackEvents([whole.events]) : null;
+  return unsure ? readWhole() : events;
 }
