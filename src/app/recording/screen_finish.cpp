@@ -1,10 +1,12 @@
 #include "app/recording/screen_finish.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
-#include <string_view>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -38,6 +40,41 @@ fs::path recording_file(const fs::path& session_dir) {
 
 uint32_t be32(const std::array<unsigned char, 16>& b, size_t at) {
   return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | uint32_t{b[at + 3]};
+}
+
+// One MP4 box: its whole size, its header's size and its four-letter type.
+struct Box {
+  uint64_t size = 0;
+  uint64_t header_size = 8;
+  std::string type;
+};
+
+// The box at `at` of a region that ends at `end` (the file, or a box's
+// body); none when its header or its body runs past that end.
+std::optional<Box> read_box(std::ifstream& in, uint64_t at, uint64_t end) {
+  if (at > end || end - at < 8) return std::nullopt;
+  std::array<unsigned char, 16> header{};
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(at));
+  in.read(reinterpret_cast<char*>(header.data()), 16);  // fewer near the file's end
+  if (in.gcount() < 8) return std::nullopt;
+  Box box;
+  box.size = be32(header, 0);
+  box.type.assign(reinterpret_cast<const char*>(header.data() + 4), 4);
+  if (box.size == 1) {
+    if (end - at < 16) return std::nullopt;
+    box.size = (uint64_t{be32(header, 8)} << 32) | be32(header, 12);
+    box.header_size = 16;
+  } else if (box.size == 0) {
+    box.size = end - at;  // the last box runs to the end
+  }
+  if (box.size < box.header_size || box.size > end - at) return std::nullopt;
+  return box;
+}
+
+uint64_t file_size(std::ifstream& in) {
+  in.seekg(0, std::ios::end);
+  return static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
 }
 
 Result<ScreenFinish> copy_into_raw_screen(const fs::path& session_dir, const fs::path& recording, uint64_t size,
@@ -95,27 +132,14 @@ FragmentScan scan_fragments(const fs::path& file) {
   FragmentScan scan;
   std::ifstream in(file, std::ios::binary);
   if (!in) return scan;
-  in.seekg(0, std::ios::end);
-  const auto end = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  const uint64_t end = file_size(in);
   uint64_t at = 0;
   bool index_seen = false;
-  while (at + 8 <= end) {
-    std::array<unsigned char, 16> header{};
-    in.seekg(static_cast<std::streamoff>(at));
-    if (!in.read(reinterpret_cast<char*>(header.data()), 16) && in.gcount() < 8) break;
-    in.clear();
-    uint64_t box = be32(header, 0);
-    const std::string type(reinterpret_cast<const char*>(header.data() + 4), 4);
-    if (box == 1) {
-      if (at + 16 > end) break;
-      box = (uint64_t{be32(header, 8)} << 32) | be32(header, 12);
-    } else if (box == 0) {
-      box = end - at;  // the last box runs to the end of the file
-    }
-    if (box < 8 || at + box > end) break;  // cut in the middle of this box
-    if (type == "moof") index_seen = true;
-    at += box;
-    if (type == "mdat" && index_seen) {
+  // Up to the first box cut in its middle.
+  while (const auto box = read_box(in, at, end)) {
+    if (box->type == "moof") index_seen = true;
+    at += box->size;
+    if (box->type == "mdat" && index_seen) {
       ++scan.fragments;
       scan.whole_bytes = at;
       index_seen = false;
@@ -129,58 +153,38 @@ uint64_t whole_fragments(const fs::path& file) { return scan_fragments(file).fra
 std::optional<double> finished_video_seconds(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  in.seekg(0, std::ios::end);
-  const auto end = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  const uint64_t end = file_size(in);
   // The top-level boxes must tile the file: one movie header, no fragment.
-  uint64_t at = 0;
+  std::optional<Box> moov;
   uint64_t moov_at = 0;
-  uint64_t moov_size = 0;
   int moovs = 0;
-  while (at < end) {
-    if (end - at < 8) return std::nullopt;
-    std::array<unsigned char, 16> header{};
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(at));
-    if (!in.read(reinterpret_cast<char*>(header.data()), 16) && in.gcount() < 8) return std::nullopt;
-    uint64_t box = be32(header, 0);
-    uint64_t header_size = 8;
-    if (box == 1) {
-      if (end - at < 16) return std::nullopt;
-      box = (uint64_t{be32(header, 8)} << 32) | be32(header, 12);
-      header_size = 16;
-    } else if (box == 0) {
-      box = end - at;
-    }
-    if (box < header_size || box > end - at) return std::nullopt;
-    const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
-    if (type == "moof" || type == "mfra") return std::nullopt;
-    if (type == "moov") {
+  for (uint64_t at = 0; at < end;) {
+    const auto box = read_box(in, at, end);
+    if (!box || box->type == "moof" || box->type == "mfra") return std::nullopt;
+    if (box->type == "moov") {
       ++moovs;
-      moov_at = at + header_size;
-      moov_size = box - header_size;
+      moov = box;
+      moov_at = at;
     }
-    at += box;
+    at += box->size;
   }
   if (moovs != 1) return std::nullopt;
   // Its first boxes: the movie header comes first, the sample tables after it.
-  uint64_t child = moov_at;
-  while (child + 8 <= moov_at + moov_size) {
-    std::array<unsigned char, 16> header{};
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(child));
-    if (!in.read(reinterpret_cast<char*>(header.data()), 16)) return std::nullopt;
-    const uint64_t box = be32(header, 0);
-    const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
-    if (box < 8 || box > moov_at + moov_size - child) return std::nullopt;
+  const uint64_t moov_end = moov_at + moov->size;
+  for (uint64_t child = moov_at + moov->header_size; child < moov_end;) {
+    const auto box = read_box(in, child, moov_end);
+    if (!box) return std::nullopt;
     // Fragments announced (mvex): FFmpeg takes the length from them instead.
-    if (type == "mvex") return std::nullopt;
-    if (type != "mvhd") {
-      child += box;
+    if (box->type == "mvex") return std::nullopt;
+    if (box->type != "mvhd") {
+      child += box->size;
       continue;
     }
+    const uint64_t body = box->size - box->header_size;
     std::array<unsigned char, 32> mvhd{};
-    if (box < 8 + 20 || !in.seekg(static_cast<std::streamoff>(child + 8)) ||
-        !in.read(reinterpret_cast<char*>(mvhd.data()), static_cast<std::streamsize>(std::min<uint64_t>(box - 8, 32)))) {
+    in.clear();
+    if (body < 20 || !in.seekg(static_cast<std::streamoff>(child + box->header_size)) ||
+        !in.read(reinterpret_cast<char*>(mvhd.data()), static_cast<std::streamsize>(std::min<uint64_t>(body, 32)))) {
       return std::nullopt;
     }
     const auto read_be = [&](size_t from, size_t width) {
@@ -189,7 +193,7 @@ std::optional<double> finished_video_seconds(const fs::path& file) {
       return value;
     };
     const bool wide = mvhd[0] == 1;
-    if (wide && box < 8 + 32) return std::nullopt;
+    if (wide && body < 32) return std::nullopt;
     const uint64_t timescale = read_be(wide ? 20 : 12, 4);
     const uint64_t duration = read_be(wide ? 24 : 16, wide ? 8 : 4);
     const uint64_t unknown = wide ? UINT64_MAX : UINT32_MAX;
