@@ -1,5 +1,6 @@
 #include "app/exit.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@ const Logger kLog{"Tavlet"};
 
 std::mutex callbacks_mutex;
 std::vector<std::function<void()>> callbacks;
+std::atomic<bool> exiting{false};
 
 }  // namespace
 
@@ -55,7 +57,10 @@ bool run_before_exit_callbacks(std::chrono::milliseconds budget) {
   return done->cv.wait_for(lock, budget, [&] { return done->finished; });
 }
 
+bool exit_under_way() { return exiting.load(); }
+
 void exit_process(int exit_code) {
+  exiting.store(true);
   if (auto app = global_app_handle()) app->request_exit(exit_code);
   if (!run_before_exit_callbacks(kBeforeExitBudget)) {
     kLog.error("exit: before-exit steps did not finish within {} ms", kBeforeExitBudget.count());

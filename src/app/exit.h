@@ -24,6 +24,10 @@ void register_before_exit(std::function<void()> callback);
 // not finish in time (they are abandoned, the process ends regardless).
 bool run_before_exit_callbacks(std::chrono::milliseconds budget);
 
+// True once the exit path has begun: work that is cut off by the exit (a
+// child ended at exit) must not be taken for a failure and "repaired".
+bool exit_under_way();
+
 // The exit path: asks the application's event loop to end (when the handle is
 // set), runs the before-exit callbacks, ends the children, flushes the standard
 // streams and ends the process at once with `exit_code`.

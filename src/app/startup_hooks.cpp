@@ -1,5 +1,8 @@
 #include "app/startup.h"
 #include "app/recording/recording_notices.h"
+#include "app/recording/session_mixes.h"
+#include "app/recording/storage_folders.h"
+#include "base/log.h"
 #include "project/project_paths.h"
 #include "capture/capture_exclusion.h"
 #include "tools/ffmpeg_locator.h"
@@ -18,7 +21,18 @@ SetupHooks default_setup_hooks() {
     capture::apply_capture_exclusion(label, app.native_window_id(label), exclude);
   };
   hooks.finish_interrupted_recordings = [] {
-    begin_finishing_interrupted_recordings(project::projects_root_dir(), [] { return tools::find_ffmpeg(); });
+    const std::filesystem::path root = project::projects_root_dir();
+    // Sessions that lost their mixed video (a quit during the mix, a crash)
+    // get it made, in the projects folder and in the storage folders.
+    auto remake_mixes = [root] {
+      const FinalizeTools tools = default_finalize_tools();
+      size_t made = remake_missing_mixed_videos(root, tools);
+      for (const std::filesystem::path& folder : remembered_storage_folders()) {
+        made += remake_missing_mixed_videos(folder, tools);
+      }
+      if (made > 0) Logger{"Tavlet"}.info("Made {} lost mixed video(s) again", made);
+    };
+    begin_finishing_interrupted_recordings(root, [] { return tools::find_ffmpeg(); }, std::move(remake_mixes));
   };
   return hooks;
 }

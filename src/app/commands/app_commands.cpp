@@ -1,6 +1,7 @@
 #include "app/commands/app_commands.h"
 
 #include "app/recording/recording_controller.h"
+#include "app/recording/session_mixes.h"
 #include "app/served/capture_visibility.h"
 #include "app/startup.h"
 #include "capture/capture_engine.h"
@@ -39,6 +40,20 @@ Answer cmd_get_app_status(AppState& state) {
       answer["finishing"] = nullptr;
     }
   }
+  // Mixed videos still being made: ending the program now would cut them off.
+  AnswerJson mixing = AnswerJson::array();
+  for (const MixUnderWay& mix : mixes_under_way()) {
+    AnswerJson item = AnswerJson::object();
+    item["session_dir"] = mix.session_dir;
+    item["elapsed_secs"] = mix.elapsed_secs;
+    if (mix.progress >= 0) {
+      item["progress"] = mix.progress;
+    } else {
+      item["progress"] = nullptr;
+    }
+    mixing.push_back(std::move(item));
+  }
+  answer["mixing"] = std::move(mixing);
   return answer;
 }
 

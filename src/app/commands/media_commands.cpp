@@ -6,6 +6,7 @@
 
 #include "app/recording/finalize.h"
 #include "app/recording/screen_finish.h"
+#include "app/recording/session_mixes.h"
 #include "app/recording/session_video_length.h"
 #include "app/served/audio_waveform.h"
 #include "app/served/session_folder_choice.h"
@@ -41,7 +42,11 @@ Answer cmd_get_video_duration_cmd(AppState& state, const GetVideoDurationArgs& a
   const std::filesystem::path video(args.video_path);
   const auto began = std::chrono::steady_clock::now();
   const bool session_video = video.filename() == capture::kRawScreenFile || video.filename() == kMuxedVideoFile;
-  if (session_video) finish_session_being_opened(video.parent_path(), tools::find_ffmpeg());
+  if (session_video) {
+    finish_session_being_opened(video.parent_path(), tools::find_ffmpeg());
+    // One that lost its mixed video gets it made again; the editor swaps it in when it is ready.
+    begin_remaking_mixed_video(video.parent_path());
+  }
   // A finished screen video tells its length itself: the editor opening after
   // a stop does not wait for a probe process on a busy machine.
   bool from_header = false;

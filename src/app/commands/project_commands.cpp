@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/recording/screen_finish.h"
+#include "app/recording/session_mixes.h"
 #include "app/recording/session_video_length.h"
 #include "app/recording/storage_folders.h"
 #include "app/served/session_admission.h"
@@ -68,6 +69,11 @@ Answer cmd_save_project_data(AppState&, const SaveProjectDataArgs& args) {
 Answer cmd_load_project_data(AppState& state, const LoadProjectDataArgs& args) {
   // A session whose recording was cut short gets its video made before it opens.
   finish_session_being_opened(args.project_path, tools::find_ffmpeg());
+  {
+    std::error_code ec;
+    const std::filesystem::path opened(args.project_path);
+    begin_remaking_mixed_video(std::filesystem::is_directory(opened, ec) ? opened : opened.parent_path());
+  }
   auto loaded = project::load_project_data(args.project_path, session_media_tools());
   if (!loaded) return std::unexpected(loaded.error());
   // The session's media sit beside its document, possibly in a storage folder

@@ -1,9 +1,16 @@
 #include "app/recording/finalize.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
+#include "app/exit.h"
 #include "app/recording/screen_finish.h"
 #include "base/events.h"
 #include "base/log.h"
@@ -73,21 +80,107 @@ uint64_t measure_webcam_delay(const std::string& session_dir, RecorderSet& recor
   return delay_ms;
 }
 
-// Runs the mux; the failure text (with FFmpeg's own words) when it did not succeed.
-Status run_mux(const std::string& session_dir, bool has_mic, bool has_system, const FinalizeTools& tools) {
+// The seconds of `out_time_us=` lines in FFmpeg's progress output, one
+// piece of the pipe at a time; `on_time` is called with each.
+class ProgressLines {
+ public:
+  explicit ProgressLines(std::function<void(double)> on_time) : on_time_(std::move(on_time)) {}
+  void feed(std::string_view piece) {
+    for (char c : piece) {
+      if (c != '\n') {
+        if (line_.size() < 256) line_ += c;
+        continue;
+      }
+      constexpr std::string_view kKey = "out_time_us=";
+      if (line_.starts_with(kKey)) {
+        int64_t micros = 0;
+        const char* first = line_.data() + kKey.size();
+        const auto [end, ec] = std::from_chars(first, line_.data() + line_.size(), micros);
+        if (ec == std::errc() && end != first && micros >= 0) on_time_(static_cast<double>(micros) / 1e6);
+      }
+      line_.clear();
+    }
+  }
+
+ private:
+  std::function<void(double)> on_time_;
+  std::string line_;
+};
+
+bool says_disk_full(std::string_view text) {
+  return text.find("No space left") != std::string_view::npos ||
+         text.find("Disk quota exceeded") != std::string_view::npos;
+}
+
+// Runs the mux, reporting how far it is against the screen video's length
+// (`total_secs`, 0 when unknown); the failure text (with FFmpeg's own words)
+// when it did not succeed.
+Status run_mux(const std::string& session_dir, bool has_mic, bool has_system, double total_secs,
+               const FinalizeTools& tools) {
   platform::SpawnOptions options;
   options.program = tools.find_ffmpeg();
-  options.args = mux_arguments(session_dir, has_mic, has_system);
+  options.args = {"-nostdin", "-hide_banner", "-nostats", "-progress", "pipe:1"};
+  for (std::string& arg : mux_arguments(session_dir, has_mic, has_system)) options.args.push_back(std::move(arg));
+  options.stdout_mode = platform::StdioMode::Pipe;
   options.stderr_mode = platform::StdioMode::Pipe;
   // Nobody waits for it: the next recording keeps the cores.
   options.background_priority = true;
   kLog.info("Background: Muxing audio into video using {}...", quoted_path(options.program));
-  auto run = platform::run_to_completion(options, tools.mux_timeout);
-  if (!run) return std::unexpected(std::move(run.error()));
-  if (run->timed_out) return fail("FFmpeg did not finish within {} s", tools.mux_timeout.count() / 1000);
-  if (!run->status.success()) {
-    return fail("FFmpeg ended with {}: {}", tools::exit_status_text(run->status),
-                tools::summarize_ffmpeg_stderr(run->stderr_text, run->stdout_text));
+  auto child = platform::ChildProcess::spawn(options);
+  if (!child) return std::unexpected(std::move(child.error()));
+
+  std::string stderr_text;
+  bool timed_out = false;
+  {
+    std::mutex mutex;
+    std::condition_variable ended_cv;
+    bool ended = false;
+    // stderr drained beside the progress pipe, so neither can fill and stall FFmpeg.
+    std::jthread stderr_reader([&] {
+      std::array<std::byte, 4096> buffer;
+      while (true) {
+        auto got = child->read_stderr(buffer);
+        if (!got || *got == 0) break;
+        stderr_text.append(reinterpret_cast<const char*>(buffer.data()), *got);
+        // Only the tail names the failure.
+        if (stderr_text.size() > (256u << 10)) stderr_text.erase(0, stderr_text.size() - (64u << 10));
+      }
+    });
+    std::jthread watchdog([&] {
+      std::unique_lock lock(mutex);
+      if (!ended_cv.wait_for(lock, tools.mux_timeout, [&] { return ended; })) {
+        timed_out = true;
+        child->kill();
+      }
+    });
+    ProgressLines progress([&](double secs) {
+      if (tools.report && total_secs > 0) tools.report("mix", std::clamp(secs / total_secs, 0.0, 1.0));
+    });
+    std::array<std::byte, 4096> buffer;
+    while (true) {
+      auto got = child->read_stdout(buffer);
+      if (!got || *got == 0) break;
+      progress.feed(std::string_view(reinterpret_cast<const char*>(buffer.data()), *got));
+    }
+    stderr_reader.join();
+    const platform::ExitStatus status = child->wait();
+    {
+      std::lock_guard lock(mutex);
+      ended = true;
+    }
+    ended_cv.notify_all();
+    watchdog.join();
+    if (timed_out) return fail("FFmpeg did not finish within {} s", tools.mux_timeout.count() / 1000);
+    // FFmpeg may end with 0 after a failed write (a full disk at the file's end).
+    if (says_disk_full(stderr_text)) return fail("No space left on device for the mixed video");
+    if (!status.success()) {
+      return fail("FFmpeg ended with {}: {}", tools::exit_status_text(status),
+                  tools::summarize_ffmpeg_stderr(stderr_text, std::string()));
+    }
+  }
+  // Whole only with its movie header, which is written last.
+  if (!finished_video_seconds(finalize_file(session_dir, kMuxedPartFile))) {
+    return fail("FFmpeg left an incomplete file: {}", tools::summarize_ffmpeg_stderr(stderr_text, std::string()));
   }
   return ok();
 }
@@ -212,23 +305,46 @@ FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& re
   return outcome;
 }
 
-std::string finish_mixed_video(const std::string& session_dir, const FinalizeOutcome& outcome,
-                               const FinalizeTools& tools) {
+MixedVideo finish_mixed_video(const std::string& session_dir, const FinalizeOutcome& outcome,
+                              const FinalizeTools& tools) {
   const std::string screen = finalize_file(session_dir, capture::kRawScreenFile);
   const std::string part = finalize_file(session_dir, kMuxedPartFile);
   const std::string muxed = finalize_file(session_dir, kMuxedVideoFile);
   if (!file_exists(screen)) return {};
+  const std::string name = std::filesystem::path(session_dir).filename().string();
+  std::error_code ec;
   bool made = false;
   if (outcome.has_mic || outcome.has_system) {
-    const Status mux = run_mux(session_dir, outcome.has_mic, outcome.has_system, tools);
-    std::error_code ec;
+    if (tools.report) tools.report("mix", 0.0);
+    double total_secs = finished_video_seconds(screen).value_or(0.0);
+    if (total_secs <= 0) total_secs = tools.media_duration(screen).value_or(0.0);
+    Status mux = ok();
+    try {
+      mux = run_mux(session_dir, outcome.has_mic, outcome.has_system, total_secs, tools);
+    } catch (const std::system_error& e) {
+      mux = fail("cannot follow the mix: {}", e.what());
+    }
     if (mux) std::filesystem::rename(part, muxed, ec);
     made = mux.has_value() && !ec;
     if (!made) {
       const std::string why = mux ? ec.message() : mux.error();
+      std::error_code ignored;
+      std::filesystem::remove(part, ignored);  // what FFmpeg left
+      if (exit_under_way()) {
+        // Ended with the program: made again at the next start.
+        kLog.info("Background: the mix of '{}' was cut off by the exit", session_dir);
+        return {};
+      }
       kLog.error("Background: Muxing audio failed: {}", why);
       tools::app_log(fmt::format("[Tavlet] Muxing audio into {} failed: {}", muxed, why));
-      std::filesystem::remove(part, ec);  // what FFmpeg left
+      if (says_disk_full(why) || ec == std::errc::no_space_on_device) {
+        // A silent copy would stand for the video with its sound for good.
+        return {std::string(),
+                fmt::format("The video of \"{}\" with its sound could not be made because the disk is full. The "
+                            "recording and its sound tracks are kept; free some disk space and open it again to "
+                            "make it.",
+                            name)};
+      }
     }
   }
   if (!made) {
@@ -238,7 +354,7 @@ std::string finish_mixed_video(const std::string& session_dir, const FinalizeOut
       tools::app_log(fmt::format("[Tavlet] Could not make {} from {}", muxed, screen));
     }
   }
-  return made ? muxed : std::string();
+  return {made ? muxed : std::string(), {}};
 }
 
 void announce_recording_stopped(uint64_t duration_secs, const std::string& session_dir,
@@ -252,12 +368,13 @@ void announce_recording_stopped(uint64_t duration_secs, const std::string& sessi
   kLog.info("Background: Recording session ready in '{}' after {}s", session_dir, duration_secs);
 }
 
-void announce_session_finished(const std::string& session_dir, const std::string& video_path) {
+void announce_session_finished(const std::string& session_dir, const MixedVideo& mixed) {
   nlohmann::ordered_json payload;
   payload["session_dir"] = session_dir;
-  payload["video_path"] = video_path;
+  payload["video_path"] = mixed.path;
+  if (!mixed.notice.empty()) payload["notice"] = mixed.notice;
   emit_event("session-finished", payload);
-  kLog.info("Background: Mixed video of '{}' {}", session_dir, video_path.empty() ? "could not be made" : "ready");
+  kLog.info("Background: Mixed video of '{}' {}", session_dir, mixed.path.empty() ? "could not be made" : "ready");
 }
 
 }  // namespace tavlet::app

@@ -94,13 +94,22 @@ std::string finish_screen_step(const std::string& session_dir, const FinalizeToo
 // stream copy, the bounded waits and the webcam's duration probes.
 FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& recorders, const FinalizeTools& tools);
 
+// What making muxed_screen.mp4 gave: its path, or empty when it could not be
+// made; and what the user must be told when it could not (a full disk).
+struct MixedVideo {
+  std::string path;
+  std::string notice;
+};
+
 // Makes muxed_screen.mp4 (the mix of the tracks beside the screen video, or a
 // copy of the screen video when there is no track or the mix fails), written
 // under a temporary name and renamed, so an interrupted finish never leaves a
-// half file under the real name. Returns its path, or empty when it could
-// not be made. Blocks for the FFmpeg run or the copy.
-std::string finish_mixed_video(const std::string& session_dir, const FinalizeOutcome& outcome,
-                               const FinalizeTools& tools);
+// half file under the real name. A mix cut off by the program's exit or by a
+// full disk is not replaced by a copy: the session keeps its tracks and no
+// muxed_screen.mp4, so the mix is made again later. Reports the mix's
+// progress as the step "mix". Blocks for the FFmpeg run or the copy.
+MixedVideo finish_mixed_video(const std::string& session_dir, const FinalizeOutcome& outcome,
+                              const FinalizeTools& tools);
 
 // The "recording-stopped" payload: duration_secs, session_dir, video_path,
 // and notice when there is something the user must be told.
@@ -108,7 +117,7 @@ void announce_recording_stopped(uint64_t duration_secs, const std::string& sessi
                                 const std::string& video_path, const std::string& notice = {});
 
 // The "session-finished" payload: session_dir, video_path (muxed_screen.mp4,
-// or empty when it could not be made).
-void announce_session_finished(const std::string& session_dir, const std::string& video_path);
+// or empty when it could not be made), and notice when the user must be told.
+void announce_session_finished(const std::string& session_dir, const MixedVideo& mixed);
 
 }  // namespace tavlet::app

@@ -8,6 +8,7 @@
 
 #include "app/exit.h"
 #include "app/recording/session_folder.h"
+#include "app/recording/session_mixes.h"
 #include "base/events.h"
 #include "capture/session_files.h"
 #include "base/log.h"
@@ -361,6 +362,9 @@ void RecordingController::stop_and_finalize(Lock& lock) {
 }
 
 void RecordingController::finalize(std::string session_dir, uint64_t duration_secs, std::string stop_notice) {
+  // Claimed before the screen video is finished: from then on the session
+  // looks like one that lost its mix, and only this thread may make it.
+  std::optional<MixClaim> mix_claim = claim_mix(session_dir);
   FinalizeTools tools = options_.finalize_tools;
   tools.report = [this, forward = options_.finalize_tools.report](std::string_view step, double progress) {
     {
@@ -390,7 +394,13 @@ void RecordingController::finalize(std::string session_dir, uint64_t duration_se
   // Idle first: a page that prepares the next recording on this event is allowed to.
   announce_recording_stopped(duration_secs, session_dir, outcome.video_path, outcome.notice);
   // The editor has the session open already; the mixed file follows.
-  announce_session_finished(session_dir, finish_mixed_video(session_dir, outcome, options_.finalize_tools));
+  if (!mix_claim) return;  // made by another mix of the same folder
+  FinalizeTools mix_tools = options_.finalize_tools;
+  mix_tools.report = [&mix_claim, forward = options_.finalize_tools.report](std::string_view step, double progress) {
+    mix_claim->report(progress);
+    if (forward) forward(step, progress);
+  };
+  announce_session_finished(session_dir, finish_mixed_video(session_dir, outcome, mix_tools));
 }
 
 void RecordingController::set_phase(Lock& lock, RecordingPhase phase) {

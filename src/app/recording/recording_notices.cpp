@@ -28,20 +28,24 @@ Notices& notices() {
 
 }  // namespace
 
-void begin_finishing_interrupted_recordings(std::filesystem::path root, std::function<std::string()> find_ffmpeg) {
+void begin_finishing_interrupted_recordings(std::filesystem::path root, std::function<std::string()> find_ffmpeg,
+                                            std::function<void()> then) {
   Notices& n = notices();
   {
     std::lock_guard lock(n.mutex);
     if (n.finishing) return;
     n.finishing = true;
   }
-  auto body = [root = std::move(root), find_ffmpeg = std::move(find_ffmpeg)] {
+  auto body = [root = std::move(root), find_ffmpeg = std::move(find_ffmpeg), then = std::move(then)] {
     Notices& n = notices();
     std::vector<InterruptedSession> found = finish_interrupted_sessions(root, find_ffmpeg());
-    std::lock_guard lock(n.mutex);
-    for (const InterruptedSession& session : found) n.pending.push_back(interrupted_session_notice(session));
-    n.finishing = false;
-    n.finishing_done.notify_all();
+    {
+      std::lock_guard lock(n.mutex);
+      for (const InterruptedSession& session : found) n.pending.push_back(interrupted_session_notice(session));
+      n.finishing = false;
+      n.finishing_done.notify_all();
+    }
+    if (then) then();
   };
   try {
     std::thread(std::move(body)).detach();

@@ -13,8 +13,11 @@
 namespace tavlet::app {
 
 // Starts finishing the interrupted sessions of `root` (ffmpeg located on that
-// thread). A second call while one runs does nothing.
-void begin_finishing_interrupted_recordings(std::filesystem::path root, std::function<std::string()> find_ffmpeg);
+// thread), then runs `then` on the same thread once the notices are out (the
+// making of lost mixed videos, which nobody waits for). A second call while
+// one runs does nothing.
+void begin_finishing_interrupted_recordings(std::filesystem::path root, std::function<std::string()> find_ffmpeg,
+                                            std::function<void()> then = {});
 
 // Adds a notice (the opening of a session finished one, say).
 void add_recording_notice(std::string notice);

@@ -255,7 +255,9 @@ std::vector<InterruptedSession> finish_interrupted_sessions(const fs::path& root
   std::error_code ec;
   for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code entry_ec;
-    if (!it->is_directory(entry_ec) || !has_screen_recording(it->path())) continue;
+    // A linked folder is not one of the sessions here: finishing it would
+    // write into (and remove the recording from) wherever the link points.
+    if (it->is_symlink(entry_ec) || !it->is_directory(entry_ec) || !has_screen_recording(it->path())) continue;
     auto finished = finish_screen_recording(it->path(), ffmpeg);
     if (finished && (*finished == ScreenFinish::kBeingRecorded || *finished == ScreenFinish::kNothingToFinish)) {
       continue;

@@ -67,7 +67,7 @@ struct InterruptedSession {
 };
 
 // Finishes every session folder directly inside `root` whose recording was
-// cut short; sessions being recorded are left alone.
+// cut short; sessions being recorded and linked folders are left alone.
 std::vector<InterruptedSession> finish_interrupted_sessions(const std::filesystem::path& root,
                                                             const std::string& ffmpeg);
 

@@ -2,6 +2,7 @@
 // the last against real FFmpeg on media made here.
 #include "app/recording/finalize.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -135,7 +136,17 @@ TEST_F(FinalizeTest, AnnouncesTheRawVideoAtOnceThenMixesBothTracksBesideIt) {
   // The audio files were waited for before they were looked at.
   EXPECT_THAT(log_.entries(), ::testing::ElementsAre("webcam.wait", "audio.wait"));
 
-  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), file("muxed_screen.mp4"));
+  // The mix says how far it is, from 0 to the whole video.
+  std::vector<double> progress;
+  tools_.report = [&](std::string_view step, double value) {
+    if (step == "mix") progress.push_back(value);
+  };
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_).path, file("muxed_screen.mp4"));
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.front(), 0.0);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_GT(progress.back(), 0.9);
+  EXPECT_LE(progress.back(), 1.0);
   EXPECT_FALSE(fs::exists(file("muxed_screen.mp4.part")));
   EXPECT_EQ(video_stream_md5(file("muxed_screen.mp4")), video_stream_md5(file("raw_screen.mp4")));
   const auto audio = probe_audio(file("muxed_screen.mp4"));
@@ -151,7 +162,7 @@ TEST_F(FinalizeTest, TrackPresenceAndCopies) {
   tools_.find_ffmpeg = [] { return std::string("/nonexistent/ffmpeg"); };
   auto outcome = finalize_session(session_, recorders_, tools_);
   EXPECT_FALSE(outcome.has_mic);
-  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), file("muxed_screen.mp4"));
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_).path, file("muxed_screen.mp4"));
   EXPECT_EQ(read_text(file("muxed_screen.mp4")), read_text(file("raw_screen.mp4")));
 
   // 101 bytes: present; FFmpeg fails on it, and the copy replaces what it wrote.
@@ -160,7 +171,7 @@ TEST_F(FinalizeTest, TrackPresenceAndCopies) {
   tools_ = default_finalize_tools();
   outcome = finalize_session(session_, recorders_, tools_);
   EXPECT_TRUE(outcome.has_mic);
-  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), file("muxed_screen.mp4"));
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_).path, file("muxed_screen.mp4"));
   EXPECT_EQ(read_text(file("muxed_screen.mp4")), read_text(file("raw_screen.mp4")));
   EXPECT_FALSE(fs::exists(file("muxed_screen.mp4.part")));
 }
@@ -169,14 +180,14 @@ TEST_F(FinalizeTest, WithoutMuxOrCopyTheRawOrNoVideoIsAnnounced) {
   // No screen video at all: no video to announce, none to make.
   auto outcome = finalize_session(session_, recorders_, tools_);
   EXPECT_EQ(outcome.video_path, "");
-  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), "");
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_).path, "");
   // A muxed file that cannot be written (a folder stands in its place): the
   // raw video stays the session's video, and no half file is left.
   ASSERT_TRUE(make_test_video(file("raw_screen.mp4"), 1.0));
   fs::create_directories(file("muxed_screen.mp4"));
   outcome = finalize_session(session_, recorders_, tools_);
   EXPECT_EQ(outcome.video_path, file("raw_screen.mp4"));
-  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_), "");
+  EXPECT_EQ(finish_mixed_video(session_, outcome, tools_).path, "");
   EXPECT_FALSE(fs::exists(file("muxed_screen.mp4.part")));
 }
 

@@ -1,5 +1,12 @@
 #pragma once
-// Small media made and measured with the real FFmpeg tools.
+// Small media made and measured with the real FFmpeg tools, and a small disk
+// to fill.
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -90,6 +97,24 @@ inline std::optional<double> probe_video_duration(const std::string& path) {
 inline std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A private tmpfs of `bytes` at `folder`, seen by this thread and the
+// processes it starts; false (with the reason) where mounting is not allowed.
+inline bool mount_small_disk(const std::filesystem::path& folder, uint64_t bytes, std::string& why) {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    why = fmt::format("unshare: {}", std::strerror(errno));
+    return false;
+  }
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    why = fmt::format("mount --make-rprivate: {}", std::strerror(errno));
+    return false;
+  }
+  if (::mount("tavlet-test", folder.c_str(), "tmpfs", 0, fmt::format("size={}", bytes).c_str()) != 0) {
+    why = fmt::format("mount tmpfs: {}", std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tavlet::app

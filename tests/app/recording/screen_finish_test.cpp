@@ -7,8 +7,6 @@
 #include "app/recording/screen_finish.h"
 #include "app/recording/session_video_length.h"
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,6 +252,12 @@ TEST_F(ScreenFinishTest, StartUpFinishesOnlyTheSessionsCutShort) {
   record(done / "raw_screen.mp4", 40);
   auto lock = platform::FileLock::try_lock(live / "raw_screen.recording.mp4", platform::FileLock::Create::kNo);
   ASSERT_TRUE(lock);
+  // A session folder that is a link to one outside: left as it is there.
+  const fs::path outside = root_.parent_path() / fmt::format("tavlet_screen_finish_outside_{}", ::getpid());
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  record(outside / "raw_screen.recording.mp4", 40);
+  fs::create_directory_symlink(outside, root_ / "Linked");
 
   const auto found = finish_interrupted_sessions(root_, "ffmpeg");
   ASSERT_EQ(found.size(), 1u);
@@ -265,24 +269,9 @@ TEST_F(ScreenFinishTest, StartUpFinishesOnlyTheSessionsCutShort) {
   EXPECT_TRUE(fs::exists(live / "raw_screen.recording.mp4"));
   EXPECT_FALSE(fs::exists(live / "raw_screen.mp4"));
   EXPECT_TRUE(finish_interrupted_sessions(root_, "ffmpeg").empty());
-}
-
-// A private tmpfs of `bytes` at `folder`, seen by this thread and the
-// processes it starts; false (with the reason) where mounting is not allowed.
-bool mount_small_disk(const fs::path& folder, uint64_t bytes, std::string& why) {
-  if (::unshare(CLONE_NEWNS) != 0) {
-    why = fmt::format("unshare: {}", std::strerror(errno));
-    return false;
-  }
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    why = fmt::format("mount --make-rprivate: {}", std::strerror(errno));
-    return false;
-  }
-  if (::mount("tavlet-test", folder.c_str(), "tmpfs", 0, fmt::format("size={}", bytes).c_str()) != 0) {
-    why = fmt::format("mount tmpfs: {}", std::strerror(errno));
-    return false;
-  }
-  return true;
+  EXPECT_TRUE(fs::exists(outside / "raw_screen.recording.mp4"));
+  EXPECT_FALSE(fs::exists(outside / "raw_screen.mp4"));
+  fs::remove_all(outside);
 }
 
 TEST_F(ScreenFinishTest, ADiskThatFillsUpStillGivesAPlayableVideo) {
