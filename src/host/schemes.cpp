@@ -1,7 +1,8 @@
 #include "host/schemes.h"
 
 #include <algorithm>
-#include <charconv>
+#include <optional>
+#include <string>
 
 #include <QBuffer>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "base/log.h"
+#include "host/asset_range.h"
 #include "host/page_assets.h"
 #include "host/qt_text.h"
 #include "platform/regular_file.h"
@@ -28,47 +30,50 @@ void register_one(const char* name) {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-// A file that ends, for reading, after the last byte a request's range asks
-// for. The web engine seeks to a range's first byte itself, but then reads
-// whole pieces (64 KiB) until it holds at least the range's length, so the
-// body ran past the range (up to a piece more than its Content-Range said).
-// Opened unbuffered, so that pos() is where the next read starts.
+// The file as it was when the request came: its size then, and a reading
+// end (one past the range's last byte). The web engine seeks to a range's
+// first byte itself and then reads whole pieces (64 KiB) until it holds the
+// range's length, so without the end the body ran past the range; and it
+// takes size() for the file's length, so that is the length it had when it
+// was measured, whatever the file does after. Growth is not read; a file cut
+// short while the reply runs ends the reply with an error rather than
+// leaving the engine waiting for bytes that will not come. Opened
+// unbuffered, so that pos() is where the next read starts.
 class RangeFile : public QFile {
  public:
-  RangeFile(const QString& path, qint64 end) : QFile(path), end_(end) {}
+  RangeFile(const QString& path) : QFile(path) {}
+
+  // Set once, after opening and before the reply.
+  void limit(qint64 size, qint64 end) {
+    size_ = size;
+    end_ = end;
+  }
+  qint64 size() const override { return size_; }
+  bool atEnd() const override { return pos() >= end_; }
+  bool seek(qint64 offset) override { return offset >= 0 && offset <= size_ && QFile::seek(offset); }
 
  protected:
   qint64 readData(char* data, qint64 max) override {
-    if (end_ >= 0) max = std::clamp<qint64>(end_ - pos(), 0, max);
-    return max == 0 ? 0 : QFile::readData(data, max);
+    max = std::clamp<qint64>(end_ - pos(), 0, max);
+    if (max == 0) return 0;
+    const qint64 got = QFile::readData(data, max);
+    if (got == 0) {
+      kLog.error("asset protocol: '{}' became shorter while it was served", to_std(fileName()));
+      return -1;
+    }
+    return got;
   }
 
  private:
-  qint64 end_;  // one past the range's last byte; -1: to the end of the file
+  qint64 size_ = 0;
+  qint64 end_ = 0;
 };
 
-// One past the last byte of a "Range: bytes=<first>-<last>" header; -1 for no
-// header or any other form (open end, suffix, several ranges), which the
-// engine serves to the end of the file.
-qint64 range_end(const QMap<QByteArray, QByteArray>& headers) {
+std::optional<std::string> range_header(const QMap<QByteArray, QByteArray>& headers) {
   for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-    if (it.key().compare("range", Qt::CaseInsensitive) != 0) continue;
-    const QByteArray value = it.value().trimmed();
-    if (!value.startsWith("bytes=")) return -1;
-    const QByteArray spec = value.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    if (dash <= 0 || dash == spec.size() - 1) return -1;
-    qint64 first = 0;
-    qint64 last = 0;
-    const char* begin = spec.constData();
-    const char* end = begin + spec.size();
-    auto parsed = std::from_chars(begin, begin + dash, first);
-    if (parsed.ec != std::errc{} || parsed.ptr != begin + dash) return -1;
-    parsed = std::from_chars(begin + dash + 1, end, last);
-    if (parsed.ec != std::errc{} || parsed.ptr != end || last < first || last == INT64_MAX) return -1;
-    return last + 1;
+    if (it.key().compare("range", Qt::CaseInsensitive) == 0) return it.value().toStdString();
   }
-  return -1;
+  return std::nullopt;
 }
 
 // The device is owned by the job: it goes when the request ends.
@@ -120,12 +125,31 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
-  auto* file = new RangeFile(to_qstring(*admitted), range_end(job->requestHeaders()));
+  auto* file = new RangeFile(to_qstring(*admitted));
   if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     delete file;
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
+  // Measured on the opened file: a name swapped or a file cut since the
+  // check above does not matter.
+  const qint64 size = file->QFile::size();
+  const auto header = range_header(job->requestHeaders());
+  const AssetReplyPlan plan =
+      plan_asset_reply(header ? std::optional<std::string_view>(*header) : std::nullopt, static_cast<uint64_t>(size));
+  if (plan.kind != AssetReplyPlan::Kind::kWhole && plan.kind != AssetReplyPlan::Kind::kSpan) {
+    // The engine has no way here to answer 416; failing the request is what
+    // its own file reader does with a range the file cannot satisfy.
+    kLog.info("asset protocol: range '{}' not satisfiable for {} bytes: {}", header.value_or(""), size,
+              to_std(encoded_path));
+    delete file;
+    job->fail(QWebEngineUrlRequestJob::RequestFailed);
+    return;
+  }
+  file->limit(size, static_cast<qint64>(plan.end));
+  // The engine seeks to a range's first byte, but not for a suffix range
+  // ("the last n bytes"), whose first byte it never works out: start there.
+  file->QFile::seek(static_cast<qint64>(plan.first));
   // A seekable file lets media elements seek through range requests.
   const std::string_view type = content_type_for(*admitted);
   reply_with(job, to_qbytes(type), file);
