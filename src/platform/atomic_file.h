@@ -30,10 +30,11 @@ Result<std::filesystem::path> reserve_temporary_file(const std::filesystem::path
 
 // Writes `bytes` to the file `relative` names below `folder` (plain names:
 // no "." or "..", no leading '/'), through an exclusive temporary file
-// renamed over it. Every step is taken from the opened folder without
-// following a link, so no link (planted or swapped in while this runs) leads
-// the bytes outside `folder`; a link on the way or at the target is refused
-// with "'{name}' is a link". Errors otherwise are the system's text.
+// renamed over it. `folder` itself is opened without following a link at its
+// last step, and every step below it is taken from the opened folder the same
+// way, so no link (planted or swapped in while this runs) leads the bytes
+// outside `folder`; a link there, on the way or at the target is refused with
+// "'{name}' is a link". Errors otherwise are the system's text.
 Status write_file_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
                         std::string_view bytes);
 

@@ -46,9 +46,14 @@ Status write_session_binary_file(const std::string& path, std::span<const uint8_
   if (!session_dir || session_dir->empty()) return refuse_outside();
   const fs::path target = fs::path(path).lexically_normal();
   if (!target.is_absolute()) return refuse_outside();
+  // The folders above the session are resolved, the session folder itself is
+  // not: a link swapped in for it must be refused when it is opened, not
+  // followed here.
+  fs::path recorded = fs::path(*session_dir).lexically_normal();
+  if (!recorded.has_filename()) recorded = recorded.parent_path();
   std::error_code ec;
-  const fs::path session = fs::canonical(*session_dir, ec);
-  if (ec) return refuse_outside();
+  const fs::path session = fs::canonical(recorded.parent_path(), ec) / recorded.filename();
+  if (ec || recorded.filename() == "..") return refuse_outside();
   // The path may name the session by the path it was recorded under or by its canonical one.
   auto relative = below(target, fs::path(*session_dir));
   if (!relative) relative = below(target, session);

@@ -113,8 +113,15 @@ Status write_file_below(const fs::path& folder, const fs::path& relative, std::s
   }
   if (names.empty()) return std::unexpected(os_error_text(EINVAL));
   Fd dir;
-  dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir.fd < 0) return std::unexpected(os_error_text(errno));
+  dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir.fd < 0) {
+    const int error = errno;
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return std::unexpected("'" + folder.filename().string() + "' is a link");
+    }
+    return std::unexpected(os_error_text(error));
+  }
   for (size_t i = 0; i + 1 < names.size(); ++i) {
     const int next = ::openat(dir.fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {

@@ -140,35 +140,53 @@ TEST(WriteBinaryFile, NothingWithoutACurrentSession) {
 }
 
 TEST(WriteBinaryFile, RacingALinkSwapNeverLandsOutside) {
-  // A subfolder of the session swapped for a link out of it, back and forth,
-  // while writes into it go on: every write lands in the session or fails.
-  TempFolder home, session, elsewhere;
-  ScopedHome scoped(home.path());
-  auto state = session_only_state();
-  state.current_session_dir->set(session.path());
-  const std::string sub = session.file("sub");
-  const std::string parked = session.file("parked");
-  std::filesystem::create_directory(sub);
-  std::atomic<bool> done{false};
-  std::thread swapper([&] {
-    while (!done.load()) {
-      std::error_code ec;
-      std::filesystem::rename(sub, parked, ec);
-      std::filesystem::create_directory_symlink(elsewhere.path(), sub, ec);
-      std::filesystem::remove(sub, ec);
-      std::filesystem::rename(parked, sub, ec);
+  // The session folder, or a subfolder of it, swapped for a link out of it,
+  // back and forth, while writes into it go on: every write lands in the
+  // session or fails.
+  for (const std::string swapped : {"", "sub"}) {
+    SCOPED_TRACE(swapped.empty() ? "the session folder" : "a subfolder");
+    TempFolder home, root, elsewhere;
+    ScopedHome scoped(home.path());
+    const std::string session = root.file("session");
+    std::filesystem::create_directories(session + "/sub");
+    auto state = session_only_state();
+    state.current_session_dir->set(session);
+    const std::string folder = swapped.empty() ? session : session + "/" + swapped;
+    const std::string parked = root.file("parked");
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      while (!done.load()) {
+        std::error_code ec;
+        std::filesystem::rename(folder, parked, ec);
+        std::filesystem::create_directory_symlink(elsewhere.path(), folder, ec);
+        std::filesystem::remove(folder, ec);
+        std::filesystem::rename(parked, folder, ec);
+      }
+    });
+    int written = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const auto answer = call(state, "write_binary_file",
+                               nlohmann::json{{"path", folder + "/f" + std::to_string(i % 20) + ".bin"}, {"data", {1, 2}}}.dump());
+      written += answer.ok ? 1 : 0;
     }
-  });
-  int written = 0;
-  for (int i = 0; i < 1500; ++i) {
-    const auto answer = call(state, "write_binary_file",
-                             nlohmann::json{{"path", session.file("sub/f" + std::to_string(i % 20) + ".bin")}, {"data", {1, 2}}}.dump());
-    written += answer.ok ? 1 : 0;
+    done = true;
+    swapper.join();
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+    EXPECT_GT(written, 0);
   }
-  done = true;
-  swapper.join();
+}
+
+TEST(WriteBinaryFile, RefusesASessionFolderThatIsALink) {
+  TempFolder home, root, elsewhere;
+  ScopedHome scoped(home.path());
+  const std::string session = root.file("session");
+  std::filesystem::create_directory_symlink(elsewhere.path(), session);
+  auto state = session_only_state();
+  state.current_session_dir->set(session);
+  const auto answer = call(state, "write_binary_file", nlohmann::json{{"path", session + "/x.bin"}, {"data", {1}}}.dump());
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.text.find("'session' is a link"), std::string::npos) << answer.text;
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
-  EXPECT_GT(written, 0);
 }
 
 TEST(WriteBinaryFile, EmptyDataLeavesAnEmptyFileAndBadBytesAreArgumentErrors) {
