@@ -75,7 +75,8 @@ std::optional<fs::path> home_folder() {
 
 }  // namespace
 
-std::optional<fs::path> admissible_storage_folder(std::string_view folder, const fs::path& home) {
+std::optional<fs::path> admissible_storage_folder(std::string_view folder, const fs::path& home,
+                                                  const fs::path& own_data) {
   if (folder.empty() || home.empty()) return std::nullopt;
   std::error_code ec;
   const fs::path canonical_home = fs::canonical(home, ec);
@@ -86,6 +87,11 @@ std::optional<fs::path> admissible_storage_folder(std::string_view folder, const
   // Nor a hidden folder (or one inside it): the library would list, and the
   // pages load, what lies there.
   if (is_forbidden_folder(canonical.string())) return std::nullopt;
+  if (!own_data.empty()) {
+    const fs::path data = fs::weakly_canonical(own_data, ec);
+    if (ec || data.empty()) return std::nullopt;
+    if (canonical == data || strictly_below(canonical, data) || strictly_below(data, canonical)) return std::nullopt;
+  }
   return canonical;
 }
 
@@ -96,9 +102,9 @@ std::optional<fs::path> settings_file() {
 }
 
 void remember_storage_folder(std::string_view folder, const fs::path& settings, const fs::path& home) {
-  const auto admitted = admissible_storage_folder(folder, home);
+  const auto admitted = admissible_storage_folder(folder, home, settings.parent_path());
   if (!admitted) {
-    kLog.info("Storage folder '{}' is not inside the home folder; the library will not list it", folder);
+    kLog.info("Storage folder '{}' is not a folder of the user's home; the library will not list it", folder);
     return;
   }
   std::lock_guard lock(settings_mutex());
@@ -126,7 +132,7 @@ std::vector<fs::path> remembered_storage_folders(const fs::path& settings, const
   }
   std::vector<fs::path> out;
   for (const auto& text : listed) {
-    auto admitted = admissible_storage_folder(text, home);
+    auto admitted = admissible_storage_folder(text, home, settings.parent_path());
     if (!admitted) continue;
     bool seen = false;
     for (const auto& known : out) seen = seen || known == *admitted;

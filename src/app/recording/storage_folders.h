@@ -14,12 +14,16 @@
 namespace tavlet::app {
 
 // `folder` canonicalised (links resolved), when it is an existing folder
-// strictly below the canonical `home` and not a hidden one (nor inside one);
-// nothing otherwise.
+// strictly below the canonical `home`, not a hidden one (nor inside one), and
+// neither the program's own data folder `own_data` nor inside it nor holding
+// it (the library would list, and delete, the program's own files); nothing
+// otherwise.
 std::optional<std::filesystem::path> admissible_storage_folder(std::string_view folder,
-                                                               const std::filesystem::path& home);
+                                                               const std::filesystem::path& home,
+                                                               const std::filesystem::path& own_data);
 
-// Where the list is kept: "<local data folder>/settings.json" (nothing without one).
+// Where the list is kept: "<local data folder>/settings.json" (nothing without
+// one). The folder `settings` is in is the program's own data folder.
 std::optional<std::filesystem::path> settings_file();
 
 // Adds `folder` to the list in `settings` when it is admissible and not

@@ -52,10 +52,17 @@ TEST_F(StorageFoldersTest, OnlyFoldersStrictlyInsideTheHomeAreAdmitted) {
       {home_ / "Settings", false},               // a link to one
       {fs::path("/"), false},
       {fs::path(""), false},
+      // The program's own data folder, a folder in it, and one holding it.
+      {home_ / "data" / "com.tavlet.app", false},
+      {home_ / "data" / "com.tavlet.app" / "webview", false},
+      {home_ / "data", false},
+      {home_ / "data_old", true},
   };
+  fs::create_directories(home_ / "data" / "com.tavlet.app" / "webview");
+  fs::create_directories(home_ / "data_old");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder.string());
-    const auto admitted = admissible_storage_folder(c.folder.string(), home_);
+    const auto admitted = admissible_storage_folder(c.folder.string(), home_, home_ / "data" / "com.tavlet.app");
     EXPECT_EQ(admitted.has_value(), c.admitted);
     if (admitted) EXPECT_EQ(*admitted, fs::canonical(c.folder));
   }
@@ -77,6 +84,18 @@ TEST_F(StorageFoldersTest, RemembersEachAdmittedFolderOnceAndKeepsTheFilesOtherK
   ASSERT_EQ(listed.size(), 2u) << "the missing folder is not listed";
   EXPECT_EQ(listed[0], fs::canonical(home_ / "Takes"));
   EXPECT_EQ(listed[1], fs::canonical(home_ / "Takes" / "Inner"));
+}
+
+TEST_F(StorageFoldersTest, NeverListsTheProgramsOwnDataFolder) {
+  // A settings file (written by hand, or by an older build) naming the folder it is in.
+  const fs::path data = home_ / "share" / "com.tavlet.app";
+  fs::create_directories(data / "webview");
+  std::ofstream(data / "settings.json")
+      << nlohmann::json{{"storage_folders", {data.string(), (data / "webview").string(), (home_ / "share").string(),
+                                             (home_ / "Takes").string()}}}.dump();
+  EXPECT_EQ(remembered_storage_folders(data / "settings.json", home_), std::vector<fs::path>{fs::canonical(home_ / "Takes")});
+  remember_storage_folder(data.string(), data / "settings.json", home_);
+  EXPECT_EQ(remembered_storage_folders(data / "settings.json", home_).size(), 1u);
 }
 
 TEST_F(StorageFoldersTest, ADamagedOrMissingSettingsFileListsNothingAndIsReplacedWhole) {
