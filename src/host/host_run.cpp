@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPixmap>
 #include <QPointer>
@@ -63,7 +64,15 @@ void use_software_rendering() {
 void claim_single_instance(std::unique_ptr<SingleInstance>& instance) {
   const auto data_dir = platform::local_data_dir();
   if (!data_dir) return;
-  switch (SingleInstance::claim(*data_dir, instance)) {
+  const auto role = SingleInstance::claim(*data_dir, instance);
+  if (!role) {
+    // Running anyway could put two programs on one data folder.
+    kLog.error("{}", role.error());
+    QMessageBox::critical(nullptr, QStringLiteral("Tavlet"), to_qstring(role.error()));
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  switch (*role) {
     case SingleInstance::Role::kHandedOver:
       kLog.info("Tavlet is already running: its window was brought forward");
       std::fflush(nullptr);

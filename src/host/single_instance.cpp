@@ -43,8 +43,10 @@ bool hand_over(const QString& socket_path) {
 
 }  // namespace
 
+std::string instance_folder(const std::string& data_dir) { return data_dir + "/instance"; }
+
 std::string instance_socket_path(const std::string& data_dir) {
-  std::string path = data_dir + "/instance.sock";
+  std::string path = instance_folder(data_dir) + "/instance.sock";
   if (path.size() <= kMaxSocketPath) return path;
   const QByteArray hash =
       QCryptographicHash::hash(to_qstring(data_dir).toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
@@ -81,16 +83,18 @@ void SingleInstance::serve_connection() {
   });
 }
 
-SingleInstance::Role SingleInstance::claim(const std::string& data_dir, std::unique_ptr<SingleInstance>& first) {
+Result<SingleInstance::Role> SingleInstance::claim(const std::string& data_dir, std::unique_ptr<SingleInstance>& first) {
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
+  const std::string folder = instance_folder(data_dir);
+  if (auto made = platform::make_private_folder(folder); !made) {
+    return fail("Cannot take the single-instance lock in {}: {}", folder, made.error());
+  }
   const QString socket_path = to_qstring(instance_socket_path(data_dir));
-  auto lock = platform::FileLock::try_lock(data_dir + "/instance.lock", platform::FileLock::Create::kYes);
+  auto lock = platform::FileLock::try_lock(folder + "/instance.lock", platform::FileLock::Create::kYes);
   if (!lock) {
     if (lock.error() != platform::kLockBusy) {
-      // A data folder that cannot be locked (read-only, say) must not stop the program.
-      kLog.error("cannot take the single-instance lock in {}: {}", data_dir, lock.error());
-      return Role::kFirst;
+      return fail("Cannot take the single-instance lock in {}: {}", folder, lock.error());
     }
     return hand_over(socket_path) ? Role::kHandedOver : Role::kUnanswered;
   }

@@ -39,4 +39,10 @@ class FileLock {
 
 inline constexpr std::string_view kLockBusy = "busy";
 
+// Makes `path` a folder only this user can enter (mode 0700), for locks and
+// sockets no other local user may take or reach: created when missing,
+// narrowed when it is wider. Errors: "'{path}' is a link", "'{path}' is not a
+// folder", "'{path}' belongs to another user", else the system's text.
+Status make_private_folder(const std::filesystem::path& path);
+
 }  // namespace tavlet::platform

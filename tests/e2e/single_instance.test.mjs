@@ -2,7 +2,10 @@
 // the first (which brings its editor forward) and ends; a start with another
 // data folder (as every other test here makes) runs beside it.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, statSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { executable, sleep, startProgram, waitFor } from './harness.mjs';
@@ -48,3 +51,45 @@ describe('a second start on the same data folder', () => {
     assert.equal(await main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status').then((s) => s.is_recording)), false);
   });
 });
+
+describe('the single-instance lock', () => {
+  it('lies in a folder only the user can enter, out of another user\'s reach', async () => {
+    const dataHome = mkdtempSync(join(tmpdir(), 'tavlet-e2e-lock-'));
+    chmodSync(dataHome, 0o755);
+    const program = await startProgram({ dataHome });
+    try {
+      const folder = join(dataHome, 'com.tavlet.app', 'instance');
+      assert.equal(statSync(folder).mode & 0o777, 0o700);
+      // Another local user cannot take the lock (and so keep the owner's program from starting).
+      if (process.getuid?.() === 0) {
+        for (const lock of [join(folder, 'instance.lock'), join(dataHome, 'com.tavlet.app', 'instance.lock')]) {
+          const other = spawnSync('setpriv', ['--reuid=nobody', '--regid=nogroup', '--clear-groups', 'flock', '-n', '-s', lock, 'true']);
+          assert.notEqual(other.status, 0, lock);
+        }
+      }
+    } finally {
+      await program.stop();
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+
+  it('refuses to start, and says why, when the lock is a planted link', async () => {
+    const dataHome = mkdtempSync(join(tmpdir(), 'tavlet-e2e-lock-'));
+    const data = join(dataHome, 'com.tavlet.app');
+    mkdirSync(join(data, 'instance'), { recursive: true, mode: 0o700 });
+    for (const lock of [join(data, 'instance.lock'), join(data, 'instance', 'instance.lock')]) symlinkSync(join(dataHome, 'planted'), lock);
+    const start = startSecond(dataHome);
+    try {
+      const shown = await Promise.race([
+        waitFor('the lock error', () => /Cannot take the single-instance lock/.test(start.output()), 20_000).then(() => true),
+        start.exited.then(() => false),
+      ]).catch(() => false);
+      assert.equal(shown, true, start.output());
+    } finally {
+      start.child.kill('SIGKILL');
+      await start.exited;
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+});
+

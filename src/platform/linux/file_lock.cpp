@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -38,6 +39,32 @@ bool FileLock::is_held(const std::filesystem::path& path) {
   const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return held;
+}
+
+Status make_private_folder(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(os_error_text(errno));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode)) return std::unexpected("'" + path.string() + "' is a link");
+      if (!S_ISDIR(st.st_mode)) return std::unexpected("'" + path.string() + "' is not a folder");
+    }
+    return std::unexpected(os_error_text(error));
+  }
+  // Checked and narrowed on the opened folder, so a name swapped meanwhile changes nothing.
+  struct stat st{};
+  Status result;
+  if (::fstat(fd, &st) != 0) {
+    result = std::unexpected(os_error_text(errno));
+  } else if (st.st_uid != ::geteuid()) {
+    result = std::unexpected("'" + path.string() + "' belongs to another user");
+  } else if ((st.st_mode & 0777) != 0700 && ::fchmod(fd, 0700) != 0) {
+    result = std::unexpected(os_error_text(errno));
+  }
+  ::close(fd);
+  return result;
 }
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
