@@ -48,37 +48,13 @@ Status AudioRecorder::start(const std::optional<std::string>& mic_device_id, boo
   return ok();
 }
 
-void AudioRecorder::begin_recording(uint64_t start_time_ns) {
-  auto c = cells();
-  c->start_time_ns = start_time_ns;
-  c->is_recording = true;
-}
+void AudioRecorder::begin_recording(uint64_t start_time_ns) { begin_cells(*cells(), start_time_ns); }
 
-void AudioRecorder::pause(uint64_t now_ns) {
-  auto c = cells();
-  if (!c->is_paused.exchange(true)) c->pause_started_ns = now_ns;
-}
+void AudioRecorder::pause(uint64_t now_ns) { pause_cells(*cells(), now_ns); }
 
-namespace {
-// Adds an open pause to the paused time before the flag clears, so no thread
-// sees the flag clear without the pause counted.
-void end_pause(RecordingCells& c, uint64_t now_ns) {
-  if (!c.is_paused.load()) return;
-  const uint64_t started = c.pause_started_ns.exchange(0);
-  if (started != 0 && now_ns > started) c.total_paused_ns += now_ns - started;
-  c.is_paused = false;
-}
-}  // namespace
+void AudioRecorder::resume(uint64_t now_ns) { resume_cells(*cells(), now_ns); }
 
-void AudioRecorder::resume(uint64_t now_ns) { end_pause(*cells(), now_ns); }
-
-void AudioRecorder::stop(uint64_t now_ns) {
-  auto c = cells();
-  c->stop_time_ns = now_ns;
-  end_pause(*c, now_ns);
-  c->is_recording = false;
-  c->is_cancelled = true;
-}
+void AudioRecorder::stop(uint64_t now_ns) { stop_cells(*cells(), now_ns); }
 
 bool AudioRecorder::wait_until_done(std::chrono::milliseconds timeout) const {
   return cells()->wait_tracks_done(timeout);

@@ -16,6 +16,11 @@ struct RecordingCells {
   std::atomic<bool> is_cancelled{false};  // stop or a newer start: standby threads end unrecorded
   std::atomic<uint64_t> start_time_ns{0};  // 0 = not started
   std::atomic<uint64_t> stop_time_ns{0};   // 0 = take the current time
+  // The last capture instant that belongs to the recording: the stop, or the
+  // start of a pause the stop ended. Written before the start signal clears;
+  // 0 while recording. Audio that arrives after the stop is kept up to it.
+  std::atomic<uint64_t> capture_end_ns{0};
+  std::atomic<uint64_t> paused_before_end_ns{0};  // paused time before capture_end_ns; written just before it
   std::atomic<uint64_t> total_paused_ns{0};
   std::atomic<uint64_t> pause_started_ns{0};  // 0 = not paused
 
@@ -40,5 +45,16 @@ struct RecordingCells {
     return done_changed.wait_for(lock, timeout, [&] { return tracks_running == 0; });
   }
 };
+
+// The recording commands' writes, in the order the track threads rely on.
+// The common start time, then the start signal.
+void begin_cells(RecordingCells& cells, uint64_t start_time_ns);
+// Marks the pause start (a second pause changes nothing).
+void pause_cells(RecordingCells& cells, uint64_t now_ns);
+// The pause is added to the paused time before the flag clears.
+void resume_cells(RecordingCells& cells, uint64_t now_ns);
+// Stop time and capture end, an open pause ended at `now_ns`, then the start
+// signal cleared and standby called off.
+void stop_cells(RecordingCells& cells, uint64_t now_ns);
 
 }  // namespace tavlet::audio

@@ -21,6 +21,10 @@ constexpr uint64_t kHeaderRefreshNs = 1'000'000'000;
 // track would pass the 4 GiB WAV limit after about 46 minutes) and what the
 // mix needs anyway.
 constexpr uint32_t kMaxLoopbackChannels = 2;
+// Waiting at the stop for audio a source still holds back.
+constexpr uint64_t kLateMarginNs = 300'000'000;
+constexpr uint64_t kMaxLateWaitNs = 4'000'000'000;
+constexpr auto kLatePoll = std::chrono::milliseconds(5);
 
 struct Messages {
   const char* not_found;
@@ -137,7 +141,30 @@ void run_passes(const RecordingCells& cells, TrackFile& track) {
   }
 }
 
+// A source that delivers in large blocks still holds audio captured before
+// the stop: wait for it as long as the source has been late before (plus a
+// margin, within a bound), or until the stream fails.
+void await_late_audio(const RecordingCells& cells, TrackFile& track) {
+  const uint64_t start_ns = cells.start_time_ns.load();
+  const uint64_t end_ns = cells.capture_end_ns.load();
+  if (start_ns == 0 || end_ns <= start_ns) return;
+  const Elapsed elapsed = recorded_ns(end_ns, start_ns, cells.paused_before_end_ns.load());
+  if (!elapsed.valid) return;
+  const uint64_t due = whole_frames(samples_for_ns(elapsed.ns, track.samples_per_second), track.channels);
+  const uint64_t wait_ns = std::min(track.max_lag_ns.load() + kLateMarginNs, kMaxLateWaitNs);
+  const uint64_t deadline_ns = std::max(platform::qpc_now_ns(), end_ns) + wait_ns;
+  while (!track.stream_failed.load() && platform::qpc_now_ns() < deadline_ns) {
+    {
+      std::lock_guard lock(track.mutex);
+      // One frame short counts as there: rounding of the capture instants.
+      if (track.samples_written.load() - track.trailing_fill + track.channels >= due) return;
+    }
+    std::this_thread::sleep_for(kLatePoll);
+  }
+}
+
 void finish_file(const RecordingCells& cells, TrackFile& track, bool recorded) {
+  if (recorded) await_late_audio(cells, track);
   std::lock_guard lock(track.mutex);
   std::optional<WavWriter> writer = std::move(track.writer);
   track.writer.reset();
@@ -176,10 +203,20 @@ void TrackFile::note_failure(const std::string& error) {
 }
 
 void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const float> samples, uint64_t now_ns) {
-  if (!cells.is_recording.load() || cells.is_paused.load()) return;
+  const uint64_t end_ns = cells.capture_end_ns.load();
+  if ((!cells.is_recording.load() && end_ns == 0) || cells.is_paused.load()) return;
+  const uint64_t paused_ns = end_ns != 0 ? cells.paused_before_end_ns.load() : cells.total_paused_ns.load();
   std::lock_guard lock(track.mutex);
   if (!track.writer) return;
-  const Elapsed elapsed = recorded_ns(now_ns, cells.start_time_ns.load(), cells.total_paused_ns.load());
+  if (end_ns != 0 && now_ns > end_ns) {
+    // A source that delivers late hands over audio from both sides of the
+    // stop at once: the part after it goes.
+    const uint64_t after = whole_frames(samples_for_ns(now_ns - end_ns, track.samples_per_second), track.channels);
+    if (after >= samples.size()) return;
+    samples = samples.first(samples.size() - after);
+    now_ns = end_ns;
+  }
+  const Elapsed elapsed = recorded_ns(now_ns, cells.start_time_ns.load(), paused_ns);
   // Captured entirely before the start (or the resume): none of it belongs.
   if (!elapsed.valid) return;
   const uint64_t expected = samples_for_ns(elapsed.ns, track.samples_per_second);
@@ -245,10 +282,22 @@ void run_track(std::shared_ptr<platform::AudioSystem> system, std::shared_ptr<Re
           const uint64_t frames = track->channels == 0 ? 0 : samples.size() / track->channels;
           const uint64_t rate = track->samples_per_second / std::max<uint32_t>(track->channels, 1);
           const uint64_t length_ns = rate == 0 ? 0 : frames * 1'000'000'000ull / rate;
+          const uint64_t now_ns = platform::qpc_now_ns();
+          if (first_sample_ns < now_ns) {
+            const uint64_t lag_ns = now_ns - first_sample_ns;
+            if (lag_ns > track->max_lag_ns.load()) track->max_lag_ns = lag_ns;
+          }
           // Never later than the arrival: a track does not run ahead of the clock.
-          on_track_buffer(*cells, *track, samples, std::min(first_sample_ns + length_ns, platform::qpc_now_ns()));
+          on_track_buffer(*cells, *track, samples, std::min(first_sample_ns + length_ns, now_ns));
         },
-        [&messages](const std::string& error) { kLog.info(fmt::runtime(messages.stream_error), error); });
+        [&messages, track](const std::string& error) {
+          // What was recorded stays; the track keeps time with silence to the stop.
+          track->stream_failed = true;
+          const std::string line = fmt::format(fmt::runtime(messages.stream_error),
+                                               error + "; the track keeps what was recorded and is silent to the stop");
+          kLog.error("{}", line);
+          tools::app_log(line);
+        });
     if (!stream) {
       kLog.info(fmt::runtime(messages.build_failed), stream.error());
       finish_file(*cells, *track, false);  // header only

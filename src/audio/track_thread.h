@@ -34,6 +34,10 @@ struct TrackFile {
   FillLimits limits;
   std::string label;                 // "mic" / "system audio", for log lines
   std::atomic<bool> write_failed{false};  // the first failure is logged, later ones not
+  // Longest time seen between a sample's capture and its arrival: how long
+  // the stop waits for audio captured before it.
+  std::atomic<uint64_t> max_lag_ns{0};
+  std::atomic<bool> stream_failed{false};  // the device went away: nothing more will come
 
   // Appends under the held `mutex`; the count advances even when the write fails.
   // Silence appended here counts as trailing fill until real audio follows.
@@ -44,8 +48,9 @@ struct TrackFile {
 
 // The data callback: drops buffers outside recording, fills a short gap in
 // front of the buffer, appends it. `now_ns` is the capture instant just after
-// the buffer's last sample; what was captured before the start (or within a
-// pause) is dropped.
+// the buffer's last sample; what was captured before the start, within a
+// pause or after the stop is dropped. Audio captured before the stop that
+// arrives after it is still placed, until the track is finalised.
 void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const float> samples, uint64_t now_ns);
 
 // Which input device the microphone id names: "audio_in_{n}" by its place in

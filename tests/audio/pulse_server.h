@@ -113,6 +113,14 @@ class PulseServer {
     return e;
   }
 
+  // Stops the whole server for `duration`, as a device or a server that
+  // stalls does: nothing is captured, played or delivered meanwhile.
+  void stall(std::chrono::milliseconds duration) {
+    ::kill(pid_, SIGSTOP);
+    std::this_thread::sleep_for(duration);
+    ::kill(pid_, SIGCONT);
+  }
+
   // Plays `file` into `sink` in the background until the fixture ends.
   void play(const std::string& file, const std::string& sink) {
     players_.push_back(spawn({"paplay", "--device=" + sink, file}, client_env()));

@@ -105,6 +105,42 @@ TEST_F(TrackBufferTest, AudioAheadOfTheClockIsDropped) {
   EXPECT_EQ(samples.size(), 8u);
 }
 
+// A source that delivers in large blocks hands over audio captured before the
+// stop after it: that audio is kept up to the stop (or the start of a pause the
+// stop ended), the rest goes.
+TEST_F(TrackBufferTest, AudioCapturedBeforeTheStopIsKeptWhenItArrivesAfter) {
+  struct Case {
+    const char* name;
+    uint64_t pause_ms;  // 0: no pause at the stop
+    uint64_t written;   // 100 samples of silence, then the kept part of the buffer
+  };
+  const Case cases[] = {{"stopped while recording", 0, 200}, {"stopped within a pause", 70, 140}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingCells cells;
+    cells.start_time_ns = kStart;
+    TrackFile track;
+    auto writer = WavWriter::create(path_, 2, 1'000);
+    ASSERT_TRUE(writer) << writer.error();
+    track.writer.emplace(std::move(*writer));
+    track.channels = 2;
+    track.samples_per_second = 2'000;
+    begin_cells(cells, kStart);
+    if (c.pause_ms != 0) pause_cells(cells, at_ms(c.pause_ms));
+    stop_cells(cells, at_ms(100));
+    // 100 ms captured from 50 ms on arrive after the stop.
+    on_track_buffer(cells, track, std::vector<float>(200, 0.5f), at_ms(150));
+    EXPECT_EQ(track.samples_written.load(), c.written);
+    ASSERT_TRUE(track.writer->finalize());
+    auto wav = read_wav(path_);
+    ASSERT_TRUE(wav) << wav.error();
+    ASSERT_EQ(wav->samples.size(), c.written);
+    EXPECT_EQ(wav->samples[99], 0.0f) << "silence before the buffer's capture instant";
+    EXPECT_EQ(wav->samples[100], 0.5f);
+    EXPECT_EQ(wav->samples.back(), 0.5f);
+  }
+}
+
 TEST(AudioRecorderFaults, AStreamThatCannotBeBuiltLeavesTheHeaderOnly) {
   const fs::path dir = fs::temp_directory_path() / ("tavlet_fault_" + std::to_string(::getpid()));
   auto system = std::make_shared<testing_audio::FakeAudioSystem>();

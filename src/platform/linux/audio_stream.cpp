@@ -2,6 +2,7 @@
 // devices, a sink's monitor source is its loopback.
 #include "platform/audio_stream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -22,6 +23,9 @@ constexpr pa_usec_t kFragmentUsec = 10'000;
 // (clock drift, lost data), so the usual jitter of the timing does not shift
 // the audio back and forth.
 constexpr int64_t kReanchorNs = 15'000'000;
+// A latency figure beyond this is taken as a fault of the timing data, not of
+// the device: no source holds its audio back for longer.
+constexpr pa_usec_t kMaxLatencyUsec = 10'000'000;
 
 struct SourceQuery {
   pa_threaded_mainloop* loop = nullptr;
@@ -115,8 +119,12 @@ class PulseInputStream final : public AudioInputStream {
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    // Timing updates keep the latency figure current between the server's
+    // reports, so every buffer of a large block gets its own age.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |
+                                                      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     frame_bytes_ = pa_frame_size(&spec);
+    device_id_ = device.id;
     rate_hz_ = spec.rate;
     if (pa_stream_connect_record(stream_, device.id.c_str(), &attr, flags) < 0) {
       return fail("cannot record from '{}': {}", device.id, connection_->last_error());
@@ -153,7 +161,8 @@ class PulseInputStream final : public AudioInputStream {
     if (state == PA_STREAM_READY) self->was_ready_ = true;
     if (!PA_STREAM_IS_GOOD(state) && self->was_ready_ && !self->reported_failure_) {
       self->reported_failure_ = true;
-      self->on_error_(pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+      self->on_error_(fmt::format("'{}' stopped delivering sound ({})", self->device_id_,
+                                  pa_strerror(pa_context_errno(pa_stream_get_context(stream)))));
     }
     pa_threaded_mainloop_signal(self->connection_->loop(), 0);
   }
@@ -162,9 +171,13 @@ class PulseInputStream final : public AudioInputStream {
     auto* self = static_cast<PulseInputStream*>(userdata);
     for (;;) {
       // The age of the next unread sample: everything queued behind it was
-      // captured since, so it is at least that old. The server's own latency
-      // figure is left out: for a sink's monitor it is the sink's rendering
-      // lead, which grows and shrinks without saying when the sound plays.
+      // captured since, so it is at least that old; and a source that hands
+      // over its audio in large blocks (Bluetooth headsets, busy USB devices)
+      // held it for a while before the block came, which the server's
+      // latency figure says. A sink's monitor reports its rendering lead as a
+      // negative latency (the sound is not played yet); the queue alone
+      // places it, as that lead grows and shrinks without saying when the
+      // sound plays.
       const uint64_t now = qpc_now_ns();
       const size_t queued = pa_stream_readable_size(stream);
       const void* data = nullptr;
@@ -173,7 +186,13 @@ class PulseInputStream final : public AudioInputStream {
       const uint64_t frames = bytes / self->frame_bytes_;
       const uint64_t queued_frames =
           std::max<uint64_t>(queued == static_cast<size_t>(-1) ? 0 : queued / self->frame_bytes_, frames);
-      const int64_t measured = static_cast<int64_t>(now) - static_cast<int64_t>(self->frames_to_ns(queued_frames));
+      uint64_t age_ns = self->frames_to_ns(queued_frames);
+      pa_usec_t latency_usec = 0;
+      int negative = 0;
+      if (pa_stream_get_latency(stream, &latency_usec, &negative) == 0 && negative == 0) {
+        age_ns = std::max<uint64_t>(age_ns, std::min<uint64_t>(latency_usec, kMaxLatencyUsec) * 1000);
+      }
+      const int64_t measured = static_cast<int64_t>(now) - static_cast<int64_t>(age_ns);
       const uint64_t first_ns = self->stamp(measured);
       // A hole (data == nullptr) carries no samples but takes its time; the
       // recorder's clock fill covers it.
@@ -205,6 +224,7 @@ class PulseInputStream final : public AudioInputStream {
   AudioDataFn on_data_;
   AudioErrorFn on_error_;
   pa_stream* stream_ = nullptr;
+  std::string device_id_;          // set by connect(), then read-only
   size_t frame_bytes_ = 1;         // set by connect(), then read-only
   uint32_t rate_hz_ = 1;
   uint64_t anchor_ns_ = 0;          // loop thread only: 0 until the first buffer
