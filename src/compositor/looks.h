@@ -70,7 +70,7 @@ struct LookDefaults {
   double click_effect_size = 54, click_effect_duration_ms = 480;
   double webcam_size = 110, webcam_x = 0.88, webcam_y = 0.85, webcam_border_width = 4, taskbar_height = 48;
   double keyframe_duration_ms = 6000, zoom_scale = 1.85, keystroke_show_ms = 1500;
-  // What the preview draws for these settings when a look does not give them.
+  // What an export request without these settings draws: the editor's card.
   std::string absent_bg_type;
   double absent_padding = 0, absent_border_radius = 0, absent_shadow_blur = 0;
 };

@@ -48,8 +48,7 @@ CanvasPoint recording_point(double rx, double ry, const MotionGeometry& g) {
   return {r.x + rx * r.width, r.y + map_ratio_y(ry, g.taskbar_factor) * r.height};
 }
 
-Spring::Spring(double initial, const SpringConstants& c, double floor)
-    : current(initial), target(initial), velocity(0), c_(c), floor_(floor) {}
+Spring::Spring(double initial, const SpringConstants& c) : current(initial), target(initial), velocity(0), c_(c) {}
 
 double Spring::update(double dt) {
   const double spring_force = -c_.stiffness * (current - target);
@@ -57,10 +56,6 @@ double Spring::update(double dt) {
   const double acceleration = (spring_force + damping_force) / c_.mass;
   velocity += acceleration * dt;
   current += velocity * dt;
-  if (current < floor_) {
-    current = floor_;
-    if (velocity < 0) velocity = 0;
-  }
   return current;
 }
 
@@ -114,7 +109,7 @@ CursorSpringState CursorSpring::update(double dt) {
 }
 
 MotionState::MotionState()
-    : zoom(1, looks().motion.camera_zoom, 1),
+    : zoom(1, looks().motion.camera_zoom),
       center_x(looks().canvas_width / 2, looks().motion.camera_center),
       center_y(looks().canvas_height / 2, looks().motion.camera_center),
       cursor(640, 360) {}
@@ -252,7 +247,7 @@ MotionFrame step_motion(MotionState& state, const MotionInput& in) {
 void settle_motion(MotionState& state, const MotionInput& in) {
   const CursorTrack track = track_cursor(in, state.last_point);
   const CameraTarget target = camera_target(in, track.point, track.typing);
-  state.zoom.rest_at(std::max(1.0, target.zoom));
+  state.zoom.rest_at(target.zoom);
   state.center_x.rest_at(target.center_x);
   state.center_y.rest_at(target.center_y);
   state.cursor.jump_to(track.point.x, track.point.y);

@@ -59,7 +59,7 @@ CanvasPoint recording_point(double rx, double ry, const MotionGeometry& g);
 class Spring {
  public:
   Spring() = default;
-  Spring(double initial, const SpringConstants& c, double floor = -1e300);
+  Spring(double initial, const SpringConstants& c);
   void set_target(double value) { target = value; }
   double update(double dt);
   // At rest on `value`.
@@ -69,7 +69,6 @@ class Spring {
 
  private:
   SpringConstants c_;
-  double floor_ = -1e300;
 };
 
 struct CursorSpringState {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "compositor/looks.h"
 #include "export/export_json_read.h"
 
 namespace tavlet::exporter {
@@ -78,6 +79,15 @@ struct tavlet::reader::ValueReader<tavlet::exporter::CutRegion> {
 namespace tavlet::exporter {
 namespace {
 
+// A frame shape the looks do not know, or a value that is no text, is ignored
+// like a key the request does not know: the export keeps its 16:9 frame.
+Result<std::optional<std::string>> read_known_aspect_ratio(const Json& value) {
+  if (!value.is_string()) return std::optional<std::string>{};
+  const auto& text = value.get_ref<const std::string&>();
+  if (!compositor::looks().aspect_widths.contains(text)) return std::optional<std::string>{};
+  return std::optional<std::string>{text};
+}
+
 using OEC = OfflineExportConfig;
 constexpr auto kOfflineExportConfigFields = std::to_array<reader::Field<OEC>>({
     field<&OEC::session_dir>("session_dir", kReq),
@@ -118,7 +128,7 @@ constexpr auto kOfflineExportConfigFields = std::to_array<reader::Field<OEC>>({
     field<&OEC::click_effect_color>("click_effect_color", kOpt),
     field<&OEC::click_effect_size>("click_effect_size", kOpt),
     field<&OEC::click_effect_duration_ms>("click_effect_duration_ms", kOpt),
-    field<&OEC::aspect_ratio>("aspect_ratio", FieldRule::kDefaulted),
+    field<&OEC::aspect_ratio, read_known_aspect_ratio>("aspect_ratio", FieldRule::kDefaulted),
     field<&OEC::show_keystrokes>("show_keystrokes", FieldRule::kDefaulted),
     field<&OEC::motion_events>("motion_events", FieldRule::kDefaulted),
 });

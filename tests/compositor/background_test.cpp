@@ -38,6 +38,11 @@ TEST(CssColour, ReadsTheTextsTheCanvasReads) {
     std::optional<Rgba> colour;
   } cases[] = {
       {"#0f172a", Rgba{15, 23, 42, 1}},
+      // The click colour as documents write it, in either case, with or without an alpha pair.
+      {"#F59E0B", Rgba{245, 158, 11, 1}},
+      {"#f59e0b", Rgba{245, 158, 11, 1}},
+      {"#f59e0b80", Rgba{245, 158, 11, 128 / 255.0f}},
+      {"#f59e0bzz", std::nullopt},
       {"#FFF", Rgba{255, 255, 255, 1}},
       {"#10203080", Rgba{16, 32, 48, 128 / 255.0f}},
       {"rgba(56, 189, 248, 0.5)", Rgba{56, 189, 248, 128 / 255.0f}},  // alpha kept in 8 bits

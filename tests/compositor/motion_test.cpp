@@ -18,16 +18,20 @@ std::vector<double> run(Spring& s, int steps) {
   return v;
 }
 
-TEST(Springs, TheCameraZoomOvershootsAZoomButNeverDipsBelowOne) {
+TEST(Springs, TheCameraZoomOvershootsAZoomAndDipsBelowOneComingBack) {
   MotionState state;
   state.zoom.set_target(1.85);
   const auto in = run(state.zoom, 60);
-  EXPECT_NEAR(*std::max_element(in.begin(), in.end()), 1.9642, 1e-4);
+  const auto peak = std::max_element(in.begin(), in.end());
+  EXPECT_EQ(peak - in.begin() + 1, 22);
+  EXPECT_NEAR(*peak, 1.9642, 1e-4);
+  state.zoom.rest_at(1.85);
   state.zoom.set_target(1);
-  const auto out = run(state.zoom, 120);
-  EXPECT_EQ(*std::min_element(out.begin(), out.end()), 1.0);
-  EXPECT_EQ(out.back(), 1.0);
-  EXPECT_EQ(state.zoom.velocity, 0.0);
+  const auto out = run(state.zoom, 600);
+  const auto dip = std::min_element(out.begin(), out.end());
+  EXPECT_EQ(dip - out.begin() + 1, 22);
+  EXPECT_NEAR(*dip, 0.8858, 1e-4);
+  EXPECT_NEAR(out.back(), 1.0, 1e-6);
 }
 
 TEST(Springs, AClickPulseEndsAfterElevenStepsOfItsOwnClock) {

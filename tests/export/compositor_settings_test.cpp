@@ -20,11 +20,11 @@ TEST(CompositorSettingsFromConfig, AbsentKeysAreWhatThePreviewDrawsWithout) {
   EXPECT_TRUE(s.events.empty());
   EXPECT_TRUE(s.keyframes.empty());
   EXPECT_EQ(s.aspect_ratio, "16:9");
-  // What the preview draws without these settings: the fallback background, no padding.
+  // The editor's card when the request names none: the fallback background, padding 48, radius 24, shadow 40.
   EXPECT_EQ(s.bg_type, "gradient");
-  EXPECT_EQ(s.padding, 0);
-  EXPECT_EQ(s.border_radius, 0);
-  EXPECT_EQ(s.shadow_blur, 0);
+  EXPECT_EQ(s.padding, 48);
+  EXPECT_EQ(s.border_radius, 24);
+  EXPECT_EQ(s.shadow_blur, 40);
   EXPECT_EQ(s.cursor_style, "mac");
   EXPECT_EQ(s.click_effect_style, "ripple");
   EXPECT_EQ(s.click_effect_duration_ms, 480);
@@ -66,11 +66,15 @@ TEST(CompositorSettingsFromConfig, GivenKeysAreTakenOver) {
 
 TEST(CompositorSettingsFromConfig, TrackedInputComesFromTheEventsOrElseTheCursorPath) {
   OfflineExportConfig config;
-  config.mouse_samples = std::vector<MouseSample>{{100, 0.5f, 0.5f, false, {}}, {200, 0.6f, 0.4f, true, "left"}};
+  // Every sample marked as a click is one click: a press and a release so marked give two.
+  config.mouse_samples = std::vector<MouseSample>{
+      {100, 0.5f, 0.5f, false, {}}, {200, 0.6f, 0.4f, true, "left"}, {260, 0.6f, 0.4f, true, "left"}};
   auto events = motion_events_from(config);
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events.size(), 3u);
   EXPECT_TRUE(events[0].positioned);
+  EXPECT_EQ(events[0].click, MotionEvent::Click::None);
   EXPECT_EQ(events[1].click, MotionEvent::Click::Press);
+  EXPECT_EQ(events[2].click, MotionEvent::Click::Press);
 
   config.motion_events = std::vector<MotionEventRecord>{
       {50, 0.1, 0.2, std::nullopt, std::nullopt, std::nullopt},

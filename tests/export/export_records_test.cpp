@@ -38,6 +38,24 @@ TEST(ExportRecords, NullAndEmptyListsDiffer) {
   EXPECT_FALSE(got->zoom_keyframes);
 }
 
+TEST(ExportRecords, AFrameShapeTheLooksDoNotKnowIsIgnored) {
+  const struct {
+    json value;
+    std::optional<std::string> read;
+  } cases[] = {
+      {"9:16", "9:16"}, {"1:1", "1:1"}, {"16:9", "16:9"}, {"4:3", std::nullopt},
+      {"", std::nullopt}, {5, std::nullopt},   {json::array({"9:16"}), std::nullopt}, {nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    json j = minimal_config();
+    j["aspect_ratio"] = c.value;
+    auto got = read_offline_export_config(j);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->aspect_ratio, c.read);
+  }
+}
+
 struct ConfigFailureCase {
   const char* name;
   const char* patch;  // merged over the minimal record; null values remove keys

@@ -155,7 +155,7 @@ describe('the motion table', () => {
   it('covers what it pins: zooms, a followed cursor, a fade, clicks, a pill, the cut', () => {
     const frames = JSON.parse(readFileSync(TABLE, 'utf8')).frames as ReturnType<typeof workedValues>;
     expect(Math.max(...frames.map((f) => f.zoom))).toBeGreaterThan(2.5); // an overshoot above the target
-    expect(Math.min(...frames.map((f) => f.zoom))).toBe(1); // never below 1
+    expect(Math.min(...frames.map((f) => f.zoom))).toBeLessThan(1); // the swing back from a zoom
     expect(frames.some((f) => f.webcamOpacity < 0.5)).toBe(true);
     expect(frames.some((f) => f.click !== null)).toBe(true);
     expect(frames.some((f) => f.cursorScale > 1.2)).toBe(true);

@@ -44,7 +44,7 @@ describe('buildOfflineExportConfig', () => {
       session_dir: SESSION, input_audio_path: '', output_path: '', resolution: '1080p', fps: 60,
       in_time_ms: 0, out_time_ms: 0, enhance_audio: true, noise_reduction: 50, volume_boost: 50,
       mouse_samples: [], zoom_keyframes: [], cuts: [], bg_type: 'gradient', background_gradient: '',
-      solid_color: '#0f172a', custom_gradient_colors: null, padding: 0, border_radius: 0, shadow_blur: 0,
+      solid_color: '#0f172a', custom_gradient_colors: null, padding: 48, border_radius: 24, shadow_blur: 40,
       cursor_style: 'mac', cursor_size: 100, webcam_shape: 'squircle', webcam_size: 110,
       webcam_position_x: 0.88, webcam_position_y: 0.85, show_webcam: true, hide_taskbar: false,
       taskbar_height: 48, webcam_border_enabled: true, webcam_border_color: '#ffffff', webcam_border_width: 4,
@@ -97,7 +97,7 @@ describe('buildOfflineExportConfig', () => {
       ['fractional look values rounded', {}, { padding: 40.6, borderRadius: 12.5, cursorSize: 149.4 }, { padding: 41, border_radius: 13, cursor_size: 149 }],
       ['negative look values clamped to 0', {}, { padding: -3, shadowBlur: -0.4, taskbarHeight: -48 }, { padding: 0, shadow_blur: 0, taskbar_height: 0 }],
       ['huge values clamped to u32', {}, { webcamSize: 1e12, clickEffectDurationMs: Infinity }, { webcam_size: U32_MAX, click_effect_duration_ms: 480 }],
-      ['non-numbers take the fallback', {}, { padding: NaN, clickEffectSize: '60' as unknown as number }, { padding: 0, click_effect_size: 54 }],
+      ['non-numbers take the fallback', {}, { padding: NaN, clickEffectSize: '60' as unknown as number }, { padding: 48, click_effect_size: 54 }],
       ['fps rounded', { fps: 29.97 }, {}, { fps: 30 }],
       ['fps 0 is 60', { fps: 0 }, {}, { fps: 60 }],
       ['fps above the native limit', { fps: 1000 }, {}, { fps: 240 }],
@@ -178,10 +178,10 @@ describe('buildOfflineExportConfig', () => {
   });
 
   it.each([
-    ['no duration, no focal point', { id: 1, timeMs: 2000 }, { start_ms: 2000, end_ms: 8000, target_x: 0.5, target_y: 0.5, target_scale: 1.85, follow_cursor: true }],
-    ['duration 0', { id: 1, timeMs: 2000, durationMs: 0 }, { start_ms: 2000, end_ms: 8000 }],
-    ['negative duration', { id: 1, timeMs: 2000, durationMs: -5 }, { start_ms: 2000, end_ms: 8000 }],
-    ['older zoom key', { id: 1, timeMs: 0, zoom: 2 }, { start_ms: 0, end_ms: 6000, target_scale: 2 }],
+    ['no duration, no focal point', { id: 1, timeMs: 2000 }, { start_ms: 2000, end_ms: 6500, target_x: 0.5, target_y: 0.5, target_scale: 1.85, follow_cursor: true }],
+    ['duration 0', { id: 1, timeMs: 2000, durationMs: 0 }, { start_ms: 2000, end_ms: 6500 }],
+    ['negative duration', { id: 1, timeMs: 2000, durationMs: -5 }, { start_ms: 2000, end_ms: 6500 }],
+    ['older zoom key', { id: 1, timeMs: 0, zoom: 2 }, { start_ms: 0, end_ms: 4500, target_scale: 2 }],
     ['full keyframe', { id: 1, timeMs: 500, durationMs: 4500, zoomScale: 1.5, zoom: 3, focalXRatio: 0.2, focalYRatio: 0.7 }, { start_ms: 500, end_ms: 5000, target_x: 0.2, target_y: 0.7, target_scale: 1.5, follow_cursor: false }],
   ])('zoom keyframe: %s', (_name, keyframe, expected) => {
     expect(build({}, {}, { keyframes: [keyframe] }).zoom_keyframes[0]).toMatchObject(expected);

@@ -245,7 +245,7 @@ export function settleMotion(state: MotionState, input: MotionInput): void {
   const track = trackCursor(input, state.lastPoint);
   const target = cameraTarget(input, track.point, track.typing);
   const { zoom, centerX, centerY } = state.camera;
-  for (const [spring, value] of [[zoom, Math.max(1, target.zoom)], [centerX, target.centerX], [centerY, target.centerY]] as const) {
+  for (const [spring, value] of [[zoom, target.zoom], [centerX, target.centerX], [centerY, target.centerY]] as const) {
     spring.current = value;
     spring.target = value;
     spring.velocity = 0;

@@ -10,8 +10,6 @@ export interface SpringOptions {
   damping?: number;
   /** Initial velocity, units per second. */
   velocity?: number;
-  /** A value the spring never goes below: it stops there instead of swinging past. */
-  floor?: number;
 }
 
 export interface SpringConfig {
@@ -33,12 +31,9 @@ export class Spring {
   target: number;
   velocity: number;
   readonly config: SpringConfig;
-  readonly floor: number;
 
   constructor(initial = 0, options: SpringOptions = {}) {
-    const { floor, ...rest } = options;
-    this.config = { ...DEFAULT_SPRING_CONFIG, ...stripUndefined(rest) };
-    this.floor = floor ?? Number.NEGATIVE_INFINITY;
+    this.config = { ...DEFAULT_SPRING_CONFIG, ...stripUndefined(options) };
     this.current = initial;
     this.target = initial;
     this.velocity = this.config.velocity;
@@ -65,10 +60,6 @@ export class Spring {
     const acceleration = (springForce + dampingForce) / mass;
     this.velocity += acceleration * dt;
     this.current += this.velocity * dt;
-    if (this.current < this.floor) {
-      this.current = this.floor;
-      if (this.velocity < 0) this.velocity = 0;
-    }
     return this.current;
   }
 }
@@ -81,8 +72,8 @@ function stripUndefined(options: SpringOptions): SpringOptions {
   return out;
 }
 
-const springOf = (initial: number, c: SpringConstants, floor?: number) =>
-  new Spring(initial, { mass: c.mass, stiffness: c.stiffness, damping: c.damping, floor });
+const springOf = (initial: number, c: SpringConstants) =>
+  new Spring(initial, { mass: c.mass, stiffness: c.stiffness, damping: c.damping });
 
 export interface CursorSpringState {
   x: number;
@@ -173,10 +164,13 @@ export class CursorSpring {
   }
 }
 
-/** The camera's springs. The zoom never goes below 1: it stops there when it comes back from a zoom. */
+/**
+ * The camera's springs. Nothing bounds them: coming back from a zoom, the zoom
+ * swings a little below 1 before it settles, as every spring of the preview does.
+ */
 export function createCameraSprings() {
   return {
-    zoom: springOf(1, MOTION.cameraZoom, 1),
+    zoom: springOf(1, MOTION.cameraZoom),
     centerX: springOf(960, MOTION.cameraCenter),
     centerY: springOf(540, MOTION.cameraCenter),
   };

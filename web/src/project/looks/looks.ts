@@ -80,10 +80,11 @@ export interface Looks {
       taskbarHeight: number;
     };
     /**
-     * What the preview draws for these settings when a look does not give
-     * them; every other setting then takes its value in `look`.
+     * What an export request without these settings draws (the editor's
+     * card); every other setting then takes its value in `look`.
      */
     absent: { bgType: string; padding: number; borderRadius: number; shadowBlur: number };
+    /** How long a keyframe stored without a length lasts, in the preview and the export alike. */
     keyframeDurationMs: number;
     zoomScale: number;
     keystrokeShowMs: number;

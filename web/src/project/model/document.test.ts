@@ -294,8 +294,8 @@ describe('reading the project document', () => {
   it('gives every keyframe one complete form', () => {
     const doc = open({ keyframes: [{ id: 3, timeMs: 100, zoom: 2 }, { id: 3, timeMs: 200, durationMs: 0, focalXRatio: 1.4 }, null] });
     expect(doc.keyframes).toEqual([
-      { id: 3, timeMs: 100, durationMs: 6000, zoomScale: 2, focalXRatio: 0.5, focalYRatio: 0.5 },
-      { id: 500000, timeMs: 200, durationMs: 6000, zoomScale: 1.85, focalXRatio: 1, focalYRatio: 0.5 },
+      { id: 3, timeMs: 100, durationMs: 4500, zoomScale: 2, focalXRatio: 0.5, focalYRatio: 0.5 },
+      { id: 500000, timeMs: 200, durationMs: 4500, zoomScale: 1.85, focalXRatio: 1, focalYRatio: 0.5 },
     ]);
   });
 

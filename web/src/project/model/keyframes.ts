@@ -1,5 +1,6 @@
 // Zoom keyframes: one complete form for every reader, the automatic keyframes
 // made from the recorded clicks, and keyframes added on the canvas.
+import { LOOKS } from '../looks/looks';
 import { MendLog, ZOOM_SCALE_RANGE, readLength, readNumber, storedTimeRange, timeBoundMs, type StoredListContext } from './documentFields';
 import { randomKeyframeId } from './ids';
 import { PackedMove } from './packedEvents';
@@ -7,10 +8,10 @@ import type { Keyframe, TrackingEvent } from './types';
 
 /**
  * The length given on read to a keyframe stored without one (absent or not
- * above 0), so the preview, the timeline and the export agree. It is the
- * length of a keyframe added on the canvas or the timeline.
+ * above 0), so the preview, the timeline and the export agree: the length the
+ * preview's camera gives such a keyframe.
  */
-export const DEFAULT_KEYFRAME_DURATION_MS = 6000;
+export const DEFAULT_KEYFRAME_DURATION_MS = LOOKS.defaults.keyframeDurationMs;
 export const DEFAULT_ZOOM_SCALE = 1.85;
 
 const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
