@@ -49,7 +49,7 @@ describe('AppShell', () => {
     await act(async () => {
       fireEvent.click(screen.getByTitle('Click to rename project'));
     });
-    const field = screen.getByDisplayValue('Launch demo');
+    const field = screen.getByLabelText('Project name');
     await act(async () => {
       fireEvent.change(field, { target: { value: 'Renamed' } });
       fireEvent.keyDown(field, { key: 'Enter' });
@@ -83,8 +83,9 @@ describe('AppShell', () => {
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: "Don't Save" }));
     });
+    // Opening the project put its name in the field.
     const field = screen.getByPlaceholderText('Untitled Project') as HTMLInputElement;
-    expect(field.value).toBe('');
+    expect(field.value).toBe('Launch demo');
     await act(async () => {
       fireEvent.change(field, { target: { value: 'Take two' } });
     });

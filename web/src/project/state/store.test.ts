@@ -446,7 +446,7 @@ describe('opening a project', () => {
       await vi.advanceTimersByTimeAsync(0);
       answer(firstAnswersFirst ? 'B' : 'A');
       expect(await Promise.all([first, second])).toEqual([false, true]);
-      expect(store.getState()).toMatchObject({ projectName: 'B', projectPath: '/v/B/project.tavletproj', projectNameField: '' });
+      expect(store.getState()).toMatchObject({ projectName: 'B', projectPath: '/v/B/project.tavletproj', projectNameField: 'B' });
     }
   });
 

@@ -244,8 +244,8 @@ export const projectOpened = (
     ...replaceProject(s),
     projectId: doc.projectId,
     projectName: doc.projectName,
-    // The optional name typed for a recording belongs to no opened project.
-    projectNameField: '',
+    // The field shows the opened project's name; the next recording takes it unless it is changed.
+    projectNameField: doc.projectName,
     projectPath: path,
     createdAt: doc.createdAt,
     canvasConfig: doc.canvasConfig,
