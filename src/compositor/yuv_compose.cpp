@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <tbb/blocked_range.h>
-#include <tbb/info.h>
-#include <tbb/parallel_for.h>
-
 #include "compositor/frame_rows.h"
 #include "compositor/overlays.h"
 #include "compositor/yuv_frames.h"
@@ -26,17 +22,10 @@ void reserve_bytes(std::vector<uint8_t>& buffer, size_t bytes) {
   if (buffer.size() < bytes) buffer.resize(bytes);
 }
 
-// Threads that compose a frame. The encoder beside it needs the cores:
-// composing keeps far ahead of it on a quarter of them (a 1080p frame takes
-// 2-3 ms on one core, the encoder 6-15 ms on all), and a worker with nothing
-// to do spins before it sleeps. On all 8 cores of the bench machine that
-// spinning cost a 30 s export a second of CPU taken from the encoder.
-int compose_threads() { return std::max(2, tbb::info::default_concurrency() / 4); }
-
 }  // namespace
 
 YuvFrameComposer::YuvFrameComposer(std::shared_ptr<const Compositor> compositor)
-    : c_(std::move(compositor)), overlays_(std::make_unique<OverlayCache>()), arena_(compose_threads()) {
+    : c_(std::move(compositor)), overlays_(std::make_unique<OverlayCache>()) {
   source_size_ = {c_->source_width, c_->source_height};
   work_size_ = {c_->width, c_->height};
 }
@@ -50,34 +39,32 @@ void YuvFrameComposer::compose(const FrameState& state, std::span<const uint8_t>
   const size_t work_bgra = size_t{work_size_.width} * work_size_.height * 4;
   if (!prepare_frame(*c_, state, source_bgra, work_bgra, walk_, w, overlays_.get())) return;
 
+  // The bands run one after another on the calling thread. The export's
+  // frame loop is a thread of its own beside the decoder's reader and the
+  // encoder's writer, and one core composes a 1080p frame several times
+  // faster than the encoder takes it; pool workers would only add their
+  // spinning between frames, on the cores the encoder needs.
   const uint32_t height = work_size_.height;
-  const uint32_t bands = (height + kBandRows - 1) / kBandRows;
-  const auto compose_bands = [&](const tbb::blocked_range<uint32_t>& range) {
-    BandBuffers& buffers = bands_.local();
-    for (uint32_t b = range.begin(); b != range.end(); ++b) {
-      const uint32_t first = b * kBandRows;
-      const uint32_t end = std::min(first + kBandRows, height);
-      // The source pixels this band samples, from an even row and column so
-      // the chroma pairs stay whole. Nothing else of the band buffer is read.
-      SourceView view;
-      if (const SourceRect rect = sampled_source(w, first, end); rect.width > 0) {
-        const uint32_t x = rect.x & ~1u, y = rect.y & ~1u;
-        const uint32_t rows = rect.y + rect.height - y;
-        reserve_bytes(buffers.source, rows * w.source_stride);
-        yuv420_rows_to_bgra(source.data(), source_size_, x, y, rect.x + rect.width - x, rows,
-                            buffers.source.data());
-        view = {buffers.source.data(), y};
-      }
-      reserve_bytes(buffers.composed, (end - first) * w.out_stride);
-      for (uint32_t r = first; r < end; ++r)
-        composite_frame_row(w, r, view, buffers.composed.data() + (r - first) * w.out_stride);
-      // The overlays change single pixels from their own values, so drawing
-      // each band's rows apart gives the whole frame's pixels.
-      draw_overlays(w, std::span(buffers.composed.data(), (end - first) * w.out_stride), {first, end});
-      bgra_rows_to_yuv420(buffers.composed.data(), work_size_, first, end - first, out.data());
+  for (uint32_t first = 0; first < height; first += kBandRows) {
+    const uint32_t end = std::min(first + kBandRows, height);
+    // The source pixels this band samples, from an even row and column so
+    // the chroma pairs stay whole. Nothing else of the band buffer is read.
+    SourceView view;
+    if (const SourceRect rect = sampled_source(w, first, end); rect.width > 0) {
+      const uint32_t x = rect.x & ~1u, y = rect.y & ~1u;
+      const uint32_t rows = rect.y + rect.height - y;
+      reserve_bytes(band_source_, rows * w.source_stride);
+      yuv420_rows_to_bgra(source.data(), source_size_, x, y, rect.x + rect.width - x, rows, band_source_.data());
+      view = {band_source_.data(), y};
     }
-  };
-  arena_.execute([&] { tbb::parallel_for(tbb::blocked_range<uint32_t>(0, bands), compose_bands); });
+    reserve_bytes(band_composed_, (end - first) * w.out_stride);
+    for (uint32_t r = first; r < end; ++r)
+      composite_frame_row(w, r, view, band_composed_.data() + (r - first) * w.out_stride);
+    // The overlays change single pixels from their own values, so drawing
+    // each band's rows apart gives the whole frame's pixels.
+    draw_overlays(w, std::span(band_composed_.data(), (end - first) * w.out_stride), {first, end});
+    bgra_rows_to_yuv420(band_composed_.data(), work_size_, first, end - first, out.data());
+  }
 }
 
 }  // namespace tavlet::compositor
