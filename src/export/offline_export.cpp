@@ -35,10 +35,6 @@ std::atomic<bool> g_export_running{false};
 
 constexpr std::chrono::seconds kProbeTimeout{20};
 
-// The files the real duration of a recording is measured from.
-constexpr const char* kDurationSources[] = {"mic_track.wav", "system_audio_track.wav", "timestamps.bin",
-                                            "tracking_events.json"};
-
 std::string_view trim(std::string_view s) {
   const auto* ws = " \t\r\n\f\v";
   const size_t b = s.find_first_not_of(ws);
@@ -89,7 +85,9 @@ void remove_quietly(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-AudioInputs choose_audio(const OfflineExportConfig& c, const fs::path& dir, const std::string& ffprobe) {
+// `has_audio` answers for a screen video whether it holds sound.
+template <class HasAudio>
+AudioInputs choose_audio(const OfflineExportConfig& c, const fs::path& dir, HasAudio has_audio) {
   AudioInputs a;
   if (usable_file(dir / "mic_track.wav")) {
     a.tracks.push_back((dir / "mic_track.wav").string());
@@ -103,7 +101,7 @@ AudioInputs choose_audio(const OfflineExportConfig& c, const fs::path& dir, cons
   for (const char* name : {"muxed_screen.mp4", "raw_screen.mp4"}) {
     const fs::path p = dir / name;
     std::error_code ec;
-    if (fs::exists(p, ec) && has_audio_stream(ffprobe, p.string())) return {{p.string()}, false};
+    if (fs::exists(p, ec) && has_audio(p)) return {{p.string()}, false};
   }
   return a;
 }
@@ -141,13 +139,18 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
 
   ExportTools tools = options.tools;
   if (tools.ffprobe.empty()) tools.ffprobe = tools::find_ffprobe();
-  // Every ffprobe start costs a few tenths of a second before the first
-  // frame: the size probe runs beside the audio choice and the duration
-  // probes, which may start their own.
-  auto size_probe = std::async(std::launch::async, [ffprobe = tools.ffprobe, video = source_video.string()] {
-    return probe_source_size(ffprobe, video);
+  // Every ffprobe start costs a few tenths of a second of CPU before the
+  // first frame, on the cores the encoder is about to need: one run answers
+  // the screen video's size, length and sound, beside the audio choice and
+  // the duration probes, which may start their own.
+  std::shared_future<std::optional<tools::MediaFacts>> source_facts =
+      std::async(std::launch::async, [ffprobe = tools.ffprobe, video = source_video.string()] {
+        return tools::probe_media_facts_with(ffprobe, video);
+      }).share();
+  const AudioInputs audio = choose_audio(settings, dir, [&](const fs::path& video) {
+    if (video == source_video) return source_facts.get() && source_facts.get()->has_audio;
+    return has_audio_stream(tools.ffprobe, video.string());
   });
-  const AudioInputs audio = choose_audio(settings, dir, tools.ffprobe);
   if (tools.ffmpeg.empty()) tools.ffmpeg = tools::find_ffmpeg();
 
   // A failed export must never destroy what it reads, nor any other file of the session.
@@ -161,28 +164,10 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   const auto format_probe = [&](const std::string& p) {
     return tools::probe_format_duration_with(tools.ffprobe, p);
   };
-  // The video stream's length is wanted when a real duration turns up, when
-  // no end is given, and by the composer's scene when no real duration is
-  // found: then it is probed beside the duration sources, not after them.
-  std::future<std::optional<double>> video_probe;
-  const bool length_likely = settings.out_time_ms <= settings.in_time_ms || !options.composer_override ||
-                             std::ranges::any_of(kDurationSources, [&](const char* name) {
-                               return fs::exists(dir / name, ec);
-                             });
-  if (length_likely) {
-    video_probe = std::async(std::launch::async, [ffprobe = tools.ffprobe, video = source_video.string()] {
-      return tools::probe_video_stream_with(ffprobe, video);
-    });
-  }
   const auto real = measure_real_duration(dir.string(), format_probe);
-  std::optional<double> video_s;
-  bool video_probed = false;
-  auto video_length = [&] {
-    if (!video_probed)
-      video_s = video_probe.valid() ? video_probe.get()
-                                    : tools::probe_video_stream_with(tools.ffprobe, source_video.string());
-    video_probed = true;
-    return video_s;
+  auto video_length = [&]() -> std::optional<double> {
+    const auto& facts = source_facts.get();
+    return facts ? facts->video_length_s : std::nullopt;
   };
   const std::optional<double> speed_ratio = real ? decide_speed_ratio(real, video_length()) : std::nullopt;
 
@@ -199,7 +184,8 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   }
   const uint64_t net_frames =
       net_frame_count(settings.in_time_ms, settings.out_time_ms, end_ms, cut_ms, fps);
-  const FrameSize source = size_probe.get();
+  const auto& facts = source_facts.get();
+  const FrameSize source = facts && facts->width ? FrameSize{*facts->width, *facts->height} : FrameSize{1920, 1080};
   const WorkSize work = work_size_for(source, output);
 
   fmt::print(
@@ -240,7 +226,9 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
       const std::string cam = (dir / "raw_webcam.mp4").string();
       const WebcamTimeline timeline{
           webcam_offset_s(manifest_webcam_delay_ms(settings.session_dir),
-                          tools::probe_video_stream_with(tools.ffprobe, (dir / "raw_screen.mp4").string()),
+                          source_video == dir / "raw_screen.mp4"
+                              ? video_length()
+                              : tools::probe_video_stream_with(tools.ffprobe, (dir / "raw_screen.mp4").string()),
                           tools::probe_video_stream_with(tools.ffprobe, cam)),
           manifest_webcam_pauses_s(settings.session_dir)};
       auto feed = WebcamFeed::start(tools.ffmpeg, build_webcam_decoder(copy, fps, timeline,
@@ -349,13 +337,6 @@ FrameSize export_frame_size(const OfflineExportConfig& config) {
   const FrameSize wide = output_size_for(config.resolution);
   const auto framed = compositor::frame_size_for(config.aspect_ratio.value_or("16:9"), wide.width, wide.height);
   return {framed.width, framed.height};
-}
-
-FrameSize probe_source_size(const std::string& ffprobe, const std::string& video) {
-  auto out = run_ffprobe(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                   "stream=width,height", "-of", "csv=s=x:p=0",
-                                   tools::ffmpeg_file_arg(video)});
-  return parse_source_size(out.value_or("")).value_or(FrameSize{1920, 1080});
 }
 
 bool has_audio_stream(const std::string& ffprobe, const std::string& file) {

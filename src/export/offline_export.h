@@ -40,8 +40,7 @@ bool export_cancel_requested();
 // ratio ("9:16" upright, "1:1" square at its height).
 FrameSize export_frame_size(const OfflineExportConfig& config);
 
-// The source size probe's answer or 1920x1080.
-FrameSize probe_source_size(const std::string& ffprobe, const std::string& video);
+// Whether a media file holds an audio stream, by ffprobe.
 bool has_audio_stream(const std::string& ffprobe, const std::string& file);
 
 }  // namespace tavlet::exporter

@@ -41,6 +41,12 @@ std::optional<uint64_t> parse_u64(std::string_view text) {
   return value;
 }
 
+std::optional<uint32_t> parse_u32(std::string_view text) {
+  const auto value = parse_u64(text);
+  if (!value || *value > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*value);
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   while (true) {
@@ -148,6 +154,84 @@ std::optional<double> probe_video_stream_with(const std::string& ffprobe_path, c
   auto ms = probe_format_duration_with(ffprobe_path, path, timeout - used);
   if (!ms) return std::nullopt;
   return static_cast<double>(*ms) / 1000.0;
+}
+
+MediaFacts parse_media_facts(std::string_view output) {
+  // Sections of "key=value" lines: [STREAM] ... [/STREAM] per stream, then
+  // [FORMAT] ... [/FORMAT]. The first video stream's lines are read as the
+  // single-stream probe reads its answer.
+  enum class Section { kNone, kStream, kFormat };
+  Section section = Section::kNone;
+  std::string_view stream_lines, first_video;
+  std::string_view codec_type;
+  std::optional<double> format_s;
+  bool video_seen = false;
+  MediaFacts facts;
+  std::optional<uint32_t> width, height;
+  for (std::string_view line : split(output, '\n')) {
+    line = trim(line);
+    if (line == "[STREAM]") {
+      section = Section::kStream;
+      stream_lines = {};
+      codec_type = {};
+      width = height = std::nullopt;
+      continue;
+    }
+    if (line == "[FORMAT]") {
+      section = Section::kFormat;
+      continue;
+    }
+    if (line == "[/STREAM]") {
+      if (codec_type == "audio") facts.has_audio = true;
+      if (codec_type == "video" && !video_seen) {
+        video_seen = true;
+        first_video = stream_lines;
+        if (width && height && *width > 0 && *height > 0) {
+          facts.width = width;
+          facts.height = height;
+        }
+      }
+      section = Section::kNone;
+      continue;
+    }
+    if (line == "[/FORMAT]") {
+      section = Section::kNone;
+      continue;
+    }
+    const auto parts = split(line, '=');
+    if (parts.size() != 2) continue;
+    if (section == Section::kStream) {
+      // The stream's lines are one piece of the output: from its first line on.
+      if (stream_lines.empty()) stream_lines = std::string_view(line.data(), 0);
+      stream_lines = std::string_view(stream_lines.data(), size_t(line.data() + line.size() - stream_lines.data()));
+      if (parts[0] == "codec_type") codec_type = parts[1];
+      if (parts[0] == "width") width = parse_u32(parts[1]);
+      if (parts[0] == "height") height = parse_u32(parts[1]);
+    } else if (section == Section::kFormat && parts[0] == "duration") {
+      format_s = parse_double(parts[1]);
+    }
+  }
+  const VideoStreamFields fields = parse_video_stream_fields(first_video);
+  if (fields.duration_s) {
+    facts.video_length_s = fields.duration_s;
+  } else if (fields.nb_frames && fields.frame_rate && *fields.nb_frames > 0 && *fields.frame_rate > 0) {
+    facts.video_length_s = static_cast<double>(*fields.nb_frames) / *fields.frame_rate;
+  } else if (format_s && std::isfinite(*format_s) && *format_s > 0) {
+    // Whole milliseconds, as the container's own probe gives them.
+    facts.video_length_s = std::trunc(*format_s * 1000.0) / 1000.0;
+  }
+  return facts;
+}
+
+std::optional<MediaFacts> probe_media_facts_with(const std::string& ffprobe_path, const std::string& path,
+                                                 std::chrono::milliseconds timeout) {
+  auto run = run_ffprobe(ffprobe_path,
+                         {"-v", "error", "-show_entries",
+                          "stream=codec_type,width,height,duration,nb_frames,r_frame_rate:format=duration", "-of",
+                          "default"},
+                         path, timeout);
+  if (!run || run->timed_out) return std::nullopt;
+  return parse_media_facts(run->stdout_text);
 }
 
 std::optional<double> probe_video_stream(const std::string& path) {

@@ -33,6 +33,19 @@ std::optional<double> probe_video_stream(const std::string& path);
 std::optional<double> probe_video_stream_with(const std::string& ffprobe_path, const std::string& path,
                                               std::chrono::milliseconds timeout = kProbeTimeout);
 
+// What an export asks of its screen video, from one ffprobe run (each start
+// of ffprobe costs a few tenths of a second of CPU): the first video
+// stream's size and its length as probe_video_stream finds it, and whether
+// the file holds an audio stream. None when ffprobe cannot run or times out.
+struct MediaFacts {
+  std::optional<uint32_t> width, height;  // both or neither; above 0
+  std::optional<double> video_length_s;
+  bool has_audio = false;
+};
+std::optional<MediaFacts> probe_media_facts_with(const std::string& ffprobe_path, const std::string& path,
+                                                 std::chrono::milliseconds timeout = kProbeTimeout);
+MediaFacts parse_media_facts(std::string_view output);
+
 // Parsing of ffprobe's answers (locale-independent), exposed for tests.
 std::optional<double> parse_duration_text(std::string_view text);
 struct VideoStreamFields {

@@ -47,6 +47,16 @@ TEST_F(RealProbe, GeneratedClipMeasuresTwelveAndAHalfSeconds) {
   EXPECT_NEAR(*stream, 12.5, 0.001);
 }
 
+TEST_F(RealProbe, OneRunGivesSizeLengthAndSound) {
+  const auto facts = probe_media_facts_with("ffprobe", *clip_);
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->width, 64u);
+  EXPECT_EQ(facts->height, 64u);
+  ASSERT_TRUE(facts->video_length_s);
+  EXPECT_NEAR(*facts->video_length_s, 12.5, 0.001);
+  EXPECT_FALSE(facts->has_audio);
+}
+
 TEST_F(RealProbe, MissingFileIsAParseFailure) {
   const std::string missing = dir_->str("no such file.mp4");
   auto seconds = get_video_duration(missing);
@@ -141,6 +151,48 @@ TEST(FakeProbe, VideoStreamTable) {
     auto seconds = probe_video_stream_with(probe, "/x.mp4");
     ASSERT_EQ(seconds.has_value(), c.seconds.has_value());
     if (c.seconds) EXPECT_DOUBLE_EQ(*seconds, *c.seconds);
+  }
+}
+
+// The joint answer's streams in any order: the first video stream gives the
+// size and the length (by the single-stream probe's rules, then the
+// container's duration), any audio stream the sound.
+TEST(MediaFacts, ParseTable) {
+  struct Case {
+    const char* name;
+    std::string output;
+    std::optional<uint32_t> width, height;
+    std::optional<double> length_s;
+    bool audio;
+  };
+  const std::string video = "[STREAM]\ncodec_type=video\nwidth=1920\nheight=1080\nr_frame_rate=30/1\n";
+  const std::string audio = "[STREAM]\ncodec_type=audio\nr_frame_rate=0/0\nduration=9.000000\nnb_frames=400\n[/STREAM]\n";
+  const std::string format = "[FORMAT]\nduration=7.2509\n[/FORMAT]\n";
+  const Case cases[] = {
+      {"video and audio", video + "duration=6.000000\nnb_frames=180\n[/STREAM]\n" + audio + format, 1920, 1080, 6.0,
+       true},
+      {"audio first, CRLF", audio + video + "duration=N/A\r\nnb_frames=300\r\n[/STREAM]\r\n" + format, 1920, 1080,
+       10.0, true},
+      {"container's length, in whole ms", video + "duration=N/A\nnb_frames=N/A\n[/STREAM]\n" + format, 1920, 1080,
+       7.25, false},
+      {"second video stream ignored",
+       video + "duration=2.5\n[/STREAM]\n[STREAM]\ncodec_type=video\nwidth=64\nheight=64\nduration=9\n[/STREAM]\n",
+       1920, 1080, 2.5, false},
+      {"no size without both", "[STREAM]\ncodec_type=video\nwidth=1920\nheight=0\nduration=3\n[/STREAM]\n",
+       std::nullopt, std::nullopt, 3.0, false},
+      {"sound only", audio + format, std::nullopt, std::nullopt, 7.25, true},
+      {"nothing", "", std::nullopt, std::nullopt, std::nullopt, false},
+      {"not sections", "codec_type=audio\nwidth=5\nheight=5\nduration=4\n", std::nullopt, std::nullopt,
+       std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MediaFacts facts = parse_media_facts(c.output);
+    EXPECT_EQ(facts.width, c.width);
+    EXPECT_EQ(facts.height, c.height);
+    ASSERT_EQ(facts.video_length_s.has_value(), c.length_s.has_value());
+    if (c.length_s) EXPECT_DOUBLE_EQ(*facts.video_length_s, *c.length_s);
+    EXPECT_EQ(facts.has_audio, c.audio);
   }
 }
 
