@@ -3,17 +3,20 @@
 // once its `main` page has painted, the paint time (an epoch time from the
 // page's time origin) minus the moment of the start is one sample. One
 // warm-up start, then TAVLET_BENCH_STARTS starts (default 5); the median is
-// printed. With TAVLET_BASELINE_EXECUTABLE set, that program is started in
-// turn with this one (A, B, A, B ...) and the ratio of the medians printed.
+// printed. A baseline program is started in turn with this one (A, B, A, B
+// ...) and the ratio of the medians printed: the bare web window built with
+// the tree (build/bench/host/bare_window: the same toolkit start, a trivial
+// page), or the program named by TAVLET_BASELINE_EXECUTABLE (another build).
 //
 // Then the editor's read of a long recording's input: get_tracking_events of a
-// 100,000-event tracking file, invoked from the main page through the web
-// channel as the editor does, timed from the call to the parsed array in the
-// page (the native read, the channel's wrapping and the page's parse).
+// tracking file of TAVLET_BENCH_EVENTS events (default 100,000), invoked from
+// the main page through the web channel as the editor does, timed from the
+// call to the parsed array in the page (the native read, the channel's
+// wrapping and the page's parse). A bare window has no such command.
 //
 //   node bench/host/host_bench.mjs [path/to/tavlet]
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -23,8 +26,11 @@ import { chromium, freePort, sleep } from '../lib/program.mjs';
 const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 
 const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
-const baseline = process.env.TAVLET_BASELINE_EXECUTABLE;
+const bareWindow = join(dirname(executable), 'bench/host/bare_window');
+const baseline = process.env.TAVLET_BASELINE_EXECUTABLE ?? (existsSync(bareWindow) ? bareWindow : undefined);
+const baselineHasCommands = Boolean(process.env.TAVLET_BASELINE_EXECUTABLE);
 const starts = Number(process.env.TAVLET_BENCH_STARTS ?? 5);
+const events = Number(process.env.TAVLET_BENCH_EVENTS ?? 100_000);
 
 // Starts `program` with its remote-debugging port, polls every page until
 // `probe(page)` answers something (a probe turns a page not ready into null), and returns that answer with the moment of
@@ -126,6 +132,7 @@ async function timeTrackingRead(program, dataHome, count, reads) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const programs = baseline ? [['program', executable], ['baseline', resolve(baseline)]] : [['program', executable]];
+console.log(`baseline: ${baseline ?? 'none (build the tree with its benchmarks for the bare window)'}`);
 const dataHome = mkdtempSync(join(tmpdir(), 'tavlet-startup-'));
 try {
   const samples = Object.fromEntries(programs.map(([name]) => [name, { fp: [], fcp: [] }]));
@@ -146,8 +153,7 @@ try {
     console.log(`ratio program/baseline: first paint ${(median(samples.program.fp) / median(samples.baseline.fp)).toFixed(2)}, ` +
                 `first contentful paint ${(median(samples.program.fcp) / median(samples.baseline.fcp)).toFixed(2)}`);
   }
-  const events = 100_000;
-  for (const [name, program] of programs) {
+  for (const [name, program] of baselineHasCommands ? programs : programs.slice(0, 1)) {
     const times = await timeTrackingRead(program, dataHome, events, 5);
     console.log(`${name}: get_tracking_events of ${events} events from the page: median ${median(times).toFixed(0)} ms ` +
                 `(${times.map((t) => t.toFixed(0)).join(', ')})`);
