@@ -58,10 +58,12 @@ std::string env_text(const char* name, const char* fallback) {
 }
 
 fs::path session_dir(int seconds) {
-  const fs::path dir = fs::temp_directory_path() / "tavlet_export_bench";
+  // A folder per length: a short run (the suite's smoke run) leaves a longer
+  // session made before in place.
+  const fs::path dir = fs::temp_directory_path() / fmt::format("tavlet_export_bench_{}s", seconds);
   fs::create_directories(dir);
   const fs::path video = dir / "raw_screen.mp4";
-  const fs::path marker = dir / fmt::format("made_{}s", seconds);
+  const fs::path marker = dir / "made";
   if (!fs::exists(marker)) {
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
     platform::SpawnOptions o{.program = "ffmpeg",
