@@ -51,7 +51,10 @@ const idleSeconds = Number(process.env.TAVLET_BENCH_IDLE_SECONDS ?? 10);
 const onlyBuiltIn = process.env.TAVLET_BENCH_ONLY === 'builtin';
 const only = onlyBuiltIn ? '' : (process.env.TAVLET_BENCH_ONLY ?? '');
 const playSeconds = 6;
-const RECORDING_SECONDS = 20;
+// TAVLET_BENCH_SMOKE=1: the suite's smoke run, on a few seconds of recording
+// and the sections' smallest projects; no figure means anything then.
+const smoke = process.env.TAVLET_BENCH_SMOKE === '1';
+const RECORDING_SECONDS = smoke ? 4 : 20;
 
 const GOALS = {
   idleCores: { text: '<= 0.05 cores', met: (v) => v <= 0.05 },
@@ -415,7 +418,7 @@ async function main() {
     for (const file of sectionFiles) {
       const section = (await import(pathToFileURL(join(sectionsDir, file)).href)).default;
       console.log(`\n${section.name}`);
-      await section.run({ executable, baseline, rounds, workDir, startProgram, openSession, makeSession, measureCores, median, report, sleep });
+      await section.run({ executable, baseline, rounds, smoke, workDir, startProgram, openSession, makeSession, measureCores, median, report, sleep });
     }
     console.log(`\nload average at the end ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   } finally {

@@ -155,7 +155,7 @@ export default {
   name: 'Waveform rebuild after a cut or an undo (key to the next frame)',
   async run(bench) {
     const programs = bench.baseline ? [bench.executable, bench.baseline] : [bench.executable];
-    for (const length of LENGTHS) {
+    for (const length of bench.smoke ? [{ minutes: 2, cuts: 10 }] : LENGTHS) {
       const tracks = join(bench.workDir, `long-${length.minutes}`);
       process.stderr.write(`[editor bench] making a ${length.minutes}-minute session\n`);
       makeTracks(tracks, length.minutes);
