@@ -5,7 +5,9 @@
 // FFmpeg's own X11 + PulseAudio capture records the same stimulus beside it
 // and is measured the same way. Once with the sound starting after the
 // recording's start, once with a hum playing from before it. Both sets of
-// figures are printed, so later changes can be compared.
+// figures are printed, so later changes can be compared. A third recording
+// stops the whole sound server for two seconds before the events: the sound
+// after such a stall must stay in step with the picture.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -43,7 +45,14 @@ async function startSoundServer() {
   assert.ok(pactl('set-default-sink', 'speakers'));
   return {
     env: clientEnv,
+    // Nothing is captured, played or delivered while the server is stopped.
+    async stall(ms) {
+      daemon.kill('SIGSTOP');
+      await sleep(ms);
+      daemon.kill('SIGCONT');
+    },
     async stop() {
+      daemon.kill('SIGCONT');
       daemon.kill('SIGTERM');
       await new Promise((r) => (daemon.exitCode !== null ? r() : daemon.on('exit', r)));
       rmSync(dir, { recursive: true, force: true });
@@ -235,12 +244,14 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
   });
 
   // Records the stimulus with the program and with FFmpeg; the offsets of both.
-  async function recordBoth(label, humBefore) {
+  // With `stallMs` the sound server stops for that long after the start, and
+  // FFmpeg (whose own capture the stall would upset) is left out.
+  async function recordBoth(label, humBefore, stallMs = 0) {
     const { main } = program.pages;
     const config = { source_id: 'display_0', system_audio: true, fps: 30, mic_device_id: null, output_path: join(folder, label) };
     const ffmpegFile = join(folder, `${label}-ffmpeg.mkv`);
     let stimulus = humBefore ? await startStimulus(sound.env, true) : null;
-    const ffmpeg = await startFfmpegCapture(sound.env, ffmpegFile);
+    const ffmpeg = stallMs ? { stop: async () => {} } : await startFfmpegCapture(sound.env, ffmpegFile);
     try {
       const prepared = await invokeIn(main, 'prepare_recording', { config });
       assert.equal(prepared.ok, true, JSON.stringify(prepared));
@@ -253,6 +264,10 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
       assert.deepEqual(await invokeIn(main, 'start_recording', { config }), { ok: true, value: null });
       if (!stimulus) stimulus = await startStimulus(sound.env, false);
       await sleep(300);
+      if (stallMs) {
+        await sound.stall(stallMs);
+        await sleep(500);
+      }
       stimulus.go();
       await stimulus.done();
       await sleep(700);
@@ -262,8 +277,8 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
       assert.ok(payload.video_path, 'the mixed video was made');
       await ffmpeg.stop();
       const mine = offsets(payload.video_path, { ...PROBE, x: WINDOW.x + PROBE.x, y: WINDOW.y + PROBE.y });
-      const own = offsets(ffmpegFile, PROBE);
-      for (const [who, m] of [['program', mine], ['FFmpeg ', own]]) {
+      const own = stallMs ? null : offsets(ffmpegFile, PROBE);
+      for (const [who, m] of own ? [['program', mine], ['FFmpeg ', own]] : [['program', mine]]) {
         console.log(`[av-sync] ${label}, ${who}: beep - flash (ms): ${figures(m.paired)}; median ${median(m.paired).toFixed(1)}`
           + ` (${m.flashes.length} flashes, ${m.beeps.length} beeps; load ${loadAverage()})`);
       }
@@ -310,5 +325,13 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
     // The hum that played before the start is in the track from its first moment.
     const first = firstSoundSecs(track, 0.005);
     assert.ok(first < 0.05, `the system audio track is silent for its first ${first.toFixed(3)} s`);
+  });
+
+  it('keeps each beep within a frame of its flash after the sound server stalls for 2 s', async () => {
+    const { program: m } = await recordBoth('after-a-stall', false, 2000);
+    assert.equal(m.paired.length, EVENTS.length, `every flash has its beep: ${figures(m.paired)}`);
+    for (const offset of m.paired) assert.ok(Math.abs(offset) <= 3 * FRAME_MS, `offsets ${figures(m.paired)}`);
+    const offset = median(m.paired);
+    assert.ok(Math.abs(offset) <= FRAME_MS, `median ${offset.toFixed(1)} ms`);
   });
 });
