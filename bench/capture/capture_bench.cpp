@@ -11,7 +11,10 @@
 //   duplicated  the same counter as the frame before although a newer drawing
 //               was on screen by the slot's instant,
 //   frozen      (a whole recording) the counter stops changing for 0.25 s or
-//               more while the painter kept drawing.
+//               more while the painter kept drawing,
+//   bar         frames that show any of the recorder bar: a 320 x 44 magenta
+//               window at the bottom centre, marked to be left out of
+//               recordings, that moves sideways twice a second.
 // CPU per recorded second, in cores: the program (the process without the
 // painter), the encoder (the FFmpeg child, from the start signal to its exit)
 // and the X server (its share over the painter alone is printed beside).
@@ -42,7 +45,9 @@
 #include <vector>
 
 #include "capture/capture_engine.h"
+#include "capture/capture_exclusion.h"
 #include "capture/capture_services.h"
+#include "capture/session_files.h"
 #include "capture_test_support.h"
 #include "platform/clock.h"
 #include "platform/precise_sleep.h"
@@ -65,10 +70,22 @@ constexpr int kAnimationHeight = 360;
 constexpr int kAnimationTop = 2 * kBlock + 32;
 constexpr int kPaintWidth = kCounterBits * kBlock;
 constexpr int kPaintHeight = kAnimationTop + kAnimationHeight;
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr unsigned long kScreenColour = 0x306030;
+constexpr int kBarWidth = 320;
+constexpr int kBarHeight = 44;
+constexpr int kBarTop = kScreenHeight - kBarHeight - 60;
+constexpr int kBarLeft = (kScreenWidth - kBarWidth) / 2;
+constexpr int kBarTravel = 240;  // the bar moves between kBarLeft -/+ this
+constexpr unsigned long kBarColour = 0xff00ff;
 constexpr double kFrozenSecs = 0.25;
 constexpr auto kArmedWait = std::chrono::milliseconds(500);  // the page's countdown, shortened
 constexpr auto kShortRecording = std::chrono::milliseconds(2000);
 constexpr uint32_t kShortRecordingFps = 30;
+
+// Where the bar stands after its k-th move, relative to kBarLeft.
+int bar_offset(size_t k) { return static_cast<int>(k % 5) * kBarTravel / 2 - kBarTravel; }
 
 // ---------------------------------------------------------------- CPU clocks
 
@@ -159,10 +176,11 @@ std::string load_average() {
 
 // ---------------------------------------------------------------- the screen
 
-// Redraws the screen at kPaintHz on its own X connection and notes when each
-// redraw reached the server. Everything is drawn into a pixmap first and put on
-// screen with one copy, which the server carries out whole: no grab sees half
-// a counter.
+// Redraws a full-screen window at kPaintHz on its own X connection, as an
+// application would, and notes when each redraw reached the server. Everything
+// is drawn into a pixmap first and put on screen with one copy, which the
+// server carries out whole: no grab sees half a counter. Above it floats the
+// bar, which the capture is asked to leave out.
 class ScreenPainter {
  public:
   ScreenPainter() : drawn_ns_(size_t{1} << kCounterBits) {
@@ -187,6 +205,10 @@ class ScreenPainter {
   void run() {
     pthread_setname_np(pthread_self(), kPainterName);
     const Window root = DefaultRootWindow(display_);
+    const Window screen = plain_window(0, 0, kScreenWidth, kScreenHeight, kScreenColour);
+    const Window bar = plain_window(kBarLeft, kBarTop, kBarWidth, kBarHeight, kBarColour);
+    XSync(display_, False);
+    set_capture_exclusion(bar, true);
     const Pixmap canvas = XCreatePixmap(display_, root, kPaintWidth, kPaintHeight, 24);
     GC gc = XCreateGC(display_, canvas, 0, nullptr);
     const uint64_t period = 1'000'000'000 / kPaintHz;
@@ -196,13 +218,27 @@ class ScreenPainter {
       fill(gc, canvas, 0x202020, 0, 0, kPaintWidth, kPaintHeight);
       draw_counter(gc, canvas, static_cast<uint32_t>(n));
       draw_animation(gc, canvas, n);
-      XCopyArea(display_, canvas, root, gc, 0, 0, kPaintWidth, kPaintHeight, 0, 0);
+      XCopyArea(display_, canvas, screen, gc, 0, 0, kPaintWidth, kPaintHeight, 0, 0);
+      if (n % (kPaintHz / 2) == 0) XMoveWindow(display_, bar, kBarLeft + bar_offset(n / (kPaintHz / 2)), kBarTop);
       XSync(display_, False);
       drawn_ns_[n] = platform::qpc_now_ns();
       count_.store(n + 1);
     }
     XFreeGC(display_, gc);
     XFreePixmap(display_, canvas);
+    set_capture_exclusion(bar, false);
+  }
+
+  // A mapped window of one colour that no window manager handles.
+  Window plain_window(int x, int y, int w, int h, unsigned long rgb) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = rgb;
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(w),
+                                        static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, window);
+    return window;
   }
 
   void fill(GC gc, Drawable target, unsigned long rgb, int x, int y, int w, int h) {
@@ -274,6 +310,32 @@ std::optional<std::vector<int64_t>> read_counters(const std::string& video) {
     counters.push_back(value);
   }
   return counters;
+}
+
+// The frames that show any of the bar: the band it moves in, read at full
+// resolution, with a magenta pixel anywhere in it.
+std::optional<std::vector<size_t>> frames_with_bar(const std::string& video) {
+  const int left = kBarLeft - kBarTravel;
+  const int width = kBarWidth + 2 * kBarTravel;
+  const std::string filter = fmt::format("crop={}:{}:{}:{}", width, kBarHeight, left, kBarTop);
+  auto run = run_tool("ffmpeg", {"-v", "error", "-i", video, "-vf", filter, "-fps_mode", "passthrough", "-f",
+                                 "rawvideo", "-pix_fmt", "rgb24", "-"});
+  if (!run.status.success()) return std::nullopt;
+  const auto& bytes = run.stdout_text;
+  const size_t frame_bytes = static_cast<size_t>(width) * kBarHeight * 3;
+  std::vector<size_t> frames;
+  for (size_t at = 0; at + frame_bytes <= bytes.size(); at += frame_bytes) {
+    for (size_t p = at; p < at + frame_bytes; p += 3) {
+      const auto r = static_cast<unsigned char>(bytes[p]);
+      const auto g = static_cast<unsigned char>(bytes[p + 1]);
+      const auto b = static_cast<unsigned char>(bytes[p + 2]);
+      if (r > 160 && b > 160 && g < 110) {
+        frames.push_back(at / frame_bytes);
+        break;
+      }
+    }
+  }
+  return frames;
 }
 
 // ---------------------------------------------------------------- judging the frames
@@ -350,6 +412,7 @@ struct Recording {
   uint32_t fps = 0;
   double recorded_secs = 0;
   size_t expected_frames = 0;
+  std::vector<size_t> bar_frames;  // the frames that show the bar
   FrameTiming timing;
   CpuUse cpu;
   bool frozen() const { return timing.longest_repeat >= static_cast<size_t>(kFrozenSecs * fps); }
@@ -417,12 +480,17 @@ Recording record(uint32_t fps, std::chrono::milliseconds length, ScreenPainter& 
   result.recorded_secs = static_cast<double>(stop_ns - start_ns) / 1e9;
   result.expected_frames = (stop_ns - start_ns) / interval_ns;
   result.cpu = cpu_use(begin, last, end, result.recorded_secs);
-  auto counters = read_counters(session + "/raw_screen.mp4");
-  if (!counters) {
+  // The video as the engine leaves it at the stop; the program's finalisation
+  // renames it later.
+  const std::string video = session_file_path(session, kRecordingScreenFile);
+  auto counters = read_counters(video);
+  auto bar_frames = frames_with_bar(video);
+  if (!counters || !bar_frames) {
     result.error = "the video could not be decoded";
     return result;
   }
   result.timing = judge_frames(*counters, painter, start_ns, interval_ns);
+  result.bar_frames = *bar_frames;
   return result;
 }
 
@@ -464,10 +532,12 @@ void print_recording_row(const std::string& label, const Recording& r, double x_
     return;
   }
   const FrameTiming& t = r.timing;
-  std::printf("  %-8s %4zu/%-4zu %6.2f%% %6.2f%% %6.2f%% %6zu %6zu %7.1f/%-7.1f %7.2f %7.2f %8.2f %6.2f (+%.2f)\n",
-              label.c_str(), t.frames, r.expected_frames, percent(t.late, t.frames), percent(t.duplicated, t.frames),
-              percent(t.ahead, t.frames), t.faults_in_first_second, t.unreadable, t.median_age_ms, t.worst_age_ms,
-              r.cpu.program, r.cpu.encoder, r.cpu.program + r.cpu.encoder, r.cpu.x_server, r.cpu.x_server - x_idle);
+  std::printf(
+      "  %-8s %4zu/%-4zu %6.2f%% %6.2f%% %6.2f%% %6zu %6zu %5zu %7.1f/%-7.1f %7.3f %7.2f %8.2f %6.2f (+%.2f)\n",
+      label.c_str(), t.frames, r.expected_frames, percent(t.late, t.frames), percent(t.duplicated, t.frames),
+      percent(t.ahead, t.frames), t.faults_in_first_second, t.unreadable, r.bar_frames.size(), t.median_age_ms,
+      t.worst_age_ms, r.cpu.program, r.cpu.encoder, r.cpu.program + r.cpu.encoder, r.cpu.x_server,
+      r.cpu.x_server - x_idle);
 }
 
 void print_busiest_threads(const Recording& r) {
@@ -507,14 +577,15 @@ void print_repeats(const std::vector<Recording>& runs) {
               verdict(frozen == 0 && failed == 0));
   std::printf("  longest run of one counter per recording (frames; frozen from %d):%s\n",
               static_cast<int>(kFrozenSecs * kShortRecordingFps), longest.c_str());
-  size_t late = 0, duplicated = 0, frames = 0;
+  size_t late = 0, duplicated = 0, frames = 0, bar = 0;
   for (const auto& r : runs) {
     late += r.timing.late;
     duplicated += r.timing.duplicated;
     frames += r.timing.frames;
+    bar += r.bar_frames.size();
   }
-  std::printf("  over all: %zu frames, late %.2f %%, duplicated %.2f %%\n", frames, percent(late, frames),
-              percent(duplicated, frames));
+  std::printf("  over all: %zu frames, late %.2f %%, duplicated %.2f %%, showing the bar %zu\n", frames,
+              percent(late, frames), percent(duplicated, frames), bar);
 }
 
 int env_int(const char* name, int fallback) {
@@ -540,7 +611,7 @@ int main() {
   TempDir dir;
   // Keeps the application and FFmpeg logs out of the user's data folder.
   ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-  PrivateDisplay display("1920x1080x24");
+  PrivateDisplay display(fmt::format("{}x{}x24", kScreenWidth, kScreenHeight));
   if (!display.ready()) {
     std::fprintf(stderr, "capture_bench needs Xvfb: %s\n", display.error().c_str());
     return 1;
@@ -576,17 +647,23 @@ int main() {
   }
 
   std::printf("\n  X server while only the painter draws: %.2f cores\n", x_idle);
-  std::printf("  %-8s %-9s %7s %7s %7s %6s %6s %-15s %7s %7s %8s %s\n", "", "frames", "late", "dup", "ahead", "1st s",
-              "unread", "age ms med/max", "program", "encoder", "prog+enc", "X server (+over painter)");
+  std::printf("  %-8s %-9s %7s %7s %7s %6s %6s %5s %-15s %7s %7s %8s %s\n", "", "frames", "late", "dup", "ahead",
+              "1st s", "unread", "bar", "age ms med/max", "program", "encoder", "prog+enc", "X server (+over painter)");
   std::printf(
       "  (late: content replaced over one interval before its slot; dup: a repeat although the screen had\n"
       "   changed; ahead: content drawn over one interval after its slot; 1st s: such frames in the first\n"
-      "   second; age: slot instant minus the shown drawing's instant; CPU in cores per recorded second)\n");
+      "   second; bar: frames showing the bar that is to be left out; age: slot instant minus the shown\n"
+      "   drawing's instant; CPU in cores per recorded second)\n");
   print_recording_row("1080p30", r30, x_idle);
   print_recording_row("1080p60", r60, x_idle);
   if (std::getenv("TAVLET_BENCH_VERBOSE") != nullptr) {
     std::printf("  faulty frames (frame:Late/Dup/Ahead:age ms) at 30 fps:%s\n", r30.timing.faults.c_str());
     std::printf("  faulty frames at 60 fps:%s\n", r60.timing.faults.c_str());
+    for (const Recording* r : {&r30, &r60}) {
+      std::printf("  frames showing the bar at %u fps:", r->fps);
+      for (size_t frame : r->bar_frames) std::printf(" %zu", frame);
+      std::printf("\n");
+    }
   }
   print_goals(r30, r60);
   print_busiest_threads(r30);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "capture/capture_services.h"
+#include "platform/window_exclusion.h"
 
 namespace tavlet::capture {
 namespace {
@@ -16,8 +17,8 @@ std::set<NativeWindowId> registry;
 }  // namespace
 
 std::string capture_exclusion_outcome() {
-  return "Err(window capture exclusion is not available: X11 has no facility that keeps a window out of a screen "
-         "grab)";
+  auto available = platform::window_exclusion_available();
+  return available ? std::string("Ok(())") : fmt::format("Err({})", available.error());
 }
 
 void set_capture_exclusion(NativeWindowId window, bool exclude) {

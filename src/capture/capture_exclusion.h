@@ -1,9 +1,8 @@
 #pragma once
 // Keeping the program's own floating windows (the recorder bar and the frame)
-// out of recordings. X11 has no facility that hides a window from a screen
-// grab, so marking a window records the wish in a registry (for a grabber that
-// can honour it, such as a compositing one) and logs that the exclusion is not
-// available. Any thread.
+// out of recordings. Marking a window puts it in a registry that the frame
+// grabber reads before every grab: the rectangles a marked window covers are
+// drawn again from what lies below it. Any thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +26,8 @@ void apply_capture_exclusion(std::string_view label, std::optional<NativeWindowI
 // The windows marked now, in ascending order.
 std::vector<NativeWindowId> excluded_windows();
 
-// The outcome text of the log line on this platform.
+// The outcome text of the log line on this display: "Ok(())" where the
+// grabber can leave windows out, else "Err(<reason>)".
 std::string capture_exclusion_outcome();
 
 }  // namespace tavlet::capture

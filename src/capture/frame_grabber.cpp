@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "capture/capture_exclusion.h"
 #include "capture/capture_services.h"
 #include "platform/clock.h"
 #include "platform/precise_sleep.h"
+#include "platform/window_exclusion.h"
 
 namespace tavlet::capture {
 namespace {
@@ -62,6 +66,20 @@ std::unique_ptr<platform::ScreenGrabber> open_grab_chain(const platform::GrabRec
   return nullptr;
 }
 
+std::unique_ptr<platform::WindowExclusion> open_exclusion(const platform::GrabRect& rect) {
+  auto exclusion = platform::open_window_exclusion(rect);
+  if (exclusion) return std::move(*exclusion);
+  // Said once per run of the program: every later capture finds the same display.
+  static std::once_flag said;
+  std::call_once(said, [&] {
+    const std::string line =
+        fmt::format("the recorder bar and the recording frame will show in recordings: {}", exclusion.error());
+    kLog.error("{}", line);
+    capture_app_log("[CaptureEngine] " + line);
+  });
+  return nullptr;
+}
+
 uint64_t next_recording_grab_ns(uint64_t interval_ns, uint64_t lead_ns, uint64_t base_ns, uint64_t last_grab_ns,
                                 uint64_t now_ns) {
   const uint64_t window = fresh_window_ns(interval_ns);
@@ -85,6 +103,9 @@ void run_frame_grabber(GrabberJob job) {
     while (cells.is_active.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return;
   }
+  auto exclusion = open_exclusion(job.rect);
+  std::vector<NativeWindowId> excluded;
+  bool cover_failed = false;  // one log line per capture
   std::vector<std::byte> buffer(latest.size_bytes());
   // At most 100 ms, so a low frame rate does not slow down pausing and stopping.
   const uint64_t interval = std::min<uint64_t>(job.grab_timeout_ns, 100'000'000);
@@ -112,8 +133,21 @@ void run_frame_grabber(GrabberJob job) {
     // back-end answers at once whether anything changed. Only a new image is
     // published, by swapping buffers; after an empty or failed grab the
     // latest frame already holds the image to use for this instant.
+    if (exclusion) {
+      if (auto marked = excluded_windows(); marked != excluded) {
+        excluded = std::move(marked);
+        exclusion->set_windows(excluded);
+      }
+      exclusion->before_grab();
+    }
     last_grab = platform::qpc_now_ns();
     if (grabber->grab(buffer, std::chrono::nanoseconds(0)).status == platform::GrabStatus::NewImage) {
+      if (exclusion) {
+        if (auto covered = exclusion->cover(buffer); !covered && !std::exchange(cover_failed, true)) {
+          kLog.error("{}", covered.error());
+          capture_app_log(fmt::format("[CaptureEngine] {}", covered.error()));
+        }
+      }
       latest.publish_swap(buffer, last_grab);
     } else {
       latest.confirm(last_grab);

@@ -5,11 +5,13 @@
 // interval, just before each of the writer's slot deadlines, and again at once
 // when a late grab left a slot the writer still waits for; before the start
 // signal once per interval (at least 16 ms apart); while paused not at all.
+// The windows marked in the capture exclusion are left out of every image.
 #include <cstdint>
 #include <memory>
 
 #include "capture/capture_cells.h"
 #include "platform/screen_grab.h"
+#include "platform/window_exclusion.h"
 
 namespace tavlet::capture {
 
@@ -24,6 +26,10 @@ struct GrabberJob {
 // Tries the back-ends in order; an expected failure is a quiet log line, only
 // the last candidate's failure is reported as an error. Null when none opens.
 std::unique_ptr<platform::ScreenGrabber> open_grab_chain(const platform::GrabRect& rect);
+
+// Starts leaving the marked windows out of grabs of `rect`; null (and a log
+// line, once per run) where the display cannot.
+std::unique_ptr<platform::WindowExclusion> open_exclusion(const platform::GrabRect& rect);
 
 // While recording: when the next grab should begin, given the recorded-time
 // origin of the slot grid (`base_ns`: start plus pauses, slot j's deadline at

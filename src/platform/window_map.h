@@ -11,7 +11,7 @@ namespace tavlet::platform {
 
 enum class WindowOnScreen {
   kUnknown,  // no display, or the server could not be asked
-  kShown,    // mapped and viewable
+  kShown,    // viewable, or unmapped in a window manager's frame that still shows (its minimise animation)
   kGone,     // unmapped, inside an unmapped parent (iconified by a window manager), or destroyed
 };
 

@@ -61,6 +61,14 @@ TEST_F(WindowMapTest, FollowsMappingAndDestruction) {
   XSync(display_, False);
   EXPECT_EQ(window_on_screen(child), WindowOnScreen::kGone);
 
+  // Unmapped inside a frame that still shows, as while a window manager plays
+  // its minimise animation: on the screen until the frame goes too.
+  XUnmapWindow(display_, child);
+  map(true);
+  EXPECT_EQ(window_on_screen(child), WindowOnScreen::kShown);
+  map(false);
+  EXPECT_EQ(window_on_screen(child), WindowOnScreen::kGone);
+
   XDestroyWindow(display_, window_);
   XSync(display_, False);
   window_ = 0;

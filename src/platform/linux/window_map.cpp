@@ -9,13 +9,42 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(3);
 
-WindowOnScreen ask(Display* display, uint64_t window_id) {
+// The root's child that holds `window`: the frame a window manager put it
+// in, or the window itself; 0 when it cannot be told.
+Window top_level_of(Display* display, Window window) {
+  const Window root = DefaultRootWindow(display);
+  for (int depth = 0; depth < 16 && window != 0; ++depth) {
+    Window root_return = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root_return, &parent, &children, &count) == 0) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return 0;
+}
+
+bool viewable(Display* display, Window window) {
   XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+WindowOnScreen ask(Display* display, uint64_t window_id) {
+  const auto window = static_cast<Window>(window_id);
   x11::ErrorTrap trap(display);
-  const int answered = XGetWindowAttributes(display, static_cast<Window>(window_id), &attributes);
+  bool shown = viewable(display, window);
+  // A window manager unmaps the window at once but may keep its frame on the
+  // screen a little longer, shrinking it (the minimise animation): the window
+  // has left the screen only once its frame has too.
+  if (!shown) {
+    const Window top = top_level_of(display, window);
+    shown = top != 0 && top != window && viewable(display, top);
+  }
   // A window that no longer exists has left the screen as well.
-  if (trap.finish() || answered == 0) return WindowOnScreen::kGone;
-  return attributes.map_state == IsViewable ? WindowOnScreen::kShown : WindowOnScreen::kGone;
+  if (trap.finish()) return WindowOnScreen::kGone;
+  return shown ? WindowOnScreen::kShown : WindowOnScreen::kGone;
 }
 
 }  // namespace
