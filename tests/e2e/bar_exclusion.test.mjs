@@ -1,0 +1,142 @@
+// The program's own windows are not in its recordings: over a green window
+// that fills the screen, a recording started through the screens holds only
+// green, before and after the recorder bar is moved, and its first frame shows
+// neither the editor nor a window manager's minimise animation of it. Once on
+// the bare display and once under openbox.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { executable, sleep, startProgram, waitFor } from './harness.mjs';
+
+const solidWindowPath = join(dirname(executable), 'tests/e2e/solid_window');
+const haveOpenbox = spawnSync('openbox', ['--version']).status === 0;
+const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
+
+function visibleBar() {
+  try {
+    return Number(xdotool('search', '--onlyvisible', '--name', '^Tavlet Recorder Bar$').split('\n')[0]) || 0;
+  } catch {
+    return 0;
+  }
+}
+
+function barGeometry(bar) {
+  const text = xdotool('getwindowgeometry', bar);
+  const [, x, y] = /Position: (-?\d+),(-?\d+)/.exec(text).map(Number);
+  const [, width, height] = /Geometry: (\d+)x(\d+)/.exec(text).map(Number);
+  return { x, y, width, height };
+}
+
+// The screen itself, as RGB bytes of the rectangle (FFmpeg's X11 grab).
+function screenNow({ x, y, width, height }) {
+  return execFileSync('ffmpeg', ['-v', 'error', '-f', 'x11grab', '-video_size', `${width}x${height}`,
+    '-i', `${process.env.DISPLAY}+${x},${y}`, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+}
+
+// The frame at `seconds` of the video as RGB bytes (1920 x 1080).
+function frameAt(file, seconds) {
+  return execFileSync('ffmpeg', ['-v', 'error', '-ss', String(seconds), '-i', file, '-frames:v', '1',
+    '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 16 << 20 });
+}
+
+// Pixels of `rgb` (`stride` pixels a row) inside the rectangle that are not
+// green, and where the first of them lies.
+function notGreen(rgb, { x, y, width, height }, stride = 1920) {
+  let count = 0;
+  let first = null;
+  for (let row = Math.max(y, 0); row < Math.min(y + height, 1080); ++row) {
+    for (let col = Math.max(x, 0); col < Math.min(x + width, 1920); ++col) {
+      const at = (row * stride + col) * 3;
+      if (!(rgb[at + 1] >= 200 && rgb[at] <= 60 && rgb[at + 2] <= 60)) {
+        count += 1;
+        first ??= `${col},${row} = ${rgb[at]},${rgb[at + 1]},${rgb[at + 2]}`;
+      }
+    }
+  }
+  return { count, first };
+}
+
+const wholeScreen = { x: 0, y: 0, width: 1920, height: 1080 };
+
+for (const windowManager of [false, true]) {
+  const name = windowManager ? 'under openbox' : 'without a window manager';
+  const skip = !existsSync(solidWindowPath) ? 'needs the built solid_window'
+    : windowManager && !haveOpenbox ? 'needs openbox' : false;
+
+  describe(`the recorder bar is not in the recording, ${name}`, { timeout: 180_000, skip }, () => {
+    let program;
+    let green;
+    let openbox;
+    const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-exclusion-'));
+    const videos = join(home, 'Videos');
+
+    before(async () => {
+      if (windowManager) {
+        openbox = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
+        await waitFor('openbox to manage the screen', async () =>
+          /_NET_SUPPORTING_WM_CHECK\(WINDOW\)/.test(execFileSync('xprop', ['-root'], { encoding: 'utf8' })), 15_000);
+      }
+      green = spawn(solidWindowPath, ['00ff00'], { stdio: ['ignore', 'pipe', 'inherit'] });
+      await new Promise((resolve) => green.stdout.once('data', resolve));
+      mkdirSync(join(home, 'config'), { recursive: true });
+      writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
+      const env = { XDG_CONFIG_HOME: join(home, 'config') };
+      const cookie = join(process.env.HOME ?? '', '.config', 'pulse', 'cookie');
+      if (existsSync(cookie)) env.PULSE_COOKIE = cookie;
+      program = await startProgram({ env });
+    });
+    after(async () => {
+      await program?.stop();
+      openbox?.kill('SIGTERM');
+      green?.kill('SIGTERM');
+      rmSync(home, { recursive: true, force: true });
+    });
+
+    it('holds no pixel of the bar at 2 s and at 4 s, the bar moved in between', async () => {
+      const main = program.pages.main;
+      await main.click('#record-stop-btn');
+      await main.getByText('Start Recording (Enter)').click();
+      await waitFor('the recording to start', async () => /"is_recording":true/.test(JSON.stringify(
+        await main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status')))), 20_000);
+      const started = Date.now();
+      const bar = await waitFor('the visible bar', async () => visibleBar(), 10_000);
+      const first = barGeometry(bar);
+      assert.deepEqual([first.width, first.height], [320, 44]);
+
+      // Moved once, between the two frames looked at.
+      await sleep(Math.max(0, 3000 - (Date.now() - started)));
+      xdotool('windowmove', bar, 300, 200);
+      const moved = await waitFor('the bar to move', async () => {
+        const now = barGeometry(bar);
+        return now.x !== first.x || now.y !== first.y ? now : null;
+      }, 5_000);
+      // The bar is on the screen all the while.
+      const shown = notGreen(screenNow(moved), { x: 0, y: 0, width: moved.width, height: moved.height }, moved.width);
+      assert.ok(shown.count > 0, 'the bar is not on the screen');
+      await sleep(Math.max(0, 5500 - (Date.now() - started)));
+      xdotool('key', 'F10');
+
+      const raw = await waitFor('the finished screen video', async () => {
+        const root = join(videos, 'Tavlet');
+        const dirs = existsSync(root) ? readdirSync(root).map((d) => join(root, d)) : [];
+        return dirs.map((d) => join(d, 'raw_screen.mp4')).find((f) => existsSync(f)) ?? null;
+      }, 60_000);
+      await waitFor('the recording file to be complete', async () => !existsSync(raw.replace(/\.mp4$/, '.recording.mp4')), 30_000);
+
+      for (const [seconds, place] of [[2, first], [4, moved]]) {
+        const frame = frameAt(raw, seconds);
+        const atBar = notGreen(frame, place);
+        assert.equal(atBar.count, 0, `${seconds} s: ${atBar.count} pixels of ${JSON.stringify(place)} are not green, first ${atBar.first}`);
+        const anywhere = notGreen(frame, wholeScreen);
+        assert.equal(anywhere.count, 0, `${seconds} s: ${anywhere.count} pixels are not green, first ${anywhere.first}`);
+      }
+      // The first frame: the editor and its way off the screen are gone.
+      const opening = notGreen(frameAt(raw, 0), wholeScreen);
+      assert.equal(opening.count, 0, `first frame: ${opening.count} pixels are not green, first ${opening.first}`);
+    });
+  });
+}
