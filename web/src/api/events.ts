@@ -1,6 +1,6 @@
 // Native events: listening that always unregisters, and page-emitted events.
 import { emit, listen, type UnlistenFn } from './ipc';
-import type { OfflineExportProgress, RecordingStopped, SessionFinished } from './types';
+import type { OfflineExportProgress, RecordingStopped, SessionFinished, SessionMixing } from './types';
 
 /** Native event names and their payloads. */
 export interface NativeEventPayloads {
@@ -10,6 +10,7 @@ export interface NativeEventPayloads {
   'recording-stopping': null;
   'recording-stopped': RecordingStopped;
   'session-finished': SessionFinished;
+  'session-mixing': SessionMixing;
   'stop-recording-requested': null;
   'toggle-pause-requested': null;
   'timer-tick': { duration_secs: number };

@@ -9,6 +9,17 @@ export interface AppStatus {
   recording_phase?: RecordingPhaseName;
   /** What the finishing of a stopped recording is doing; null when nothing is finished. */
   finishing?: FinishingStatus | null;
+  /** The mixed videos being made now; ending the program would cut them off. Absent from older answers. */
+  mixing?: MixingStatus[];
+}
+
+/** A session's mixed video (muxed_screen.mp4) being made. */
+export interface MixingStatus {
+  session_dir: string;
+  /** Seconds since it began. */
+  elapsed_secs: number;
+  /** 0..1 when known, else null. */
+  progress: number | null;
 }
 
 /** get_audio_levels: the peak (0..1) of each source since the last request; null when not measured. */
@@ -140,4 +151,11 @@ export interface RecordingStopped {
 export interface SessionFinished {
   session_dir: string;
   video_path: string;
+  /** What the user must be told when it could not be made (a full disk, say). */
+  notice?: string;
+}
+
+/** Payload of "session-mixing": a session's mixed video has begun to be made. */
+export interface SessionMixing {
+  session_dir: string;
 }

@@ -3,7 +3,7 @@
 import { readProjectDocument, scenesToMeasure, totalDurationMs, type OpenedDocument } from '../model/document';
 import { describeMends } from '../model/documentFields';
 import { sessionKeyframes } from '../model/keyframes';
-import { mediaPath, parentFolder, toForwardSlashes } from '../model/mediaSrc';
+import { loadableUrl, mediaPath, parentFolder, toForwardSlashes } from '../model/mediaSrc';
 import { shiftEvents, sortEvents } from '../model/timing';
 import type { Scene, TrackingEvent } from '../model/types';
 import { errorMessage, type StoreCore } from '../state/core';
@@ -14,15 +14,27 @@ import { warnAboutUnreadableVideos } from './unreadableVideo';
 
 export const LOAD_TOAST_ID = 'load-proj';
 
-/** A scene's separate sound and webcam only when their files exist. */
+/**
+ * A scene's separate sound and webcam only when their files exist; a scene
+ * stored with the screen video alone plays the session's mixed video once it
+ * exists (it was made after the document was last written).
+ */
 async function withExistingMedia(core: StoreCore, scene: Scene): Promise<Scene> {
+  const exists = (path: string) => core.deps.fileExists(path).catch(() => false);
   const keep = async (src: string) => {
     const path = mediaPath(src);
     if (!path) return '';
-    return (await core.deps.fileExists(path).catch(() => false)) ? src : '';
+    return (await exists(path)) ? src : '';
   };
-  const [audioSrc, webcamSrc] = await Promise.all([keep(scene.audioSrc), keep(scene.webcamSrc)]);
-  return { ...scene, audioSrc, webcamSrc };
+  const video = mediaPath(scene.videoSrc);
+  const muxed = video.endsWith('/raw_screen.mp4') ? `${video.slice(0, -'raw_screen.mp4'.length)}muxed_screen.mp4` : '';
+  const [audioSrc, webcamSrc, muxedExists] = await Promise.all([
+    keep(scene.audioSrc),
+    keep(scene.webcamSrc),
+    muxed ? exists(muxed) : Promise.resolve(false),
+  ]);
+  const videoSrc = muxedExists ? loadableUrl(muxed, core.deps.now()) : scene.videoSrc;
+  return { ...scene, videoSrc, audioSrc, webcamSrc };
 }
 
 /**

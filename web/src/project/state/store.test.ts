@@ -379,6 +379,19 @@ describe('opening a project', () => {
     expect(deps.stored.get('tv_custom_output_dir')).toBe('/v');
   });
 
+  it.each([
+    ['plays the mixed video made after it was last written', true, '/v/B/muxed_screen.mp4'],
+    ['keeps the screen video while there is no mixed one', false, '/v/B/raw_screen.mp4'],
+  ])('a document stored with the screen video alone %s', async (_name, mixed, shown) => {
+    const deps = fakeDeps();
+    const stored = { ...document, scenes: [{ ...document.scenes[0], videoSrc: '/v/B/raw_screen.mp4' }] };
+    deps.commands.loadProjectData.mockResolvedValue({ path: '/v/B/project.tavletproj', data: stored });
+    deps.fileExists.mockImplementation(async (path: string) => mixed || !path.endsWith('muxed_screen.mp4'));
+    const store = createEditorStore(deps, openProjectState());
+    expect(await store.actions.loadProject('/v/B/project.tavletproj')).toBe(true);
+    expect(mediaPath(store.getState().scenes[0].videoSrc)).toBe(shown);
+  });
+
   it('reads the tracking events of each scene folder onto the project time axis', async () => {
     const deps = fakeDeps();
     deps.commands.loadProjectData.mockResolvedValue({

@@ -23,7 +23,7 @@ import type {
 export type EditorMode = 'record' | 'edit';
 
 /** The recording flow's phase as the editor's state mirrors it. */
-export type RecordingPhase = 'idle' | 'preparing' | 'countdown' | 'starting' | 'recording' | 'processing';
+export type RecordingPhase = 'idle' | 'preparing' | 'countdown' | 'starting' | 'recording' | 'processing' | 'quitting';
 
 /** "saving" only while an explicit save runs. */
 export type SaveStatus = 'saved' | 'saving' | 'unsaved';

@@ -6,9 +6,11 @@ import type { ChimeKind } from './chime';
 /**
  * idle; preparing (prepare_recording, and the microphone check before it);
  * countdown; starting (start_recording sent); recording (paused included);
- * processing (a stopped recording is finished natively and opened).
+ * processing (a stopped recording is finished natively and opened);
+ * quitting (the window was closed while mixed videos were being made: the
+ * veil waits for them, then the editor's own close follows).
  */
-export type FlowPhase = 'idle' | 'preparing' | 'countdown' | 'starting' | 'recording' | 'processing';
+export type FlowPhase = 'idle' | 'preparing' | 'countdown' | 'starting' | 'recording' | 'processing' | 'quitting';
 export type EditorMode = 'record' | 'edit';
 
 /** The chosen microphone is not connected any more: what the recording would use instead. */
@@ -94,6 +96,8 @@ export interface RecordingFlowDeps<P> {
   hideRecordingWindows?(): Promise<unknown>;
   /** Writes the open project's document now; resolves whether it was written. */
   saveProject?(): Promise<boolean>;
+  /** True when the open project has no unsaved edits. */
+  isProjectSaved?(): boolean;
   /** The editor's ordinary close (the save-changes guard, then the end of the program). */
   closeEditor?(): void;
   /** Ends the program at once. */
@@ -107,3 +111,5 @@ export const START_DELAY_MS = 200;
 export const STATUS_POLL_MS = 1000;
 /** How long the veil waits for "recording-stopped" once the native side says nothing is being finished. */
 export const PROCESSING_TIMEOUT_MS = 10_000;
+/** Told when Stop is pressed again while the recording is being stopped. */
+export const STOP_UNDER_WAY = 'The recording is already being stopped. It opens here as soon as it is ready.';

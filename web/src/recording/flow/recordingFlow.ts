@@ -4,13 +4,14 @@
 // changes; this controller keeps the page's view of it consistent with the
 // native state. It holds no React state: the editor passes in what it reads
 // and the actions it calls.
-import type { AppStatus, RecordingConfig, RecordingStopped, SessionFinished } from '../../api/types';
+import type { AppStatus, FinishingStatus, MixingStatus, RecordingConfig, RecordingStopped, SessionFinished, SessionMixing } from '../../api/types';
 import {
   COUNTDOWN_FROM,
   COUNTDOWN_STEP_MS,
   PROCESSING_TIMEOUT_MS,
   START_DELAY_MS,
   STATUS_POLL_MS,
+  STOP_UNDER_WAY,
   type EditorMode,
   type FlowPhase,
   type MissingMicrophone,
@@ -38,6 +39,25 @@ const IDLE_VIEW: RecordingFlowView = {
 
 type StopSource = 'button' | 'hotkey' | 'key' | 'close';
 
+/** One key per folder however it is written. */
+const folderKey = (folder: string) => folder.replace(/\\/g, '/').replace(/\/+$/, '');
+
+/** What the veil shows for the mixes a close waits for: the least advanced of them. */
+function mixFinishing(mixes: Iterable<MixingStatus>): FinishingStatus | null {
+  let shown: FinishingStatus | null = null;
+  for (const mix of mixes) {
+    const progress = typeof mix.progress === 'number' && Number.isFinite(mix.progress) ? mix.progress : null;
+    const elapsed = Number.isFinite(mix.elapsed_secs) ? mix.elapsed_secs : 0;
+    if (!shown) {
+      shown = { step: 'mix', elapsed_secs: elapsed, progress };
+      continue;
+    }
+    shown.elapsed_secs = Math.max(shown.elapsed_secs, elapsed);
+    if (progress === null || (shown.progress !== null && progress < shown.progress)) shown.progress = progress;
+  }
+  return shown;
+}
+
 export class RecordingFlow<P> {
   private view: RecordingFlowView = IDLE_VIEW;
   private readonly listeners = new Set<() => void>();
@@ -59,9 +79,14 @@ export class RecordingFlow<P> {
   /** While quitting: the folders whose mixed video is made ("session-finished"), and who waits for one. */
   private readonly mixedFolders = new Set<string>();
   private mixWaiter: { folder: string; done: () => void } | null = null;
+  /** The mixed videos being made natively, by folder key: closing the window waits for them. */
+  private mixing = new Map<string, MixingStatus>();
+  /** The project had no unsaved edits when the window was closed to wait for the mixes. */
+  private closeWasSaved = false;
 
   constructor(private readonly deps: RecordingFlowDeps<P>) {
     this.status = deps.initialStatus;
+    this.noteMixing(this.status.mixing);
     if (this.status.is_recording) this.enterRecording();
   }
 
@@ -83,6 +108,7 @@ export class RecordingFlow<P> {
   adoptStatus(status: AppStatus): void {
     if (status === this.status) return;
     this.status = status;
+    this.noteMixing(status.mixing);
     if (status.is_recording && this.view.phase === 'idle') this.enterRecording();
   }
 
@@ -336,9 +362,14 @@ export class RecordingFlow<P> {
 
   private async requestStop(source: StopSource): Promise<void> {
     const active = this.status.is_recording || ACTIVE.includes(this.view.phase);
-    if (!active || this.view.isStopping || this.view.phase === 'processing') {
+    const underWay = this.view.isStopping || this.view.phase === 'processing';
+    if (!active || underWay) {
       if (source === 'hotkey') {
         console.log('[Tavlet] stop-recording-requested ignored (not recording or already stopping)');
+      }
+      // A second Stop changes nothing, but the user sees the first one is being acted on.
+      if (underWay && (source === 'button' || source === 'hotkey')) {
+        (this.deps.notify.info ?? this.deps.notify.error)(STOP_UNDER_WAY);
       }
       return;
     }
@@ -418,7 +449,15 @@ export class RecordingFlow<P> {
    */
   onCloseRequested = (): boolean => {
     const phase = this.view.phase;
-    if (phase === 'idle' && !this.status.is_recording && !this.view.isProcessing) return false;
+    if (phase === 'quitting') {
+      this.update({ confirmQuit: true });
+      return true;
+    }
+    if (phase === 'idle' && !this.status.is_recording && !this.view.isProcessing) {
+      if (this.mixing.size === 0) return false;
+      this.waitForMixesThenClose();
+      return true;
+    }
     if (this.view.quitWhenFinished || this.closing) {
       this.update({ confirmQuit: true });
       return true;
@@ -431,6 +470,50 @@ export class RecordingFlow<P> {
     this.update({ quitWhenFinished: true });
     if (phase !== 'processing' && !this.view.isStopping) void this.requestStop('close');
     return true;
+  };
+
+  /**
+   * Closed while a session's mixed video is being made: ending now would
+   * leave the take without its sound, so the veil waits for the mix (with its
+   * progress), then the editor's own close follows, its guard included.
+   */
+  private waitForMixesThenClose(): void {
+    console.info('[Tavlet] Waiting for the mixed videos before closing:', [...this.mixing.keys()]);
+    this.closeWasSaved = this.deps.isProjectSaved?.() ?? false;
+    this.update({
+      phase: 'quitting',
+      isProcessing: true,
+      quitWhenFinished: true,
+      confirmQuit: false,
+      finishing: mixFinishing(this.mixing.values()),
+    });
+  }
+
+  private async closeAfterMixes(): Promise<void> {
+    if (this.view.phase !== 'quitting' || this.mixing.size > 0) return;
+    // The editor swaps the mixed video in on the same event; written after that.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (this.view.phase !== 'quitting') return;
+    if (this.closeWasSaved && this.deps.hasScenes()) await this.saveBeforeQuitting('the open project');
+    this.update({ ...IDLE_VIEW });
+    this.deps.closeEditor?.();
+  }
+
+  /** A native list of the mixes under way replaces what the page knew. */
+  private noteMixing(list: unknown): void {
+    if (!Array.isArray(list)) return;
+    const next = new Map<string, MixingStatus>();
+    for (const mix of list as MixingStatus[]) {
+      if (mix && typeof mix.session_dir === 'string' && mix.session_dir) next.set(folderKey(mix.session_dir), mix);
+    }
+    this.mixing = next;
+  }
+
+  onSessionMixing = (payload: SessionMixing | null | undefined): void => {
+    const folder = payload?.session_dir;
+    if (typeof folder !== 'string' || folder === '') return;
+    const key = folderKey(folder);
+    if (!this.mixing.has(key)) this.mixing.set(key, { session_dir: folder, elapsed_secs: 0, progress: null });
   };
 
   /** The answer to "quit at once?": the program ends now, or goes on finishing. */
@@ -507,6 +590,8 @@ export class RecordingFlow<P> {
   onRecordingStopped = async (payload: RecordingStopped | null | undefined): Promise<void> => {
     const folder = payload?.session_dir || undefined;
     const video = payload?.video_path || '';
+    // Its mixed video is made next: a close before that waits for it.
+    if (folder) this.onSessionMixing({ session_dir: folder });
     // The program stopped or finished this recording other than asked (the
     // disk filled up, say): the user is told why, whatever opens next.
     if (typeof payload?.notice === 'string' && payload.notice) {
@@ -584,6 +669,12 @@ export class RecordingFlow<P> {
   onSessionFinished = (payload: SessionFinished | null | undefined): void => {
     const folder = payload?.session_dir;
     if (typeof folder !== 'string' || folder === '') return;
+    this.mixing.delete(folderKey(folder));
+    // The mixed video could not be made (the disk is full): the user is told what to do.
+    if (typeof payload?.notice === 'string' && payload.notice) {
+      this.deps.notify.error(payload.notice, { label: 'OK', onClick: () => undefined });
+    }
+    if (this.view.phase === 'quitting') void this.closeAfterMixes();
     if (this.mixWaiter?.folder === folder) {
       const waiter = this.mixWaiter;
       this.mixWaiter = null;
@@ -627,6 +718,7 @@ export class RecordingFlow<P> {
       this.clearVeilTimer();
       return;
     }
+    if (status) this.followMixes(status);
     if (!this.awaitingStopped) return;
     const finishing = status?.recording_phase === 'stopping' || Boolean(status?.finishing);
     if (finishing) {
@@ -637,6 +729,27 @@ export class RecordingFlow<P> {
     }
     // Nothing is being finished natively: the stopped event should be on its way.
     if (!this.veilTimer) this.veilTimer = setTimeout(() => this.onVeilTimeout(), PROCESSING_TIMEOUT_MS);
+  }
+
+  /** The mixes a quitting window waits for, as the native side reports them. */
+  private followMixes(status: AppStatus): void {
+    if (!Array.isArray(status.mixing)) return;
+    this.noteMixing(status.mixing);
+    const waiter = this.mixWaiter;
+    if (waiter) {
+      const mix = this.mixing.get(folderKey(waiter.folder));
+      if (mix) {
+        this.update({ finishing: mixFinishing([mix]) });
+      } else {
+        // Not being made any more (its event was missed): nothing left to wait for.
+        this.mixWaiter = null;
+        waiter.done();
+      }
+    }
+    if (this.view.phase === 'quitting') {
+      this.update({ finishing: mixFinishing(this.mixing.values()) });
+      void this.closeAfterMixes();
+    }
   }
 
   private onVeilTimeout(): void {

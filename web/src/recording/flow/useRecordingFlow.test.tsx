@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { installFakeIpc, listenerCount, type FakeIpc } from '../../api/fakeIpc.test-support';
 import type { AppStatus, RecordingConfig } from '../../api/types';
-import { PROCESSING_TIMEOUT_MS, type EditorMode } from './recordingFlow';
+import { PROCESSING_TIMEOUT_MS, STOP_UNDER_WAY, type EditorMode } from './recordingFlow';
 import { useRecordingFlow, type RecordingFlowInputs } from './useRecordingFlow';
 
 interface Project {
@@ -216,6 +216,10 @@ describe('stopping', () => {
     expect(console.log).toHaveBeenCalledWith(
       '[Tavlet] stop-recording-requested ignored (not recording or already stopping)',
     );
+    // The button pressed too: nothing more is sent, and each repeat says the stop is under way.
+    await act(() => ctx.hook.result.current.handleRecordClick());
+    expect(ctx.calls('stop_recording')).toHaveLength(1);
+    expect(vi.mocked(ctx.inputs.notify!.error).mock.calls.map((call) => call[0])).toEqual([STOP_UNDER_WAY, STOP_UNDER_WAY]);
 
     act(() => ctx.fake.deliver('recording-stopping', null));
     expect(ctx.hook.result.current.isProcessing).toBe(true);
@@ -661,6 +665,82 @@ describe('closing the window', () => {
     const ctx = setup();
     expect(ctx.hook.result.current.onCloseRequested()).toBe(false);
   });
+
+  it.each([
+    ['after a stop, while its mixed video is made', 'stopped'],
+    ['while the start-up makes a lost mixed video', 'event'],
+    ['while a mix the status names is made', 'status'],
+  ])('%s waits under the veil with its progress, then runs the editor\'s own close', async (_name, how) => {
+    const ctx = setup({ status: how === 'status' ? { ...IDLE, mixing: [{ session_dir: DIR, elapsed_secs: 4, progress: null }] } : IDLE });
+    ctx.inputs.isProjectSaved = () => true;
+    const mixing = { ...IDLE, mixing: [{ session_dir: `${DIR}/`, elapsed_secs: 7, progress: 0.4 }] };
+    ctx.fake.answers.set('get_app_status', () => Promise.resolve(mixing));
+    if (how === 'stopped') {
+      vi.mocked(ctx.inputs.loadRecordedSession).mockImplementation(async () => void (ctx.editor.project = { scenes: ['new'] }));
+      await startRecording(ctx);
+      act(() => void ctx.hook.result.current.handleRecordClick());
+      act(() => ctx.fake.deliver('recording-stopping', null));
+      await act(async () => {
+        ctx.fake.deliver('recording-stopped', { session_dir: DIR, video_path: `${DIR}/raw_screen.mp4`, duration_secs: 40 });
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      expect(ctx.hook.result.current.phase).toBe('idle');
+    }
+    if (how === 'event') act(() => ctx.fake.deliver('session-mixing', { session_dir: DIR }));
+
+    let taken = false;
+    act(() => {
+      taken = ctx.hook.result.current.onCloseRequested();
+    });
+    expect(taken).toBe(true);
+    expect(ctx.hook.result.current).toMatchObject({ phase: 'quitting', isProcessing: true, quitWhenFinished: true });
+    await advance(1000);
+    expect(ctx.hook.result.current.finishing).toEqual({ step: 'mix', elapsed_secs: 7, progress: 0.4 });
+    // A second close asks; "keep finishing" goes on waiting.
+    act(() => void ctx.hook.result.current.onCloseRequested());
+    expect(ctx.hook.result.current.confirmQuit).toBe(true);
+    act(() => ctx.hook.result.current.answerQuitNow(false));
+    await advance(30_000);
+    expect(ctx.inputs.closeEditor).not.toHaveBeenCalled();
+    expect(ctx.inputs.quitApp).not.toHaveBeenCalled();
+
+    const saves = vi.mocked(ctx.inputs.saveProject!).mock.calls.length;
+    await act(async () => {
+      ctx.fake.deliver('session-finished', { session_dir: DIR, video_path: `${DIR}/muxed_screen.mp4` });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    // The swapped-in mixed video is written, then the ordinary close (with its guard) runs.
+    expect(vi.mocked(ctx.inputs.saveProject!).mock.calls.length).toBe(saves + 1);
+    expect(ctx.inputs.closeEditor).toHaveBeenCalledTimes(1);
+    expect(ctx.hook.result.current).toMatchObject({ phase: 'idle', isProcessing: false });
+    expect(ctx.hook.result.current.onCloseRequested()).toBe(false);
+  });
+
+  it('"Quit Now" while a mixed video is made ends the program at once; a mix the status no longer names ends the wait', async () => {
+    const ctx = setup();
+    act(() => ctx.fake.deliver('session-mixing', { session_dir: DIR }));
+    act(() => void ctx.hook.result.current.onCloseRequested());
+    act(() => void ctx.hook.result.current.onCloseRequested());
+    await act(async () => {
+      ctx.hook.result.current.answerQuitNow(true);
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(ctx.inputs.quitApp).toHaveBeenCalledTimes(1);
+
+    const missed = setup();
+    missed.fake.answers.set('get_app_status', () => Promise.resolve({ ...IDLE, mixing: [] }));
+    act(() => missed.fake.deliver('session-mixing', { session_dir: DIR }));
+    act(() => void missed.hook.result.current.onCloseRequested());
+    await advance(1100);
+    expect(missed.inputs.closeEditor).toHaveBeenCalledTimes(1);
+  });
+
+  it('a mixed video that could not be made says why', async () => {
+    const ctx = setup();
+    const notice = 'The video of "Demo" with its sound could not be made because the disk is full.';
+    act(() => ctx.fake.deliver('session-finished', { session_dir: DIR, video_path: '', notice }));
+    expect(ctx.inputs.notify!.error).toHaveBeenCalledWith(notice, expect.objectContaining({ label: 'OK' }));
+  });
 });
 
 it('removes its native listeners when the editor goes away', async () => {
@@ -669,6 +749,7 @@ it('removes its native listeners when the editor goes away', async () => {
     'recording-stopping',
     'recording-stopped',
     'session-finished',
+    'session-mixing',
     'stop-recording-requested',
     'toggle-pause-requested',
     'recording-paused',

@@ -42,7 +42,7 @@ export function isCancelKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey'>): bool
 }
 
 /** Phases in which the page's controls are covered (countdown, start, processing veil): keys must not reach them. */
-const COVERED_PHASES = new Set(['countdown', 'starting', 'processing']);
+const COVERED_PHASES = new Set(['countdown', 'starting', 'processing', 'quitting']);
 
 const sonnerNotifier: RecordingFlowDeps<unknown>['notify'] = {
   error: (message, action) => {
@@ -95,6 +95,7 @@ export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFl
       restoreMainWindow: () => latest.current.restoreMainWindow?.() ?? Promise.resolve(),
       hideRecordingWindows: () => latest.current.hideRecordingWindows?.() ?? Promise.resolve(),
       saveProject: () => latest.current.saveProject?.() ?? Promise.resolve(false),
+      isProjectSaved: () => latest.current.isProjectSaved?.() ?? false,
       closeEditor: () => latest.current.closeEditor?.(),
       quitApp: () => latest.current.quitApp?.() ?? Promise.resolve(),
       now: () => latest.current.now?.() ?? Date.now(),
@@ -112,6 +113,7 @@ export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFl
       listenNative('recording-stopping', () => flow.onRecordingStopping()),
       listenNative('recording-stopped', (payload) => void flow.onRecordingStopped(payload)),
       listenNative('session-finished', (payload) => flow.onSessionFinished(payload)),
+      listenNative('session-mixing', (payload) => flow.onSessionMixing(payload)),
       listenNative('stop-recording-requested', () => flow.onStopRequested()),
       listenNative('toggle-pause-requested', () => flow.onTogglePauseRequested()),
       listenNative('recording-paused', () => flow.onPausedChanged(true)),
