@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <system_error>
 
+#include "base/log.h"
 #include "platform/atomic_file.h"
 
 namespace tavlet::exporter {
@@ -17,6 +19,11 @@ constexpr std::array<std::string_view, 17> kSessionFiles = {
     "tracking_events.partial.jsonl", "capture_manifest.json", "project.tavletproj", "project.json",
     "thumbnail.jpg",          "timestamps.bin",           "export_keyframe.mp4",   "_export_filter.txt",
     "temp_raw_screen.mp4"};
+
+const Logger kLog{"OfflineExport"};
+
+// An export that is running writes its file all the time.
+constexpr auto kLeftoverAge = std::chrono::minutes(2);
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -37,6 +44,23 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 bool is_session_file_name(std::string_view name) {
   return std::ranges::any_of(kSessionFiles, [&](std::string_view file) { return same_name(file, name); });
+}
+
+bool is_export_leftover_name(std::string_view name) {
+  // ".tavlet_" + six letters or digits (the temporary file's unique part) + "_" + the output's name.
+  constexpr std::string_view kPrefix = ".tavlet_";
+  constexpr size_t kUnique = 6;
+  if (!name.starts_with(kPrefix) || name.size() <= kPrefix.size() + kUnique + 1) return false;
+  const std::string_view unique = name.substr(kPrefix.size(), kUnique);
+  if (!std::ranges::all_of(unique, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+    return false;
+  }
+  if (name[kPrefix.size() + kUnique] != '_') return false;
+  const std::string_view output = name.substr(kPrefix.size() + kUnique + 1);
+  // A session's own files are finished the same way by the recorder and the
+  // appends: theirs to clean up, not the export's.
+  return output.size() > 4 && same_name(output.substr(output.size() - 4), ".mp4") && output != ".mp4" &&
+         !is_session_file_name(output);
 }
 
 Status check_export_output(const fs::path& output, std::span<const fs::path> session_dirs,
@@ -64,7 +88,26 @@ Status check_export_output(const fs::path& output, std::span<const fs::path> ses
   return ok();
 }
 
+void remove_export_leftovers(const fs::path& folder, fs::file_time_type older_than) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!is_export_leftover_name(name)) continue;
+    // Only regular files (never a link, whatever it names), and none another
+    // export may still be writing.
+    std::error_code file_ec;
+    if (!fs::is_regular_file(fs::symlink_status(it->path(), file_ec)) || file_ec) continue;
+    const auto written = fs::last_write_time(it->path(), file_ec);
+    if (file_ec || written >= older_than) continue;
+    if (fs::remove(it->path(), file_ec)) kLog.info("Removed '{}', left by an export that was cut short", it->path().string());
+  }
+}
+
 Result<fs::path> create_temporary_output(const fs::path& output) {
+  std::error_code ec;
+  const fs::path folder = fs::absolute(output, ec).parent_path();
+  if (!ec) remove_export_leftovers(folder, fs::file_time_type::clock::now() - kLeftoverAge);
   return platform::reserve_temporary_file(output);
 }
 

@@ -23,8 +23,17 @@ bool is_session_file_name(std::string_view name);
 Status check_export_output(const std::filesystem::path& output, std::span<const std::filesystem::path> session_dirs,
                            std::span<const std::filesystem::path> inputs);
 
+// True for the name of a temporary export file (".tavlet_XXXXXX_<name>.mp4"),
+// not one of a session's own files finished the same way.
+bool is_export_leftover_name(std::string_view name);
+
+// Removes the temporary export files in `folder` last written before
+// `older_than` (an export killed midway leaves its file): only regular files
+// of that name, never a link.
+void remove_export_leftovers(const std::filesystem::path& folder, std::filesystem::file_time_type older_than);
+
 // A new empty file beside `output` for the encoder to fill, or the system's
-// error text.
+// error text. Leftovers of earlier exports into that folder go first.
 Result<std::filesystem::path> create_temporary_output(const std::filesystem::path& output);
 
 // Renames a complete temporary output over `output` (durably); removes it on failure.
