@@ -113,11 +113,12 @@ constexpr CommandMode kSync = CommandMode::kSync;
 constexpr CommandMode kAsync = CommandMode::kAsync;
 
 // Table order; lookups compare only rows of the name's length.
-// Bodies that read whole media files, wait for FFmpeg/ffprobe or write whole
-// documents and sessions (the waveform, the duration probe, the smart trim,
-// the keyframe proxy, the project save and duplicate) run on a worker so the
-// windows, the recorder bar included, stay responsive; the page still awaits
-// exactly one answer.
+// Bodies that read whole media files or documents, wait for FFmpeg/ffprobe or
+// write whole documents and sessions (the waveform, the duration probe, the
+// smart trim, the keyframe proxy, the tracking events, the project load, save
+// and duplicate) run on a worker so the windows, the recorder bar included,
+// stay responsive; the page still awaits exactly one answer. A load waits for
+// the saves sent before it.
 constexpr std::array<CommandRow, 32> kTable = {{
     {"exit_app", CommandMode::kNoAnswer, &serve_exit_app},
     {"get_app_status", kSync, &serve_plain<cmd_get_app_status>},
@@ -139,11 +140,11 @@ constexpr std::array<CommandRow, 32> kTable = {{
     {"get_audio_input_devices", kSync, &serve_plain<cmd_get_audio_input_devices>},
     {"get_webcam_devices", kSync, &serve_plain<cmd_get_webcam_devices>},
     {"get_audio_levels", kSync, &serve_keyed<kGetAudioLevels, cmd_get_audio_levels>},
-    {"get_tracking_events", kSync, &serve_keyed<kGetTrackingEvents, cmd_get_tracking_events>},
+    {"get_tracking_events", kAsync, &serve_keyed<kGetTrackingEvents, cmd_get_tracking_events>, TaskPool::kMedia},
     {"write_binary_file", kSync, &serve_keyed<kWriteBinaryFile, cmd_write_binary_file>},
     {"log_nle_append", kSync, &serve_keyed<kLogNleAppend, cmd_log_nle_append>},
     {"save_project_data", kAsync, &serve_keyed<kSaveProjectData, cmd_save_project_data>, TaskPool::kDocuments},
-    {"load_project_data", kSync, &serve_keyed<kLoadProjectData, cmd_load_project_data>},
+    {"load_project_data", kAsync, &serve_keyed<kLoadProjectData, cmd_load_project_data>, TaskPool::kDocuments},
     {"duplicate_project", kAsync, &serve_keyed<kDuplicateProject, cmd_duplicate_project>, TaskPool::kLong},
     {"delete_project_session", kSync, &serve_keyed<kDeleteProjectSession, cmd_delete_project_session>},
     {"reveal_project_in_explorer", kSync, &serve_keyed<kRevealProjectInExplorer, cmd_reveal_project_in_explorer>},

@@ -210,14 +210,15 @@ TEST_F(DispatcherTest, PayloadsThatAreNotOneJsonValueAreRefusedBeforeAnyBody) {
 
 TEST_F(DispatcherTest, TableHoldsItsCommandsWithTheirModes) {
   // Answered from a worker: the seven long-running commands, and the bodies
-  // that read whole media files or wait for FFmpeg/ffprobe, so the windows
+  // that read whole media files or documents or wait for FFmpeg/ffprobe, so the windows
   // stay responsive while the page awaits its one answer.
   const std::set<std::string_view> worker_commands = {
       "prepare_recording",      "start_recording",         "start_offline_export",
       "export_video_session",   "list_recent_projects",    "append_imported_video",
       "append_recorded_session", "get_audio_waveform",     "get_video_duration_cmd",
       "prepare_export_keyframes", "run_smart_trim",        "save_project_data",
-      "duplicate_project",      "take_recording_notices"};
+      "duplicate_project",      "take_recording_notices",  "get_tracking_events",
+      "load_project_data"};
   std::set<std::string_view> names;
   for (const auto& row : command_table()) {
     SCOPED_TRACE(row.name);
