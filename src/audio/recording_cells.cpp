@@ -10,7 +10,11 @@ void begin_cells(RecordingCells& c, uint64_t start_time_ns) {
 }
 
 void pause_cells(RecordingCells& c, uint64_t now_ns) {
-  if (!c.is_paused.exchange(true)) c.pause_started_ns = now_ns;
+  if (c.is_paused.exchange(true)) return;
+  c.pause_started_ns = now_ns;
+  c.paused_before_last_pause_ns = c.total_paused_ns.load();
+  c.last_pause_end_ns = 0;
+  c.last_pause_start_ns = now_ns;
 }
 
 // No thread sees the flag clear without the pause counted.
@@ -18,6 +22,7 @@ void resume_cells(RecordingCells& c, uint64_t now_ns) {
   if (!c.is_paused.load()) return;
   const uint64_t started = c.pause_started_ns.exchange(0);
   if (started != 0 && now_ns > started) c.total_paused_ns += now_ns - started;
+  c.last_pause_end_ns = std::max(now_ns, started);
   c.is_paused = false;
 }
 

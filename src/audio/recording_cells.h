@@ -23,6 +23,11 @@ struct RecordingCells {
   std::atomic<uint64_t> paused_before_end_ns{0};  // paused time before capture_end_ns; written just before it
   std::atomic<uint64_t> total_paused_ns{0};
   std::atomic<uint64_t> pause_started_ns{0};  // 0 = not paused
+  // The latest pause, kept after it ends: a source that delivers late hands
+  // over audio from before it afterwards, which goes where it was captured.
+  std::atomic<uint64_t> last_pause_start_ns{0};      // 0 = no pause yet
+  std::atomic<uint64_t> last_pause_end_ns{0};        // 0 while it lasts
+  std::atomic<uint64_t> paused_before_last_pause_ns{0};
 
   // Track threads that have not finished their files yet (guarded by done_mutex).
   std::mutex done_mutex;

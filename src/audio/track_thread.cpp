@@ -202,21 +202,14 @@ void TrackFile::note_failure(const std::string& error) {
   tools::app_log(line);
 }
 
-void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const float> samples, uint64_t now_ns) {
-  const uint64_t end_ns = cells.capture_end_ns.load();
-  if ((!cells.is_recording.load() && end_ns == 0) || cells.is_paused.load()) return;
-  const uint64_t paused_ns = end_ns != 0 ? cells.paused_before_end_ns.load() : cells.total_paused_ns.load();
-  std::lock_guard lock(track.mutex);
-  if (!track.writer) return;
-  if (end_ns != 0 && now_ns > end_ns) {
-    // A source that delivers late hands over audio from both sides of the
-    // stop at once: the part after it goes.
-    const uint64_t after = whole_frames(samples_for_ns(now_ns - end_ns, track.samples_per_second), track.channels);
-    if (after >= samples.size()) return;
-    samples = samples.first(samples.size() - after);
-    now_ns = end_ns;
-  }
-  const Elapsed elapsed = recorded_ns(now_ns, cells.start_time_ns.load(), paused_ns);
+namespace {
+
+// Places a buffer whose last sample was captured just before `end_ns`, on the
+// recording's time less `paused_ns`. Under the held mutex.
+void place_locked(const RecordingCells& cells, TrackFile& track, std::span<const float> samples, uint64_t end_ns,
+                  uint64_t paused_ns) {
+  if (samples.empty()) return;
+  const Elapsed elapsed = recorded_ns(end_ns, cells.start_time_ns.load(), paused_ns);
   // Captured entirely before the start (or the resume): none of it belongs.
   if (!elapsed.valid) return;
   const uint64_t expected = samples_for_ns(elapsed.ns, track.samples_per_second);
@@ -237,6 +230,45 @@ void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const fl
   }
   samples = samples.subspan(std::min<size_t>(placement.drop, samples.size()));
   if (!samples.empty()) track.append_locked(samples);
+}
+
+}  // namespace
+
+void on_track_buffer(RecordingCells& cells, TrackFile& track, std::span<const float> samples, uint64_t now_ns) {
+  const uint64_t end_ns = cells.capture_end_ns.load();
+  if (!cells.is_recording.load() && end_ns == 0) return;
+  const uint64_t pause_start_ns = cells.last_pause_start_ns.load();
+  const uint64_t pause_end_ns = cells.last_pause_end_ns.load();
+  std::lock_guard lock(track.mutex);
+  if (!track.writer || track.samples_per_second == 0) return;
+  // Samples captured within `ns`, in whole frames, at most the buffer.
+  const auto samples_in = [&](uint64_t ns) {
+    return std::min<size_t>(samples.size(), whole_frames(samples_for_ns(ns, track.samples_per_second), track.channels));
+  };
+  if (end_ns != 0 && now_ns > end_ns) {
+    // A source that delivers late hands over audio from both sides of the
+    // stop at once: the part after it goes.
+    samples = samples.first(samples.size() - samples_in(now_ns - end_ns));
+    now_ns = end_ns;
+  }
+  if (pause_start_ns == 0) {
+    place_locked(cells, track, samples, now_ns, cells.total_paused_ns.load());
+    return;
+  }
+  // Around the latest pause: what was captured before it goes on the time
+  // before it, what was captured within it goes, and what came after it
+  // follows the resume.
+  const uint64_t length_ns = samples.size() * 1'000'000'000ull / track.samples_per_second;
+  const uint64_t first_ns = now_ns > length_ns ? now_ns - length_ns : 0;
+  if (first_ns < pause_start_ns) {
+    const size_t head = now_ns <= pause_start_ns ? samples.size() : samples_in(pause_start_ns - first_ns);
+    place_locked(cells, track, samples.first(head), std::min(now_ns, pause_start_ns),
+                 cells.paused_before_last_pause_ns.load());
+  }
+  if (pause_end_ns != 0 && now_ns > pause_end_ns) {
+    const size_t tail = first_ns >= pause_end_ns ? samples.size() : samples_in(now_ns - pause_end_ns);
+    place_locked(cells, track, samples.last(tail), now_ns, cells.total_paused_ns.load());
+  }
 }
 
 MicChoice resolve_mic(platform::AudioSystem& system, const std::string& mic_device_id) {

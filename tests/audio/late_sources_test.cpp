@@ -88,6 +88,38 @@ TEST_F(LateSources, EverySampleOfALargeBlockSourceReachesTheTrack) {
   EXPECT_NEAR(length_secs(*wav), recorded_secs, 0.1);
 }
 
+// The same source with a pause in the take: the audio it still held when the
+// pause began is kept, the pause is cut out.
+TEST_F(LateSources, ALargeBlockSourceLosesNothingAroundAPause) {
+  testing_pulse::PulseServer server({"module-sine-source source_name=tv_sine frequency=440 rate=48000"});
+  if (!server.problem().empty()) GTEST_SKIP() << server.problem();
+
+  AudioRecorder recorder(platform::make_audio_system(server.address()));
+  ASSERT_TRUE(recorder.start("default_mic", false, dir_.string()));
+  std::this_thread::sleep_for(1s);
+  const uint64_t start_ns = platform::qpc_now_ns();
+  recorder.begin_recording(start_ns);
+  std::this_thread::sleep_for(3s);
+  const uint64_t pause_ns = platform::qpc_now_ns();
+  recorder.pause(pause_ns);
+  std::this_thread::sleep_for(2500ms);
+  const uint64_t resume_ns = platform::qpc_now_ns();
+  recorder.resume(resume_ns);
+  std::this_thread::sleep_for(3s);
+  const uint64_t stop_ns = platform::qpc_now_ns();
+  recorder.stop(stop_ns);
+  ASSERT_TRUE(recorder.wait_until_done(5s));
+
+  auto wav = read_wav((dir_ / "mic_track.wav").string());
+  ASSERT_TRUE(wav) << wav.error();
+  const double share = coverage(*wav, 0.5, length_secs(*wav));
+  const double recorded_secs = static_cast<double>(stop_ns - start_ns - (resume_ns - pause_ns)) / 1e9;
+  std::printf("[late] large blocks with a pause: tone in %.1f %% of the 100 ms windows; track %.3f s for %.3f s\n",
+              share * 100, length_secs(*wav), recorded_secs);
+  EXPECT_GE(share, 0.95);
+  EXPECT_NEAR(length_secs(*wav), recorded_secs, 0.1);
+}
+
 // The whole server stops for two seconds in the middle of a take (a device or
 // server that stalls). Beeps are played on the shared clock before and after;
 // those after must sit as far from their instants as those before.

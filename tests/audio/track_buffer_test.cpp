@@ -49,7 +49,7 @@ class TrackBufferTest : public ::testing::Test {
 TEST_F(TrackBufferTest, StandbyAndPauseDropBuffers) {
   on_track_buffer(cells_, track_, buffer_, at_ms(10));  // standby
   cells_.is_recording = true;
-  cells_.is_paused = true;
+  pause_cells(cells_, at_ms(5));
   on_track_buffer(cells_, track_, buffer_, at_ms(20));
   EXPECT_EQ(track_.samples_written.load(), 0u);
   EXPECT_TRUE(finish().empty());
@@ -136,6 +136,42 @@ TEST_F(TrackBufferTest, AudioCapturedBeforeTheStopIsKeptWhenItArrivesAfter) {
     ASSERT_TRUE(wav) << wav.error();
     ASSERT_EQ(wav->samples.size(), c.written);
     EXPECT_EQ(wav->samples[99], 0.0f) << "silence before the buffer's capture instant";
+    EXPECT_EQ(wav->samples[100], 0.5f);
+    EXPECT_EQ(wav->samples.back(), 0.5f);
+  }
+}
+
+// Late audio around a pause (from 100 ms to 300 ms): what was captured before
+// it goes on the time before it, what was captured within it goes, and what
+// came after the resume follows it.
+TEST_F(TrackBufferTest, LateAudioAroundAPauseGoesWhereItWasCaptured) {
+  struct Case {
+    const char* name;
+    uint64_t resume_ms;  // 0: still paused when the buffer arrives
+    uint64_t end_ms;     // capture instant after the buffer's last sample
+    uint64_t written;    // 100 samples of silence, then the kept parts
+  };
+  const Case cases[] = {{"arriving within the pause", 0, 150, 200}, {"arriving after the resume", 300, 350, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingCells cells;
+    TrackFile track;
+    auto writer = WavWriter::create(path_, 2, 1'000);
+    ASSERT_TRUE(writer) << writer.error();
+    track.writer.emplace(std::move(*writer));
+    track.channels = 2;
+    track.samples_per_second = 2'000;
+    begin_cells(cells, kStart);
+    pause_cells(cells, at_ms(100));
+    if (c.resume_ms != 0) resume_cells(cells, at_ms(c.resume_ms));
+    // 300 ms captured from 50 ms on (the second case), 100 ms from 50 ms on (the first).
+    on_track_buffer(cells, track, std::vector<float>((c.end_ms - 50) * 2, 0.5f), at_ms(c.end_ms));
+    EXPECT_EQ(track.samples_written.load(), c.written);
+    ASSERT_TRUE(track.writer->finalize());
+    auto wav = read_wav(path_);
+    ASSERT_TRUE(wav) << wav.error();
+    ASSERT_EQ(wav->samples.size(), c.written);
+    EXPECT_EQ(wav->samples[99], 0.0f);
     EXPECT_EQ(wav->samples[100], 0.5f);
     EXPECT_EQ(wav->samples.back(), 0.5f);
   }
