@@ -90,6 +90,31 @@ void discard(const std::vector<PendingJoin>& joins) {
   }
 }
 
+// The session's sound tracks end where its recording ended. After an import
+// they are padded with silence to the joined video's length: the export times
+// the picture by the tracks, which would otherwise squeeze the clip into the
+// recording's length, and a take appended later would have its sound start
+// where the recording's ended instead of under its own picture. A track that
+// cannot be padded stays as it was.
+void pad_tracks_to(const AppendTools& tools, const fs::path& folder, double seconds) {
+  if (!(seconds > 0)) return;
+  for (const char* name : {"mic_track.wav", "system_audio_track.wav"}) {
+    const fs::path track = folder / name;
+    if (!path_exists(track) || !media_inside_session(track, folder)) continue;
+    auto reserved = platform::reserve_temporary_file(folder / (std::string("temp_") + name));
+    if (!reserved) continue;
+    auto run = run_ffmpeg(tools, {"-y", "-nostdin", "-i", tools::ffmpeg_file_arg(absolute_text(track)), "-af",
+                                  fmt::format("apad=whole_dur={:.3f}", seconds), "-c:a", "pcm_f32le",
+                                  tools::ffmpeg_file_arg(absolute_text(*reserved))});
+    std::error_code ec;
+    if (run && run->status.success()) fs::rename(*reserved, track, ec);
+    if (!run || !run->status.success() || ec) {
+      remove_quietly(*reserved);
+      kAppendErrorLog.info("Could not pad {} to {:.3f} s", track.string(), seconds);
+    }
+  }
+}
+
 }  // namespace
 
 AppendTools default_append_tools() { return AppendTools{tools::find_ffmpeg(), tools::find_ffprobe()}; }
@@ -155,8 +180,10 @@ Result<double> append_imported_video(const AppendTools& tools, const std::string
     return fail("Failed to replace raw_screen.mp4 with the joined video: {}", ec.message());
   }
   remove_quietly(fs::path(target_dir) / "muxed_screen.mp4");
+  const double seconds = probe_duration_or_zero(tools, raw.string());
+  pad_tracks_to(tools, target_dir, seconds);
   kAppendLog.info("Successfully appended imported video into {}", target_dir);
-  return probe_duration_or_zero(tools, raw.string());
+  return seconds;
 }
 
 Result<double> append_recorded_session(const AppendTools& tools, const std::string& target_dir,
@@ -218,21 +245,30 @@ Result<double> append_recorded_session(const AppendTools& tools, const std::stri
       discard(joins);
       return fail("Failed to create the joined {} in {}: {}", name, target.string(), temp.error());
     }
-    PendingJoin join{*temp, target_file, target / (std::string("concat_list_") + name + ".txt")};
-    joins.push_back(join);
-    if (auto written = platform::write_file_atomically(join.list, *first + *second); !written) {
-      discard(joins);
-      return fail("Failed to write the concat list {}", join.list.string());
-    }
     const std::string name_text = name;
-    // -xerror: the concat demuxer skips a source it cannot open and still exits
-    // 0, which would announce a join that lost the appended recording.
-    std::vector<std::string> args = {"-y", "-nostdin", "-xerror", "-f", "concat", "-safe", "0", "-i",
-                                     tools::ffmpeg_file_arg(absolute_text(join.list))};
-    if (name_text.ends_with(".wav")) {
-      args.insert(args.end(), {"-c:a", "pcm_f32le"});
+    const bool sound = name_text.ends_with(".wav");
+    std::vector<std::string> args = {"-y", "-nostdin", "-xerror"};
+    PendingJoin join{*temp, target_file, {}};
+    if (sound) {
+      // Two takes may have been recorded at different rates (the sound server
+      // chose another one): the concat filter brings the second to the
+      // first's rate and channels, where the concat demuxer would abort on
+      // the mismatch.
+      args.insert(args.end(), {"-i", tools::ffmpeg_file_arg(absolute_text(target_file)), "-i",
+                               tools::ffmpeg_file_arg(absolute_text(source_file)), "-filter_complex",
+                               "[0:a][1:a]concat=n=2:v=0:a=1[a]", "-map", "[a]", "-c:a", "pcm_f32le"});
+      joins.push_back(join);
     } else {
-      args.insert(args.end(), {"-c", "copy"});
+      join.list = target / (std::string("concat_list_") + name + ".txt");
+      joins.push_back(join);
+      if (auto written = platform::write_file_atomically(join.list, *first + *second); !written) {
+        discard(joins);
+        return fail("Failed to write the concat list {}", join.list.string());
+      }
+      // -xerror: the concat demuxer skips a source it cannot open and still exits
+      // 0, which would announce a join that lost the appended recording.
+      args.insert(args.end(), {"-f", "concat", "-safe", "0", "-i", tools::ffmpeg_file_arg(absolute_text(join.list)),
+                               "-c", "copy"});
     }
     args.push_back(tools::ffmpeg_file_arg(absolute_text(join.temp)));
     auto run = run_ffmpeg(tools, std::move(args));

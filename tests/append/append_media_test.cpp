@@ -64,6 +64,9 @@ TEST_F(Append, RecordedSessionJoinsMediaAndShiftsEvents) {
   const auto source = dir_ / "source";
   make_session(target, 2, "[" + key_event(100) + "]");
   make_session(source, 1, "[" + key_event(0) + "," + key_event(500) + "]");
+  // The second take's sound server chose another rate: it joins at the first take's.
+  ffmpeg({"-f", "lavfi", "-i", "sine=f=440:sample_rate=44100:duration=1", "-c:a", "pcm_f32le",
+          (source / "system_audio_track.wav").string()});
   std::ofstream(target / "muxed_screen.mp4") << "stale";
 
   auto joined = append_recorded_session(tools_, target.string(), source.string());
@@ -136,6 +139,12 @@ TEST_F(Append, ImportedVideoIsFittedAndAppended) {
   EXPECT_NEAR(*joined, 2.0, 0.1);
   EXPECT_FALSE(fs::exists(target / "muxed_screen.mp4"));
   EXPECT_FALSE(fs::exists(target / "temp_raw_screen.mp4"));
+  // The sound tracks reach the joined video's end, silent under the clip.
+  for (const char* name : {"mic_track.wav", "system_audio_track.wav"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NEAR(probe_duration_or_zero(tools_, (target / name).string()), *joined, 0.02);
+    EXPECT_FALSE(fs::exists(target / (std::string("temp_") + name)));
+  }
 
   const auto raw_before = read_file(target / "raw_screen.mp4");
   struct Case {
