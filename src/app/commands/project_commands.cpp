@@ -1,6 +1,9 @@
 #include "app/commands/project_commands.h"
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "app/recording/screen_finish.h"
 #include "app/recording/session_mixes.h"
@@ -56,6 +59,27 @@ Result<std::filesystem::path> session_folder(AppState& state, const std::string&
   std::optional<std::string> recording;
   if (state.current_session_dir) recording = state.current_session_dir->get();
   return project::resolve_session_folder(library_root_of(dir), dir, recording);
+}
+
+// One append at a time: two joins onto one folder would each replace the
+// files the other reads.
+std::mutex& append_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// A mix of the session still under way reads the screen video an append
+// replaces: the append waits for it, so that no mix of the shorter video
+// lands after the join and stands for the grown session.
+void wait_for_mix_of(const std::filesystem::path& session_dir) {
+  const auto under_way = [&] {
+    for (const auto& mix : mixes_under_way()) {
+      std::error_code ec;
+      if (std::filesystem::equivalent(mix.session_dir, session_dir, ec)) return true;
+    }
+    return false;
+  };
+  while (under_way()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 }  // namespace
@@ -143,8 +167,14 @@ Answer cmd_append_imported_video(AppState& state, const AppendImportedVideoArgs&
   if (!project::exists_following_links(args.target_dir)) return std::unexpected("Target session video does not exist.");
   auto target = session_folder(state, args.target_dir);
   if (!target) return std::unexpected(target.error());
+  std::unique_lock lock(append_mutex());
+  wait_for_mix_of(*target);
   auto seconds = append::append_imported_video(append::default_append_tools(), target->string(), args.video_path);
+  lock.unlock();
   if (!seconds) return std::unexpected(seconds.error());
+  // The join removed the mixed video; it is made again from the joined
+  // tracks, and the editor swaps it in on "session-finished".
+  begin_remaking_mixed_video(*target);
   return AnswerJson(*seconds);
 }
 
@@ -156,8 +186,14 @@ Answer cmd_append_recorded_session(AppState& state, const AppendRecordedSessionA
   if (!target) return std::unexpected(target.error());
   auto source = session_folder(state, args.source_dir);
   if (!source) return std::unexpected(source.error());
+  std::unique_lock lock(append_mutex());
+  wait_for_mix_of(*target);
   auto seconds = append::append_recorded_session(append::default_append_tools(), target->string(), source->string());
+  lock.unlock();
   if (!seconds) return std::unexpected(seconds.error());
+  // The join removed the mixed video; it is made again from the joined
+  // tracks, and the editor swaps it in on "session-finished".
+  begin_remaking_mixed_video(*target);
   return AnswerJson(*seconds);
 }
 

@@ -2,7 +2,7 @@
 // its slice and the named actions that change it.
 import { useEffect, useMemo, useRef } from 'react';
 
-import { ExportDialog, useOfflineExportHandler } from '../export';
+import { ExportDialog, useNativeExportActive, useOfflineExportHandler } from '../export';
 import { ProjectsLibrary } from '../library/ProjectsLibrary';
 import { setExportClockMode } from '../preview/previewClock';
 import { StudioCanvas } from '../preview/StudioCanvas';
@@ -34,6 +34,7 @@ import { StatusBar } from './layout/StatusBar';
 import { TitleBar } from './layout/TitleBar';
 import { Toolbar } from './layout/Toolbar';
 import { totalDurationMs } from '../project/model/document';
+import { appendTargetOf } from '../project/session/appendToSession';
 import { buildPreviewConfig } from '../project/model/types';
 import { SaveChangesDialog } from './saving/SaveChangesDialog';
 import type { EditorDeps } from '../project/state/deps';
@@ -62,6 +63,9 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
   const hasScenes = s.scenes.length > 0;
   const sessionDir = hasScenes ? s.scenes[s.scenes.length - 1].sessionDir : '';
   const durationSecs = totalDurationMs(s.scenes) / 1000;
+  const exporting = useNativeExportActive();
+  // A video or a new take joins the open session; not while anything records or exports.
+  const canAppend = sessionDir !== '' && !busy && !exporting;
   const webcamSrc = s.scenes[0]?.webcamSrc || null;
   // A session without a webcam recording shows no webcam tile at all.
   const canvasPreviewConfig = useMemo(() => ({ ...config, showWebcam: config.showWebcam && Boolean(webcamSrc) }), [config, webcamSrc]);
@@ -79,6 +83,8 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     resetProjectForRecording: a.resetForRecording,
     restoreProject: a.restoreProject,
     loadRecordedSession: a.loadRecordedSession,
+    appendTarget: () => appendTargetOf(store.getState()),
+    appendRecordedSession: a.appendRecordedSession,
     getProjectNameField: () => store.getState().projectNameField,
     setRecordedProjectIdentity: a.setRecordedProjectIdentity,
     setAudioDevices: (audioDevices) => a.setDeviceLists({ audioDevices }),
@@ -151,13 +157,16 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
             onNew={a.requestNewProject}
             onOpenLibrary={() => a.openDialog('projectsLibrary')}
             onRevealInExplorer={hasScenes ? () => void revealSessionFolder(sessionDir) : undefined}
+            onImportVideo={() => void a.importVideo()}
+            onAppendRecording={() => void flowRef.current.startAppendRecording()}
+            canAppend={canAppend}
             isRecording={busy}
             version={status.version}
           />
         }
       />
     ),
-    [a, s.mode, busy, s.projectName, s.saveStatus, hasScenes, sessionDir, status.version],
+    [a, s.mode, busy, s.projectName, s.saveStatus, hasScenes, sessionDir, canAppend, status.version],
   );
 
   const toolbar = useMemo(

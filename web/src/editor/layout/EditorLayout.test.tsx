@@ -26,6 +26,9 @@ function menuProps(overrides: Partial<ProjectMenuProps> = {}): ProjectMenuProps 
     onOpen: vi.fn(),
     onNew: vi.fn(),
     onOpenLibrary: vi.fn(),
+    onImportVideo: vi.fn(),
+    onAppendRecording: vi.fn(),
+    canAppend: true,
     isRecording: false,
     version: '1.2.2',
     ...overrides,
@@ -157,6 +160,8 @@ describe('ProjectMenu', () => {
       ['Recent Projects Library', props.onOpenLibrary],
       ['Save Project', props.onSave],
       ['Save Project As...', props.onSaveAs],
+      ['Import Video…', props.onImportVideo],
+      ['Append Recording', props.onAppendRecording],
       ['Reveal Session in Explorer', props.onRevealInExplorer!],
     ];
     for (const [label, handler] of table) {
@@ -168,6 +173,19 @@ describe('ProjectMenu', () => {
     open();
     fireEvent.click(screen.getByText('Privacy & Security'));
     expect(screen.getByText('Privacy Policy & Security')).toBeTruthy();
+  });
+
+  it('offers the appends only while they may run', () => {
+    const props = menuProps({ canAppend: false });
+    render(<ProjectMenu {...props} />);
+    fireEvent.click(byId('file-menu-btn')!);
+    for (const label of ['Import Video…', 'Append Recording']) {
+      const item = screen.getByText(label).closest('button')!;
+      expect(item.disabled).toBe(true);
+      fireEvent.click(item);
+    }
+    expect(props.onImportVideo).not.toHaveBeenCalled();
+    expect(props.onAppendRecording).not.toHaveBeenCalled();
   });
 
   it('hides reveal without scenes and closes on a press outside', () => {

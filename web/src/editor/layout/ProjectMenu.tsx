@@ -1,4 +1,4 @@
-import { ChevronDown, FilePlus2, FolderOpen, FolderSearch, Library, Save, SaveAll, ShieldCheck } from 'lucide-react';
+import { ChevronDown, Clapperboard, FilePlus2, FileVideo, FolderOpen, FolderSearch, Library, Save, SaveAll, ShieldCheck } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 
 import { PrivacyPage } from '../../support/PrivacyPage';
@@ -17,6 +17,11 @@ export interface ProjectMenuProps {
   onOpenLibrary(): void;
   /** Given only while the editor holds scenes. */
   onRevealInExplorer?: () => void;
+  /** "Import Video…" and "Append Recording": join a video or a new take onto the open session. */
+  onImportVideo(): void;
+  onAppendRecording(): void;
+  /** A recorded session is open and nothing records or exports. */
+  canAppend: boolean;
   isRecording: boolean;
   /** The application version, shown on the privacy page. */
   version: string;
@@ -27,6 +32,7 @@ interface Item {
   hint?: string;
   icon: ReactNode;
   run(): void;
+  disabled?: boolean;
 }
 
 function SaveStatusBadge({ status }: { status: SaveStatusText }) {
@@ -76,6 +82,10 @@ export function ProjectMenu(props: ProjectMenuProps) {
       { label: 'Recent Projects Library', hint: 'Ctrl+P', icon: <Library className={icon} />, run: props.onOpenLibrary },
     ],
     [
+      { label: 'Import Video…', icon: <FileVideo className={icon} />, run: props.onImportVideo, disabled: !props.canAppend },
+      { label: 'Append Recording', icon: <Clapperboard className={icon} />, run: props.onAppendRecording, disabled: !props.canAppend },
+    ],
+    [
       { label: 'Save Project', hint: 'Ctrl+S', icon: <Save className={icon} />, run: props.onSave },
       { label: 'Save Project As...', hint: 'Ctrl+Shift+S', icon: <SaveAll className={icon} />, run: props.onSaveAs },
     ],
@@ -114,11 +124,13 @@ export function ProjectMenu(props: ProjectMenuProps) {
                   key={item.label}
                   type="button"
                   role="menuitem"
+                  disabled={item.disabled}
+                  aria-disabled={item.disabled || undefined}
                   onClick={() => {
                     setOpen(false);
                     item.run();
                   }}
-                  className="flex w-full items-center gap-2.5 rounded-lg px-3 py-2 text-left text-sm text-text-primary hover:bg-surface-200"
+                  className="flex w-full items-center gap-2.5 rounded-lg px-3 py-2 text-left text-sm text-text-primary hover:bg-surface-200 disabled:pointer-events-none disabled:opacity-40"
                 >
                   <span className="text-text-secondary">{item.icon}</span>
                   <span className="flex-1">{item.label}</span>

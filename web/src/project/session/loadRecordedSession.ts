@@ -7,7 +7,7 @@ import { joinPath, loadableUrl, toForwardSlashes } from '../model/mediaSrc';
 import { sortEvents } from '../model/timing';
 import type { Keyframe, Scene, SceneType, TrackingEvent } from '../model/types';
 import type { StoreCore } from '../state/core';
-import { recordedSessionLoaded } from '../state/transitions';
+import { recordedSessionLoaded, sessionAppended } from '../state/transitions';
 import { beginOpen } from './openRequests';
 import { UNREADABLE_VIDEO_TOAST, unreadableVideoMessage } from './unreadableVideo';
 
@@ -66,6 +66,12 @@ async function loadMedia(
 }
 
 /**
+ * How the session is taken: "open" replaces the project with it; "append"
+ * takes the open project's own folder again after it grew, keeping the project.
+ */
+export type SessionLoad = 'open' | 'append';
+
+/**
  * Makes `sessionDir` the editor's only scene. The result is applied in one
  * step, and only when no other project was opened or asked for in the
  * meantime; true when it was applied.
@@ -75,6 +81,7 @@ export async function loadRecordedSession(
   sessionDir: string | undefined,
   type: SceneType = 'record',
   videoPath?: string,
+  load: SessionLoad = 'open',
 ): Promise<boolean> {
   const { deps } = core;
   const epoch = core.getState().projectEpoch;
@@ -118,7 +125,8 @@ export async function loadRecordedSession(
 
   if (core.getState().projectEpoch !== epoch || !newest()) return false;
   if (scene) {
-    core.apply(recordedSessionLoaded({ scene, trackingEvents, keyframes }));
+    const session = { scene, trackingEvents, keyframes };
+    core.apply(load === 'append' ? sessionAppended(session) : recordedSessionLoaded(session));
   } else {
     core.apply((s) => ({ ...s, keyframes, trackingEvents: trackingEvents ?? s.trackingEvents }));
   }

@@ -17,6 +17,10 @@ export interface EditorCommands {
   getTrackingEvents(dirPath?: string): Promise<TrackingEvent[]>;
   saveProjectData(projectPath: string, projectJson: string): Promise<string>;
   loadProjectData(projectPath: string): Promise<LoadedProject>;
+  /** Joins a video onto the session's screen video; the new length in seconds. */
+  appendImportedVideo(targetDir: string, videoPath: string): Promise<number | null>;
+  /** Joins a second session's take onto the target session; the new length in seconds. */
+  appendRecordedSession(targetDir: string, sourceDir: string): Promise<number | null>;
 }
 
 export interface EditorNotifier {
@@ -24,6 +28,7 @@ export interface EditorNotifier {
   error(message: string, options?: { id?: string }): void;
   warning(message: string, options?: { id?: string }): void;
   loading(message: string, options: { id: string }): void;
+  dismiss(id: string): void;
 }
 
 export interface EditorDeps {
@@ -70,6 +75,7 @@ export function defaultEditorDeps(): EditorDeps {
       error: (message, options) => void toast.error(message, options),
       warning: (message, options) => void toast.warning(message, options),
       loading: (message, options) => void toast.loading(message, options),
+      dismiss: (id) => void toast.dismiss(id),
     },
     storage: pageStorage(),
     now: () => Date.now(),

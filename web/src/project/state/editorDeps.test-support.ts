@@ -38,6 +38,8 @@ export function fakeDeps(overrides: Partial<EditorDeps> = {}) {
       getTrackingEvents: vi.fn(async (_dir?: string) => [] as never[]),
       saveProjectData: vi.fn(async (path: string, _json: string) => path),
       loadProjectData: vi.fn(async (path: string) => ({ path, data: {} as Record<string, unknown> })),
+      appendImportedVideo: vi.fn(async (_target: string, _video: string) => 0 as number | null),
+      appendRecordedSession: vi.fn(async (_target: string, _source: string) => 0 as number | null),
     },
     getVideoDuration: vi.fn(async (_path: string) => 0),
     logNle: vi.fn(),
@@ -47,7 +49,7 @@ export function fakeDeps(overrides: Partial<EditorDeps> = {}) {
     exitApp: vi.fn(async () => undefined),
     destroyWindow: vi.fn(async () => null),
     closePage: vi.fn(),
-    notify: { success: vi.fn(), error: vi.fn(), warning: vi.fn(), loading: vi.fn() },
+    notify: { success: vi.fn(), error: vi.fn(), warning: vi.fn(), loading: vi.fn(), dismiss: vi.fn() },
     storage: {
       getItem: (key: string) => storage.get(key) ?? null,
       setItem: (key: string, value: string) => void storage.set(key, value),

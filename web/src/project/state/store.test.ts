@@ -601,6 +601,94 @@ describe('opening a recorded session', () => {
   });
 });
 
+describe('growing the open session', () => {
+  const grown = (deps: ReturnType<typeof fakeDeps>) => {
+    deps.getVideoDuration.mockResolvedValue(17.2);
+    deps.fileExists.mockImplementation(async (path: string) => path.endsWith('mic_track.wav'));
+    deps.commands.getTrackingEvents.mockResolvedValue([
+      { timestamp_ms: 3000, event_type: { type: 'click', action: 'press', x_ratio: 0.3, y_ratio: 0.3 } },
+      { timestamp_ms: 13000, event_type: { type: 'click', action: 'press', x_ratio: 0.7, y_ratio: 0.7 } },
+    ] as never);
+  };
+  const edited = () =>
+    openProjectState({ projectId: 'proj_1', keyframes: [kf(1, 500)], cuts: [{ id: 'c', startMs: 100, endMs: 200 }] as never });
+
+  it('imports a chosen video onto the session: the grown folder is the one scene, the project stays, one undo stop', async () => {
+    const deps = fakeDeps();
+    grown(deps);
+    deps.openDialog.mockResolvedValue('/home/u/clip.mov');
+    deps.commands.appendImportedVideo.mockResolvedValue(17.2);
+    const store = createEditorStore(deps, edited());
+    await store.actions.importVideo();
+
+    expect(deps.openDialog).toHaveBeenCalledWith({
+      title: 'Import Video',
+      filters: [{ name: 'Video', extensions: ['mp4', 'mov', 'webm', 'mkv', 'avi'] }],
+      directory: false,
+      multiple: false,
+    });
+    expect(deps.commands.appendImportedVideo).toHaveBeenCalledWith('/v/Session_A', '/home/u/clip.mov');
+    const s = store.getState();
+    expect(s.scenes).toHaveLength(1);
+    expect(s.scenes[0]).toMatchObject({ sessionDir: '/v/Session_A', type: 'import', durationMs: 17200 });
+    expect(mediaPath(s.scenes[0].videoSrc)).toBe('/v/Session_A/raw_screen.mp4');
+    expect(s).toMatchObject({
+      projectId: 'proj_1',
+      projectName: 'Demo',
+      projectPath: '/v/Session_A/project.tavletproj',
+      trimRange: { inTimeMs: 0, outTimeMs: 17200 },
+      cuts: [],
+      appStatus: { duration_secs: 18 },
+      saveStatus: 'unsaved',
+    });
+    expect(s.keyframes.map((k) => k.timeMs)).toEqual([2000, 12000]);
+    expect(deps.notify.loading).toHaveBeenCalledWith('Importing and converting video (this may take a few seconds)...', { id: 'import-video' });
+    expect(deps.notify.dismiss).toHaveBeenCalledWith('import-video');
+    expect(deps.notify.success).toHaveBeenCalledWith('Video imported successfully!');
+
+    store.actions.undo();
+    expect(store.getState()).toMatchObject({ keyframes: [kf(1, 500)], cuts: [{ id: 'c' }], trimRange: { outTimeMs: 10000 } });
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(deps.commands.saveProjectData.mock.calls.at(-1)?.[0]).toBe('/v/Session_A/project.tavletproj');
+    expect(savedDoc(deps, deps.commands.saveProjectData.mock.calls.length - 1).id).toBe('proj_1');
+  });
+
+  it.each([
+    ['a cancelled file dialog', null, null],
+    ['a failed join', '/home/u/broken.mp4', 'Failed to concatenate imported video via FFmpeg.'],
+  ])('%s leaves the project as it was', async (_name, chosen, failure) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const deps = fakeDeps();
+    deps.openDialog.mockResolvedValue(chosen);
+    deps.commands.appendImportedVideo.mockRejectedValue(failure);
+    const before = edited();
+    const store = createEditorStore(deps, before);
+    await store.actions.importVideo();
+    expect(store.getState()).toBe(before);
+    if (failure) {
+      expect(deps.notify.dismiss).toHaveBeenCalledWith('import-video');
+      expect(deps.notify.error).toHaveBeenCalledWith(`Failed to import video: ${failure}`);
+    } else {
+      expect(deps.commands.appendImportedVideo).not.toHaveBeenCalled();
+    }
+  });
+
+  it('joins a second take and opens the grown folder, keeping the project', async () => {
+    const deps = fakeDeps();
+    grown(deps);
+    const store = createEditorStore(deps, edited());
+    await store.actions.appendRecordedSession('/v/Session_A', '/v/Session_B');
+    expect(deps.commands.appendRecordedSession).toHaveBeenCalledWith('/v/Session_A', '/v/Session_B');
+    expect(store.getState()).toMatchObject({ projectId: 'proj_1', projectPath: '/v/Session_A/project.tavletproj', undoStack: [{ keyframes: [kf(1, 500)] }] });
+    expect(store.getState().scenes[0]).toMatchObject({ sessionDir: '/v/Session_A', type: 'record', durationMs: 17200 });
+
+    deps.commands.appendRecordedSession.mockRejectedValue('Target or source session directory does not exist.');
+    await expect(store.actions.appendRecordedSession('/v/Session_A', '/v/Gone')).rejects.toBe(
+      'Target or source session directory does not exist.',
+    );
+  });
+});
+
 describe('preview callbacks', () => {
   it('adds a canvas keyframe at the preview clock while playing', () => {
     const store = createEditorStore(fakeDeps(), openProjectState({ isPlaying: true, currentTimeMs: 0 }));

@@ -10,6 +10,7 @@ import { executeCloseApp } from '../saving/closeApp';
 import { PROJECT_FILTER, ProjectSaver } from '../saving/projectSaver';
 import { SaveGuard } from '../saving/saveGuard';
 import { loadProject } from '../session/loadProject';
+import { appendRecordedSessionTo, importVideoIntoSession } from '../session/appendToSession';
 import { loadRecordedSession } from '../session/loadRecordedSession';
 import { lastPathPart, joinPath } from '../model/mediaSrc';
 import type { StoreCore } from './core';
@@ -282,6 +283,11 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
       actions.setMode('edit');
     },
     loadProject: (path) => (refusedWhileRecording('Opening a project') ? Promise.resolve(false) : loadProject(core, path)),
+    importVideo: async () => {
+      if (refusedWhileRecording('Importing a video')) return;
+      await importVideoIntoSession(core);
+    },
+    appendRecordedSession: (targetDir, sourceDir) => appendRecordedSessionTo(core, targetDir, sourceDir),
     createNewProject: (name, folder, startRecording) => {
       if (refusedWhileRecording('A new project')) return;
       apply(t.newProject(deps.now(), name));

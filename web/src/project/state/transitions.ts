@@ -214,6 +214,27 @@ export const recordedSessionLoaded = (session: RecordedSession): Transition => (
   return { ...opened, revision: opened.revision + 1, saveStatus: 'unsaved' };
 };
 
+/**
+ * The open session folder grew (a video or a second take joined onto its
+ * end) and became the one scene again. The project stays the same project:
+ * its identity and undo history remain, and the new keyframes, cuts and trim
+ * range are one undo stop. It still has to be written (autosave).
+ */
+export const sessionAppended = (session: RecordedSession): Transition => (s) => {
+  const grown: EditorState = {
+    ...withUndoStop({ ...s, gesture: null }),
+    scenes: [session.scene],
+    trimRange: { inTimeMs: 0, outTimeMs: session.scene.durationMs },
+    trackingEvents: session.trackingEvents ?? s.trackingEvents,
+    trackingEventsInDocument: false,
+    keyframes: session.keyframes,
+    cuts: [],
+    previewCutRange: null,
+    seekTimeMs: null,
+  };
+  return { ...grown, revision: grown.revision + 1, saveStatus: 'unsaved' };
+};
+
 const folderKey = (path: string) => toForwardSlashes(path).replace(/\/+$/, '');
 
 /**

@@ -279,6 +279,10 @@ export interface EditorActions {
   openFinishedRecording(sessionDir: string | undefined, videoPath?: string): Promise<void>;
   /** Opens a project document (or a session folder); on failure the open project stays as it was. */
   loadProject(path: string): Promise<boolean>;
+  /** "Import Video…": asks for a video and joins it onto the open session's end. */
+  importVideo(): Promise<void>;
+  /** A take recorded to append: joined onto `targetDir`, which opens grown; throws when the join failed. */
+  appendRecordedSession(targetDir: string, sourceDir: string): Promise<void>;
   /** The new-project dialog's confirmation. */
   createNewProject(name: string, folder: string, startRecording: boolean): void;
 

@@ -83,6 +83,10 @@ export interface RecordingFlowDeps<P> {
   /** Puts a project back whole: identity (path, id, name), edits and undo history. */
   restoreProject(state: P): void;
   loadRecordedSession(dir: string | undefined, type: 'record', videoPath?: string): Promise<void>;
+  /** The session folder a take recorded to append joins: the open project's; empty when there is none. */
+  appendTarget?(): string;
+  /** Joins a finished take onto `targetDir` and opens the grown folder; throws when the join failed. */
+  appendRecordedSession?(targetDir: string, sourceDir: string): Promise<void>;
   getProjectNameField(): string;
   setRecordedProjectIdentity(identity: RecordedProjectIdentity): void;
   /** The microphone list changed under the setup (a microphone went away). */

@@ -66,6 +66,8 @@ export class RecordingFlow<P> {
   private run = 0;
   private previous: { project: P; mode: EditorMode } | null = null;
   private sessionDir: string | null = null;
+  /** The open session folder the take of this flow joins when it is finished; null for a new project. */
+  private appendTo: string | null = null;
   private cancelRequested = false;
   /** The window was closed: after a cancel the editor closes, after a finished recording the program quits. */
   private closing = false;
@@ -160,9 +162,23 @@ export class RecordingFlow<P> {
 
   // ---- starting -------------------------------------------------------------
 
-  startRecordingFlow = async (): Promise<void> => {
+  startRecordingFlow = (): Promise<void> => this.beginFlow(null);
+
+  /**
+   * "Append Recording": the same flow, straight away (no save-changes
+   * question, no setup), keeping the open project; the finished take is
+   * joined onto its session folder.
+   */
+  startAppendRecording = async (): Promise<void> => {
+    const target = this.deps.appendTarget?.() ?? '';
+    if (!target || !this.deps.appendRecordedSession) return;
+    await this.beginFlow(target);
+  };
+
+  private async beginFlow(appendTo: string | null): Promise<void> {
     if (this.view.phase !== 'idle' || this.view.isProcessing) return;
     const run = ++this.run;
+    this.appendTo = appendTo;
     // The open project stays as it is until the recording has started; this
     // copy puts it back whole should anything after the start give it up.
     this.previous = { project: this.deps.getProjectState(), mode: this.deps.getMode() };
@@ -186,7 +202,7 @@ export class RecordingFlow<P> {
       const goOn = await this.askMissingMicrophone(missing);
       if (run !== this.run) return;
       if (!goOn || this.cancelRequested) {
-        const backToSetup = !this.cancelRequested;
+        const backToSetup = !this.cancelRequested && this.appendTo === null;
         this.abandon();
         if (backToSetup) this.deps.openSetup();
         return;
@@ -220,7 +236,7 @@ export class RecordingFlow<P> {
 
     this.deps.setMode('record');
     this.runCountdown(run, config);
-  };
+  }
 
   /** The chosen microphone when the native list no longer has it; null when it is there or cannot be told. */
   private async missingMicrophone(config: RecordingConfig): Promise<MissingMicrophone | null> {
@@ -308,7 +324,8 @@ export class RecordingFlow<P> {
   /** The recording runs: only now is the open project replaced by the new one. */
   private recordingStarted(): void {
     this.previous = null;
-    this.deps.resetProjectForRecording();
+    // A take to append keeps the open project; it is joined onto it when finished.
+    if (this.appendTo === null) this.deps.resetProjectForRecording();
     this.enterRecording();
   }
 
@@ -332,6 +349,7 @@ export class RecordingFlow<P> {
     this.clearCountdown();
     const previous = this.previous;
     this.previous = null;
+    this.appendTo = null;
     this.cancelRequested = false;
     this.missingAnswer = null;
     if (previous) {
@@ -620,11 +638,17 @@ export class RecordingFlow<P> {
     this.setStatus({ is_recording: false, is_paused: false });
     this.update({ phase: 'processing', isStopping: false, isProcessing: true, countdown: null });
     console.log('[Tavlet] Automatic session recorded video load ->', folder);
+    const appendTo = this.appendTo;
+    this.appendTo = null;
     let opened = false;
     try {
-      await this.deps.loadRecordedSession(folder, 'record', video || undefined);
-      if (folder) this.setIdentityFor(folder);
-      opened = true;
+      if (appendTo && folder && (await this.appendTake(appendTo, folder))) {
+        opened = true;
+      } else {
+        await this.deps.loadRecordedSession(folder, 'record', video || undefined);
+        if (folder) this.setIdentityFor(folder);
+        opened = true;
+      }
     } catch (error) {
       console.error('recording-stopped event error:', error);
     }
@@ -646,6 +670,18 @@ export class RecordingFlow<P> {
     }
     this.update({ ...IDLE_VIEW });
     this.deps.setMode('edit');
+  }
+
+  /** Joins the take onto the open project's folder; false (the take then opens alone) when that failed. */
+  private async appendTake(target: string, folder: string): Promise<boolean> {
+    try {
+      await this.deps.appendRecordedSession?.(target, folder);
+      return true;
+    } catch (error) {
+      console.error('Failed to append recorded session on disk:', error);
+      this.deps.notify.error(`Failed to append scene: ${errorText(error)}`);
+      return false;
+    }
   }
 
   private async saveBeforeQuitting(folder: string): Promise<void> {

@@ -349,6 +349,62 @@ describe('stopping', () => {
   });
 });
 
+describe('appending a take to the open session', () => {
+  const TARGET = '/home/u/Videos/Tavlet/First_20260101_090000';
+
+  async function recordAndStop(ctx: ReturnType<typeof setup>) {
+    await act(async () => {
+      await ctx.hook.result.current.startAppendRecording();
+    });
+    await advance(3300);
+    await act(async () => {
+      ctx.fake.deliver('recording-stopped', { session_dir: DIR, video_path: `${DIR}/raw_screen.mp4`, duration_secs: 3 });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+  }
+
+  it.each([
+    ['joins the take onto the open folder and keeps the project', null],
+    ['opens the take alone, as its own project, when the join fails', 'FFmpeg failed for raw_screen.mp4: broken'],
+  ])('%s', async (_name, failure) => {
+    const ctx = setup({ scenes: ['first take'] });
+    const appended = vi.fn(async () => {
+      if (failure) throw failure;
+    });
+    ctx.inputs.appendTarget = () => TARGET;
+    ctx.inputs.appendRecordedSession = appended;
+    await recordAndStop(ctx);
+
+    // Straight to the recording: no save-changes question, no setup, the open project kept while it runs.
+    expect(ctx.editor.guarded).toEqual([]);
+    expect(ctx.editor.setupOpened).toBe(0);
+    expect(ctx.calls('start_recording')).toHaveLength(1);
+    expect(appended).toHaveBeenCalledWith(TARGET, DIR);
+    expect(ctx.editor.mode).toBe('edit');
+    expect(ctx.hook.result.current.phase).toBe('idle');
+    if (failure) {
+      expect(ctx.inputs.notify!.error).toHaveBeenCalledWith(`Failed to append scene: ${failure}`);
+      expect(ctx.inputs.loadRecordedSession).toHaveBeenCalledWith(DIR, 'record', `${DIR}/raw_screen.mp4`);
+      expect(ctx.editor.identity).toMatchObject({ projectPath: `${DIR}/project.tavletproj` });
+    } else {
+      expect(ctx.editor.project.scenes).toEqual(['first take']);
+      expect(ctx.inputs.loadRecordedSession).not.toHaveBeenCalled();
+      expect(ctx.editor.identity).toBeNull();
+    }
+  });
+
+  it('does nothing without an open session folder', async () => {
+    const ctx = setup({ scenes: [] });
+    ctx.inputs.appendTarget = () => '';
+    ctx.inputs.appendRecordedSession = vi.fn();
+    await act(async () => {
+      await ctx.hook.result.current.startAppendRecording();
+    });
+    expect(ctx.fake.calls).toHaveLength(0);
+    expect(ctx.hook.result.current.phase).toBe('idle');
+  });
+});
+
 describe('pause and resume', () => {
   const recording: AppStatus = { ...IDLE, is_recording: true };
 

@@ -26,6 +26,8 @@ export interface RecordingFlowApi extends RecordingFlowView {
   handleRecordClick(): Promise<void>;
   /** The recording setup's "Start Recording" (after it closed itself). */
   startRecordingFlow(): Promise<void>;
+  /** "Append Recording": records a take that joins the open project's session. */
+  startAppendRecording(): Promise<void>;
   /** The Pause/Resume button. */
   togglePauseResume(): Promise<void>;
   /** The window is asked to close; true when the recording takes the close over. */
@@ -76,6 +78,9 @@ export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFl
       resetProjectForRecording: () => latest.current.resetProjectForRecording(),
       restoreProject: (state) => latest.current.restoreProject(state),
       loadRecordedSession: (dir, type, video) => latest.current.loadRecordedSession(dir, type, video),
+      appendTarget: () => latest.current.appendTarget?.() ?? '',
+      appendRecordedSession: (target, source) =>
+        latest.current.appendRecordedSession?.(target, source) ?? Promise.reject(new Error('Appending is not available')),
       getProjectNameField: () => latest.current.getProjectNameField(),
       setRecordedProjectIdentity: (identity) => latest.current.setRecordedProjectIdentity(identity),
       stopAllWebcamStreams: () => (latest.current.stopAllWebcamStreams ?? stopAllWebcamStreams)(),
@@ -164,6 +169,7 @@ export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFl
     ...view,
     handleRecordClick: flow.handleRecordClick,
     startRecordingFlow: flow.startRecordingFlow,
+    startAppendRecording: flow.startAppendRecording,
     togglePauseResume: flow.togglePauseResume,
     onCloseRequested: flow.onCloseRequested,
     answerMissingMicrophone: flow.answerMissingMicrophone,
