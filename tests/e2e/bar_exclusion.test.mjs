@@ -1,8 +1,8 @@
 // The program's own windows are not in its recordings: over a green window
 // that fills the screen, a recording started through the screens holds only
-// green, before and after the recorder bar is moved, and its first frame shows
-// neither the editor nor a window manager's minimise animation of it. Once on
-// the bare display and once under openbox.
+// green after a pause and before and after the recorder bar is moved, and its
+// first frame shows neither the editor nor a window manager's minimise
+// animation of it. Once on the bare display and once under openbox.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -96,7 +96,7 @@ for (const windowManager of [false, true]) {
       rmSync(home, { recursive: true, force: true });
     });
 
-    it('holds no pixel of the bar at 2 s and at 4 s, the bar moved in between', async () => {
+    it('holds no pixel of the bar at 2 s and at 4 s, paused and resumed before, moved in between', async () => {
       const main = program.pages.main;
       await main.click('#record-stop-btn');
       await main.getByText('Start Recording (Enter)').click();
@@ -107,8 +107,18 @@ for (const windowManager of [false, true]) {
       const first = barGeometry(bar);
       assert.deepEqual([first.width, first.height], [320, 44]);
 
+      // Paused for a second and resumed (F9): the paused bar, then the running one again.
+      await sleep(Math.max(0, 1000 - (Date.now() - started)));
+      xdotool('key', 'F9');
+      await waitFor('the paused bar', async () => /PAUSED/.test(await program.pages.overlay.innerText('body')), 10_000);
+      const pausedAt = Date.now();
+      await sleep(1000);
+      xdotool('key', 'F9');
+      await waitFor('the running bar', async () => !/PAUSED/.test(await program.pages.overlay.innerText('body')), 10_000);
+      const pausedMs = Date.now() - pausedAt;
+
       // Moved once, between the two frames looked at.
-      await sleep(Math.max(0, 3000 - (Date.now() - started)));
+      await sleep(Math.max(0, 3000 + pausedMs - (Date.now() - started)));
       xdotool('windowmove', bar, 300, 200);
       const moved = await waitFor('the bar to move', async () => {
         const now = barGeometry(bar);
@@ -117,7 +127,7 @@ for (const windowManager of [false, true]) {
       // The bar is on the screen all the while.
       const shown = notGreen(screenNow(moved), { x: 0, y: 0, width: moved.width, height: moved.height }, moved.width);
       assert.ok(shown.count > 0, 'the bar is not on the screen');
-      await sleep(Math.max(0, 5500 - (Date.now() - started)));
+      await sleep(Math.max(0, 5500 + pausedMs - (Date.now() - started)));
       xdotool('key', 'F10');
 
       const raw = await waitFor('the finished screen video', async () => {

@@ -127,7 +127,8 @@ class CompositeExclusion final : public WindowExclusion {
     if (boxes.empty()) return ok();
     x11::ErrorTrap trap(dpy);
     for (const Box& box : boxes) redraw(box, frame);
-    if (auto error = trap.finish()) return fail("re-drawing below the program's windows failed: {}", *error);
+    // Every re-draw ends with an image read, which waits for its reply.
+    if (auto error = trap.finish_after_reply()) return fail("re-drawing below the program's windows failed: {}", *error);
     return ok();
   }
 

@@ -64,6 +64,11 @@ ErrorTrap::ErrorTrap(Display* display) : display_(display) {
   t_trap.first_error.reset();
 }
 
+std::optional<std::string> ErrorTrap::finish_after_reply() {
+  finished_ = true;
+  return finish();
+}
+
 ErrorTrap::~ErrorTrap() {
   if (!finished_) finish();
 }

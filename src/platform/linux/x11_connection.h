@@ -55,6 +55,9 @@ class ErrorTrap {
 
   // Syncs with the server and returns the first error's text, if any.
   std::optional<std::string> finish();
+  // As finish(), without the round trip: for a caller whose last request
+  // waited for a reply, by which the errors of all before it have arrived.
+  std::optional<std::string> finish_after_reply();
 
  private:
   Display* display_;
