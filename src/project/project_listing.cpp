@@ -1,6 +1,7 @@
 #include "project/project_listing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -37,9 +38,17 @@ std::optional<std::time_t> modification_time(const fs::path& path) {
   return info.st_mtim.tv_sec;
 }
 
+// A document larger than this is not read whole for its card: only its first
+// bytes, for the few top-level keys a card shows.
+constexpr uint64_t kCardReadBytes = 1 << 20;
+// A text longer than this is no name or time a card can show.
+constexpr size_t kCardTextBytes = 4096;
+
 void apply_document(const nlohmann::json& doc, ProjectEntry& entry) {
   if (!doc.is_object()) return;
-  if (auto it = doc.find("name"); it != doc.end() && it->is_string()) entry.name = it->get<std::string>();
+  if (auto it = doc.find("name"); it != doc.end() && it->is_string() && it->get_ref<const std::string&>().size() <= kCardTextBytes) {
+    entry.name = it->get<std::string>();
+  }
   if (auto it = doc.find("id"); it != doc.end() && it->is_string()) entry.id = it->get<std::string>();
   if (auto it = doc.find("createdAt"); it != doc.end() && it->is_string()) entry.created_at = it->get<std::string>();
   if (auto it = doc.find("updatedAt"); it != doc.end() && it->is_string()) entry.updated_at = it->get<std::string>();
@@ -48,6 +57,61 @@ void apply_document(const nlohmann::json& doc, ProjectEntry& entry) {
     const double secs = it->get<double>();
     if (secs <= kMaxDocumentSeconds) entry.duration_secs = secs;
   }
+}
+
+
+// The top-level keys of a document's first bytes, as far as they parse: the
+// text may be cut anywhere, and values inside nested ones are skipped.
+class CardKeys : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  nlohmann::json keys = nlohmann::json::object();
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t value) override { return keep(value); }
+  bool number_unsigned(number_unsigned_t value) override { return keep(value); }
+  bool number_float(number_float_t value, const string_t&) override { return keep(value); }
+  bool string(string_t& value) override { return value.size() > kCardTextBytes || keep(value); }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return enter(); }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return leave(); }
+  bool key(string_t& value) override {
+    if (depth_ == 1) key_ = value.size() <= kCardTextBytes ? value : std::string();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  template <typename T>
+  bool keep(const T& value) {
+    if (depth_ == 1 && !key_.empty()) keys[key_] = value;
+    return true;
+  }
+  bool enter() {
+    ++depth_;
+    return true;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+  std::string key_;
+};
+
+// What a card shows of a document larger than kCardReadBytes.
+Result<nlohmann::json> read_card_keys(const fs::path& document) {
+  auto reader = platform::RegularFileReader::open(document);
+  if (!reader) return std::unexpected(reader.error());
+  std::string head(static_cast<size_t>(std::min<uint64_t>(reader->size(), kCardReadBytes)), '\0');
+  auto got = reader->read_at(0, head.data(), head.size());
+  if (!got) return std::unexpected(got.error());
+  head.resize(*got);
+  CardKeys keys;
+  nlohmann::json::sax_parse(head, &keys, nlohmann::json::input_format_t::json, false);
+  return std::move(keys.keys);
 }
 
 // Videos whose thumbnail could not be made, as they were then (path, size,
@@ -120,8 +184,9 @@ ProjectEntry build_project_entry(const fs::path& folder, const MediaTools& tools
   entry.has_video = exists_following_links(video);
   if (entry.has_video) entry.video_path = to_forward_slashes(video.string());
 
+  // Thumbnails and probed lengths are made after the listing answers (see
+  // complete_project_cards): the cards do not wait for FFmpeg.
   const fs::path thumbnail = folder / kThumbnail;
-  if (entry.has_video && !exists_following_links(thumbnail)) generate_thumbnail(video, thumbnail, tools);
   if (exists_following_links(thumbnail)) entry.thumbnail_path = to_forward_slashes(thumbnail.string());
 
   // What a save killed midway left here goes before the folder is read.
@@ -130,7 +195,9 @@ ProjectEntry build_project_entry(const fs::path& folder, const MediaTools& tools
   if (document) {
     // Read as the editor's open reads it, so the card can say beforehand
     // that the document cannot be opened; the session is listed either way.
-    auto doc = read_project_document(*document);
+    // A large document is only read for the keys its card shows.
+    const auto size = platform::regular_file_size(*document, UINT64_MAX);
+    auto doc = size && *size > kCardReadBytes ? read_card_keys(*document) : read_project_document(*document);
     if (!doc) {
       entry.open_error = doc.error();
     } else if (!doc->is_object()) {
@@ -144,9 +211,6 @@ ProjectEntry build_project_entry(const fs::path& folder, const MediaTools& tools
   }
   if (entry.created_at.empty()) {
     if (auto t = creation_time(folder)) entry.created_at = format_local_time(*t);
-  }
-  if (entry.has_video && !(entry.duration_secs > 0)) {
-    if (auto probed = tools.video_duration(video.string())) entry.duration_secs = *probed;
   }
   entry.path = to_forward_slashes((document ? *document : folder / kProjectFile).string());
   return entry;
@@ -212,6 +276,29 @@ Result<std::vector<ProjectEntry>> list_projects(const fs::path& root, const Medi
   }
   sort_newest_first(entries);
   return entries;
+}
+
+bool complete_project_card(const ProjectEntry& entry, const MediaTools& tools, nlohmann::ordered_json& update) {
+  if (!entry.has_video || !entry.video_path) return false;
+  const fs::path folder(entry.session_dir);
+  const fs::path video(*entry.video_path);
+  bool changed = false;
+  update = nlohmann::ordered_json{{"session_dir", entry.session_dir}, {"thumbnail_path", nullptr}, {"duration_secs", nullptr}};
+  if (!entry.thumbnail_path) {
+    const fs::path thumbnail = folder / kThumbnail;
+    generate_thumbnail(video, thumbnail, tools);
+    if (exists_following_links(thumbnail)) {
+      update["thumbnail_path"] = to_forward_slashes(thumbnail.string());
+      changed = true;
+    }
+  }
+  if (!(entry.duration_secs > 0)) {
+    if (auto probed = tools.video_duration(video.string()); probed && std::isfinite(*probed)) {
+      update["duration_secs"] = *probed;
+      changed = true;
+    }
+  }
+  return changed;
 }
 
 Result<nlohmann::ordered_json> list_recent_projects(const MediaTools& tools) {

@@ -1,7 +1,10 @@
 #pragma once
 // The projects library listing: every folder of the projects folder becomes one
-// ProjectEntry, newest first. Thumbnails are made on the way for sessions that
-// have a video and none yet. Blocking; runs on a worker thread.
+// ProjectEntry, newest first, from what is on disk and the few keys of each
+// document a card shows (a large document is read only at its start), so the
+// cards come at once whatever the folder holds. Missing thumbnails and the
+// lengths of videos without a stored one are made afterwards, card by card
+// (complete_project_card). Blocking; runs on a worker thread.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +30,13 @@ void sort_newest_first(std::vector<ProjectEntry>& entries);
 // tried again (in this run) until the video changes.
 void generate_thumbnail(const std::filesystem::path& video, const std::filesystem::path& thumbnail,
                         const MediaTools& tools);
+
+// Makes what a listed card lacks: its thumbnail (when the session has a video
+// and none) and the probed length of its video (when the document stores
+// none). True when something was made; `update` then holds the card's
+// "session_dir" and the "thumbnail_path" and "duration_secs" made (null for
+// what was not).
+bool complete_project_card(const ProjectEntry& entry, const MediaTools& tools, nlohmann::ordered_json& update);
 
 // The command body: the JSON array of entries.
 Result<nlohmann::ordered_json> list_recent_projects(const MediaTools& tools);

@@ -203,7 +203,11 @@ TEST_F(DocumentFiles, TheLibraryListsDamagedDocumentsAsSessionsThatCannotBeOpene
   std::map<std::string, std::optional<std::string>> errors;
   for (const auto& entry : *listed) {
     errors[fs::path(entry.session_dir).filename().string()] = entry.open_error;
-    if (entry.name == "Huge") EXPECT_EQ(entry.duration_secs, 1) << "a length no project reaches is probed instead";
+    if (entry.name == "Huge") {
+      nlohmann::ordered_json update;
+      EXPECT_TRUE(complete_project_card(entry, testing::fixed_tools(1), update));
+      EXPECT_EQ(update["duration_secs"], 1) << "a length no project reaches is probed instead";
+    }
   }
   ASSERT_EQ(errors.size(), 6u);
   EXPECT_EQ(errors["good"], std::nullopt);
@@ -213,7 +217,9 @@ TEST_F(DocumentFiles, TheLibraryListsDamagedDocumentsAsSessionsThatCannotBeOpene
     EXPECT_TRUE(errors[name]->starts_with("Invalid project JSON format: ")) << *errors[name];
   }
   EXPECT_EQ(errors["array"], "The file is not a Tavlet project document");
-  EXPECT_EQ(errors["crowded"], "The document holds 50001 cuts, more than the 50000 a project can hold");
+  // A document this large is read only for its card's keys: opening it says it holds too many cuts.
+  EXPECT_EQ(errors["crowded"], std::nullopt);
+  EXPECT_FALSE(read_project_document(dir_ / "crowded" / "project.tavletproj"));
 
   EXPECT_FALSE(fs::exists(dir_ / "good" / ".project.tavletproj.k1LLed")) << "listing a folder cleans it";
   EXPECT_EQ(read_text(dir_ / "truncated" / "project.tavletproj"), good.substr(0, 9));

@@ -23,6 +23,19 @@ class ProjectListing : public TempDirTest {
     setenv("TZ", "UTC", 1);
     tzset();
   }
+  // The listing, then what is made for its cards after it answered.
+  static Result<std::vector<ProjectEntry>> list_and_complete(const fs::path& root, const MediaTools& tools) {
+    auto listed = list_projects(root, tools);
+    if (!listed) return listed;
+    for (auto& entry : *listed) {
+      nlohmann::ordered_json update;
+      if (!complete_project_card(entry, tools, update)) continue;
+      EXPECT_EQ(update["session_dir"], entry.session_dir);
+      if (update["thumbnail_path"].is_string()) entry.thumbnail_path = update["thumbnail_path"].get<std::string>();
+      if (update["duration_secs"].is_number()) entry.duration_secs = update["duration_secs"].get<double>();
+    }
+    return listed;
+  }
   const ProjectEntry* find(const std::vector<ProjectEntry>& entries, const std::string& id) {
     for (const auto& e : entries)
       if (e.id == id) return &e;
@@ -51,7 +64,15 @@ TEST_F(ProjectListing, EntriesFromFoldersDocumentsAndVideos) {
   write_text(root / "legacy" / "thumbnail.jpg", "not really a jpeg");
   write_text(root / "not_a_session.mp4", "x");
 
-  auto listed = list_projects(root, testing::fixed_tools(4.25));
+  // The cards come without running FFmpeg or ffprobe.
+  auto bare = list_projects(root, testing::fixed_tools(4.25));
+  ASSERT_TRUE(bare) << bare.error();
+  EXPECT_FALSE(find(*bare, "both")->thumbnail_path);
+  EXPECT_FALSE(fs::exists(root / "both" / "thumbnail.jpg"));
+  EXPECT_EQ(find(*bare, "both")->duration_secs, 0);
+  EXPECT_EQ(find(*bare, "p2")->duration_secs, 7.5);
+
+  auto listed = list_and_complete(root, testing::fixed_tools(4.25));
   ASSERT_TRUE(listed) << listed.error();
   ASSERT_EQ(listed->size(), 4u);
 
@@ -94,6 +115,36 @@ TEST_F(ProjectListing, EntriesFromFoldersDocumentsAndVideos) {
   EXPECT_EQ((*listed)[3].id, "p1");
 }
 
+TEST_F(ProjectListing, ALargeDocumentIsReadOnlyForTheKeysItsCardShows) {
+  // A long project: its card keys first, megabytes of scenes after them.
+  const std::string scenes(3 << 20, ' ');
+  write_text(dir_ / "long" / "project.tavletproj",
+             R"({"version":"1.0.0","id":"long","name":"Long talk","createdAt":"2025-05-01T09:00:00.000Z",)"
+             R"("updatedAt":"2025-05-02T10:00:00.000Z","durationSecs":3600.5,"scenes":[)" + scenes + "]}");
+  // A name of 10 MB: no card shows it, and the listing does not read it.
+  write_text(dir_ / "named" / "project.tavletproj",
+             R"({"id":"named","name":")" + std::string(10 << 20, 'n') + R"(","durationSecs":2})");
+  // Cut short past its card keys: listed all the same (opening it says what is wrong).
+  write_text(dir_ / "cut" / "project.tavletproj", R"({"id":"cut","name":"Cut","scenes":[)" + scenes);
+
+  auto listed = list_projects(dir_, testing::fixed_tools(1));
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 3u);
+  const ProjectEntry* long_one = find(*listed, "long");
+  ASSERT_TRUE(long_one);
+  EXPECT_EQ(long_one->name, "Long talk");
+  EXPECT_EQ(long_one->created_at, "2025-05-01T09:00:00.000Z");
+  EXPECT_EQ(long_one->updated_at, "2025-05-02T10:00:00.000Z");
+  EXPECT_EQ(long_one->duration_secs, 3600.5);
+  EXPECT_FALSE(long_one->open_error);
+  const ProjectEntry* named = find(*listed, "named");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->name, "named") << "the folder's name stands for a name no card can show";
+  const ProjectEntry* cut = find(*listed, "cut");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->name, "Cut");
+}
+
 TEST_F(ProjectListing, ThumbnailsAreBoundedInMemoryAndTimeAndNotRetriedEveryScan) {
   // A picture whose frames need more than the bound (here 1 MiB: a 1920x1080
   // frame; for the program 128 MiB, a 16000x16000 one) is refused at once; a
@@ -128,7 +179,7 @@ TEST_F(ProjectListing, ThumbnailsAreBoundedInMemoryAndTimeAndNotRetriedEveryScan
   };
 
   const auto started = std::chrono::steady_clock::now();
-  auto first = list_projects(root, tools);
+  auto first = list_and_complete(root, tools);
   ASSERT_TRUE(first) << first.error();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
   EXPECT_TRUE(find(*first, "small")->thumbnail_path);
@@ -136,7 +187,7 @@ TEST_F(ProjectListing, ThumbnailsAreBoundedInMemoryAndTimeAndNotRetriedEveryScan
   EXPECT_FALSE(find(*first, "hanging")->thumbnail_path);
   EXPECT_EQ(lines(), 3u);
 
-  auto second = list_projects(root, tools);
+  auto second = list_and_complete(root, tools);
   ASSERT_TRUE(second);
   EXPECT_EQ(lines(), 3u) << "a scan runs FFmpeg again for videos that failed";
   EXPECT_TRUE(find(*second, "small")->thumbnail_path);
@@ -149,7 +200,7 @@ TEST_F(ProjectListing, ABackslashInAFolderNameAndALinkedProjectsFolderList) {
   fs::create_directories(dir_ / "Videos");
   fs::create_directory_symlink(elsewhere, dir_ / "Videos" / "Tavlet");
   const fs::path root = dir_ / "Videos" / "Tavlet";
-  auto listed = list_projects(root, testing::fixed_tools(1));
+  auto listed = list_and_complete(root, testing::fixed_tools(1));
   ASSERT_TRUE(listed) << listed.error();
   ASSERT_EQ(listed->size(), 1u);
   const ProjectEntry& entry = listed->front();

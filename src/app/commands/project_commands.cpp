@@ -1,5 +1,6 @@
 #include "app/commands/project_commands.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +12,8 @@
 #include "app/recording/storage_folders.h"
 #include "app/served/session_admission.h"
 #include "app/startup.h"
+#include "app/task_pools.h"
+#include "base/events.h"
 #include "append/append_media.h"
 #include "project/project_document.h"
 #include "project/project_library.h"
@@ -135,15 +138,34 @@ Answer cmd_reveal_project_in_explorer(AppState&, const RevealProjectInExplorerAr
   return AnswerJson(nullptr);
 }
 
+// Cards of the newest listing that lack a thumbnail or a length get them
+// after the answer, newest first, each sent as it is made; a later listing
+// takes over from an earlier one still at work.
+namespace {
+
+std::atomic<uint64_t> g_card_listing{0};
+
+void complete_cards_later(std::vector<project::ProjectEntry> entries, project::MediaTools tools) {
+  const uint64_t listing = ++g_card_listing;
+  std::erase_if(entries, [](const project::ProjectEntry& e) {
+    return !e.has_video || (e.thumbnail_path && e.duration_secs > 0);
+  });
+  if (entries.empty()) return;
+  post_to_pool(TaskPool::kMedia, [listing, entries = std::move(entries), tools = std::move(tools)] {
+    for (const auto& entry : entries) {
+      if (g_card_listing.load() != listing) return;
+      nlohmann::ordered_json update;
+      if (project::complete_project_card(entry, tools, update)) emit_event("project-card-updated", update);
+    }
+  });
+}
+
+}  // namespace
+
 Answer cmd_list_recent_projects(AppState&) {
-  const auto roots = library_roots();
-  if (roots.size() == 1) {
-    auto listed = project::list_recent_projects(session_media_tools());
-    if (!listed) return std::unexpected(listed.error());
-    return as_answer(*listed);
-  }
   // The storage folders' sessions join the projects folder's, newest first;
   // the page loads their thumbnails and media through the asset scope.
+  const auto roots = library_roots();
   std::vector<project::ProjectEntry> entries;
   const auto tools = session_media_tools();
   for (size_t i = 0; i < roots.size(); ++i) {
@@ -160,6 +182,7 @@ Answer cmd_list_recent_projects(AppState&) {
   project::sort_newest_first(entries);
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const auto& entry : entries) out.push_back(project::to_json(entry));
+  complete_cards_later(std::move(entries), tools);
   return as_answer(out);
 }
 

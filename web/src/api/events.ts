@@ -1,6 +1,6 @@
 // Native events: listening that always unregisters, and page-emitted events.
 import { emit, listen, type UnlistenFn } from './ipc';
-import type { OfflineExportProgress, RecordingStopped, SessionFinished, SessionMixing } from './types';
+import type { OfflineExportProgress, ProjectCardUpdate, RecordingStopped, SessionFinished, SessionMixing } from './types';
 
 /** Native event names and their payloads. */
 export interface NativeEventPayloads {
@@ -17,6 +17,7 @@ export interface NativeEventPayloads {
   'offline-export-progress': OfflineExportProgress;
   'offline-export-finished': { outputPath: string };
   'export-progress': Record<string, unknown>;
+  'project-card-updated': ProjectCardUpdate;
 }
 
 export type NativeEventName = keyof NativeEventPayloads;

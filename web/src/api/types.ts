@@ -96,6 +96,13 @@ export interface ProjectEntry {
   open_error?: string | null;
 }
 
+/** What the native side made for a listed card after the listing answered: null for what it did not make. */
+export interface ProjectCardUpdate {
+  session_dir: string;
+  thumbnail_path: string | null;
+  duration_secs: number | null;
+}
+
 export interface LoadedProject {
   path: string;
   data: Record<string, unknown>;

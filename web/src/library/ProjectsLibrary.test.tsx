@@ -98,6 +98,17 @@ describe('ProjectsLibrary', () => {
     expect(within(third).queryByText('0:00')).toBeNull();
   });
 
+  it('shows a thumbnail and a length made after the listing as they arrive', async () => {
+    renderLibrary();
+    const second = (await cards())[1];
+    expect(within(second).getByText('Tavlet')).toBeTruthy();
+    const dir = '/home/u/Videos/Tavlet/Recording_20250308_101010';
+    ipc.deliver('project-card-updated', { session_dir: dir, thumbnail_path: `${dir}/thumbnail.jpg`, duration_secs: 61 });
+    await waitFor(() => expect(second.querySelector('img')?.getAttribute('src')).toMatch(/Recording_20250308_101010%2Fthumbnail\.jpg/));
+    expect(within(second).getByText('1:01')).toBeTruthy();
+    expect(await cards()).toHaveLength(3);
+  });
+
   it('lists a session whose document cannot be opened beside the others, saying so with the reason', async () => {
     const reason = "Invalid project JSON format: syntax error while parsing value - invalid literal; last read: 'N'";
     listings = [[...ENTRIES, entry('Broken', '/home/u/Videos/Tavlet/Broken', { open_error: reason })]];

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { ProjectEntry } from '../api/types';
-import { filterEntries, formatDurationBadge, formatRelativeDate, projectCountLabel } from './libraryModel';
+import { applyCardUpdate, filterEntries, formatDurationBadge, formatRelativeDate, projectCountLabel } from './libraryModel';
 
 function entry(name: string, sessionDir: string, createdAt = '2025-03-07 14:05:09'): ProjectEntry {
   return {
@@ -90,3 +90,21 @@ describe('projectCountLabel', () => {
     expect(projectCountLabel(count)).toBe(text);
   });
 });
+
+describe('applyCardUpdate', () => {
+  const list = [entry('a', '/p/a'), { ...entry('b', '/p/b'), duration_secs: 12 }];
+  it.each([
+    ['a thumbnail and a length for a card without either', { session_dir: '/p/a', thumbnail_path: '/p/a/thumbnail.jpg', duration_secs: 3.5 }, 0, { thumbnail_path: '/p/a/thumbnail.jpg', duration_secs: 3.5 }],
+    ['a stored length is kept', { session_dir: '/p/b', thumbnail_path: null, duration_secs: 99 }, 1, { thumbnail_path: null, duration_secs: 12 }],
+    ['what was not made leaves the card as it was', { session_dir: '/p/a', thumbnail_path: null, duration_secs: null }, 0, { thumbnail_path: null, duration_secs: 0 }],
+  ])('%s', (_name, update, index, expected) => {
+    const next = applyCardUpdate(list, update);
+    expect(next[index]).toMatchObject(expected);
+    expect(list[index]).toEqual(index === 0 ? entry('a', '/p/a') : { ...entry('b', '/p/b'), duration_secs: 12 });
+  });
+
+  it('answers the same list for a card no longer listed', () => {
+    expect(applyCardUpdate(list, { session_dir: '/p/gone', thumbnail_path: '/p/gone/thumbnail.jpg', duration_secs: 1 })).toBe(list);
+  });
+});
+

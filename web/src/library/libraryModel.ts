@@ -1,5 +1,5 @@
 // Pure helpers of the projects library: search, duration badge, relative dates.
-import type { ProjectEntry } from '../api/types';
+import type { ProjectCardUpdate, ProjectEntry } from '../api/types';
 
 /** Entries whose name, creation time or session folder contains the search text, ignoring case. */
 export function filterEntries(entries: readonly ProjectEntry[], search: string): ProjectEntry[] {
@@ -60,3 +60,19 @@ export function formatRelativeDate(text: string | null | undefined, now: Date = 
 export function projectCountLabel(count: number): string {
   return `${count} ${count === 1 ? 'Project' : 'Projects'}`;
 }
+
+/** The list with a card's late thumbnail or length filled in; the same list when no card matches. */
+export function applyCardUpdate(entries: ProjectEntry[], update: ProjectCardUpdate): ProjectEntry[] {
+  const index = entries.findIndex((entry) => entry.session_dir === update.session_dir);
+  if (index < 0) return entries;
+  const entry = entries[index];
+  const next = { ...entry };
+  if (update.thumbnail_path) next.thumbnail_path = update.thumbnail_path;
+  if (typeof update.duration_secs === 'number' && Number.isFinite(update.duration_secs) && !(entry.duration_secs > 0)) {
+    next.duration_secs = update.duration_secs;
+  }
+  const copy = entries.slice();
+  copy[index] = next;
+  return copy;
+}
+

@@ -3,7 +3,9 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 
 import { backendApi } from '../api/backendApi';
+import { listenNative } from '../api/events';
 import type { ProjectEntry } from '../api/types';
+import { applyCardUpdate } from './libraryModel';
 
 export interface LibraryEntries {
   entries: ProjectEntry[];
@@ -52,6 +54,14 @@ export function useLibraryEntries(isOpen: boolean, activeSessionDir: string | nu
       if (seq === loadSeq.current) setLoading(false);
     }
   }, []);
+
+  // Thumbnails and lengths the native side makes after answering arrive card by card.
+  useEffect(() => {
+    if (!isOpen) return undefined;
+    return listenNative('project-card-updated', (update) => {
+      if (update && typeof update.session_dir === 'string') setEntries((list) => applyCardUpdate(list, update));
+    });
+  }, [isOpen]);
 
   useEffect(() => {
     if (isOpen) void load();
