@@ -4,7 +4,9 @@
 // which key combination show, where the camera aims, and the damped springs
 // (camera zoom and centre, cursor position and size) that follow. Positions
 // are pixels of the preview's 1920 x 1080 canvas. The maths is the preview's
-// own, step for step, in doubles; one table of worked values pins both.
+// own, step for step, in doubles; one table of worked values pins both. The
+// export has no camera ramps or cursor path of its own: a video that moved
+// otherwise than its preview did would be a wrong result.
 #include <cstdint>
 #include <optional>
 #include <span>
