@@ -90,7 +90,6 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     setAudioDevices: (audioDevices) => a.setDeviceLists({ audioDevices }),
     restoreMainWindow: restoreEditorWindow,
     saveProject: () => a.save(),
-    isProjectSaved: () => store.getState().saveStatus === 'saved',
     closeEditor: a.requestClose,
     quitApp: a.executeCloseApp,
   });

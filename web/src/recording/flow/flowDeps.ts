@@ -100,8 +100,6 @@ export interface RecordingFlowDeps<P> {
   hideRecordingWindows?(): Promise<unknown>;
   /** Writes the open project's document now; resolves whether it was written. */
   saveProject?(): Promise<boolean>;
-  /** True when the open project has no unsaved edits. */
-  isProjectSaved?(): boolean;
   /** The editor's ordinary close (the save-changes guard, then the end of the program). */
   closeEditor?(): void;
   /** Ends the program at once. */

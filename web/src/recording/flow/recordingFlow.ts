@@ -83,12 +83,11 @@ export class RecordingFlow<P> {
   private mixWaiter: { folder: string; done: () => void } | null = null;
   /** The mixed videos being made natively, by folder key: closing the window waits for them. */
   private mixing = new Map<string, MixingStatus>();
-  /** The project had no unsaved edits when the window was closed to wait for the mixes. */
-  private closeWasSaved = false;
+  private adoptedMixing: unknown = undefined;
 
   constructor(private readonly deps: RecordingFlowDeps<P>) {
     this.status = deps.initialStatus;
-    this.noteMixing(this.status.mixing);
+    this.adoptMixing(this.status.mixing);
     if (this.status.is_recording) this.enterRecording();
   }
 
@@ -110,7 +109,7 @@ export class RecordingFlow<P> {
   adoptStatus(status: AppStatus): void {
     if (status === this.status) return;
     this.status = status;
-    this.noteMixing(status.mixing);
+    this.adoptMixing(status.mixing);
     if (status.is_recording && this.view.phase === 'idle') this.enterRecording();
   }
 
@@ -497,7 +496,6 @@ export class RecordingFlow<P> {
    */
   private waitForMixesThenClose(): void {
     console.info('[Tavlet] Waiting for the mixed videos before closing:', [...this.mixing.keys()]);
-    this.closeWasSaved = this.deps.isProjectSaved?.() ?? false;
     this.update({
       phase: 'quitting',
       isProcessing: true,
@@ -512,9 +510,21 @@ export class RecordingFlow<P> {
     // The editor swaps the mixed video in on the same event; written after that.
     await new Promise((resolve) => setTimeout(resolve, 0));
     if (this.view.phase !== 'quitting') return;
-    if (this.closeWasSaved && this.deps.hasScenes()) await this.saveBeforeQuitting('the open project');
+    // Written as autosave would have written it (the mixed video swapped in
+    // included); a save that fails leaves it unsaved, and the guard asks.
+    if (this.deps.hasScenes()) await this.saveBeforeQuitting('the open project');
     this.update({ ...IDLE_VIEW });
     this.deps.closeEditor?.();
+  }
+
+  /**
+   * The editor's status record keeps the list of its last native answer
+   * while other fields change: only a list not seen before is news.
+   */
+  private adoptMixing(list: unknown): void {
+    if (list === this.adoptedMixing) return;
+    this.adoptedMixing = list;
+    this.noteMixing(list);
   }
 
   /** A native list of the mixes under way replaces what the page knew. */

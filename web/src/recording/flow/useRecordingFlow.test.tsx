@@ -728,7 +728,6 @@ describe('closing the window', () => {
     ['while a mix the status names is made', 'status'],
   ])('%s waits under the veil with its progress, then runs the editor\'s own close', async (_name, how) => {
     const ctx = setup({ status: how === 'status' ? { ...IDLE, mixing: [{ session_dir: DIR, elapsed_secs: 4, progress: null }] } : IDLE });
-    ctx.inputs.isProjectSaved = () => true;
     const mixing = { ...IDLE, mixing: [{ session_dir: `${DIR}/`, elapsed_secs: 7, progress: 0.4 }] };
     ctx.fake.answers.set('get_app_status', () => Promise.resolve(mixing));
     if (how === 'stopped') {
@@ -742,7 +741,15 @@ describe('closing the window', () => {
       });
       expect(ctx.hook.result.current.phase).toBe('idle');
     }
-    if (how === 'event') act(() => ctx.fake.deliver('session-mixing', { session_dir: DIR }));
+    if (how === 'event') {
+      const startup = { ...IDLE, mixing: [] };
+      ctx.inputs.appStatus = startup;
+      ctx.hook.rerender();
+      act(() => ctx.fake.deliver('session-mixing', { session_dir: DIR }));
+      // The editor merges later changes into its record, keeping the list it was answered then.
+      ctx.inputs.appStatus = { ...startup, duration_secs: 1 };
+      ctx.hook.rerender();
+    }
 
     let taken = false;
     act(() => {

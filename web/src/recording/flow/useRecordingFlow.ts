@@ -100,7 +100,6 @@ export function useRecordingFlow<P>(inputs: RecordingFlowInputs<P>): RecordingFl
       restoreMainWindow: () => latest.current.restoreMainWindow?.() ?? Promise.resolve(),
       hideRecordingWindows: () => latest.current.hideRecordingWindows?.() ?? Promise.resolve(),
       saveProject: () => latest.current.saveProject?.() ?? Promise.resolve(false),
-      isProjectSaved: () => latest.current.isProjectSaved?.() ?? false,
       closeEditor: () => latest.current.closeEditor?.(),
       quitApp: () => latest.current.quitApp?.() ?? Promise.resolve(),
       now: () => latest.current.now?.() ?? Date.now(),
