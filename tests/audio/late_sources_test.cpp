@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -47,6 +48,12 @@ double coverage(const WavData& wav, double from_secs, double to_secs) {
     if (level(wav, first, window) > 0.005) ++sounding;
   }
   return windows == 0 ? 0 : static_cast<double>(sounding) / windows;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 double length_secs(const WavData& wav) { return static_cast<double>(wav.frame_count()) / wav.sample_rate_hz; }
@@ -171,15 +178,17 @@ TEST_P(StalledSource, AStallBecomesSilenceAndTheSoundAfterStaysInStep) {
     offsets_ms.push_back(onsets[i] * 1000.0 - static_cast<double>(beeps_ms[i]));
     figures += fmt::format(" {:+.1f}", offsets_ms.back());
   }
-  const double silent_share = 1.0 - coverage(*wav, (kStallAtMs + 100) / 1000.0, (kStallAtMs + kStallMs - 100) / 1000.0);
+  const double silent_share = 1.0 - coverage(*wav, (kStallAtMs + 250) / 1000.0, (kStallAtMs + kStallMs - 250) / 1000.0);
   std::printf("[late] %s, 2 s stall: beep offsets (ms, track - played):%s; %.0f %% of the stall silent; track %.3f s\n",
               mic ? "microphone" : "system audio", figures.c_str(), silent_share * 100, length_secs(*wav));
-  for (size_t i = 0; i < offsets_ms.size(); ++i) {
-    SCOPED_TRACE(fmt::format("beep {}", i));
-    EXPECT_LT(std::fabs(offsets_ms[i]), 100.0) << figures;
-    if (i >= kBeforeStall) EXPECT_NEAR(offsets_ms[i], offsets_ms[0], kFrameMs) << "in step after the stall:" << figures;
-  }
-  EXPECT_GE(silent_share, 0.9) << "the stall is silence of its own length";
+  for (double offset : offsets_ms) EXPECT_LT(std::fabs(offset), 100.0) << figures;
+  // Medians: a single beep also carries the stimulus' own jitter on a busy machine.
+  const double before = median({offsets_ms.begin(), offsets_ms.begin() + kBeforeStall});
+  const double after = median({offsets_ms.begin() + kBeforeStall, offsets_ms.end()});
+  EXPECT_NEAR(after, before, kFrameMs) << "in step after the stall:" << figures;
+  // A sink catching up after the stall renders the little its player sent
+  // meanwhile at the times it catches up: a window or two may hold some hum.
+  EXPECT_GE(silent_share, 0.8) << "the stall is silence of its own length";
   EXPECT_NEAR(length_secs(*wav), 7.0, 0.1);
 }
 

@@ -87,6 +87,16 @@ Result<ServerQuery> query_server(const Connection& c) {
   return query;
 }
 
+// Whether the source is a sink's monitor (loop locked by the caller); a
+// source that cannot be read counts as none.
+bool is_monitor(const Connection& c, const std::string& id) {
+  SourceQuery query{c.loop(), false, {}, {}};
+  if (!pulse::wait_for(c, pa_context_get_source_info_by_name(c.context(), id.c_str(), on_source_info, &query))) {
+    return false;
+  }
+  return !query.monitors.empty() && query.monitors.front();
+}
+
 class PulseInputStream final : public AudioInputStream {
  public:
   PulseInputStream(std::unique_ptr<Connection> connection, AudioDataFn on_data, AudioErrorFn on_error)
@@ -125,6 +135,7 @@ class PulseInputStream final : public AudioInputStream {
                                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     frame_bytes_ = pa_frame_size(&spec);
     device_id_ = device.id;
+    monitor_ = is_monitor(*connection_, device.id);
     rate_hz_ = spec.rate;
     if (pa_stream_connect_record(stream_, device.id.c_str(), &attr, flags) < 0) {
       return fail("cannot record from '{}': {}", device.id, connection_->last_error());
@@ -174,10 +185,9 @@ class PulseInputStream final : public AudioInputStream {
       // captured since, so it is at least that old; and a source that hands
       // over its audio in large blocks (Bluetooth headsets, busy USB devices)
       // held it for a while before the block came, which the server's
-      // latency figure says. A sink's monitor reports its rendering lead as a
-      // negative latency (the sound is not played yet); the queue alone
-      // places it, as that lead grows and shrinks without saying when the
-      // sound plays.
+      // latency figure says. A sink's monitor is placed by the queue alone:
+      // its latency figure carries the sink's rendering lead, which grows and
+      // shrinks without saying when the sound plays.
       const uint64_t now = qpc_now_ns();
       const size_t queued = pa_stream_readable_size(stream);
       const void* data = nullptr;
@@ -189,7 +199,7 @@ class PulseInputStream final : public AudioInputStream {
       uint64_t age_ns = self->frames_to_ns(queued_frames);
       pa_usec_t latency_usec = 0;
       int negative = 0;
-      if (pa_stream_get_latency(stream, &latency_usec, &negative) == 0 && negative == 0) {
+      if (!self->monitor_ && pa_stream_get_latency(stream, &latency_usec, &negative) == 0 && negative == 0) {
         age_ns = std::max<uint64_t>(age_ns, std::min<uint64_t>(latency_usec, kMaxLatencyUsec) * 1000);
       }
       const int64_t measured = static_cast<int64_t>(now) - static_cast<int64_t>(age_ns);
@@ -225,6 +235,7 @@ class PulseInputStream final : public AudioInputStream {
   AudioErrorFn on_error_;
   pa_stream* stream_ = nullptr;
   std::string device_id_;          // set by connect(), then read-only
+  bool monitor_ = false;           // set by connect(), then read-only
   size_t frame_bytes_ = 1;         // set by connect(), then read-only
   uint32_t rate_hz_ = 1;
   uint64_t anchor_ns_ = 0;          // loop thread only: 0 until the first buffer
