@@ -50,7 +50,8 @@ class SessionTest : public ::testing::Test {
     dispatch(state_, CommandRequest{command, args, false, "main"}, [promise](Result<std::string> answer) {
       promise->set_value(answer ? "ok:" + *answer : "err:" + answer.error());
     });
-    if (answered.wait_for(120s) != std::future_status::ready) return "none";
+    // Generous: eight hours of events are read on a worker, and CI may have two busy cores.
+    if (answered.wait_for(600s) != std::future_status::ready) return "none";
     return answered.get();
   }
 

@@ -284,6 +284,7 @@ TEST_F(OfflineExportTest, WebcamTileFollowsItsOffsetWithAndWithoutCuts) {
   c.resolution = "720p";
   c.webcam_shape = "square";
   c.webcam_border_enabled = false;
+  c.padding = 0;
   // The preview's tile of 110 canvas pixels at (0.88, 0.85) of the room in a
   // card without padding: its centre at (1647.8, 879.5) of the canvas, at
   // 720p two thirds of that; the 4 x 4 pixels read start 2 before it.

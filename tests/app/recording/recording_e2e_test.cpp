@@ -128,7 +128,8 @@ TEST_F(RecordingEndToEnd, PreparePauseResumeStopGivesAMixedSession) {
   {
     std::lock_guard lock(mutex_);
     EXPECT_THAT(events_, ::testing::ElementsAre("recording-started", "recording-paused", "recording-resumed",
-                                                "recording-stopping", "recording-stopped", "session-finished"));
+                                                "recording-stopping", "session-mixing", "recording-stopped",
+                                                "session-finished"));
     EXPECT_EQ(stopped_payload_, nlohmann::ordered_json({{"duration_secs", 4},
                                                         {"session_dir", dir},
                                                         {"video_path", dir + "/raw_screen.mp4"}})
