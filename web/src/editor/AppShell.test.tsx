@@ -116,4 +116,21 @@ describe('AppShell', () => {
     expect(screen.queryByText('Tavlet Projects Library')).toBeNull();
     expect(screen.queryByRole('dialog')).toBeNull();
   });
+
+  it('the title bar\'s Settings button opens the inspector\'s Settings section and focuses its header', async () => {
+    render(<AppShell deps={fakeDeps()} />);
+    const header = () => document.querySelector<HTMLButtonElement>('#inspector-settings button[aria-expanded]')!;
+    if (header().getAttribute('aria-expanded') === 'true') {
+      await act(async () => {
+        fireEvent.click(header());
+      });
+    }
+    expect(header().getAttribute('aria-expanded')).toBe('false');
+    await act(async () => {
+      fireEvent.click(document.getElementById('settings-btn')!);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    expect(header().getAttribute('aria-expanded')).toBe('true');
+    expect(document.activeElement).toBe(header());
+  });
 });

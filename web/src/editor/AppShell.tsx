@@ -41,8 +41,18 @@ import type { EditorDeps } from '../project/state/deps';
 import { useEditorState } from '../project/state/useEditorState';
 import { recordingBusy } from '../project/state/transitions';
 import { getCurrentWindow } from '../api/window';
+import { releasePressedControl } from '../ui/keys';
 
 const ACTIVE_SHORTCUT = 'Ctrl + Shift + R';
+
+/** Scrolls an inspector section into view once it is drawn open, and puts the focus on its header. */
+function revealInspectorSection(panel: string): void {
+  requestAnimationFrame(() => {
+    const section = document.getElementById(`inspector-${panel}`);
+    section?.scrollIntoView({ block: 'start' });
+    section?.querySelector<HTMLElement>('button[aria-expanded]')?.focus();
+  });
+}
 
 /** Brings the editor back after a recording that did not start, so its error is seen. */
 async function restoreEditorWindow(): Promise<void> {
@@ -99,6 +109,13 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
   useRecordingNotices();
   // The flow drives the countdown and the processing veil; the state mirrors them for every reader.
   useEffect(() => a.setRecordingPhase(flow.phase), [a, flow.phase]);
+  // A recording that ended (finished or cancelled) leaves no button focused:
+  // the first Space afterwards plays what was recorded.
+  const lastPhase = useRef(flow.phase);
+  useEffect(() => {
+    if (flow.phase === 'idle' && lastPhase.current !== 'idle') releasePressedControl();
+    lastPhase.current = flow.phase;
+  }, [flow.phase]);
   useEffect(() => {
     a.setCloseInterceptor(flow.onCloseRequested);
     return () => a.setCloseInterceptor(null);
@@ -145,6 +162,10 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         isRecording={busy}
         onOpenLibrary={() => a.openDialog('projectsLibrary')}
         onOpenSupport={() => a.openDialog('support')}
+        onOpenSettings={() => {
+          a.openPanel('settings');
+          revealInspectorSection('settings');
+        }}
         projectMenu={
           <ProjectMenu
             projectName={s.projectName}
@@ -348,6 +369,8 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         <ExportDialog
           isOpen={s.dialogs.export}
           onClose={() => a.closeDialog('export')}
+          projectName={s.projectName}
+          aspectRatio={canvas.aspectRatio}
           inTimeMs={s.trimRange.inTimeMs}
           outTimeMs={s.trimRange.outTimeMs}
           resolution={s.resolution}
@@ -371,7 +394,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         />
       </>
     ),
-    [a, s.dialogs.export, s.dialogs.projectsLibrary, s.trimRange, s.resolution, s.fps, sessionDir, s.audioConfig, canvas],
+    [a, s.dialogs.export, s.dialogs.projectsLibrary, s.projectName, s.trimRange, s.resolution, s.fps, sessionDir, s.audioConfig, canvas],
   );
   const projectDialogs = useMemo(
     () => (

@@ -229,6 +229,31 @@ describe('ExportDialog with the export handler', () => {
     ]);
   });
 
+  it.each([
+    ['', '16:9', 'Tavlet_1080p_60fps.mp4', '16:9 · 1920 × 1080'],
+    ['Launch demo', '9:16', 'Launch demo.mp4', '9:16 · 1080 × 1920'],
+    ['a/b: "c"', '1:1', 'a b c.mp4', '1:1 · 1080 × 1080'],
+    ['Square', 'weird', 'Square.mp4', '16:9 · 1920 × 1080'],
+  ])('project %j in %s proposes %j and shows %j', async (projectName, aspectRatio, file, shape) => {
+    ipc.answers.set('plugin:dialog|save', () => Promise.resolve(null));
+    render(<Harness projectName={projectName} aspectRatio={aspectRatio} />);
+    expect(screen.getByTestId('export-shape').textContent).toBe(shape);
+    fireEvent.click(exportButton());
+    await waitFor(() => expect(toast.dismiss).toHaveBeenCalledWith('save-dialog'));
+    expect((calls('plugin:dialog|save')[0].args.options as { defaultPath: string }).defaultPath).toBe(file);
+  });
+
+  it('Escape is Cancel while no export runs, and does nothing while one does', async () => {
+    const onClose = vi.fn();
+    render(<Harness onClose={onClose} />);
+    fireEvent.keyDown(document.activeElement ?? window, { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+    await startExport();
+    await waitFor(() => expect(screen.getByText('Exporting Video')).toBeTruthy());
+    fireEvent.keyDown(document.activeElement ?? window, { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
   it('asks for the file with the chosen size and rate, and stops when no file is chosen', async () => {
     ipc.answers.set('plugin:dialog|save', () => Promise.resolve(null));
     render(<Harness />);

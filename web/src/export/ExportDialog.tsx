@@ -6,6 +6,7 @@ import { useRef, type ReactNode } from 'react';
 import { useModalFocus } from '../ui';
 import { ExportProgress } from './ExportProgress';
 import { ExportChips, ExportSettings } from './ExportSettings';
+import { exportAspectRatio } from './exportDialogModel';
 import { useExportDialog, type ExportDialogProps } from './useExportDialog';
 
 const plainButton =
@@ -20,11 +21,12 @@ function Footer({ children }: { children: ReactNode }) {
 export function ExportDialog(props: ExportDialogProps) {
   const { state: s, runActive, choosingFile, startExport, cancelExport, openVideo, choose } = useExportDialog(props);
   const card = useRef<HTMLDivElement>(null);
-  // Focus stays inside while it is open.
-  useModalFocus(card, props.isOpen);
+  // Focus stays inside while it is open; Escape is Cancel while no export runs.
+  useModalFocus(card, props.isOpen, s.isExporting ? undefined : props.onClose);
   if (!props.isOpen) return null;
   const title = s.isComplete ? 'Export Complete' : s.isExporting ? 'Exporting Video' : 'Export Video';
   const choosing = !s.isExporting && !s.isComplete;
+  const aspect = exportAspectRatio(props.aspectRatio);
 
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 backdrop-blur-sm">
@@ -51,9 +53,9 @@ export function ExportDialog(props: ExportDialogProps) {
         </div>
 
         {choosing ? (
-          <ExportSettings choices={s} onChange={choose} />
+          <ExportSettings choices={s} onChange={choose} aspectRatio={aspect} />
         ) : (
-          <ExportChips resolution={s.chosenResolution} fps={s.chosenFps} />
+          <ExportChips resolution={s.chosenResolution} fps={s.chosenFps} aspectRatio={aspect} />
         )}
 
         {(s.isExporting || s.isComplete) && <ExportProgress {...s} />}

@@ -1,7 +1,13 @@
 // The dialog's settings: size, frame rate and studio audio while choosing;
 // three chips with the chosen values while exporting or after.
 import type { ReactNode } from 'react';
-import { FPS_OPTIONS, RESOLUTION_OPTIONS, type ExportChoices } from './exportDialogModel';
+import { exportFrameSize, FPS_OPTIONS, RESOLUTION_OPTIONS, type ExportChoices } from './exportDialogModel';
+
+/** "16:9 · 1920 × 1080": the shape and the pixels the export writes. */
+export function shapeText(resolution: string, aspectRatio: string): string {
+  const { width, height } = exportFrameSize(resolution, aspectRatio);
+  return `${aspectRatio} · ${width} × ${height}`;
+}
 
 const selectClass =
   'w-full rounded-lg border border-white/10 bg-[#15151f] px-3 py-2 text-sm text-text-primary outline-none transition-colors hover:border-white/20 focus:border-violet-500/70';
@@ -20,9 +26,11 @@ function Card({ label, htmlFor, children }: { label: string; htmlFor: string; ch
 export function ExportSettings({
   choices,
   onChange,
+  aspectRatio,
 }: {
   choices: ExportChoices;
   onChange: (change: Partial<ExportChoices>) => void;
+  aspectRatio: string;
 }) {
   return (
     <div className="flex flex-col gap-3">
@@ -40,6 +48,9 @@ export function ExportSettings({
               </option>
             ))}
           </select>
+          <span className="text-xs text-text-secondary" data-testid="export-shape">
+            {shapeText(choices.chosenResolution, aspectRatio)}
+          </span>
         </Card>
         <Card label="Frame Rate" htmlFor="export-fps">
           <select
@@ -76,10 +87,10 @@ export function ExportSettings({
   );
 }
 
-export function ExportChips({ resolution, fps }: { resolution: string; fps: number }) {
+export function ExportChips({ resolution, fps, aspectRatio }: { resolution: string; fps: number; aspectRatio: string }) {
   return (
     <div className="flex flex-wrap gap-2">
-      {[resolution, `${fps} FPS`, 'MP4 (H.264)'].map((chip) => (
+      {[resolution, shapeText(resolution, aspectRatio), `${fps} FPS`, 'MP4 (H.264)'].map((chip) => (
         <span
           key={chip}
           className="rounded-full border border-white/10 bg-white/[0.04] px-3 py-1 text-xs font-medium text-text-secondary"

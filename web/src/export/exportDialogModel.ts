@@ -40,8 +40,29 @@ export function exportChoices(input: ExportDefaultsInput): ExportChoices {
   };
 }
 
-export function defaultFileName(resolution: string, fps: number): string {
-  return `Tavlet_${resolution}_${fps}fps.mp4`;
+/** Characters no file manager accepts in a name, and control characters. */
+const UNSAFE_NAME = /[\\/:*?"<>|\u0000-\u001f]+/g;
+
+/**
+ * The file the save dialog proposes: the project's name as an MP4; the
+ * resolution and rate only when the project has no usable name.
+ */
+export function defaultFileName(resolution: string, fps: number, projectName = ''): string {
+  const name = projectName.replace(UNSAFE_NAME, ' ').replace(/\s+/g, ' ').trim().replace(/^\.+/, '');
+  return name !== '' ? `${name}.mp4` : `Tavlet_${resolution}_${fps}fps.mp4`;
+}
+
+/** Output pixels of a 16:9 resolution name laid out in an aspect ratio, as the export writes them. */
+export function exportFrameSize(resolution: string, aspectRatio: string): { width: number; height: number } {
+  const [w, h] = resolution === '4K' ? [3840, 2160] : [1920, 1080];
+  if (aspectRatio === '9:16') return { width: h, height: w };
+  if (aspectRatio === '1:1') return { width: h, height: h };
+  return { width: w, height: h };
+}
+
+/** The aspect ratio the export uses: the two narrow layouts by name, every other value is 16:9. */
+export function exportAspectRatio(aspectRatio: string | undefined): string {
+  return aspectRatio === '9:16' || aspectRatio === '1:1' ? aspectRatio : '16:9';
 }
 
 /** Web-storage key of the folder the last export was written to. */

@@ -28,6 +28,10 @@ import {
 export type ExportDialogProps = {
   isOpen: boolean;
   onClose: () => void;
+  /** The open project's name: the proposed file is named after it. */
+  projectName?: string;
+  /** The canvas layout the export takes its shape from. */
+  aspectRatio?: string;
 } & Omit<ExportRequest, 'outputPath' | 'inputAudioPath' | 'requestId'>;
 
 export interface ExportDialogState extends ExportChoices, ProgressView {
@@ -157,7 +161,7 @@ export function useExportDialog(props: ExportDialogProps) {
     try {
       const path = await saveDialog({
         title: 'Save Exported Video',
-        defaultPath: exportSavePath(readLastExportDir(), defaultFileName(state.chosenResolution, state.chosenFps)),
+        defaultPath: exportSavePath(readLastExportDir(), defaultFileName(state.chosenResolution, state.chosenFps, props.projectName)),
         filters: [{ name: 'MP4 Video', extensions: ['mp4'] }],
       });
       toast.dismiss('save-dialog');

@@ -131,7 +131,7 @@ export function ProjectCard(props: ProjectCardProps) {
             <span className="text-[11px] text-text-muted group-hover:text-violet-300">Click to open in Studio →</span>
           )}
           <div className="flex items-center gap-0.5">
-            <CardAction label="Reveal in Explorer" onClick={() => props.onReveal(entry)}>
+            <CardAction label="Show in File Manager" onClick={() => props.onReveal(entry)}>
               <FolderOpen className="h-3.5 w-3.5" />
             </CardAction>
             <CardAction

@@ -127,7 +127,7 @@ describe('ProjectsLibrary', () => {
   it('opens a card after closing itself, and card buttons do not open it', async () => {
     const props = renderLibrary();
     const [first] = await cards();
-    fireEvent.click(within(first).getByTitle('Reveal in Explorer'));
+    fireEvent.click(within(first).getByTitle('Show in File Manager'));
     expect(props.onSelectProject).not.toHaveBeenCalled();
     expect(commands('reveal_project_in_explorer')[0].args).toEqual({ path: ENTRIES[0].session_dir });
 
@@ -169,6 +169,17 @@ describe('ProjectsLibrary', () => {
     expect(props.onClose).not.toHaveBeenCalled();
     expect(commands('delete_project_session')).toHaveLength(0);
     expect(await cards()).toHaveLength(3);
+  });
+
+  it('the delete question opens on Cancel: Enter right away deletes nothing', async () => {
+    renderLibrary();
+    const [, second] = await cards();
+    fireEvent.click(within(second).getByTitle('Delete Project'));
+    expect(document.activeElement?.textContent).toBe('Cancel');
+    // A focused button answers Enter with its own click.
+    fireEvent.click(document.activeElement!);
+    expect(screen.queryByRole('dialog', { name: 'Delete Project' })).toBeNull();
+    expect(commands('delete_project_session')).toHaveLength(0);
   });
 
   it('Escape answers the delete question first, then closes the library', async () => {

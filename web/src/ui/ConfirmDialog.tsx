@@ -23,8 +23,9 @@ export interface ConfirmDialogProps {
 
 /**
  * A question with two answers in the editor's own dialog: the confirming
- * button takes the focus, Escape answers no, focus stays inside until it is
- * answered.
+ * button takes the focus, unless confirming destroys something (then Cancel
+ * does, so a stray Enter keeps it); Escape answers no, focus stays inside
+ * until it is answered.
  */
 export function ConfirmDialog(props: ConfirmDialogProps) {
   const cancel = () => {
@@ -42,10 +43,15 @@ export function ConfirmDialog(props: ConfirmDialogProps) {
       layerClassName={props.layerClassName}
       footer={
         <>
-          <Button variant="ghost" disabled={props.busy} onClick={cancel}>
+          <Button variant="ghost" disabled={props.busy} data-autofocus={props.danger ? true : undefined} onClick={cancel}>
             {props.cancelLabel ?? 'Cancel'}
           </Button>
-          <Button variant={props.danger ? 'danger' : 'accent'} disabled={props.busy} data-autofocus onClick={props.onConfirm}>
+          <Button
+            variant={props.danger ? 'danger' : 'accent'}
+            disabled={props.busy}
+            data-autofocus={props.danger ? undefined : true}
+            onClick={props.onConfirm}
+          >
             {props.confirmLabel}
           </Button>
         </>

@@ -47,3 +47,13 @@ export function controlTakesKey(target: EventTarget | null, key: KeyIdentity): b
 export function editorMayTakeKey(event: KeyIdentity & { target: EventTarget | null }): boolean {
   return !modalOpen() && !controlTakesKey(event.target, event);
 }
+
+/**
+ * Takes the focus off a button of the editor (not one inside a dialog), so
+ * that the next Space reaches the editor's play instead of pressing it again.
+ */
+export function releasePressedControl(doc: Document | undefined = typeof document === 'undefined' ? undefined : document): void {
+  const active = doc?.activeElement as HTMLElement | null | undefined;
+  if (!active || !isPressable(active) || active.closest('[aria-modal="true"]')) return;
+  active.blur?.();
+}

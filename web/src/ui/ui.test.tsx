@@ -27,7 +27,7 @@ describe('Dialog', () => {
     );
   }
 
-  it('opens modal and named, takes focus, Esc closes and focus returns', () => {
+  it('opens modal and named, takes focus, Esc closes and leaves no button focused behind it', () => {
     const onClose = vi.fn();
     render(<Harness onClose={onClose} />);
     const opener = screen.getByRole('button', { name: 'Open' });
@@ -39,7 +39,27 @@ describe('Dialog', () => {
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(document.activeElement).toBe(opener);
+    // Space after the dialog belongs to the editor, not to the button that opened it.
+    expect(document.activeElement).toBe(document.body);
+  });
+
+  it('a dialog opened from a text field gives the focus back to it', () => {
+    function FromField() {
+      const [open, setOpen] = useState(false);
+      return (
+        <>
+          <TextInput aria-label="Project" onKeyDown={(event) => event.key === 'Enter' && setOpen(true)} />
+          <Dialog open={open} title="Rename" onClose={() => setOpen(false)} footer={<Button>OK</Button>} />
+        </>
+      );
+    }
+    render(<FromField />);
+    const field = screen.getByLabelText('Project');
+    field.focus();
+    fireEvent.keyDown(field, { key: 'Enter' });
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Close' }));
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(document.activeElement).toBe(field);
   });
 
   it('keeps Tab inside the card and closes on a backdrop press only', () => {

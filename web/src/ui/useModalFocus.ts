@@ -1,10 +1,13 @@
 // Focus inside a modal layer: it moves in when the layer opens, Tab and
-// Shift+Tab cycle inside it, Escape answers it, and focus returns where it was
-// when the layer closes. Layers stack (a confirmation over the library): only
-// the topmost one takes the keys.
+// Shift+Tab cycle inside it, Escape answers it. Layers stack (a confirmation
+// over the library): only the topmost one takes the keys. When a layer closes,
+// focus returns to the layer below or to the text field it came from; a button
+// behind the editor gets none, so that the next Space plays instead of pressing
+// the button that opened the dialog once more.
 import { useLayoutEffect, useRef, type RefObject } from 'react';
 
 import { focusableIn, trapTab } from './focusable';
+import { isTypingTarget } from './keys';
 
 const openLayers: symbol[] = [];
 
@@ -52,7 +55,13 @@ export function useModalFocus(root: RefObject<HTMLElement>, open: boolean, onEsc
       document.removeEventListener('focusin', onFocusIn);
       const at = openLayers.indexOf(layer);
       if (at >= 0) openLayers.splice(at, 1);
-      if (before && document.contains(before)) before.focus?.();
+      const layerBelow = openLayers.length > 0;
+      if (before && document.contains(before) && (layerBelow || isTypingTarget(before))) {
+        before.focus?.();
+      } else {
+        const active = document.activeElement as HTMLElement | null;
+        if (active && (element?.contains(active) || active === before)) active.blur?.();
+      }
     };
   }, [open, root]);
 }

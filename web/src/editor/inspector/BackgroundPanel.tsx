@@ -89,14 +89,14 @@ export function BackgroundPanel({ canvas, onCanvasChange, bgCategory, onBgCatego
 
       <CheckRow
         id="hide-taskbar-toggle"
-        label="Hide Windows Taskbar"
-        subLine="Auto-crops taskbar from bottom"
+        label="Hide Desktop Panel"
+        subLine="Crops the panel strip off the bottom of the recording"
         checked={canvas.hideTaskbar}
         onChange={(hideTaskbar) => onCanvasChange({ hideTaskbar })}
       />
       {canvas.hideTaskbar && (
         <Slider
-          label="Taskbar Height"
+          label="Panel Height"
           min={20}
           max={120}
           value={canvas.taskbarHeight}

@@ -70,6 +70,7 @@ export function Inspector(props: InspectorProps) {
         ) : (
           <InspectorPanel
             key={panel}
+            id={panel}
             {...PANELS[panel]}
             open={props.panelsOpen[panel]}
             onToggle={() => props.onTogglePanel(panel)}

@@ -2,6 +2,8 @@ import { ChevronDown } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
 
 export interface InspectorPanelProps {
+  /** Names the section in the page (`inspector-<id>`), so the title bar can bring it into view. */
+  id?: string;
   icon: ReactNode;
   title: string;
   tag: string;
@@ -11,10 +13,10 @@ export interface InspectorPanelProps {
 }
 
 /** A collapsible inspector panel: a header (icon, title, tag, chevron) over its rows. */
-export function InspectorPanel({ icon, title, tag, open, onToggle, children }: InspectorPanelProps) {
+export function InspectorPanel({ id, icon, title, tag, open, onToggle, children }: InspectorPanelProps) {
   const bodyId = useId();
   return (
-    <section className="border-b border-hairline">
+    <section id={id ? `inspector-${id}` : undefined} className="border-b border-hairline">
       <button
         type="button"
         aria-expanded={open}

@@ -40,6 +40,7 @@ function renderLayout(state: { isRecording: boolean; isPaused?: boolean; hasScen
     onModeChange: vi.fn(),
     onOpenLibrary: vi.fn(),
     onOpenSupport: vi.fn(),
+    onOpenSettings: vi.fn(),
     onTogglePause: vi.fn(),
     onRecordClick: vi.fn(),
     onOpenExport: vi.fn(),
@@ -54,6 +55,7 @@ function renderLayout(state: { isRecording: boolean; isPaused?: boolean; hasScen
           projectMenu={<ProjectMenu {...menuProps({ isRecording: state.isRecording })} />}
           onOpenLibrary={handlers.onOpenLibrary}
           onOpenSupport={handlers.onOpenSupport}
+          onOpenSettings={handlers.onOpenSettings}
         />
       }
       toolbar={
@@ -162,7 +164,7 @@ describe('ProjectMenu', () => {
       ['Save Project As...', props.onSaveAs],
       ['Import Video…', props.onImportVideo],
       ['Append Recording', props.onAppendRecording],
-      ['Reveal Session in Explorer', props.onRevealInExplorer!],
+      ['Show Session in File Manager', props.onRevealInExplorer!],
     ];
     for (const [label, handler] of table) {
       open();
@@ -188,10 +190,39 @@ describe('ProjectMenu', () => {
     expect(props.onAppendRecording).not.toHaveBeenCalled();
   });
 
+  it('opens with Enter, moves with the arrow keys, picks with Enter and closes with Escape', () => {
+    const props = menuProps({ onRevealInExplorer: vi.fn() });
+    render(<ProjectMenu {...props} />);
+    const trigger = byId('file-menu-btn')!;
+    trigger.focus();
+    fireEvent.keyDown(trigger, { key: 'Enter' });
+    const menu = screen.getByRole('menu');
+    expect(document.activeElement?.textContent).toContain('New Recording Project');
+    fireEvent.keyDown(menu, { key: 'ArrowDown' });
+    fireEvent.keyDown(menu, { key: 'ArrowDown' });
+    expect(document.activeElement?.textContent).toContain('Recent Projects Library');
+    fireEvent.keyDown(menu, { key: 'ArrowUp' });
+    expect(document.activeElement?.textContent).toContain('Open Project File...');
+    fireEvent.keyDown(menu, { key: 'End' });
+    expect(document.activeElement?.textContent).toContain('Privacy & Security');
+    fireEvent.keyDown(menu, { key: 'ArrowDown' });
+    expect(document.activeElement?.textContent).toContain('New Recording Project');
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(trigger);
+
+    fireEvent.keyDown(trigger, { key: 'ArrowUp' });
+    expect(document.activeElement?.textContent).toContain('Privacy & Security');
+    fireEvent.keyDown(screen.getByRole('menu'), { key: 'ArrowUp' });
+    fireEvent.click(document.activeElement!);
+    expect(props.onRevealInExplorer).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
   it('hides reveal without scenes and closes on a press outside', () => {
     render(<ProjectMenu {...menuProps()} />);
     fireEvent.click(byId('file-menu-btn')!);
-    expect(screen.queryByText('Reveal Session in Explorer')).toBeNull();
+    expect(screen.queryByText('Show Session in File Manager')).toBeNull();
     fireEvent.mouseDown(document.body);
     expect(screen.queryByRole('menu')).toBeNull();
   });

@@ -16,8 +16,8 @@ export interface TitleBarProps {
   projectMenu?: ReactNode;
   onOpenLibrary(): void;
   onOpenSupport(): void;
-  /** The settings button; it has no action of its own. */
-  onOpenSettings?: () => void;
+  /** The settings button: brings the inspector's Settings section into view. */
+  onOpenSettings(): void;
 }
 
 const MODES: { mode: EditorModeName; label: string }[] = [

@@ -53,6 +53,8 @@ export function Toolbar(props: ToolbarProps) {
       <button
         id="record-stop-btn"
         type="button"
+        // No focus from a mouse press: Space after the recording plays it, not presses Record again.
+        onMouseDown={(event) => event.preventDefault()}
         onClick={props.onRecordClick}
         className={`flex h-8 items-center gap-1.5 rounded-lg px-4 text-xs font-bold text-white transition-all active:scale-95 ${
           isRecording ? 'bg-surface-300 hover:bg-surface-200' : 'bg-accent shadow-glow-sm hover:brightness-110'

@@ -2,7 +2,7 @@ import { toast } from 'sonner';
 
 import { backendApi } from '../../api/backendApi';
 
-/** The project menu's "Reveal Session in Explorer": opens the file manager on the session folder. */
+/** The project menu's "Show Session in File Manager": opens the file manager on the session folder. */
 export async function revealSessionFolder(sessionDir: string): Promise<void> {
   try {
     await backendApi.revealProjectInExplorer(sessionDir);

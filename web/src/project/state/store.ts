@@ -245,6 +245,7 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     },
     setMode: (mode) => apply((s) => (s.mode === mode ? s : { ...s, mode })),
     togglePanel: (panel) => apply((s) => ({ ...s, panelsOpen: { ...s.panelsOpen, [panel]: !s.panelsOpen[panel] } })),
+    openPanel: (panel) => apply((s) => (s.panelsOpen[panel] ? s : { ...s, panelsOpen: { ...s.panelsOpen, [panel]: true } })),
 
     setRecordingChoices: (partial) => apply((s) => ({ ...s, ...partial })),
     setDeviceLists: (partial) => apply((s) => ({ ...s, ...partial })),

@@ -246,6 +246,8 @@ export interface EditorActions {
   chooseStorageFolder(): Promise<void>;
   setMode(mode: EditorMode): void;
   togglePanel(panel: PanelName): void;
+  /** Opens a panel of the inspector (left open if it is). */
+  openPanel(panel: PanelName): void;
 
   // Recording choices and status (the setup screen, toolbar and recording flow).
   setRecordingChoices(partial: Partial<RecordingChoices>): void;

@@ -24,18 +24,19 @@ export function CountdownOverlay({ countdown }: { countdown: number | null }) {
           </span>
           {`Recording starts in ${countdown}s`}
         </div>
-        <div className="flex items-center gap-2">
-          <span>Pause / Resume</span>
-          <Kbd>F9</Kbd>
+        <div className="flex items-center gap-2" data-testid="countdown-cancel-keys">
+          <span>Cancel</span>
+          <Kbd>Esc</Kbd>
+          <span>or</span>
+          <Kbd>F10</Kbd>
+          <span>or</span>
+          <Kbd>Ctrl + Esc</Kbd>
         </div>
-        <div className="flex items-center gap-2">
+        <div className="flex items-center gap-2 text-xs">
+          <span>Once recording: Pause / Resume</span>
+          <Kbd>F9</Kbd>
           <span>Finish &amp; Save</span>
           <Kbd>F10</Kbd>
-        </div>
-        <div className="flex items-center gap-1 text-xs">
-          <span>(or press</span>
-          <Kbd>Ctrl + Esc</Kbd>
-          <span>)</span>
         </div>
       </div>
     </div>

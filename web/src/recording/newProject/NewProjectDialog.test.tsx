@@ -62,11 +62,11 @@ describe('NewProjectDialog', () => {
     expect(props.onConfirm).toHaveBeenCalledWith('Untitled Project', '', true);
   });
 
-  it('does not react to Escape', () => {
+  it('Escape is Cancel: it closes without creating anything', () => {
     const { props, nameField } = renderDialog();
     fireEvent.keyDown(nameField(), { key: 'Escape' });
-    expect(props.onClose).not.toHaveBeenCalled();
-    expect(screen.getByText('New Project')).toBeTruthy();
+    expect(props.onClose).toHaveBeenCalledTimes(1);
+    expect(props.onConfirm).not.toHaveBeenCalled();
   });
 
   it('Browse replaces the folder; a failing picker shows an error toast', async () => {

@@ -31,12 +31,7 @@ export function NewProjectDialog({ isOpen, onClose, defaultLocation, onConfirm, 
     if (!isOpen) return undefined;
     setName(proposedProjectName(new Date()));
     setFolder(defaultLocation || localStorage.getItem(STORAGE_KEYS.customOutputDir) || '');
-    // This dialog does not react to Escape: keep the key from the dialog frame.
-    const swallowEscape = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') event.stopPropagation();
-    };
-    window.addEventListener('keydown', swallowEscape, true);
-    return () => window.removeEventListener('keydown', swallowEscape, true);
+    return undefined;
     // Refilled when the dialog opens, not while it is open.
   }, [isOpen]);
 
@@ -61,7 +56,6 @@ export function NewProjectDialog({ isOpen, onClose, defaultLocation, onConfirm, 
       open={isOpen}
       onClose={onClose}
       closeOnBackdrop={false}
-      closeOnEscape={false}
       widthClassName="max-w-[480px]"
       icon={<Sparkles size={16} className="text-violet-300" />}
       title={
@@ -70,7 +64,7 @@ export function NewProjectDialog({ isOpen, onClose, defaultLocation, onConfirm, 
             New Project
             <span className="rounded bg-violet-500/20 px-1.5 py-0.5 text-[10px] font-semibold uppercase text-violet-300">Create</span>
           </span>
-          <span className="text-xs font-normal text-text-secondary">Set project name and storage location on your PC</span>
+          <span className="text-xs font-normal text-text-secondary">Set project name and storage folder on this computer</span>
         </span>
       }
       footer={

@@ -45,15 +45,23 @@ describe('PreFlight', () => {
     expect(screen.queryByText('Recording Setup')).toBeNull();
   });
 
-  it('Enter starts, except in the project field; Escape cancels', () => {
+  it('Enter starts, in the name field too but not on a button or a switch; Escape cancels', () => {
     const props = renderPreFlight();
-    const field = screen.getByPlaceholderText('Untitled Project');
-    fireEvent.keyDown(field, { key: 'Enter' });
+    fireEvent.keyDown(screen.getByRole('button', { name: 'Change...' }), { key: 'Enter' });
     expect(props.onConfirmStart).not.toHaveBeenCalled();
-    fireEvent.keyDown(document.body, { key: 'Enter' });
+    fireEvent.keyDown(screen.getByPlaceholderText('Untitled Project'), { key: 'Enter' });
     expect(props.onConfirmStart).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(document.body, { key: 'Enter' });
+    expect(props.onConfirmStart).toHaveBeenCalledTimes(2);
     fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(props.onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('selects the carried-over name on focus, so typing replaces it', () => {
+    renderPreFlight({ projectName: 'Last week' });
+    const field = screen.getByPlaceholderText('Untitled Project') as HTMLInputElement;
+    fireEvent.focus(field);
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, 'Last week'.length]);
   });
 
   it('opens with the start button focused, so Enter right away starts the recording', () => {

@@ -35,10 +35,15 @@ export interface PreFlightProps {
   onChooseSaveLocation: () => void;
 }
 
-/** Enter typed into a text field, or on a button (which does its own action), does not start. */
+/**
+ * Enter on a button (which does its own action), in a multi-line field or on a
+ * switch does not start; Enter in the one-line name field does, as the
+ * button's "(Enter)" promises.
+ */
 function keepsEnter(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
-  return ['INPUT', 'TEXTAREA', 'BUTTON'].includes(target.tagName) || target.isContentEditable;
+  if (target instanceof HTMLInputElement) return target.type !== 'text';
+  return ['TEXTAREA', 'BUTTON', 'SELECT'].includes(target.tagName) || target.isContentEditable;
 }
 
 export function PreFlight(props: PreFlightProps) {

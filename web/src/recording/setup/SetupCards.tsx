@@ -147,6 +147,8 @@ export function ProjectCard({ projectName, onProjectNameChange, saveLocation, on
           type="text"
           value={projectName}
           placeholder="Untitled Project"
+          // A name carried over is replaced by what is typed, not appended to.
+          onFocus={(event) => event.currentTarget.select()}
           onChange={(event) => onProjectNameChange(event.target.value)}
           className="min-w-0 flex-1 rounded-lg border border-hairline bg-surface-200 px-3 py-1.5 text-text-primary outline-none focus:border-violet-500/60"
         />
