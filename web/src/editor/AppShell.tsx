@@ -322,6 +322,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
             config={canvasPreviewConfig}
             cuts={s.cuts}
             previewCutRange={s.previewCutRange}
+            playEndMs={s.trimRange.outTimeMs}
             activeShortcut={ACTIVE_SHORTCUT}
             webcamSrc={webcamSrc}
             onTimeUpdate={a.onTimeUpdate}

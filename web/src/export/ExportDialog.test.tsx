@@ -240,7 +240,7 @@ describe('ExportDialog with the export handler', () => {
     expect(screen.getByTestId('export-shape').textContent).toBe(shape);
     fireEvent.click(exportButton());
     await waitFor(() => expect(toast.dismiss).toHaveBeenCalledWith('save-dialog'));
-    expect((calls('plugin:dialog|save')[0].args.options as { defaultPath: string }).defaultPath).toBe(file);
+    expect((calls('plugin:dialog|save')[0].args as { options: { defaultPath: string } }).options.defaultPath).toBe(file);
   });
 
   it('Escape is Cancel while no export runs, and does nothing while one does', async () => {

@@ -34,6 +34,8 @@ export interface StudioCanvasProps {
   cuts: Cut[];
   /** A range being previewed before a cut is confirmed; playback stops at its end. */
   previewCutRange: { startMs: number; endMs: number } | null | undefined;
+  /** The export's out point on the project axis: playback stops there. None plays to the end. */
+  playEndMs?: number | null;
   /** The keystroke pill's text. */
   activeShortcut: string;
   /** The webcam video's URL; none when the session has no webcam. */

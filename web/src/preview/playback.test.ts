@@ -124,6 +124,21 @@ describe('playback clock', () => {
     expect(clock.clockMs).toBe(3000);
   });
 
+  it('stops at the out point, which a previewed range overrides', () => {
+    const { clock, scenes, videos, log, play, inputs } = setup([10_000], { playEndMs: 2500 });
+    clock.seek(2000, scenes);
+    clock.setPlaying(true, scenes);
+    play(1000);
+    expect(clock.clockMs).toBe(2500);
+    expect(clock.playing).toBe(false);
+    expect(videos.get('s0')!.paused).toBe(true);
+    expect(log.stops).toBe(1);
+    inputs.previewCutRange = { startMs: 2500, endMs: 3000 };
+    clock.setPlaying(true, scenes);
+    play(1000);
+    expect(clock.clockMs).toBe(3000);
+  });
+
   it('crosses into the next scene 10 ms in and starts its media there', () => {
     const { clock, scenes, videos, audios, play } = setup([1000, 2000]);
     clock.setPlaying(true, scenes);

@@ -34,6 +34,8 @@ export interface PlaybackInputs {
   scenes: readonly ClockScene[];
   cuts: readonly Pick<Cut, 'startMs' | 'endMs'>[];
   previewCutRange: { startMs: number; endMs: number } | null | undefined;
+  /** The export's out point: playback that reaches it stops there (a previewed range stops at its own end). */
+  playEndMs?: number | null;
   /** A native export runs: nothing is drawn or reported. */
   exportRunning: boolean;
 }
@@ -266,13 +268,15 @@ export class PlaybackClock {
           this.clockMs = cut.endMs;
         }
         const range = inputs.previewCutRange;
-        if (range && this.clockMs >= range.endMs) {
-          const seconds = Math.max(0, (range.endMs - cur.startMs) / 1000);
+        const out = inputs.playEndMs;
+        const endMs = range ? range.endMs : typeof out === 'number' && out > 0 && out < total ? out : null;
+        if (endMs !== null && this.clockMs >= endMs) {
+          const seconds = Math.max(0, (endMs - cur.startMs) / 1000);
           for (const p of [V, A, webcam]) {
             this.setTime(p, seconds);
             p?.pause();
           }
-          this.stopAt(range.endMs, total);
+          this.stopAt(endMs, total);
         }
       }
       if (atEnd(V)) this.sceneEnd(cur, V, last, total);

@@ -25,6 +25,7 @@ export interface PreviewLoopProps {
   config: PreviewConfig | Partial<PreviewConfig>;
   cuts: Cut[];
   previewCutRange: { startMs: number; endMs: number } | null | undefined;
+  playEndMs?: number | null;
   activeShortcut: string;
 }
 
@@ -52,6 +53,7 @@ function drawStep(parts: PreviewLoopParts, nowMs: number, resumed: boolean): boo
     scenes: props.scenes ?? [],
     cuts: props.cuts ?? [],
     previewCutRange: props.previewCutRange,
+    playEndMs: props.playEndMs ?? null,
     exportRunning: false,
   });
   if (result.kind !== 'frame') return false;

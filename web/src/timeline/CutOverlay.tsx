@@ -92,8 +92,17 @@ export const CutOverlay = memo(function CutOverlay(p: CutOverlayProps) {
   const selStart = sel ? map.placeOf(sel.startMs) : 0;
   const selEnd = sel ? map.placeOf(sel.endMs) : 0;
   const half = SELECTION_HANDLE_PX / 2;
+  const inAt = map.placeOf(p.trim.inTimeMs);
+  const outAt = Math.min(1, map.placeOf(p.trim.outTimeMs));
   return (
     <div className="pointer-events-none absolute inset-x-0 bottom-0" style={{ top: ROW_HEIGHT.ruler }}>
+      {/* What the export leaves out before the in point and after the out point. */}
+      {inAt > 0 && (
+        <div data-testid="trim-dim-before" style={{ left: 0, width: pct(inAt) }} className="absolute inset-y-0 z-20 bg-black/60" />
+      )}
+      {outAt < 1 && (
+        <div data-testid="trim-dim-after" style={{ left: pct(outAt), right: 0 }} className="absolute inset-y-0 z-20 bg-black/60" />
+      )}
       {p.cuts
         .filter((cut) => {
           const x = map.placeOf(cut.startMs) * p.contentWidth;

@@ -123,6 +123,37 @@ describe('playback', () => {
     expect(p.onPlayPauseToggle).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ['before the in point starts at it', 500, [[2000]]],
+    ['inside the range just plays', 4000, []],
+    ['at the out point starts at the in point', 8000, [[2000]]],
+    ['past the out point too', 9500, [[2000]]],
+  ])('with a trim range, Space %s', (_name, current, seeks) => {
+    const p = props({ currentTimeMs: current, trimRange: { inTimeMs: 2000, outTimeMs: 8000 } });
+    renderTimeline(p);
+    fireEvent.keyDown(window, { code: 'Space', key: ' ' });
+    expect(calls(p.onSeek)).toEqual(seeks);
+    expect(p.onPlayPauseToggle).toHaveBeenCalledTimes(1);
+  });
+
+  it('dims what the trim leaves out and reads the exported length and time', () => {
+    renderTimeline(
+      props({ currentTimeMs: 5000, trimRange: { inTimeMs: 2000, outTimeMs: 8000 }, cuts: [{ id: 'c', startMs: 3000, endMs: 4000, cutType: 'manual' }] }),
+    );
+    // 10 s with 1 s cut: the in point at 2/9 of the axis, the out point at 7/9.
+    expect(parseFloat(screen.getByTestId('trim-dim-before').style.width)).toBeCloseTo(100 * (2 / 9), 3);
+    expect(parseFloat(screen.getByTestId('trim-dim-after').style.left)).toBeCloseTo(100 * (7 / 9), 3);
+    expect(screen.getByText('/ 00:05.0')).toBeTruthy();
+    // 5 s on the recording is 4 s edited, 2 s after the in point.
+    expect(screen.getByTestId('timeline-readout').textContent).toBe('00:02.0');
+  });
+
+  it('an untrimmed project dims nothing', () => {
+    renderTimeline(props());
+    expect(screen.queryByTestId('trim-dim-before')).toBeNull();
+    expect(screen.queryByTestId('trim-dim-after')).toBeNull();
+  });
+
   it('a position inside a cut shows the edited time of the cut start', () => {
     renderTimeline(props({ currentTimeMs: 3000, cuts: [{ id: 'c', startMs: 2000, endMs: 4000, cutType: 'manual' }] }));
     expect(screen.getByTestId('timeline-readout').textContent).toBe('00:02.0');

@@ -10,6 +10,7 @@ import { clamp, contentWidthPxOf, createTimeMap, pxPerMsOf } from './timeMapping
 import { TimelineToolbar } from './TimelineToolbar';
 import { TrackArea } from './TrackArea';
 import { effectiveTrimRange } from './trim';
+import { exportedLengthMs, playStartMs } from '../project/model/exportedRange';
 import type { TimelineLive, TimelineProps } from './types';
 import { useEditing } from './useEditing';
 import { useLatest } from './useLatest';
@@ -22,7 +23,7 @@ import { zoomCentreScrollLeft, zoomIn, zoomOut } from './zoom';
 
 export type { TimelineProps } from './types';
 
-/** Play from the start when pressed this close to the end. */
+/** Play from the in point when pressed this close to the out point. */
 const RESTART_WITHIN_MS = 150;
 
 export function Timeline(props: TimelineProps) {
@@ -61,7 +62,16 @@ export function Timeline(props: TimelineProps) {
 
   const togglePlay = useCallback(() => {
     const { props: p, map: m, positionMs: position } = live.current;
-    if (!p.isPlaying && position >= m.totalRecordingMs - RESTART_WITHIN_MS) p.onSeek(0);
+    // Play starts inside what the export holds: from the in point when the
+    // playhead stands outside the trim range or at its end, past a cut.
+    const range = effectiveTrimRange(p.trimRange, m.editedDurationMs);
+    const from = playStartMs(
+      position,
+      { inTimeMs: range.inTimeMs, outTimeMs: Math.min(range.outTimeMs, m.totalRecordingMs) },
+      p.cuts,
+      RESTART_WITHIN_MS,
+    );
+    if (!p.isPlaying && from !== position) p.onSeek(from);
     // Where nothing has to move first, the preview's players start (or stop) at once,
     // without waiting for the editor to render the new state.
     else dispatchWindowEvent('studio-play-request', { playing: !p.isPlaying });
@@ -139,7 +149,7 @@ export function Timeline(props: TimelineProps) {
       <TimelineToolbar
         isPlaying={isPlaying}
         readoutRef={readoutRef}
-        editedDurationMs={map.editedDurationMs}
+        exportedDurationMs={exportedLengthMs({ inTimeMs: trim.inTimeMs, outTimeMs: Math.min(trim.outTimeMs, map.totalRecordingMs) }, cuts)}
         onTogglePlay={togglePlay}
         zoomLevel={zoomLevel}
         onZoomIn={zoomActions.zoomIn}

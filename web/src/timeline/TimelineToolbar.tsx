@@ -14,7 +14,8 @@ import { MAX_ZOOM, MIN_ZOOM } from './zoom';
 export interface TimelineToolbarProps {
   isPlaying: boolean;
   readoutRef: Ref<HTMLSpanElement>;
-  editedDurationMs: number;
+  /** What the export will last: the trim range less its cuts. */
+  exportedDurationMs: number;
   onTogglePlay(): void;
   /** The editing group, in its compact form when asked. */
   editing(compact: boolean): ReactNode;
@@ -140,7 +141,7 @@ export function TimelineToolbar(p: TimelineToolbarProps) {
       <div className="ml-1 flex shrink-0 items-center gap-1.5 font-mono text-xs tabular-nums text-text-secondary">
         <span className={`h-1.5 w-1.5 rounded-full ${p.isPlaying ? 'bg-accent shadow-glow-sm' : 'bg-surface-300'}`} />
         <span ref={p.readoutRef} data-testid="timeline-readout" className="text-text-primary" />
-        <span>/ {formatTimecode(p.editedDurationMs)}</span>
+        <span>/ {formatTimecode(p.exportedDurationMs)}</span>
       </div>
       <Divider />
       <div className="flex shrink-0 items-center gap-1">{p.editing(level >= 1)}</div>

@@ -18,12 +18,17 @@ export function usePlayhead(
   const playheadRef = useRef<HTMLDivElement>(null);
   const readoutRef = useRef<HTMLSpanElement>(null);
 
-  /** Playhead at one edited time, the readout showing another (or the same). */
+  /**
+   * Playhead at one edited time, the readout showing another (or the same).
+   * The readout counts from the in point, as the export's time does.
+   */
   const show = useCallback(
     (playheadEditedMs: number, readoutEditedMs: number = playheadEditedMs) => {
-      const edited = live.current.map.editedDurationMs;
+      const { map, props } = live.current;
+      const edited = map.editedDurationMs;
+      const inEditedMs = map.toEdited(props.trimRange?.inTimeMs ?? 0);
       if (playheadRef.current) playheadRef.current.style.left = `${clamp(playheadEditedMs / edited, 0, 1) * 100}%`;
-      if (readoutRef.current) readoutRef.current.textContent = formatTimecode(readoutEditedMs);
+      if (readoutRef.current) readoutRef.current.textContent = formatTimecode(Math.max(0, readoutEditedMs - inEditedMs));
     },
     [live],
   );

@@ -324,6 +324,19 @@ describe('redo', () => {
   });
 });
 
+describe('the paused position after a cut', () => {
+  it.each([
+    ['inside the new cut moves to its end', 4600, false, 6000, 6000],
+    ['on the cut start moves to its end', 4000, false, 6000, 6000],
+    ['outside the cut stays', 3000, false, 3000, null],
+    ['while playing the clock skips it itself', 4600, true, 4600, null],
+  ])('%s', (_name, at, isPlaying, position, seek) => {
+    const store = createEditorStore(fakeDeps(), openProjectState({ currentTimeMs: at, isPlaying }));
+    store.actions.setCuts([{ id: 'c', startMs: 4000, endMs: 6000, cutType: 'manual' }]);
+    expect(store.getState()).toMatchObject({ currentTimeMs: position, seekTimeMs: seek });
+  });
+});
+
 describe('opening a project', () => {
   const document = {
     id: 'proj_9',
@@ -390,6 +403,15 @@ describe('opening a project', () => {
     const store = createEditorStore(deps, openProjectState());
     expect(await store.actions.loadProject('/v/B/project.tavletproj')).toBe(true);
     expect(mediaPath(store.getState().scenes[0].videoSrc)).toBe(shown);
+  });
+
+  it('opens at the in point, past a cut that starts there, and the preview is sent there', async () => {
+    const deps = fakeDeps();
+    const trimmed = { ...document, trimRange: { inTimeMs: 2000, outTimeMs: 6000 }, cuts: [{ id: 'c', startMs: 1500, endMs: 2500, cutType: 'manual' }] };
+    deps.commands.loadProjectData.mockResolvedValue({ path: '/v/B/project.tavletproj', data: trimmed });
+    const store = createEditorStore(deps, openProjectState({ currentTimeMs: 7000 }));
+    expect(await store.actions.loadProject('/v/B/project.tavletproj')).toBe(true);
+    expect(store.getState()).toMatchObject({ currentTimeMs: 2500, seekTimeMs: 2500 });
   });
 
   it('reads the tracking events of each scene folder onto the project time axis', async () => {

@@ -5,6 +5,7 @@ import { totalDurationMs, type OpenedDocument } from '../model/document';
 import { newProjectId } from '../model/ids';
 import { keyframesAfterCanvasClick } from '../model/keyframes';
 import { loadableUrl, mediaPath, toForwardSlashes } from '../model/mediaSrc';
+import { playStartMs, skipCuts } from '../model/exportedRange';
 import { trimAfterLengthReport } from '../model/timing';
 import type { AudioConfig, CanvasConfig, Cut, Keyframe, Scene, TrackingEvent, TrimRange } from '../model/types';
 import { INITIAL_TRIM, UNDO_LIMIT, clampSplitRatio } from './initialState';
@@ -73,7 +74,18 @@ function timelineEdit(state: EditorState, change: Partial<UndoSnapshot>): Editor
 }
 
 export const setKeyframes = (keyframes: Keyframe[]): Transition => (s) => timelineEdit(s, { keyframes });
-export const setCuts = (cuts: Cut[]): Transition => (s) => timelineEdit(s, { cuts });
+/**
+ * A paused position that a cut now removes moves to the cut's end: the
+ * preview then shows the first frame the export holds there, not one of the
+ * removed stretch.
+ */
+function outOfCuts(s: EditorState): EditorState {
+  if (s.isPlaying) return s;
+  const at = skipCuts(s.currentTimeMs, s.cuts);
+  return at === s.currentTimeMs ? s : { ...s, currentTimeMs: at, seekTimeMs: at, previewCutRange: null };
+}
+
+export const setCuts = (cuts: Cut[]): Transition => (s) => outOfCuts(timelineEdit(s, { cuts }));
 export const setTrimRange = (trimRange: TrimRange): Transition => (s) => timelineEdit(s, { trimRange });
 
 export const beginGesture: Transition = (s) => ({ ...s, gesture: { snapshot: snapshotOf(s), pushed: false } });
@@ -261,6 +273,8 @@ export const projectOpened = (
   trackingEventsInDocument = false,
 ): Transition => (s) => {
   const totalMs = totalDurationMs(doc.scenes);
+  // The project opens where its export begins: the in point, past any cut there.
+  const startMs = totalMs > 0 ? Math.min(playStartMs(0, doc.trimRange, doc.cuts), totalMs) : 0;
   return markBaseline({
     ...replaceProject(s),
     projectId: doc.projectId,
@@ -277,7 +291,8 @@ export const projectOpened = (
     trimRange: doc.trimRange,
     trackingEvents,
     trackingEventsInDocument,
-    currentTimeMs: totalMs > 0 ? Math.min(s.currentTimeMs, totalMs) : s.currentTimeMs,
+    currentTimeMs: startMs,
+    seekTimeMs: startMs > 0 ? startMs : null,
     mode: 'edit',
   });
 };
