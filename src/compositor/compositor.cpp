@@ -35,6 +35,16 @@ FrameGeometry geometry_for(const CompositorSettings& s, uint32_t source_width, u
     const double rows = std::floor(double(source_height) - taskbar * source_height / L.canvas_height + 0.5);
     g.visible_height = uint32_t(std::clamp(rows, 1.0, double(std::max<uint32_t>(source_height, 1))));
   }
+  // In the 16:9 layout the card takes the recording's shape, as large as fits
+  // in the padded area, so no bars show beside or above it; the narrow
+  // layouts keep the padded area's shape. The preview's contentRect agrees.
+  if (fw == L.canvas_width && source_width > 0 && g.visible_height > 0 && g.content.width > 0 &&
+      g.content.height > 0) {
+    const double aspect = double(source_width) / g.visible_height;
+    const double h = std::min(g.content.height, g.content.width / aspect);
+    const double w = h * aspect;
+    g.content = {g.content.x + (g.content.width - w) / 2, g.content.y + (g.content.height - h) / 2, w, h};
+  }
   // The recording keeps its proportions, fitted into the card and centred.
   g.recording = g.content;
   if (source_width > 0 && g.visible_height > 0 && g.content.width > 0 && g.content.height > 0) {

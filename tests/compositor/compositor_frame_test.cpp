@@ -72,10 +72,13 @@ TEST(FrameGeometry, TheRecordingKeepsItsProportionsInTheCard) {
     CanvasRect content, recording;
     uint32_t rows;
   } cases[] = {
-      {"16:9 screen", "16:9", 1920, 1080, false, {40, 40, 1840, 1000}, {40 + (1840 - 16000.0 / 9) / 2, 40, 16000.0 / 9, 1000}, 1080},
-      {"16:10 screen", "16:9", 1280, 800, false, {40, 40, 1840, 1000}, {160, 40, 1600, 1000}, 800},
-      // 1920 x 1032 is wider than the card: fitted by width.
-      {"taskbar cut", "16:9", 1920, 1080, true, {40, 40, 1840, 1000}, {40, 45.5, 1840, 989}, 1032},
+      // In 16:9 the card takes the recording's shape within the padded area: no bars.
+      {"16:9 screen", "16:9", 1920, 1080, false, {40 + (1840 - 16000.0 / 9) / 2, 40, 16000.0 / 9, 1000},
+       {40 + (1840 - 16000.0 / 9) / 2, 40, 16000.0 / 9, 1000}, 1080},
+      {"16:10 screen", "16:9", 1280, 800, false, {160, 40, 1600, 1000}, {160, 40, 1600, 1000}, 800},
+      // 1920 x 1032 is wider than the padded area: fitted by width.
+      {"taskbar cut", "16:9", 1920, 1080, true, {40, 45.5, 1840, 989}, {40, 45.5, 1840, 989}, 1032},
+      // The narrow layouts keep their card; the recording is fitted inside it.
       {"upright frame", "9:16", 1920, 1080, false, {696.25, 40, 527.5, 1000},
        {696.25, 40 + (1000 - 1080 * 527.5 / 1920) / 2, 527.5, 1080 * 527.5 / 1920}, 1080},
       {"square frame", "1:1", 1080, 1920, false, {460, 40, 1000, 1000}, {460 + (1000 - 562.5) / 2, 40, 562.5, 1000}, 1920},
@@ -112,17 +115,33 @@ TEST(FrameGeometry, AspectRatiosShapeTheExportedFrame) {
   }
 }
 
-TEST(ComposeFrame, ALetterboxedRecordingShowsTheCardBesideIt) {
-  // 192 x 108 output: one output pixel per 10 canvas pixels. With padding
-  // 100 the card is (10, 10) 172 x 88; a 4:3 recording fills 117.3 x 88 of it.
+TEST(ComposeFrame, In16x9TheCardTakesTheRecordingsShape) {
+  // 192 x 108 output: one output pixel per 10 canvas pixels. With padding 100
+  // the padded area is (10, 10) 172 x 88; a 4:3 recording makes the card
+  // 117.3 x 88 in its middle, (37.3, 10) to (154.7, 98), and fills it: no bars.
   const Compositor c = make_compositor(400, 300, 192, 108, grey(100));
   const Bytes frame = compose(c, {}, picture(400, 300));
-  EXPECT_EQ(at(frame, 192, 5, 54), kGrey);     // background beside the card
-  EXPECT_EQ(at(frame, 192, 20, 54), kCard);    // card left of the recording
-  EXPECT_EQ(at(frame, 192, 170, 54), kCard);   // and right of it
-  EXPECT_EQ(at(frame, 192, 96, 54), kRed);     // the recording in the middle
-  EXPECT_EQ(at(frame, 192, 96, 12), kRed);     // reaching the card's top
+  EXPECT_EQ(at(frame, 192, 5, 54), kGrey);
+  EXPECT_EQ(at(frame, 192, 20, 54), kGrey);    // the padded area beside the card is background
+  EXPECT_EQ(at(frame, 192, 40, 54), kRed);     // the recording reaches the card's left edge
+  EXPECT_EQ(at(frame, 192, 152, 54), kRed);    // and its right edge
+  EXPECT_EQ(at(frame, 192, 170, 54), kGrey);
+  EXPECT_EQ(at(frame, 192, 96, 12), kRed);     // and its top
   EXPECT_EQ(at(frame, 192, 96, 4), kGrey);
+}
+
+TEST(ComposeFrame, ANarrowLayoutKeepsItsCardAndLetterboxesTheRecording) {
+  // 9:16 at 108 x 192: 0.178 output pixels per canvas pixel. The card is the
+  // padded area, (17.8, 17.8) to (90.2, 174.2); the 4:3 recording is fitted
+  // by width, output rows 68.8 to 123.2, the card above and below it.
+  CompositorSettings s = grey(100);
+  s.aspect_ratio = "9:16";
+  const Compositor c = make_compositor(400, 300, 108, 192, s);
+  const Bytes frame = compose(c, {}, picture(400, 300));
+  EXPECT_EQ(at(frame, 108, 8, 96), kGrey);
+  EXPECT_EQ(at(frame, 108, 54, 30), kCard);
+  EXPECT_EQ(at(frame, 108, 54, 96), kRed);
+  EXPECT_EQ(at(frame, 108, 54, 160), kCard);
 }
 
 TEST(ComposeFrame, TheCameraZoomsAboutItsCentre) {

@@ -12,7 +12,7 @@ import { backgroundLayers } from '../preview/backgrounds';
 import { drawBackground } from '../preview/drawBackground';
 import { drawFrame } from '../preview/drawFrame';
 import { ExportClock, exportCuts } from '../preview/exportClock';
-import { frameRect } from '../preview/geometry';
+import { frameRect, withRecordingShape } from '../preview/geometry';
 import { loadCachedImage } from '../preview/imageCache';
 import { StillLayers } from '../preview/stillLayers';
 import { LOOKS } from '../project/looks/looks';
@@ -207,11 +207,13 @@ describe('preview and export parity', () => {
       exportCuts([CUT], 0, DURATION_MS, 60),
     );
     const still = new StillLayers();
+    // The card as the preview draws it, in the recording's shape once its size is known.
+    const drawn = withRecordingShape(look, SOURCE.width, SOURCE.height);
     const results: string[] = [];
     for (let n = 0; n < INSTANTS.length; n++) {
       const state = clock.frameAt(INSTANTS[n]);
       drawFrame(ctx, {
-        config: look,
+        config: drawn,
         camera: state.camera,
         cursor: state.cursorShown ? state.cursor : null,
         cursorScale: state.cursorScale,

@@ -5,7 +5,7 @@
 // so a frame drawn by the preview at an output instant is the exported frame.
 import { MOTION } from '../project/looks/looks';
 import type { Keyframe, TrackingEvent, WebcamPosition } from '../project/model/types';
-import { type LookConfig, recordingRect, webcamBox } from './geometry';
+import { type LookConfig, recordingRect, webcamBox, withRecordingShape } from './geometry';
 import { createMotionState, type MotionFrame, type MotionInput, settleMotion, stepMotion } from './motion';
 import { createWebcamSprings } from './spring';
 import { placeWebcam, stepWebcamOverlay, type WebcamPlacement, webcamTargets } from './webcamOverlay';
@@ -80,11 +80,16 @@ export class ExportClock {
   private tick = 0;
   private last: ExportFrameState | null = null;
 
+  private readonly project: ExportClockProject;
+
   constructor(
-    private readonly project: ExportClockProject,
+    project: ExportClockProject,
     private readonly inMs: number,
     private readonly cuts: readonly ExportCut[],
-  ) {}
+  ) {
+    // The card takes the recording's shape, as the preview draws it.
+    this.project = { ...project, config: withRecordingShape(project.config, project.videoWidth, project.videoHeight) };
+  }
 
   private input(sourceMs: number, dt: number): MotionInput {
     const { project } = this;

@@ -9,6 +9,7 @@ import {
   frameWidth,
   recordingRect,
   webcamBox,
+  withRecordingShape,
 } from './geometry';
 
 describe('frame geometry', () => {
@@ -32,6 +33,26 @@ describe('frame geometry', () => {
   ])('fits the recording into the card with its proportions: $name', ({ aspect, w, h, rect }) => {
     const got = recordingRect({ padding: 40, aspectRatio: aspect }, w, h);
     for (const key of ['x', 'y', 'width', 'height'] as const) expect(got[key]).toBeCloseTo(rect[key], 9);
+  });
+
+  it.each([
+    // Padded area 1840 x 1000 (padding 40) or 1720 x 880 (padding 100).
+    { name: '16:10 in 16:9: as high as the area, narrower', look: { padding: 40 }, w: 1280, h: 800, card: { x: 160, y: 40, width: 1600, height: 1000 } },
+    { name: 'more padding, same shape', look: { padding: 100 }, w: 1280, h: 800, card: { x: 256, y: 100, width: 1408, height: 880 } },
+    { name: 'a wide recording: as wide as the area', look: { padding: 40 }, w: 3200, h: 1000, card: { x: 40, y: 252.5, width: 1840, height: 575 } },
+    { name: 'a hidden panel strip counts off the shown rows', look: { padding: 40, hideTaskbar: true, taskbarHeight: 54 }, w: 1920, h: 1080, card: { x: 40, y: 48.375, width: 1840, height: 983.25 } },
+    { name: '9:16 keeps its card', look: { padding: 40, aspectRatio: '9:16' }, w: 1280, h: 800, card: { x: 696.25, y: 40, width: 527.5, height: 1000 } },
+    { name: '1:1 keeps its card', look: { padding: 40, aspectRatio: '1:1' }, w: 1280, h: 800, card: { x: 460, y: 40, width: 1000, height: 1000 } },
+    { name: 'unknown size keeps the padded area', look: { padding: 40 }, w: 0, h: 0, card: { x: 40, y: 40, width: 1840, height: 1000 } },
+  ])('the card in the 16:9 layout takes the recording\'s shape: $name', ({ look, w, h, card }) => {
+    const shaped = withRecordingShape(look, w, h);
+    const got = contentRect(shaped);
+    for (const key of ['x', 'y', 'width', 'height'] as const) expect(got[key]).toBeCloseTo(card[key], 9);
+    // In 16:9 the recording then fills the card: no bars.
+    if (w > 0 && (look.aspectRatio ?? '16:9') === '16:9') {
+      const r = recordingRect(shaped, w, h);
+      for (const key of ['x', 'y', 'width', 'height'] as const) expect(r[key]).toBeCloseTo(got[key], 9);
+    }
   });
 
   it('maps a pointer on the displayed canvas to canvas pixels', () => {

@@ -8,7 +8,13 @@ export const CANVAS_WIDTH = LOOKS.canvas.width;
 export const CANVAS_HEIGHT = LOOKS.canvas.height;
 export const CANVAS_CENTER = Object.freeze({ x: CANVAS_WIDTH / 2, y: CANVAS_HEIGHT / 2 });
 
-export type LookConfig = Partial<PreviewConfig>;
+export type LookConfig = Partial<PreviewConfig> & {
+  /**
+   * The recording's width over its shown rows, once its size is known: in the
+   * 16:9 layout the card takes this shape (see `withRecordingShape`).
+   */
+  recordingAspect?: number;
+};
 
 export interface Point {
   x: number;
@@ -40,11 +46,29 @@ export function frameRect(aspectRatio: string | undefined): Rect {
   return { x: (CANVAS_WIDTH - fw) / 2, y: 0, width: fw, height: CANVAS_HEIGHT };
 }
 
-/** The frame inset by the padding on every side; its centre is always the canvas centre. */
+/**
+ * The card: the frame inset by the padding on every side, centred on the
+ * canvas. In the 16:9 layout, once the recording's shape is known, the card
+ * takes that shape, as large as fits in the padded area, so the recording
+ * fills it with no bars; the narrow layouts keep the padded area's shape.
+ */
 export function contentRect(config: LookConfig): Rect {
   const p = config.padding ?? LOOKS.defaults.absent.padding;
   const fw = frameWidth(config.aspectRatio);
-  return { x: (CANVAS_WIDTH - fw) / 2 + p, y: p, width: fw - 2 * p, height: CANVAS_HEIGHT - 2 * p };
+  const area = { x: (CANVAS_WIDTH - fw) / 2 + p, y: p, width: fw - 2 * p, height: CANVAS_HEIGHT - 2 * p };
+  const aspect = config.recordingAspect;
+  if (fw !== CANVAS_WIDTH || !(aspect !== undefined && aspect > 0 && Number.isFinite(aspect))) return area;
+  if (!(area.width > 0) || !(area.height > 0)) return area;
+  const height = Math.min(area.height, area.width / aspect);
+  const width = height * aspect;
+  return { x: area.x + (area.width - width) / 2, y: area.y + (area.height - height) / 2, width, height };
+}
+
+/** The look with the recording's shape for the card; unchanged while the size is unknown. */
+export function withRecordingShape(config: LookConfig, videoWidth: number, videoHeight: number): LookConfig {
+  if (!(videoWidth > 0) || !(videoHeight > 0)) return config;
+  const recordingAspect = videoWidth / videoSourceRows(videoHeight, config);
+  return config.recordingAspect === recordingAspect ? config : { ...config, recordingAspect };
 }
 
 export function taskbarHeightPx(config: LookConfig): number {

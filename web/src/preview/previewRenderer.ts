@@ -5,7 +5,7 @@
 import type { Keyframe, PreviewConfig, TrackingEvent, WebcamPosition } from '../project/model/types';
 import type { VideoFrameSource } from './drawCard';
 import { drawFrame, type PreviewFrame } from './drawFrame';
-import { type Camera, CANVAS_CENTER, type Point, type Rect, recordingRect, webcamBox } from './geometry';
+import { type Camera, CANVAS_CENTER, type LookConfig, type Point, type Rect, recordingRect, webcamBox, withRecordingShape } from './geometry';
 import { createMotionState, type MotionState, stepMotion } from './motion';
 import type { SceneAt } from './playback';
 import { createWebcamSprings } from './spring';
@@ -39,6 +39,13 @@ export class PreviewRenderer {
   camera: Camera = { zoom: 1, centerX: CANVAS_CENTER.x, centerY: CANVAS_CENTER.y };
   /** Where the recording was last drawn; null before its size is known. */
   recording: Rect | null = null;
+  /** The recording's size last drawn: the card's shape for the pointer between frames. */
+  private size: { w: number; h: number } | null = null;
+
+  /** The look as drawn: with the recording's shape once its size is known. */
+  shaped(config: LookConfig): LookConfig {
+    return this.size ? withRecordingShape(config, this.size.w, this.size.h) : config;
+  }
 
   constructor(position: WebcamPosition | undefined) {
     this.livePosition = position ? { x: position.x, y: position.y } : { x: 0.88, y: 0.85 };
@@ -73,10 +80,11 @@ export class PreviewRenderer {
 
   /** Moves the springs by one clock step and describes the frame to draw. */
   step(step: { clockMs: number; dt: number; current: SceneAt }, media: FrameMedia, inputs: RenderInputs): PreviewFrame {
-    const { config } = inputs;
     const video = media.video;
     const hasFrame = video !== null && video.readyState >= HAVE_CURRENT_DATA;
     const size = hasFrame && video.videoWidth > 0 && video.videoHeight > 0 ? { w: video.videoWidth, h: video.videoHeight } : null;
+    if (size) this.size = size;
+    const config = this.shaped(inputs.config);
     this.recording = size ? recordingRect(config, size.w, size.h) : null;
     const motion = stepMotion(this.motion, {
       clockMs: step.clockMs,

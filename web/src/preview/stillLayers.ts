@@ -51,6 +51,7 @@ export function stillLayerKey(ctx: CanvasRenderingContext2D, config: LookConfig)
     config.borderRadius,
     config.shadowBlur,
     config.aspectRatio,
+    config.recordingAspect,
     backgroundReady(config),
   ]);
 }

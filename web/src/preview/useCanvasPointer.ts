@@ -43,7 +43,7 @@ export function useCanvasPointer(
     (event: ReactMouseEvent<HTMLCanvasElement>) => {
       const canvas = canvasRef.current;
       if (!canvas || event.button !== 0) return;
-      const { config } = latest.current;
+      const config = renderer.shaped(latest.current.config);
       const point = canvasPoint(canvas, event.clientX, event.clientY);
       const box = webcamBox(config, renderer.livePosition);
       if (config.showWebcam !== false && insideRect(point, box)) {
@@ -55,7 +55,7 @@ export function useCanvasPointer(
         document.body.style.cursor = 'grabbing';
         canvas.style.cursor = 'grabbing';
         const move = (e: MouseEvent) => {
-          renderer.livePosition = draggedWebcamPosition(canvasPoint(canvas, e.clientX, e.clientY), renderer.grab, latest.current.config);
+          renderer.livePosition = draggedWebcamPosition(canvasPoint(canvas, e.clientX, e.clientY), renderer.grab, renderer.shaped(latest.current.config));
           latest.current.onDragMove?.();
         };
         const up = () => {
@@ -87,7 +87,7 @@ export function useCanvasPointer(
     (event: ReactMouseEvent<HTMLCanvasElement>) => {
       const canvas = canvasRef.current;
       if (!canvas || renderer.dragging) return;
-      const { config } = latest.current;
+      const config = renderer.shaped(latest.current.config);
       const point = canvasPoint(canvas, event.clientX, event.clientY);
       const overWebcam = config.showWebcam !== false && insideRect(point, webcamBox(config, renderer.livePosition));
       canvas.style.cursor = overWebcam ? 'grab' : 'pointer';
