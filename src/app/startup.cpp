@@ -80,6 +80,7 @@ void setup_app(const std::shared_ptr<AppHandle>& app, const SetupHooks& hooks) {
     hooks.apply_capture_exclusion(*app, "recording_border", true);
   }
   if (hooks.finish_interrupted_recordings) hooks.finish_interrupted_recordings();
+  if (hooks.watch_audio_devices) hooks.watch_audio_devices();
 }
 
 int run_startup(const StartupSteps& steps) {

@@ -90,6 +90,8 @@ struct SetupHooks {
   std::function<void(AppHandle&, std::string_view label, bool exclude)> apply_capture_exclusion;
   // Starts finishing the recordings a crash or power cut left unfinished.
   std::function<void()> finish_interrupted_recordings;
+  // Starts telling the pages when a capture device comes or goes.
+  std::function<void()> watch_audio_devices;
 };
 
 // The hooks of this build (startup_hooks.cpp wires the subsystems that exist).
@@ -98,7 +100,8 @@ SetupHooks default_setup_hooks();
 // The setup step: permission grant, handle, tools, tray, show and focus
 // `main`, capture exclusion and placement of `overlay`, exclusion of
 // `recording_border`, then the finishing of interrupted recordings (on a
-// thread of its own). Never fails. GUI thread.
+// thread of its own) and the watch on the capture devices. Never fails. GUI
+// thread.
 void setup_app(const std::shared_ptr<AppHandle>& app, const SetupHooks& hooks);
 
 // The start-up order. Each step runs after the previous one has finished.

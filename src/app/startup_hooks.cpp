@@ -3,6 +3,8 @@
 #include "app/recording/session_mixes.h"
 #include "app/recording/storage_folders.h"
 #include "base/log.h"
+#include "audio/input_devices.h"
+#include "base/events.h"
 #include "project/project_paths.h"
 #include "capture/capture_exclusion.h"
 #include "tools/ffmpeg_locator.h"
@@ -33,6 +35,10 @@ SetupHooks default_setup_hooks() {
       if (made > 0) Logger{"Tavlet"}.info("Made {} lost mixed video(s) again", made);
     };
     begin_finishing_interrupted_recordings(root, [] { return tools::find_ffmpeg(); }, std::move(remake_mixes));
+  };
+  hooks.watch_audio_devices = [] {
+    // Lives as long as the program: a microphone plugged in later shows in the lists.
+    static auto watch = audio::watch_audio_input_devices([] { emit_event("audio-devices-changed"); });
   };
   return hooks;
 }

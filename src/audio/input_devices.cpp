@@ -2,7 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
+
 namespace tavlet::audio {
+namespace {
+const Logger kLog{"AudioRecorder"};
+}  // namespace
 
 std::vector<AudioInputDevice> get_audio_input_devices(platform::AudioSystem& system) {
   std::vector<AudioInputDevice> result;
@@ -21,6 +26,15 @@ std::vector<AudioInputDevice> get_audio_input_devices(platform::AudioSystem& sys
 
 std::vector<AudioInputDevice> get_audio_input_devices() {
   return get_audio_input_devices(*platform::make_audio_system());
+}
+
+std::unique_ptr<platform::AudioDeviceWatch> watch_audio_input_devices(std::function<void()> on_change) {
+  auto watch = platform::make_audio_system()->watch_input_devices(std::move(on_change));
+  if (!watch) {
+    kLog.info("device changes are not followed: {}", watch.error());
+    return nullptr;
+  }
+  return std::move(*watch);
 }
 
 nlohmann::ordered_json to_json(const std::vector<AudioInputDevice>& devices) {

@@ -49,9 +49,26 @@ class AudioInputStream {
   virtual Status start() = 0;
 };
 
+// A subscription to the server's device changes; destroying it ends it (its
+// callback never runs after the destructor has returned).
+class AudioDeviceWatch {
+ public:
+  virtual ~AudioDeviceWatch() = default;
+};
+
+// A capture device was added or removed. Runs on the watch's own thread; it
+// must return quickly and never wait for the GUI thread.
+using AudioDevicesChangedFn = std::function<void()>;
+
 class AudioSystem {
  public:
   virtual ~AudioSystem() = default;
+  // Watches the capture devices (loopback sources included: the server
+  // reports them alike). Systems that cannot watch say so.
+  virtual Result<std::unique_ptr<AudioDeviceWatch>> watch_input_devices(AudioDevicesChangedFn on_change) {
+    (void)on_change;
+    return fail("this audio system reports no device changes");
+  }
   // Capture devices in the server's order, loopback (monitor) sources left out.
   virtual Result<std::vector<AudioDevice>> input_devices() = 0;
   // The server's default capture device; nothing when there is none (or the

@@ -92,6 +92,7 @@ SetupHooks recording_hooks(std::vector<std::string>& log, std::shared_ptr<FakeAp
     // Window operations so far tell whether the exclusion comes before the placement.
     log.push_back(fmt::format("exclude {} {} after {} window calls", label, exclude, app->calls.size()));
   };
+  hooks.watch_audio_devices = [&log] { log.push_back("watch devices"); };
   return hooks;
 }
 
@@ -101,7 +102,7 @@ TEST(SetupApp, RunsItsStepsInOrderAndStoresTheHandle) {
   setup_app(app, recording_hooks(log, app));
 
   EXPECT_THAT(log, ElementsAre("grant", "extract", "tray", "exclude overlay true after 2 window calls",
-                               "exclude recording_border true after 4 window calls"));
+                               "exclude recording_border true after 4 window calls", "watch devices"));
   EXPECT_THAT(app->calls, ElementsAre("show main", "focus main", "size overlay 320x44", "position overlay 800,976"));
   EXPECT_EQ(global_app_handle(), app);
 
@@ -126,7 +127,7 @@ TEST(SetupApp, FailingStepsAreReportedAndTheRestStillRuns) {
   EXPECT_THAT(err, HasSubstr("[Tavlet] Failed to setup tray: no tray"));
   EXPECT_THAT(app->calls, ElementsAre("show main", "focus main"));
   EXPECT_THAT(log, ElementsAre("grant", "exclude overlay true after 2 window calls",
-                               "exclude recording_border true after 2 window calls"));
+                               "exclude recording_border true after 2 window calls", "watch devices"));
 }
 
 TEST(SetupApp, MissingWindowsAndMissingHooksAreSkipped) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "audio/fake_audio_system.h"
 #include "audio/pulse_server.h"
 
@@ -78,6 +82,36 @@ TEST(AudioInputDevices, RealServerListsMicrophonesButNoMonitors) {
   auto bare = platform::make_audio_system(no_source.address());
   EXPECT_EQ(get_audio_input_devices(*bare)[0].id, "default_mic") << "only a monitor: the fallback entry";
   EXPECT_EQ(get_audio_input_devices(*platform::make_audio_system("unix:/nonexistent/socket"))[0].id, "default_mic");
+}
+
+TEST(AudioInputDevices, RealServerReportsAMicrophonePluggedInOrRemoved) {
+  testing_pulse::PulseServer server({"module-null-sink sink_name=speakers"});
+  if (!server.problem().empty()) GTEST_SKIP() << server.problem();
+  std::atomic<int> changes{0};
+  auto watch = platform::make_audio_system(server.address())->watch_input_devices([&changes] { ++changes; });
+  ASSERT_TRUE(watch) << watch.error();
+  const auto wait_for_change = [&changes](int above) {
+    for (int i = 0; i < 100 && changes.load() <= above; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return changes.load() > above;
+  };
+
+  ASSERT_TRUE(server.pactl({"load-module", "module-null-source", "source_name=late_mic"}));
+  ASSERT_TRUE(wait_for_change(0)) << "no report of the new source";
+  const int added = changes.load();
+  ASSERT_TRUE(server.pactl({"unload-module", "module-null-source"}));
+  EXPECT_TRUE(wait_for_change(added)) << "no report of the removed source";
+
+  // Once the watch is gone its callback never runs again.
+  watch->reset();
+  const int before = changes.load();
+  ASSERT_TRUE(server.pactl({"load-module", "module-null-source", "source_name=later_mic"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(changes.load(), before);
+}
+
+TEST(AudioInputDevices, ASystemThatCannotWatchSaysSo) {
+  testing_audio::FakeAudioSystem system;
+  EXPECT_FALSE(system.watch_input_devices([] {}));
 }
 
 }  // namespace

@@ -244,8 +244,60 @@ class PulseInputStream final : public AudioInputStream {
   bool reported_failure_ = false;  // loop thread only
 };
 
+// Its own connection, subscribed to source events: a source added or removed
+// calls the callback on the connection's loop thread.
+class PulseDeviceWatch final : public AudioDeviceWatch {
+ public:
+  PulseDeviceWatch(std::unique_ptr<Connection> connection, AudioDevicesChangedFn on_change)
+      : connection_(std::move(connection)), on_change_(std::move(on_change)) {}
+
+  // With the loop locked.
+  Status subscribe() {
+    pa_context_set_subscribe_callback(connection_->context(), on_event, this);
+    if (!pulse::wait_for(*connection_, pa_context_subscribe(connection_->context(), PA_SUBSCRIPTION_MASK_SOURCE,
+                                                            on_subscribed, connection_->loop()))) {
+      return fail("cannot watch the capture devices: {}", connection_->last_error());
+    }
+    return {};
+  }
+
+  ~PulseDeviceWatch() override {
+    LoopLock lock(connection_->loop());
+    pa_context_set_subscribe_callback(connection_->context(), nullptr, nullptr);
+  }
+
+ private:
+  static void on_subscribed(pa_context*, int, void* loop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  }
+
+  static void on_event(pa_context*, pa_subscription_event_type_t type, uint32_t, void* self) {
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    // A change of a source's volume or state is no new device.
+    if (facility != PA_SUBSCRIPTION_EVENT_SOURCE || kind == PA_SUBSCRIPTION_EVENT_CHANGE) return;
+    static_cast<PulseDeviceWatch*>(self)->on_change_();
+  }
+
+  std::unique_ptr<Connection> connection_;
+  AudioDevicesChangedFn on_change_;  // set before subscribing, then read-only
+};
+
 class PulseAudioSystem final : public AudioSystem {
  public:
+  Result<std::unique_ptr<AudioDeviceWatch>> watch_input_devices(AudioDevicesChangedFn on_change) override {
+    auto c = Connection::open(server_);
+    if (!c) return std::unexpected(c.error());
+    pa_threaded_mainloop* loop = (*c)->loop();
+    auto watch = std::make_unique<PulseDeviceWatch>(std::move(*c), std::move(on_change));
+    {
+      LoopLock lock(loop);
+      auto subscribed = watch->subscribe();
+      if (!subscribed) return std::unexpected(subscribed.error());
+    }
+    return std::unique_ptr<AudioDeviceWatch>(std::move(watch));
+  }
+
   explicit PulseAudioSystem(std::optional<std::string> server) : server_(std::move(server)) {}
 
   Result<std::vector<AudioDevice>> input_devices() override {

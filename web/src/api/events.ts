@@ -18,6 +18,8 @@ export interface NativeEventPayloads {
   'offline-export-finished': { outputPath: string };
   'export-progress': Record<string, unknown>;
   'project-card-updated': ProjectCardUpdate;
+  /** A capture device was added or removed. */
+  'audio-devices-changed': null;
 }
 
 export type NativeEventName = keyof NativeEventPayloads;

@@ -209,6 +209,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
               onMicToggle={() => a.setRecordingChoices({ micEnabled: !s.micEnabled })}
               onSystemAudioToggle={() => a.setRecordingChoices({ systemAudioEnabled: !s.systemAudioEnabled })}
               onMicChange={(id) => a.setRecordingChoices({ selectedMic: id })}
+              onMenuOpen={a.refreshDeviceLists}
             />
             <LevelMeter enabled={s.micEnabled || s.systemAudioEnabled} litBars={meterBars} label="Live dB" />
           </>
@@ -221,6 +222,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
             devices={s.webcamDevices}
             selectedWebcam={s.selectedWebcam}
             onSelect={(id) => a.setRecordingChoices({ selectedWebcam: id })}
+            onMenuOpen={a.refreshDeviceLists}
           />
         }
       />

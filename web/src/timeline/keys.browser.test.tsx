@@ -143,9 +143,11 @@ describe('actions aim at the playhead shown', () => {
     await userEvent.keyboard('{Control>}x{/Control}');
     await userEvent.keyboard('{Control>}x{/Control}');
     expect(store.getState().cuts).toEqual([{ id: expect.any(String), startMs: 5000, endMs: 7000, cutType: 'manual' }]);
+    // The cut removed what stood under the playhead: it now stands on the first frame after the cut.
+    expect(store.getState().currentTimeMs).toBe(7000);
 
     await click(screen.getByText('Smart Zoom'));
-    expect(store.getState().keyframes.map((k) => k.timeMs)).toEqual([2000]);
+    expect(store.getState().keyframes.map((k) => k.timeMs)).toEqual([4000]);
   });
 
   it('while playing, Smart Zoom aims at the playing clock', async () => {

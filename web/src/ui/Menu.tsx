@@ -30,6 +30,8 @@ export interface MenuProps {
   triggerClassName?: string;
   menuClassName?: string;
   disabled?: boolean;
+  /** Called each time the menu opens (a list read afresh, say). */
+  onOpen?: () => void;
 }
 
 /**
@@ -47,8 +49,14 @@ export function Menu({
   triggerClassName,
   menuClassName,
   disabled,
+  onOpen,
 }: MenuProps) {
   const [open, setOpen] = useState(false);
+  const latestOnOpen = useRef(onOpen);
+  latestOnOpen.current = onOpen;
+  useEffect(() => {
+    if (open) latestOnOpen.current?.();
+  }, [open]);
   const rootRef = useRef<HTMLDivElement>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
   const itemRefs = useRef<(HTMLButtonElement | null)[]>([]);

@@ -114,6 +114,26 @@ export function applyDeviceLists(
   return next;
 }
 
+/**
+ * The device lists read again (a device came or went): the chosen microphone
+ * is followed by its name, since its id is its place in the list; a chosen
+ * device that is gone stays chosen, so the recording asks about it.
+ */
+export function refreshedDeviceLists(
+  choices: Pick<RecordingChoices, 'audioDevices' | 'selectedMic' | 'webcamDevices'>,
+  lists: { mics: AudioInputDevice[] | null; webcams: WebcamDevice[] | null },
+): Partial<RecordingChoices> {
+  const next: Partial<RecordingChoices> = {};
+  if (lists.mics) {
+    next.audioDevices = lists.mics;
+    const name = choices.audioDevices.find((d) => d.id === choices.selectedMic)?.name;
+    const same = name === undefined ? undefined : lists.mics.find((d) => d.name === name);
+    if (same) next.selectedMic = same.id;
+  }
+  if (lists.webcams) next.webcamDevices = lists.webcams;
+  return next;
+}
+
 /** The entry a webcam choice names (by id or name), else the first listed webcam. */
 export function chosenWebcam(devices: readonly WebcamDevice[], selected: string): WebcamDevice | undefined {
   return devices.find((d) => d.id === selected || d.name === selected) ?? devices[0];

@@ -4,6 +4,7 @@ import { toAssetUrl } from '../../api/assets';
 import { installFakeIpc } from '../../api/fakeIpc.test-support';
 import { mediaPath } from '../model/mediaSrc';
 import { dispatchWindowEvent } from '../../api/windowEvents';
+import type { AudioInputDevice } from '../../api/types';
 import type { Keyframe } from '../model/types';
 import { T0, deferred, fakeDeps, openProjectState, testScene } from './editorDeps.test-support';
 import { createEditorStore } from './store';
@@ -885,5 +886,36 @@ describe('the save-changes guard', () => {
     const fresh = createEditorStore(deps, openProjectState({ projectPath: null }));
     await fresh.actions.saveFromMenu();
     expect(deps.saveDialog).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('device lists', () => {
+  const mic = (n: number, name: string, isDefault = false): AudioInputDevice => ({ id: `audio_in_${n}`, name, device_type: 'input', is_default: isDefault });
+
+  it.each([
+    ['a microphone plugged in before the chosen one: the choice follows its name', 'audio_in_0', [mic(0, 'USB Mic'), mic(1, 'Built-in', true)], 'audio_in_1'],
+    ['the chosen one unplugged: it stays chosen, so the recording asks about it', 'audio_in_0', [mic(0, 'Other')], 'audio_in_0'],
+  ])('a device change reads the lists again: %s', async (_name, selected, after, chosen) => {
+    const ipc = installFakeIpc();
+    const deps = fakeDeps();
+    deps.commands.getAudioInputDevices.mockResolvedValue(after as never[]);
+    const store = createEditorStore(deps, openProjectState({ audioDevices: [mic(0, 'Built-in', true)], selectedMic: selected }));
+    const stop = store.attach();
+    await vi.advanceTimersByTimeAsync(0);
+    ipc.deliver('audio-devices-changed', null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.getState().audioDevices).toEqual(after);
+    expect(store.getState().selectedMic).toBe(chosen);
+    stop();
+  });
+
+  it('a menu opening reads them once however often it asks while a read runs', async () => {
+    const deps = fakeDeps();
+    const store = createEditorStore(deps, openProjectState());
+    store.actions.refreshDeviceLists();
+    store.actions.refreshDeviceLists();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(deps.commands.getAudioInputDevices).toHaveBeenCalledTimes(1);
+    expect(deps.commands.getWebcamDevices).toHaveBeenCalledTimes(1);
   });
 });

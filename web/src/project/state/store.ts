@@ -5,7 +5,7 @@ import { emit, listen } from '../../api/ipc';
 import type { SessionFinished } from '../../api/types';
 import { onWindowEvent } from '../../api/windowEvents';
 import type { AppStatus } from '../../api/types';
-import { applyDeviceLists, writeStoredChoices } from '../choices/recordingChoices';
+import { applyDeviceLists, refreshedDeviceLists, writeStoredChoices } from '../choices/recordingChoices';
 import { executeCloseApp } from '../saving/closeApp';
 import { PROJECT_FILTER, ProjectSaver } from '../saving/projectSaver';
 import { SaveGuard } from '../saving/saveGuard';
@@ -249,6 +249,7 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
 
     setRecordingChoices: (partial) => apply((s) => ({ ...s, ...partial })),
     setDeviceLists: (partial) => apply((s) => ({ ...s, ...partial })),
+    refreshDeviceLists: () => void refreshDeviceLists(),
     setAppStatus: (partial: Partial<AppStatus>) => apply((s) => ({ ...s, appStatus: { ...s.appStatus, ...partial } })),
     setCountdown: (countdown) => apply((s) => ({ ...s, countdown })),
     setProcessing: (isProcessing) => apply((s) => ({ ...s, isProcessing })),
@@ -328,6 +329,31 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     toggleDialog: (name) => openDialog(name, !state.dialogs[name]),
   };
 
+  // The device lists read again: when a device menu opens and when the sound server reports a change.
+  let refreshing: Promise<void> | null = null;
+  const refreshDeviceLists = () => {
+    if (refreshing) return refreshing;
+    const settle = <T,>(p: Promise<T>) => p.then((v) => v, () => null);
+    refreshing = Promise.all([settle(deps.commands.getAudioInputDevices()), settle(deps.commands.getWebcamDevices())])
+      .then(([mics, webcams]) => {
+        apply((s) => {
+          const change = refreshedDeviceLists(s, {
+            mics: Array.isArray(mics) ? mics : null,
+            webcams: Array.isArray(webcams) ? webcams : null,
+          });
+          return { ...s, ...change };
+        });
+      })
+      .finally(() => {
+        refreshing = null;
+      });
+    return refreshing;
+  };
+  const listenToDeviceChanges = () =>
+    listenNative('audio-devices-changed', () => void refreshDeviceLists(), (error) =>
+      console.warn('[Tavlet] Could not listen to audio-devices-changed:', error),
+    );
+
   const startUp = async () => {
     const settle = <T,>(p: Promise<T>) => p.then((v) => v, () => null);
     const [status, sources, mics, webcams] = await Promise.all([
@@ -358,7 +384,7 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
     actions,
     startUp,
     attach: () => {
-      const stops = [listenToClock(), listenToFrameClose(), listenToFinishedSessions()];
+      const stops = [listenToClock(), listenToFrameClose(), listenToFinishedSessions(), listenToDeviceChanges()];
       return () => {
         for (const stop of stops) stop();
         saver.dispose();

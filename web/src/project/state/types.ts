@@ -252,6 +252,8 @@ export interface EditorActions {
   // Recording choices and status (the setup screen, toolbar and recording flow).
   setRecordingChoices(partial: Partial<RecordingChoices>): void;
   setDeviceLists(partial: Partial<DeviceLists>): void;
+  /** Reads the microphone and webcam lists again (a menu opened, a device came or went). */
+  refreshDeviceLists(): void;
   setAppStatus(partial: Partial<AppStatus>): void;
   setCountdown(countdown: number | null): void;
   setProcessing(processing: boolean): void;

@@ -14,6 +14,8 @@ export interface AudioSourcePickerProps {
   onMicToggle: () => void;
   onSystemAudioToggle: () => void;
   onMicChange: (id: string) => void;
+  /** The device menu opened: the list is read again. */
+  onMenuOpen?: () => void;
 }
 
 export function AudioSourcePicker(props: AudioSourcePickerProps) {
@@ -33,6 +35,7 @@ export function AudioSourcePicker(props: AudioSourcePickerProps) {
       <Menu
         label="Microphone"
         header="Microphone"
+        onOpen={props.onMenuOpen}
         trigger={<ChevronDown size={12} />}
         triggerClassName="h-8 w-4"
         items={inputs.map((device) => ({

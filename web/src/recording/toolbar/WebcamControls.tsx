@@ -12,9 +12,11 @@ export interface WebcamControlsProps {
   devices: WebcamDevice[];
   selectedWebcam: string;
   onSelect: (id: string) => void;
+  /** The device menu opened: the list is read again. */
+  onMenuOpen?: () => void;
 }
 
-export function WebcamControls({ webcamEnabled, onToggle, devices, selectedWebcam, onSelect }: WebcamControlsProps) {
+export function WebcamControls({ webcamEnabled, onToggle, devices, selectedWebcam, onSelect, onMenuOpen }: WebcamControlsProps) {
   return (
     <div className="flex items-center gap-0.5">
       <IconButton
@@ -31,6 +33,7 @@ export function WebcamControls({ webcamEnabled, onToggle, devices, selectedWebca
         <Menu
           label="Select Webcam"
           header="Webcam Device"
+          onOpen={onMenuOpen}
           align="end"
           trigger={<ChevronDown size={12} />}
           triggerClassName="h-8 w-4"

@@ -157,6 +157,7 @@ describe('AudioSourcePicker', () => {
     const onMicChange = vi.fn();
     const onMicToggle = vi.fn();
     const onSystemAudioToggle = vi.fn();
+    const onMenuOpen = vi.fn();
     const { container } = render(
       <AudioSourcePicker
         devices={mics}
@@ -166,6 +167,7 @@ describe('AudioSourcePicker', () => {
         onMicToggle={onMicToggle}
         onSystemAudioToggle={onSystemAudioToggle}
         onMicChange={onMicChange}
+        onMenuOpen={onMenuOpen}
       />,
     );
     expect(container.querySelector('#mic-toggle-btn')?.getAttribute('title')).toBe('Disable Microphone');
@@ -175,7 +177,10 @@ describe('AudioSourcePicker', () => {
     expect(onMicToggle).toHaveBeenCalledTimes(1);
     expect(onSystemAudioToggle).toHaveBeenCalledTimes(1);
 
+    expect(onMenuOpen).not.toHaveBeenCalled();
     fireEvent.click(screen.getByLabelText('Microphone'));
+    // Opening the menu reads the device list again.
+    expect(onMenuOpen).toHaveBeenCalledTimes(1);
     const rows = screen.getAllByRole('menuitemradio');
     expect(rows.map((r) => r.textContent)).toEqual(['Built-in AudioDefault', 'USB Microphone']);
     expect(rows[0].getAttribute('aria-checked')).toBe('true');
