@@ -1,0 +1,67 @@
+// A trimmed project in the real program: it opens at its in point, the
+// timeline reads the exported length, and Space played from outside the range
+// starts at the in point.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { sleep, startProgram, waitFor } from './harness.mjs';
+
+const NAME = 'Trimmed_Session';
+const DURATION_MS = 6000;
+const TRIM = { inTimeMs: 2000, outTimeMs: 5000 };
+
+describe('a trimmed project', { timeout: 120_000 }, () => {
+  let program;
+  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-trim-'));
+  const session = join(home, 'Videos', 'Tavlet', NAME);
+
+  before(async () => {
+    mkdirSync(join(home, 'config'), { recursive: true });
+    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
+    mkdirSync(session, { recursive: true });
+    execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `testsrc2=s=640x360:r=30:d=${DURATION_MS / 1000}`,
+      '-c:v', 'libx264', '-pix_fmt', 'yuv420p', join(session, 'muxed_screen.mp4')]);
+    writeFileSync(join(session, 'project.tavletproj'), JSON.stringify({
+      version: '1.0.0',
+      id: 'proj_trim',
+      name: NAME,
+      sessionDir: session,
+      scenes: [{ id: 's1', sessionDir: session, type: 'record', videoSrc: join(session, 'muxed_screen.mp4'), audioSrc: '', webcamSrc: '', durationMs: DURATION_MS, events: [] }],
+      keyframes: [],
+      cuts: [],
+      trimRange: TRIM,
+    }, null, 2));
+    program = await startProgram({ env: { XDG_CONFIG_HOME: join(home, 'config') } });
+  });
+  after(async () => {
+    await program?.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  it('opens at the in point and plays from it', async () => {
+    const main = program.pages.main;
+    await main.click('#open-projects-library-btn');
+    await main.getByText(NAME).first().click();
+    await waitFor('the edit view', () => main.$('#main-export-btn:not([disabled]) >> xpath=//ancestor::*[@id="app-shell"]//canvas'), 30_000);
+    // The readout counts from the in point; the total is the exported 3 s.
+    await waitFor('the exported length', () => main.$('text=/ 00:03.0'), 10_000);
+    assert.equal(await main.getByTestId('timeline-readout').textContent(), '00:00.0');
+    assert.ok(await main.getByTestId('trim-dim-before').count(), 'the stretch before the in point is dimmed');
+
+    // The clock the preview reports while playing.
+    await main.evaluate(() => {
+      window.__clockTimes = [];
+      window.addEventListener('player-time-update', (e) => window.__clockTimes.push(e.detail?.timeMs));
+    });
+    await main.keyboard.press('Space');
+    await waitFor('playback', () => main.$('button[title="Pause (Space)"]'), 5_000);
+    await sleep(600);
+    const times = await main.evaluate(() => window.__clockTimes.filter((t) => typeof t === 'number'));
+    assert.ok(times.length > 0, 'the preview reported its clock');
+    assert.ok(times.every((t) => t >= TRIM.inTimeMs - 1), `played before the in point: ${times.slice(0, 5).join(', ')}`);
+  });
+});
