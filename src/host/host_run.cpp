@@ -19,6 +19,7 @@
 #include "base/events.h"
 #include "base/log.h"
 #include "platform/known_folders.h"
+#include "platform/memory_release.h"
 #include "platform/window_activation.h"
 #include "host/app_config.h"
 #include "host/media_permission.h"
@@ -89,6 +90,7 @@ void claim_single_instance(std::unique_ptr<SingleInstance>& instance) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  platform::return_large_blocks_to_the_system();
   // Owned for the whole process: asynchronous commands keep references.
   static std::unique_ptr<QApplication> application;
   static std::unique_ptr<app::AppState> state;
