@@ -56,6 +56,8 @@ void AudioRecorder::resume(uint64_t now_ns) { resume_cells(*cells(), now_ns); }
 
 void AudioRecorder::stop(uint64_t now_ns) { stop_cells(*cells(), now_ns); }
 
+std::vector<std::string> AudioRecorder::lost_source_notices() const { return cells()->lost_source_notices(); }
+
 bool AudioRecorder::wait_until_done(std::chrono::milliseconds timeout) const {
   return cells()->wait_tracks_done(timeout);
 }

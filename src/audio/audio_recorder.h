@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/recording_cells.h"
 #include "base/result.h"
@@ -48,6 +49,9 @@ class AudioRecorder {
   // True once every track of the current recording has finalised its file
   // (at once when there is none); false after `timeout`.
   bool wait_until_done(std::chrono::milliseconds timeout) const;
+  // What the user is told of sources that went away during the last take, in
+  // the order they went; empty when none did.
+  std::vector<std::string> lost_source_notices() const;
 
   bool is_recording() const;
   bool is_paused() const;

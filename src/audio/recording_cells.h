@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace tavlet::audio {
 
@@ -48,6 +50,17 @@ struct RecordingCells {
   bool wait_tracks_done(std::chrono::milliseconds timeout) {
     std::unique_lock lock(done_mutex);
     return done_changed.wait_for(lock, timeout, [&] { return tracks_running == 0; });
+  }
+
+  // What the user is told of sources that went away during the take (guarded by done_mutex).
+  std::vector<std::string> lost_sources;
+  void note_lost_source(std::string text) {
+    std::lock_guard lock(done_mutex);
+    lost_sources.push_back(std::move(text));
+  }
+  std::vector<std::string> lost_source_notices() {
+    std::lock_guard lock(done_mutex);
+    return lost_sources;
   }
 };
 

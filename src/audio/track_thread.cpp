@@ -35,6 +35,7 @@ struct Messages {
   const char* ready;
   const char* active;
   const char* saved;
+  const char* lost;  // shown to the user when the source goes away during the take
 };
 
 constexpr Messages kMicMessages{
@@ -46,6 +47,8 @@ constexpr Messages kMicMessages{
     "Mic stream warm & ready. Waiting for start signal...",
     "Mic recording active (QPC synchronized) -> {}",
     "Mic stream saved & finalized with exact QPC duration matching.",
+    "The microphone stopped delivering sound during the recording: its track keeps what was recorded until then "
+    "and is silent after it. Check the device, then record again if you need the rest.",
 };
 constexpr Messages kSystemMessages{
     "No default system output device found for loopback.",
@@ -56,6 +59,8 @@ constexpr Messages kSystemMessages{
     "System audio loopback warm & ready. Waiting for start signal...",
     "System audio recording active (QPC synchronized) -> {}",
     "System audio loopback stream saved & finalized with exact QPC duration matching.",
+    "The system audio stopped delivering sound during the recording: its track keeps what was recorded until then "
+    "and is silent after it. Check the output device, then record again if you need the rest.",
 };
 
 std::optional<size_t> parse_device_index(const std::string& id) {
@@ -322,9 +327,9 @@ void run_track(std::shared_ptr<platform::AudioSystem> system, std::shared_ptr<Re
           // Never later than the arrival: a track does not run ahead of the clock.
           on_track_buffer(*cells, *track, samples, std::min(first_sample_ns + length_ns, now_ns));
         },
-        [&messages, track](const std::string& error) {
+        [&messages, cells, track](const std::string& error) {
           // What was recorded stays; the track keeps time with silence to the stop.
-          track->stream_failed = true;
+          if (!track->stream_failed.exchange(true) && cells->is_recording.load()) cells->note_lost_source(messages.lost);
           const std::string line = fmt::format(fmt::runtime(messages.stream_error),
                                                error + "; the track keeps what was recorded and is silent to the stop");
           kLog.error("{}", line);

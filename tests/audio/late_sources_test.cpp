@@ -219,6 +219,10 @@ TEST_F(LateSources, ASourceThatGoesAwayKeepsWhatWasRecorded) {
   const std::string log = ::testing::internal::GetCapturedStderr();
 
   EXPECT_NE(log.find("Mic stream error: 'tv_sine' stopped delivering sound"), std::string::npos) << log;
+  // The user is told too, once, in words (the stop's notice shows it).
+  const std::vector<std::string> notices = recorder.lost_source_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(notices[0].starts_with("The microphone stopped delivering sound during the recording")) << notices[0];
   EXPECT_LT(done_ns - stop_ns, 1'000'000'000u) << "the stop does not wait for a source that is gone";
   auto wav = read_wav((dir_ / "mic_track.wav").string());
   ASSERT_TRUE(wav) << wav.error();

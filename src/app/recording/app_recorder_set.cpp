@@ -47,6 +47,7 @@ class AppRecorderSet final : public RecorderSet {
   uint64_t stop_capture() override { return capture_->stop(); }
 
   bool wait_audio_done(std::chrono::milliseconds timeout) override { return audio_->wait_until_done(timeout); }
+  std::vector<std::string> lost_audio_sources() const override { return audio_->lost_source_notices(); }
   bool wait_webcam_done(std::chrono::milliseconds timeout) override { return webcam_->wait_until_done(timeout); }
   WebcamClock webcam_clock() const override { return {webcam_->start_time_ns(), webcam_->first_frame_time_ns()}; }
   void write_webcam_pauses(const std::string& session_dir) override {

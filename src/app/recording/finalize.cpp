@@ -292,6 +292,9 @@ FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& re
   }
   kLog.info("Background: webcam delay and audio tracks done in {} ms; {} ms since the stop's finish began",
             step_ms(), std::chrono::duration_cast<std::chrono::milliseconds>(step_began - began).count());
+  for (const std::string& lost : recorders.lost_audio_sources()) {
+    outcome.notice = outcome.notice.empty() ? lost : outcome.notice + " " + lost;
+  }
   outcome.has_mic = audio_track_present(finalize_file(session_dir, kMicTrackFile));
   outcome.has_system = audio_track_present(finalize_file(session_dir, kSystemTrackFile));
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "base/result.h"
@@ -61,6 +62,8 @@ class RecorderSet {
   // The finalisation: both return false on a time-out.
   virtual bool wait_audio_done(std::chrono::milliseconds timeout) = 0;
   virtual bool wait_webcam_done(std::chrono::milliseconds timeout) = 0;
+  // Sentences for the user about audio sources that went away during the take.
+  virtual std::vector<std::string> lost_audio_sources() const { return {}; }
   virtual WebcamClock webcam_clock() const = 0;
   // Notes the webcam's pauses in the session's manifest (nothing without any),
   // so that the export can cut them from the unpaused webcam video.

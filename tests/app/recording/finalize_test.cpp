@@ -191,6 +191,13 @@ TEST_F(FinalizeTest, WithoutMuxOrCopyTheRawOrNoVideoIsAnnounced) {
   EXPECT_FALSE(fs::exists(file("muxed_screen.mp4.part")));
 }
 
+TEST_F(FinalizeTest, SourcesThatWentAwayAreToldBesideTheScreenNotice) {
+  ASSERT_TRUE(make_test_video(file("raw_screen.mp4"), 1.0));
+  EXPECT_EQ(finalize_session(session_, recorders_, tools_).notice, "");
+  recorders_.lost_audio = {"The microphone stopped.", "The system audio stopped."};
+  EXPECT_EQ(finalize_session(session_, recorders_, tools_).notice, "The microphone stopped. The system audio stopped.");
+}
+
 TEST_F(FinalizeTest, FileDurationsReplaceTheClockDelay) {
   write_bytes("raw_screen.mp4", 10);
   write_bytes("raw_webcam.mp4", 10);

@@ -42,6 +42,7 @@ class FakeRecorders final : public RecorderSet {
   std::optional<std::string> capture_error;  // start_capture fails with it
   uint64_t recorded_secs = 4;
   WebcamClock clock{};
+  std::vector<std::string> lost_audio;  // what lost_audio_sources() answers
 
   // Holds the finalisation in its webcam wait until release() (the stopping state).
   void hold_finalisation() {
@@ -97,6 +98,7 @@ class FakeRecorders final : public RecorderSet {
     return changed_.wait_for(lock, timeout, [&] { return !held_; });
   }
   WebcamClock webcam_clock() const override { return clock; }
+  std::vector<std::string> lost_audio_sources() const override { return lost_audio; }
   void write_webcam_pauses(const std::string&) override {}
   void set_capture_failure_handler(std::function<void(std::string)> handler) override {
     failure_handler = std::move(handler);
