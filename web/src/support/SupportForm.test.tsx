@@ -134,9 +134,13 @@ describe('SupportForm', () => {
 });
 
 describe('SupportForm focus and reopening', () => {
-  it('takes the focus when it opens, keeps Tab inside, and gives the focus back when it closes', () => {
-    const outside = document.createElement('button');
-    outside.textContent = 'behind';
+  // Closing gives the focus back to a text field it came from, never to a
+  // button behind the form: the next Space must not press that button again.
+  it.each([
+    ['button', false],
+    ['input', true],
+  ] as const)('takes the focus when it opens, keeps Tab inside, and on closing gives it back to a %s: %s', (tag, returns) => {
+    const outside = document.createElement(tag);
     document.body.appendChild(outside);
     outside.focus();
     const { props, view } = renderForm();
@@ -152,7 +156,8 @@ describe('SupportForm focus and reopening', () => {
     outside.focus();
     expect(dialog.contains(document.activeElement)).toBe(true);
     view.rerender(<SupportForm {...props} isOpen={false} />);
-    expect(document.activeElement).toBe(outside);
+    expect(document.activeElement === outside).toBe(returns);
+    expect(dialog.isConnected && dialog.contains(document.activeElement)).toBe(false);
     outside.remove();
   });
 
