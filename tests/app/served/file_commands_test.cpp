@@ -161,6 +161,7 @@ TEST(WriteBinaryFile, RacingALinkSwapNeverLandsOutside) {
         std::filesystem::create_directory_symlink(elsewhere.path(), folder, ec);
         std::filesystem::remove(folder, ec);
         std::filesystem::rename(parked, folder, ec);
+        std::this_thread::yield();  // leave the folder in place for a moment too
       }
     });
     int written = 0;
@@ -171,8 +172,10 @@ TEST(WriteBinaryFile, RacingALinkSwapNeverLandsOutside) {
     }
     done = true;
     swapper.join();
-    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
-    EXPECT_GT(written, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << written << " writes answered ok";
+    // The folder back in place: writes land again (how many raced through depends on the scheduler).
+    EXPECT_TRUE(call(state, "write_binary_file", nlohmann::json{{"path", folder + "/after.bin"}, {"data", {3}}}.dump()).ok);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/after.bin"));
   }
 }
 
