@@ -11,9 +11,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
+import { compareWithExport, exportThroughDialog, PARITY_BOUNDS, stillShot, xdotool } from './frames.mjs';
 import { sleep, startProgram, waitFor } from './harness.mjs';
-
-const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
 
 const NAME = 'Parity_Session';
 const DURATION_MS = 6000;
@@ -29,33 +28,6 @@ const key = (t, action) => ({ timestamp_ms: t, event_type: { type: 'key_press', 
 const EVENTS = [
   mouse(0, 0.6, 0.35), click(2000, 'press'), click(2080, 'release'), key(2200, 'down'), key(2290, 'up'), mouse(5900, 0.6, 0.35),
 ];
-
-/** Raw RGB bytes of a PNG or of one frame of a video, scaled to width x height. */
-function rgb(args, width, height, { input, select = '' } = {}) {
-  return execFileSync('ffmpeg', ['-v', 'error', ...args, '-vf', `${select}scale=${width}:${height}:flags=area,format=rgb24`,
-    '-frames:v', '1', '-f', 'rawvideo', '-'], { input, maxBuffer: 64 << 20 });
-}
-
-/** Mean absolute difference per channel over the frame and over its worst 64 x 64 block. */
-function difference(a, b, width, height) {
-  const blocksX = Math.ceil(width / 64);
-  const sums = new Float64Array(blocksX * Math.ceil(height / 64));
-  const counts = new Float64Array(sums.length);
-  let total = 0;
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const i = (y * width + x) * 3;
-      const d = Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]);
-      total += d;
-      const block = Math.floor(y / 64) * blocksX + Math.floor(x / 64);
-      sums[block] += d;
-      counts[block] += 3;
-    }
-  }
-  let worstBlock = 0;
-  for (let k = 0; k < sums.length; k++) worstBlock = Math.max(worstBlock, sums[k] / counts[k]);
-  return { mean: total / (width * height * 3), worstBlock };
-}
 
 describe('the export gives what the preview shows', { timeout: 240_000 }, () => {
   let program;
@@ -102,53 +74,29 @@ describe('the export gives what the preview shows', { timeout: 240_000 }, () => 
     for (const id of xdotool('search', '--onlyvisible', '--name', '^Tavlet$').trim().split('\n')) xdotool('windowsize', id, 1920, 1080);
     await sleep(1000);
 
-    // The canvas's pixels cannot be read back (it draws media of another
-    // origin): the page's own screenshot of it is what the user sees.
     const canvas = main.locator('#app-shell canvas').first();
     const shots = [];
     for (const t of INSTANTS) {
       await main.evaluate((timeMs) => window.dispatchEvent(new CustomEvent('studio-scrub-time', { detail: { timeMs } })), t);
-      // The springs move on after a seek until they settle; then frames stop.
-      let previous = null;
-      const shot = await waitFor(`a still preview at ${t} ms`, async () => {
-        await sleep(400);
-        const png = await canvas.screenshot();
-        const same = previous !== null && previous.equals(png);
-        previous = png;
-        return same ? png : null;
-      }, 20_000);
-      shots.push(shot);
+      shots.push(await stillShot(canvas, `at ${t} ms`));
     }
-    // Compared at the size of the screenshot, pixel for pixel.
-    const [width, height] = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', '-i', 'pipe:0'],
-      { input: shots[0], encoding: 'utf8' }).trim().split(',').map(Number);
 
-    await main.click('#main-export-btn');
-    await main.selectOption('#export-resolution', '1080p');
-    await main.selectOption('#export-fps', '60');
-    await main.getByRole('button', { name: 'Export', exact: true }).last().click();
-    await waitFor('the save dialog', async () => xdotool('search', '--onlyvisible', '--name', 'Save Exported Video').trim(), 20_000);
-    await sleep(500);
-    xdotool('key', 'ctrl+a');
-    xdotool('type', '--delay', '20', output);
-    xdotool('key', 'Return');
-    await waitFor('the export to complete', () => main.$('text=Export Complete'), 120_000);
+    await exportThroughDialog(main, output);
     assert.ok(existsSync(output), 'the exported file exists');
 
     const results = [];
+    let size = '';
     for (let n = 0; n < INSTANTS.length; n++) {
       const t = INSTANTS[n];
       const outputMs = t >= CUT.endMs ? t - (CUT.endMs - CUT.startMs) : t;
-      const frame = Math.round((outputMs * 60) / 1000);
-      const exported = rgb(['-i', output], width, height, { select: `select=eq(n\\,${frame}),` });
-      const shown = rgb(['-f', 'png_pipe', '-i', 'pipe:0'], width, height, { input: shots[n] });
-      const d = difference(shown, exported, width, height);
+      const d = compareWithExport(shots[n], output, outputMs);
+      size = `${d.width} x ${d.height}`;
       results.push({ t, ...d, line: `${t} ms: mean ${d.mean.toFixed(2)}, worst block ${d.worstBlock.toFixed(1)}` });
     }
-    console.log(`[parity] the preview at ${width} x ${height} against the export\n${results.map((r) => r.line).join('\n')}`);
+    console.log(`[parity] the preview at ${size} against the export\n${results.map((r) => r.line).join('\n')}`);
     for (const r of results) {
-      assert.ok(r.mean <= 5, r.line);
-      assert.ok(r.worstBlock <= 28, r.line);
+      assert.ok(r.mean <= PARITY_BOUNDS.mean, r.line);
+      assert.ok(r.worstBlock <= PARITY_BOUNDS.worstBlock, r.line);
     }
     assert.deepEqual(pageErrors, []);
   });
