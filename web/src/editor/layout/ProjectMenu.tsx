@@ -165,7 +165,7 @@ export function ProjectMenu(props: ProjectMenuProps) {
           role="menu"
           aria-label="Project"
           onKeyDown={onMenuKey}
-          className="absolute left-0 top-full z-50 mt-1 w-64 animate-fade-in rounded-xl border border-hairline bg-surface-100 p-1 shadow-tooltip"
+          className="absolute left-0 top-full z-50 mt-1 w-72 animate-fade-in rounded-xl border border-hairline bg-surface-100 p-1 shadow-tooltip"
         >
           {groups.map((group, index) => (
             <div key={index} className={index > 0 ? 'mt-1 border-t border-hairline pt-1' : undefined}>
@@ -184,7 +184,7 @@ export function ProjectMenu(props: ProjectMenuProps) {
                   className="flex w-full items-center gap-2.5 rounded-lg px-3 py-2 text-left text-sm text-text-primary hover:bg-surface-200 focus:bg-surface-300 focus:outline-none disabled:pointer-events-none disabled:opacity-40"
                 >
                   <span className="text-text-secondary">{item.icon}</span>
-                  <span className="flex-1">{item.label}</span>
+                  <span className="flex-1 whitespace-nowrap">{item.label}</span>
                   {item.hint && <span className="font-mono text-[10px] text-text-muted">{item.hint}</span>}
                 </button>
               ))}
