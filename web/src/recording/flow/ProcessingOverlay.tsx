@@ -19,7 +19,7 @@ export function ProcessingOverlay({ isProcessing, finishing = null, quitWhenFini
   const percent = typeof progress === 'number' && Number.isFinite(progress) ? Math.round(Math.min(1, Math.max(0, progress)) * 100) : null;
   return (
     <>
-      <div className="fixed inset-0 z-[90] flex flex-col items-center justify-center gap-3 bg-black/70 backdrop-blur-sm">
+      <div className="fixed inset-0 z-[90] flex flex-col items-center justify-center gap-3 bg-black/70">
         <Loader2 size={32} className="animate-spin text-violet-400" aria-hidden />
         <h2 className="text-base font-semibold text-text-primary">Processing Scene...</h2>
         <p className="text-sm text-text-secondary">Analyzing tracking data and audio waveforms</p>
@@ -27,7 +27,7 @@ export function ProcessingOverlay({ isProcessing, finishing = null, quitWhenFini
       <div
         role="status"
         aria-live="polite"
-        className="fixed inset-0 z-[95] flex items-center justify-center bg-black/60 backdrop-blur-sm"
+        className="fixed inset-0 z-[95] flex items-center justify-center bg-black/60"
         data-testid="processing-veil"
       >
         <div className="flex min-w-[320px] flex-col items-center gap-3 rounded-2xl border border-hairline bg-surface-50 px-8 py-6 text-center shadow-tooltip">
