@@ -63,6 +63,8 @@ constexpr ArgList<SaveProjectDataArgs, 2> kSaveProjectData = {
     arg<&SaveProjectDataArgs::project_json>("projectJson")};
 constexpr ArgList<LoadProjectDataArgs, 1> kLoadProjectData = {
     arg<&LoadProjectDataArgs::project_path>("projectPath")};
+constexpr ArgList<OpenRecordingAfreshArgs, 1> kOpenRecordingAfresh = {
+    arg<&OpenRecordingAfreshArgs::project_path>("projectPath")};
 constexpr ArgList<DuplicateProjectArgs, 2> kDuplicateProject = {
     arg<&DuplicateProjectArgs::source_dir>("sourceDir"),
     arg<&DuplicateProjectArgs::new_name>("newName")};
@@ -119,7 +121,7 @@ constexpr CommandMode kAsync = CommandMode::kAsync;
 // and duplicate) run on a worker so the windows, the recorder bar included,
 // stay responsive; the page still awaits exactly one answer. A load waits for
 // the saves sent before it.
-constexpr std::array<CommandRow, 32> kTable = {{
+constexpr std::array<CommandRow, 33> kTable = {{
     {"exit_app", CommandMode::kNoAnswer, &serve_exit_app},
     {"get_app_status", kSync, &serve_plain<cmd_get_app_status>},
     {"set_window_capture_visibility", kSync, &serve_set_window_capture_visibility},
@@ -145,6 +147,7 @@ constexpr std::array<CommandRow, 32> kTable = {{
     {"log_nle_append", kSync, &serve_keyed<kLogNleAppend, cmd_log_nle_append>},
     {"save_project_data", kAsync, &serve_keyed<kSaveProjectData, cmd_save_project_data>, TaskPool::kDocuments},
     {"load_project_data", kAsync, &serve_keyed<kLoadProjectData, cmd_load_project_data>, TaskPool::kDocuments},
+    {"open_recording_afresh", kAsync, &serve_keyed<kOpenRecordingAfresh, cmd_open_recording_afresh>, TaskPool::kDocuments},
     {"duplicate_project", kAsync, &serve_keyed<kDuplicateProject, cmd_duplicate_project>, TaskPool::kLong},
     {"delete_project_session", kSync, &serve_keyed<kDeleteProjectSession, cmd_delete_project_session>},
     {"reveal_project_in_explorer", kSync, &serve_keyed<kRevealProjectInExplorer, cmd_reveal_project_in_explorer>},

@@ -218,7 +218,7 @@ TEST_F(DispatcherTest, TableHoldsItsCommandsWithTheirModes) {
       "append_recorded_session", "get_audio_waveform",     "get_video_duration_cmd",
       "prepare_export_keyframes", "run_smart_trim",        "save_project_data",
       "duplicate_project",      "take_recording_notices",  "get_tracking_events",
-      "load_project_data"};
+      "load_project_data",      "open_recording_afresh"};
   std::set<std::string_view> names;
   for (const auto& row : command_table()) {
     SCOPED_TRACE(row.name);
@@ -230,7 +230,7 @@ TEST_F(DispatcherTest, TableHoldsItsCommandsWithTheirModes) {
     EXPECT_EQ(row.mode, expected);
     EXPECT_EQ(row.pool != TaskPool::kNone, expected == CommandMode::kAsync);
   }
-  EXPECT_EQ(names.size(), 32u);
+  EXPECT_EQ(names.size(), 33u);
 }
 
 // Every command, called well-formed, answers what only its own body can answer:
@@ -298,6 +298,7 @@ TEST_F(DispatcherTest, EveryCommandReachesItsBody) {
       {"save_project_data", R"({"projectPath":")" + project + R"(","projectJson":"{\"a\":1}"})",
        "ok:\"" + project + "\""},
       {"load_project_data", R"({"projectPath":")" + project + R"("})", R"(ok:{"path":")" + project},
+      {"open_recording_afresh", R"({"projectPath":")" + project + R"("})", "err:The project's folder holds no recording"},
       {"duplicate_project", R"({"sourceDir":")" + missing + R"("})", "err:Source project directory does not exist"},
       {"delete_project_session", R"({"sessionDir":")" + missing + R"("})", "err:Directory does not exist"},
       {"reveal_project_in_explorer", R"({"path":")" + missing + R"("})", "err:Target path does not exist"},

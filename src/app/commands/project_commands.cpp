@@ -15,6 +15,7 @@
 #include "app/task_pools.h"
 #include "base/events.h"
 #include "append/append_media.h"
+#include "project/damaged_document.h"
 #include "project/project_document.h"
 #include "project/project_library.h"
 #include "project/project_listing.h"
@@ -85,6 +86,19 @@ void wait_for_mix_of(const std::filesystem::path& session_dir) {
   while (under_way()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
+// The session's media sit beside its document, possibly in a storage folder
+// outside the standard ones: the editor must be able to play them, when the
+// folder is a session of the projects folder or of a chosen storage folder
+// (a document saved into ~/.ssh and loaded back opens nothing).
+void allow_media_of(AppState& state, const std::string& document_path) {
+  const std::filesystem::path folder = std::filesystem::path(document_path).parent_path();
+  std::optional<std::string> recording;
+  if (state.current_session_dir) recording = state.current_session_dir->get();
+  if (auto app = global_app_handle(); app && is_admissible_session_folder(folder, recording)) {
+    app->allow_session_folder(folder.string());
+  }
+}
+
 }  // namespace
 
 Answer cmd_save_project_data(AppState&, const SaveProjectDataArgs& args) {
@@ -103,17 +117,15 @@ Answer cmd_load_project_data(AppState& state, const LoadProjectDataArgs& args) {
   }
   auto loaded = project::load_project_data(args.project_path, session_media_tools());
   if (!loaded) return std::unexpected(loaded.error());
-  // The session's media sit beside its document, possibly in a storage folder
-  // outside the standard ones: the editor must be able to play them, when the
-  // folder is a session of the projects folder or of a chosen storage folder
-  // (a document saved into ~/.ssh and loaded back opens nothing).
-  const std::filesystem::path folder = std::filesystem::path(loaded->path).parent_path();
-  std::optional<std::string> recording;
-  if (state.current_session_dir) recording = state.current_session_dir->get();
-  if (auto app = global_app_handle(); app && is_admissible_session_folder(folder, recording)) {
-    app->allow_session_folder(folder.string());
-  }
+  allow_media_of(state, loaded->path);
   return as_answer(project::to_json(*loaded));
+}
+
+Answer cmd_open_recording_afresh(AppState& state, const OpenRecordingAfreshArgs& args) {
+  auto recovered = project::open_recording_afresh(args.project_path, session_media_tools());
+  if (!recovered) return std::unexpected(recovered.error());
+  allow_media_of(state, recovered->project.path);
+  return as_answer(project::to_json(*recovered));
 }
 
 Answer cmd_duplicate_project(AppState& state, const DuplicateProjectArgs& args) {

@@ -19,6 +19,12 @@ struct LoadProjectDataArgs {
 };
 Answer cmd_load_project_data(AppState& state, const LoadProjectDataArgs& args);  // {"path", "data"}
 
+struct OpenRecordingAfreshArgs {
+  std::string project_path;
+};
+// A damaged document's session opened as a fresh project: {"path", "data", "created", "damagedCopy"}
+Answer cmd_open_recording_afresh(AppState& state, const OpenRecordingAfreshArgs& args);
+
 struct DuplicateProjectArgs {
   std::string source_dir;
   std::optional<std::string> new_name;
