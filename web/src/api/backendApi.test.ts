@@ -90,6 +90,12 @@ describe('argument keys', () => {
     ],
     ['loadProjectData', () => backendApi.loadProjectData('C:/s'), 'load_project_data', { projectPath: 'C:/s' }],
     [
+      'openRecordingAfresh',
+      () => backendApi.openRecordingAfresh('/v/s/project.tavletproj'),
+      'open_recording_afresh',
+      { projectPath: '/v/s/project.tavletproj' },
+    ],
+    [
       'revealProjectInExplorer',
       () => backendApi.revealProjectInExplorer('C:/s'),
       'reveal_project_in_explorer',

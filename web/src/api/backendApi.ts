@@ -8,6 +8,7 @@ import type {
   AudioInputDevice,
   CaptureSource,
   LoadedProject,
+  RecoveredProject,
   ProjectEntry,
   RecordingConfig,
   SmartTrimOptions,
@@ -68,6 +69,8 @@ export const backendApi = {
     invoke<string>('save_project_data', { projectPath, projectJson }),
   loadProjectData: (projectPath: string) =>
     invoke<LoadedProject>('load_project_data', { projectPath }),
+  openRecordingAfresh: (projectPath: string) =>
+    invoke<RecoveredProject>('open_recording_afresh', { projectPath }),
   revealProjectInExplorer: (path: string) => invoke<null>('reveal_project_in_explorer', { path }),
   duplicateProject: (sourceDir: string, newName?: string) =>
     invoke<ProjectEntry>('duplicate_project', { sourceDir, newName }),

@@ -110,6 +110,12 @@ export interface LoadedProject {
   created?: boolean;
 }
 
+/** A damaged document's session as a fresh project: `data` is not written yet, `path` is where it goes. */
+export interface RecoveredProject extends LoadedProject {
+  /** Where the damaged document's bytes are kept, beside it. */
+  damagedCopy: string;
+}
+
 export interface SmartTrimCut {
   id: string;
   startMs: number;

@@ -36,6 +36,7 @@ import { Toolbar } from './layout/Toolbar';
 import { totalDurationMs } from '../project/model/document';
 import { appendTargetOf } from '../project/session/appendToSession';
 import { buildPreviewConfig } from '../project/model/types';
+import { DamagedDocumentDialog } from './opening/DamagedDocumentDialog';
 import { SaveChangesDialog } from './saving/SaveChangesDialog';
 import type { EditorDeps } from '../project/state/deps';
 import { useEditorState } from '../project/state/useEditorState';
@@ -416,9 +417,10 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
           onDontSave={a.saveChangesDontSave}
           onCancel={a.saveChangesCancel}
         />
+        <DamagedDocumentDialog damaged={s.damagedDocument} onOpenRecording={a.openDamagedRecording} onClose={a.dismissDamagedDocument} />
       </>
     ),
-    [a, s.dialogs.newProject, s.dialogs.support, s.dialogs.saveChanges, s.customOutputDir, s.projectName, status.version],
+    [a, s.dialogs.newProject, s.dialogs.support, s.dialogs.saveChanges, s.customOutputDir, s.projectName, status.version, s.damagedDocument],
   );
   const statusBar = useMemo(
     () => <StatusBar version={status.version} isRecording={isRecording && !preparing} duration={status.duration_secs} />,

@@ -1,9 +1,9 @@
 // Damaged and hostile project documents opened through the editor's load path,
 // behind a bridge that answers as the native reader does: strict JSON (no NaN
 // or Infinity tokens, a number too large for a double is refused), any JSON
-// value passed on. Each document either opens with sound values or gives one
-// message naming the file; the open project survives a refusal; nothing is
-// written back; a good project opens afterwards.
+// value passed on. Each document either opens with sound values or is told as
+// damaged, in words; the open project survives a refusal; nothing is written
+// back; a good project opens afterwards.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { installFakeIpc } from '../../api/fakeIpc.test-support';
@@ -172,7 +172,7 @@ afterEach(() => {
 });
 
 describe('a damaged or hostile document', () => {
-  it.each(cases)('%s: opens with sound values or says why, writes nothing, and a good project opens after it', async (_name, text) => {
+  it.each(cases)('%s: opens with sound values or is told as damaged, writes nothing, and a good project opens after it', async (_name, text) => {
     const files = new Map([[BAD, text], [GOOD, goodText.replace(/\/v\/Bad/g, '/v/Good').replace('"Hostile"', '"Good one"')]]);
     const deps = hostileDisk(files);
     const before = openProjectState();
@@ -183,11 +183,13 @@ describe('a damaged or hostile document', () => {
       expect(unsoundValues(store.getState())).toEqual([]);
       expect(store.getState()).toMatchObject({ projectPath: BAD, saveStatus: 'saved' });
     } else {
-      expect(store.getState()).toBe(before);
-      expect(deps.notify.error).toHaveBeenCalledTimes(1);
-      const [message] = deps.notify.error.mock.calls[0];
-      expect(message).toMatch(/^Could not open project: /);
-      expect(message).toContain(BAD);
+      // Told in words with the recording offered; the open project stays as it was.
+      const { damagedDocument, ...rest } = store.getState();
+      expect(rest).toEqual({ ...before, damagedDocument: undefined });
+      expect(damagedDocument).toMatchObject({ path: BAD, name: 'Bad', hasRecording: true });
+      expect(damagedDocument?.reason).not.toContain('/v/');
+      expect(deps.notify.error).not.toHaveBeenCalled();
+      store.actions.dismissDamagedDocument();
     }
     // No autosave, no repair: the file is as it was.
     await vi.advanceTimersByTimeAsync(10_000);
@@ -225,13 +227,13 @@ describe('a damaged or hostile document', () => {
   it.each([
     ['cuts', manyCuts],
     ['keyframes', manyKeyframes],
-  ] as const)('beyond the sane count of %s is refused with the count and the file named', async (key, make) => {
+  ] as const)('beyond the sane count of %s is refused with the count', async (key, make) => {
     const limit = DOCUMENT_COUNT_LIMITS[key];
     const deps = hostileDisk(new Map([[BAD, withList(key, make(limit + 1))]]));
     const store = createEditorStore(deps, openProjectState());
     expect(await store.actions.loadProject(BAD)).toBe(false);
-    expect(deps.notify.error.mock.calls[0][0]).toBe(
-      `Could not open project: The document holds ${limit + 1} ${key}, more than the ${limit} a project can hold (${BAD})`,
+    expect(store.getState().damagedDocument?.reason).toBe(
+      `The project's file holds ${limit + 1} ${key === 'keyframes' ? 'zooms' : key}, more than the ${limit} a project can hold, so its zooms, cuts and looks cannot be read.`,
     );
   }, 30_000);
 });

@@ -3,12 +3,13 @@
 import { readProjectDocument, scenesToMeasure, totalDurationMs, type OpenedDocument } from '../model/document';
 import { describeMends } from '../model/documentFields';
 import { sessionKeyframes } from '../model/keyframes';
-import { loadableUrl, mediaPath, parentFolder, toForwardSlashes } from '../model/mediaSrc';
+import { lastPathPart, loadableUrl, mediaPath, parentFolder, toForwardSlashes } from '../model/mediaSrc';
 import { shiftEvents, sortEvents } from '../model/timing';
 import type { Scene, TrackingEvent } from '../model/types';
 import { errorMessage, type StoreCore } from '../state/core';
 import { STORAGE_KEYS } from '../state/initialState';
 import { markEdited, projectOpened } from '../state/transitions';
+import { describeDamagedDocument } from './damagedDocument';
 import { beginOpen } from './openRequests';
 import { warnAboutUnreadableVideos } from './unreadableVideo';
 
@@ -128,7 +129,12 @@ export function openFailureMessage(path: string, error: unknown): string {
   return reason.includes(path) ? `Could not open project: ${reason}` : `Could not open project: ${reason} (${path})`;
 }
 
-export async function loadProject(core: StoreCore, path: string): Promise<boolean> {
+/**
+ * Opens the document at `path`; `afresh`, its session's recording as a fresh
+ * project instead (the document was found damaged beyond mending), to be saved
+ * over the document.
+ */
+export async function loadProject(core: StoreCore, path: string, afresh = false): Promise<boolean> {
   const { deps } = core;
   const epoch = core.getState().projectEpoch;
   const newest = beginOpen(core);
@@ -137,9 +143,11 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
   let filePath: string;
   let events: { events: TrackingEvent[]; inDocument: boolean };
   let created = false;
+  let damagedCopy = '';
   const early = readEarly(core, path);
   try {
-    const loaded = await loadDocumentOrSession(core, path);
+    const loaded = afresh ? await deps.commands.openRecordingAfresh(path) : await loadDocumentOrSession(core, path);
+    if (afresh) damagedCopy = loaded && 'damagedCopy' in loaded ? String(loaded.damagedCopy) : '';
     filePath = typeof loaded?.path === 'string' && loaded.path !== '' ? loaded.path : path;
     const read = readProjectDocument(loaded?.data, {
       filePath,
@@ -165,6 +173,15 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
     // A newer open owns the toast and the editor now.
     if (!newest()) return false;
     console.error('Failed to load project data:', error);
+    // A document no mending opens is told in words, with its recording offered afresh.
+    const damaged = afresh ? null : await describeDamagedDocument(core, path, error);
+    if (!newest()) return false;
+    if (damaged) {
+      console.warn(`[OpenProject] ${damaged.path} cannot be read (${damaged.hasRecording ? 'its recording plays' : 'no recording plays'}):`, error);
+      deps.notify.dismiss(LOAD_TOAST_ID);
+      core.apply((s) => ({ ...s, damagedDocument: damaged }));
+      return false;
+    }
     deps.notify.error(openFailureMessage(path, error), { id: LOAD_TOAST_ID });
     return false;
   }
@@ -172,8 +189,14 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
   if (core.getState().projectEpoch !== epoch || !newest()) return false;
 
   core.apply(projectOpened(doc, filePath, events.events, events.inDocument));
-  // The native side wrote the default document without those zooms: autosave writes them.
-  if (created) core.apply(markEdited);
+  if (afresh) {
+    // Not written yet, and not by autosave: the damaged document stays as it is
+    // until the user saves (or edits, and autosave saves); a close asks first.
+    core.apply((s) => ({ ...s, saveStatus: 'unsaved' }));
+  } else if (created) {
+    // The native side wrote the default document without those zooms: autosave writes them.
+    core.apply(markEdited);
+  }
   const storageFolder = parentFolder(doc.projectFolder);
   if (storageFolder) {
     core.apply((s) => ({ ...s, customOutputDir: storageFolder }));
@@ -191,6 +214,12 @@ export async function loadProject(core: StoreCore, path: string): Promise<boolea
     console.warn(`[OpenProject] Damaged values replaced in ${filePath}:`, doc.mended);
     deps.notify.warning(
       `Project "${doc.projectName}" opened, but ${filePath} held damaged values that were replaced: ${describeMends(doc.mended)}`,
+      { id: LOAD_TOAST_ID },
+    );
+  } else if (afresh) {
+    console.log(`[OpenProject] ${filePath} opened afresh from its recording; the damaged document is kept as ${damagedCopy}`);
+    deps.notify.success(
+      `Project "${doc.projectName}" opened from its recording. The damaged file is kept beside it as "${lastPathPart(damagedCopy)}".`,
       { id: LOAD_TOAST_ID },
     );
   } else {

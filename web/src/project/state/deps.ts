@@ -5,7 +5,7 @@ import { toast } from 'sonner';
 import { exitApp, getVideoDuration, logNleAppend, backendApi } from '../../api/backendApi';
 import { openDialog, saveDialog, type OpenDialogOptions, type SaveDialogOptions } from '../../api/dialogs';
 import { invoke } from '../../api/ipc';
-import type { AppStatus, AudioInputDevice, CaptureSource, LoadedProject, TrackingEvent, WebcamDevice } from '../../api/types';
+import type { AppStatus, AudioInputDevice, CaptureSource, LoadedProject, RecoveredProject, TrackingEvent, WebcamDevice } from '../../api/types';
 import { assetFileExists } from '../session/fileExists';
 import { sessionTrackingEvents } from '../session/sessionTrackingEvents';
 
@@ -17,6 +17,8 @@ export interface EditorCommands {
   getTrackingEvents(dirPath?: string): Promise<TrackingEvent[]>;
   saveProjectData(projectPath: string, projectJson: string): Promise<string>;
   loadProjectData(projectPath: string): Promise<LoadedProject>;
+  /** A damaged document's session as a fresh project; the document's bytes are kept in a copy beside it. */
+  openRecordingAfresh(projectPath: string): Promise<RecoveredProject>;
   /** Joins a video onto the session's screen video; the new length in seconds. */
   appendImportedVideo(targetDir: string, videoPath: string): Promise<number | null>;
   /** Joins a second session's take onto the target session; the new length in seconds. */

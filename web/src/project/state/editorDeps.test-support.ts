@@ -3,6 +3,7 @@
 import { vi } from 'vitest';
 
 import { toAssetUrl } from '../../api/assets';
+import type { LoadedProject } from '../../api/types';
 import type { Scene } from '../model/types';
 import type { EditorDeps } from './deps';
 import { createInitialState } from './initialState';
@@ -37,7 +38,8 @@ export function fakeDeps(overrides: Partial<EditorDeps> = {}) {
       getWebcamDevices: vi.fn(async () => []),
       getTrackingEvents: vi.fn(async (_dir?: string) => [] as never[]),
       saveProjectData: vi.fn(async (path: string, _json: string) => path),
-      loadProjectData: vi.fn(async (path: string) => ({ path, data: {} as Record<string, unknown> })),
+      loadProjectData: vi.fn(async (path: string) => ({ path, data: {} as Record<string, unknown> }) as LoadedProject),
+      openRecordingAfresh: vi.fn(async (path: string) => ({ path, data: {} as Record<string, unknown>, created: true, damagedCopy: `${path}.copy` })),
       appendImportedVideo: vi.fn(async (_target: string, _video: string) => 0 as number | null),
       appendRecordedSession: vi.fn(async (_target: string, _source: string) => 0 as number | null),
     },

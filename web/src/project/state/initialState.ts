@@ -82,6 +82,7 @@ export function createInitialState(storage: ReadableStorage | null, nowMs: numbe
     isStopping: false,
     panelsOpen: { settings: true, shortcuts: false, canvas: true, cursor: false, webcam: false, audio: false },
     dialogs: { ...CLOSED_DIALOGS },
+    damagedDocument: null,
     revision: 0,
     savedRevision: 0,
     projectEpoch: 0,

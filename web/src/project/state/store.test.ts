@@ -513,16 +513,20 @@ describe('opening a project', () => {
   });
 
   it.each([
-    ['the native side refuses', () => Promise.reject('Project file not found at \'/x\'')],
-    ['the file is not a project document', () => Promise.resolve({ path: '/x', data: [1, 2] })],
-  ])('keeps the open project untouched when %s', async (_name, answer) => {
+    ['the native side refuses', () => Promise.reject('Project file not found at \'/x\''), 'an error message'],
+    ['the file is not a project document', () => Promise.resolve({ path: '/x', data: [1, 2] }), 'the damaged document told'],
+  ])('keeps the open project untouched when %s (%s)', async (_name, answer, told) => {
     const deps = fakeDeps();
     deps.commands.loadProjectData.mockImplementation(answer as never);
     const before = openProjectState({ keyframes: [kf(1, 0)] });
     const store = createEditorStore(deps, before);
     expect(await store.actions.loadProject('/x')).toBe(false);
-    expect(store.getState()).toBe(before);
-    expect(deps.notify.error).toHaveBeenCalledWith(expect.stringMatching(/^Could not open project: /), { id: 'load-proj' });
+    expect({ ...store.getState(), damagedDocument: null }).toEqual(before);
+    if (told === 'an error message') {
+      expect(deps.notify.error).toHaveBeenCalledWith(expect.stringMatching(/^Could not open project: /), { id: 'load-proj' });
+    } else {
+      expect(store.getState().damagedDocument?.reason).toMatch(/does not hold a Tavlet project/);
+    }
     await vi.advanceTimersByTimeAsync(5000);
     expect(deps.commands.saveProjectData).not.toHaveBeenCalled();
   });

@@ -285,6 +285,13 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
       actions.setMode('edit');
     },
     loadProject: (path) => (refusedWhileRecording('Opening a project') ? Promise.resolve(false) : loadProject(core, path)),
+    openDamagedRecording: async () => {
+      const damaged = state.damagedDocument;
+      actions.dismissDamagedDocument();
+      if (!damaged?.hasRecording || refusedWhileRecording('Opening a project')) return false;
+      return loadProject(core, damaged.path, true);
+    },
+    dismissDamagedDocument: () => apply((s) => (s.damagedDocument === null ? s : { ...s, damagedDocument: null })),
     importVideo: async () => {
       if (refusedWhileRecording('Importing a video')) return;
       await importVideoIntoSession(core);

@@ -30,6 +30,18 @@ export type SaveStatus = 'saved' | 'saving' | 'unsaved';
 
 export type Resolution = '1080p' | '4K';
 
+/** A project document that no mending can open, as the editor tells it. */
+export interface DamagedDocument {
+  /** The document: where the fresh project is saved. Logged, never shown as the message. */
+  path: string;
+  /** The session's name (its folder's). */
+  name: string;
+  /** What is wrong, in words. */
+  reason: string;
+  /** The session's recording plays: opening it afresh is offered. */
+  hasRecording: boolean;
+}
+
 /** What waits behind the save-changes dialog. */
 export type PendingAction =
   | { type: 'close' }
@@ -133,6 +145,8 @@ export interface EditorState {
   isStopping: boolean;
   panelsOpen: PanelsOpen;
   dialogs: DialogFlags;
+  /** A document the open found damaged beyond mending, told until it is answered; null when none. */
+  damagedDocument: DamagedDocument | null;
 
   // Bookkeeping of saving and undo.
   /** Counts user edits of saved values; a save records the revision it wrote. */
@@ -287,6 +301,10 @@ export interface EditorActions {
   importVideo(): Promise<void>;
   /** A take recorded to append: joined onto `targetDir`, which opens grown; throws when the join failed. */
   appendRecordedSession(targetDir: string, sourceDir: string): Promise<void>;
+  /** The damaged document's answer: its session's recording opens as a fresh project (saved over the document). */
+  openDamagedRecording(): Promise<boolean>;
+  /** The damaged document's answer: nothing is opened. */
+  dismissDamagedDocument(): void;
   /** The new-project dialog's confirmation. */
   createNewProject(name: string, folder: string, startRecording: boolean): void;
 
