@@ -5,6 +5,10 @@
 // unchanged, without a document walked or written back. A long recording's
 // file of 100,000 events (20 MB) takes 120-230 ms, most of it the kernel
 // handing out fresh memory.
+//
+// An element of the list that is not an object is no event: a file of fifty
+// million zeros would otherwise answer fifty million "events". Such elements
+// are left out of the answer, the objects kept as their text stands.
 #include <algorithm>
 #include <string>
 
@@ -19,18 +23,58 @@ namespace tavlet::tracking {
 
 namespace {
 
+// Whether the parsed value needs elements left out: a list holding anything
+// but objects. Any other value is answered as it stands.
+bool holds_non_objects(simdjson::dom::element root) {
+  simdjson::dom::array list;
+  if (root.get_array().get(list) != simdjson::SUCCESS) return false;
+  for (simdjson::dom::element element : list) {
+    if (!element.is_object()) return true;
+  }
+  return false;
+}
+
+// The objects of the checked list `text` in their order, as they stand;
+// `text` is followed by at least simdjson::SIMDJSON_PADDING readable bytes.
+std::string objects_of(std::string_view text) {
+  simdjson::ondemand::parser parser;
+  auto document = parser.iterate(text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING);
+  simdjson::ondemand::array list;
+  if (document.get_array().get(list) != simdjson::SUCCESS) return "[]";
+  std::string kept = "[";
+  for (auto element : list) {
+    simdjson::ondemand::json_type type;
+    if (element.type().get(type) != simdjson::SUCCESS) return "[]";
+    if (type != simdjson::ondemand::json_type::object) continue;
+    simdjson::ondemand::object object;
+    std::string_view raw;
+    if (element.get_object().get(object) != simdjson::SUCCESS || object.raw_json().get(raw) != simdjson::SUCCESS) {
+      return "[]";
+    }
+    if (kept.size() > 1) kept += ',';
+    kept += raw;
+  }
+  kept += ']';
+  return kept;
+}
+
 // `text` is followed by at least simdjson::SIMDJSON_PADDING readable bytes
 // when `padded`; otherwise the parser works on a padded copy.
 std::string answer_text(std::string_view text, bool padded) {
   // The depth limit keeps the answer within what the page's reader and every
   // later walker accept.
-  simdjson::dom::parser parser;
-  if (parser.allocate(std::max<size_t>(text.size(), 1), kMaxJsonDepth) != simdjson::SUCCESS) return "[]";
-  const auto parsed = padded ? parser.parse(text.data(), text.size(), false)
-                             : parser.parse(simdjson::padded_string(text));
-  if (parsed.error() != simdjson::SUCCESS) return "[]";
+  bool filter = false;
+  {
+    simdjson::dom::parser parser;
+    if (parser.allocate(std::max<size_t>(text.size(), 1), kMaxJsonDepth) != simdjson::SUCCESS) return "[]";
+    const auto parsed = padded ? parser.parse(text.data(), text.size(), false)
+                               : parser.parse(simdjson::padded_string(text));
+    if (parsed.error() != simdjson::SUCCESS) return "[]";
+    filter = holds_non_objects(parsed.value_unsafe());
+  }
   std::string out;
-  out.reserve(text.size());
+  // Room for the padding the list's second reading needs.
+  out.reserve(text.size() + simdjson::SIMDJSON_PADDING);
   platform::advise_huge_pages(out.data(), out.capacity());
   bool minified = true;
   out.resize_and_overwrite(text.size(), [&](char* data, size_t size) {
@@ -38,7 +82,8 @@ std::string answer_text(std::string_view text, bool padded) {
     minified = simdjson::minify(text.data(), size, data, length) == simdjson::SUCCESS;
     return minified ? length : 0;
   });
-  return minified ? out : std::string("[]");
+  if (!minified) return "[]";
+  return filter ? objects_of(out) : out;
 }
 
 }  // namespace

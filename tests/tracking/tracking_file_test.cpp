@@ -229,10 +229,11 @@ TEST(TrackingFile, AnswerTextReadsBackAsTheFilesValue) {
       " \t\r\n[ ] \n",
       "{}",
       R"({"a":[1,-2,18446744073709551615,-9223372036854775808,0.5,1e-7,1.5E+300,-0.0]})",
-      R"(["quote\" back\\ slash\/ \b\f\n\r\t \u0001 \u001f \u007f é 😀 \ud83d\ude00 \u2028"])",
+      R"([{"s":"quote\" back\\ slash\/ \b\f\n\r\t \u0001 \u001f \u007f é 😀 \ud83d\ude00 \u2028"}])",
       R"([{"k":null,"t":true,"f":false,"":{"":[]}}])",
       R"({"dup":1,"dup":2})",
-      std::string(256, '[') + std::string(256, ']'),
+      // The deepest nesting allowed, inside an event.
+      R"([{"a":)" + std::string(254, '[') + std::string(254, ']') + "}]",
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text.substr(0, 80));

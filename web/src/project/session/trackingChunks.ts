@@ -13,7 +13,7 @@
 // file is then read whole, as before.
 import { appendUnpacked, type PackedEvents, packEvents, unpackEvents } from '../model/packedEvents';
 import type { TrackingEvent } from '../model/types';
-import { NATIVE_ONLY, NOT_UTF8, strictText, trackingEventsFromBytes, withinLimits } from './trackingText';
+import { isEventRecord, NATIVE_ONLY, NOT_UTF8, strictText, trackingEventsFromBytes, withinLimits } from './trackingText';
 
 /** Where a piece lies in the file; `whole` is the file itself. */
 export type PiecePlace = 'whole' | 'first' | 'middle' | 'last';
@@ -58,7 +58,7 @@ export function readPiece(bytes: ArrayBuffer | Uint8Array, place: PiecePlace): P
   if (!Array.isArray(value)) return { kind: 'unsure' };
   // Every event lies inside the file's list: one level down.
   for (const event of value) if (!withinLimits(event, 1)) return { kind: 'unsure' };
-  return { kind: 'events', events: packEvents(value) };
+  return { kind: 'events', events: packEvents(value.filter(isEventRecord)) };
 }
 
 /** A file is cut into pieces of about this size; a smaller one is read whole. */

@@ -19,7 +19,7 @@ describe('trackingEventsFromBytes', () => {
     ['an empty list', utf8('[]'), []],
     ['non-Latin key text and escapes', utf8('[{"key":"é中\\u0041\\n\\u0000"}]'), [{ key: 'é中A\n\u0000' }]],
     ['a number too small for a double reads as 0', utf8('[{"x":1e-400}]'), [{ x: 0 }]],
-    ['the deepest nesting allowed', utf8(nested(256)), JSON.parse(nested(256)) as unknown[]],
+    ['the deepest nesting allowed, inside an event', utf8(`[{"a":${nested(254)}}]`), JSON.parse(`[{"a":${nested(254)}}]`) as unknown[]],
     // Valid JSON that is no list: no events.
     ['an object', utf8('{"timestamp_ms":1}'), []],
     ['a number', utf8('42'), []],

@@ -2,7 +2,8 @@
 // rules: the events command answers the file's JSON as it stands when the
 // whole text is valid UTF-8 and strict JSON nested at most 256 levels, whose
 // numbers are finite and whose integers fit 64 bits; anything else reads as no
-// events. The few texts whose verdict JSON.parse cannot reproduce (long digit
+// events. Elements of the list that are not objects are no events and are
+// left out, as the native reader leaves them out. The few texts whose verdict JSON.parse cannot reproduce (long digit
 // runs, surrogate escapes) and texts too large for the engine are left to the
 // native reader, so the page's answer never differs from the command's.
 import type { TrackingEvent } from '../model/types';
@@ -32,6 +33,10 @@ export function withinLimits(value: unknown, depth: number): boolean {
   return true;
 }
 
+/** Whether a list element is an event at all: an object (not a list, not null). */
+export const isEventRecord = (value: unknown): value is TrackingEvent =>
+  value !== null && typeof value === 'object' && !Array.isArray(value);
+
 /** Marks bytes that are not UTF-8. */
 export const NOT_UTF8 = Symbol('not UTF-8');
 
@@ -46,9 +51,9 @@ export function strictText(bytes: ArrayBuffer | Uint8Array): string | typeof NOT
 }
 
 /**
- * The events the native reader answers for a tracking file's bytes (an empty
- * list for a damaged file or one that holds no list), or null when only the
- * native reader can tell.
+ * The events the native reader answers for a tracking file's bytes (the
+ * list's objects; an empty list for a damaged file or one that holds no
+ * list), or null when only the native reader can tell.
  */
 export function trackingEventsFromBytes(bytes: ArrayBuffer | Uint8Array): TrackingEvent[] | null {
   const text = strictText(bytes);
@@ -62,5 +67,5 @@ export function trackingEventsFromBytes(bytes: ArrayBuffer | Uint8Array): Tracki
     return error instanceof SyntaxError ? [] : null;
   }
   if (!withinLimits(value, 0)) return [];
-  return Array.isArray(value) ? (value as TrackingEvent[]) : [];
+  return Array.isArray(value) ? value.filter(isEventRecord) : [];
 }
