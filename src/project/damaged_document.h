@@ -21,8 +21,10 @@ nlohmann::ordered_json to_json(const RecoveredProject& recovered);
 // For the document at `document_path` (absolute, ending in .tavletproj or
 // .json, a regular file) in a folder that holds a recording: sets aside a copy
 // of the document and answers the folder's default document, to be saved under
-// `document_path`. Errors: "The project's folder holds no recording" and
-// "Could not keep a copy of the damaged document: {reason}", or a refused path.
+// `document_path`. The document's content is not looked at: the editor asks
+// for this only after the open refused the document. Errors: "The project's
+// folder holds no recording", "Could not keep a copy of the damaged document:
+// {reason}" and "Not a project document: '{path}'".
 Result<RecoveredProject> open_recording_afresh(const std::string& document_path, const MediaTools& tools);
 
 // Copies `document` to "<stem>.damaged-<YYYYMMDD-HHMMSS><extension>" beside it,
