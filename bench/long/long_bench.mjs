@@ -388,8 +388,8 @@ async function main() {
 
     const tracked = TRACKING_MINUTES !== MINUTES ? `, ${TRACKING_MINUTES} minutes of tracking` : '';
     console.log(`\n${MINUTES}-minute session at 60 Hz (${events.toLocaleString('en')} tracking events${tracked})`);
-    // Two seconds for an hour, five for eight hours.
-    const openGoal = atMost(Math.max(MINUTES, TRACKING_MINUTES) > 60 ? 5000 : 2000, 'ms');
+    // Two seconds for an hour, two and a half for eight hours.
+    const openGoal = atMost(Math.max(MINUTES, TRACKING_MINUTES) > 60 ? 2500 : 2000, 'ms');
     report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', openGoal);
     report('open to first frame, from the library (no document yet)', store.openFirst, 'ms', openGoal);
     report('open to first frame, right after a recording', store.openRecorded, 'ms', openGoal);

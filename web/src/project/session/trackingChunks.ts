@@ -13,6 +13,7 @@
 // file is then read whole, as before.
 import { appendUnpacked, type PackedEvents, packEvents, unpackEvents } from '../model/packedEvents';
 import type { TrackingEvent } from '../model/types';
+import { scanPlainPiece } from './trackingScan';
 import { isEventRecord, NATIVE_ONLY, NOT_UTF8, strictText, trackingEventsFromBytes, withinLimits } from './trackingText';
 
 /** Where a piece lies in the file; `whole` is the file itself. */
@@ -45,6 +46,8 @@ export function readPiece(bytes: ArrayBuffer | Uint8Array, place: PiecePlace): P
     const events = trackingEventsFromBytes(bytes);
     return events ? { kind: 'events', events: packEvents(events) } : { kind: 'native' };
   }
+  const plain = scanPlainPiece(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes), place);
+  if (plain) return { kind: 'events', events: plain };
   const text = strictText(bytes);
   if (text === NOT_UTF8 || text === null) return { kind: 'unsure' };
   if (NATIVE_ONLY.test(text)) return { kind: 'native' };
