@@ -1,3 +1,4 @@
+/// <reference types="@vitest/browser/providers/playwright" />
 // Tests that need a real browser (canvas pixels, media elements, camera streams)
 // run in Debian's Chromium, driven by Playwright without a browser of its own.
 import { execFile } from 'node:child_process';
@@ -41,6 +42,20 @@ const composeNativeFrames: BrowserCommand<[request: Record<string, unknown>, pic
   return { width, height, dir: `/@fs${dir}` };
 };
 
+/**
+ * A real turn of the mouse wheel at (x, y) of the test's page: a wheel event
+ * made in the page scrolls nothing, the browser's own does.
+ */
+const wheelAt: BrowserCommand<[x: number, y: number, deltaY: number]> = async (context, x, y, deltaY) => {
+  if (context.provider.name !== 'playwright') throw new Error('the wheel needs the Playwright provider');
+  const frame = await context.frame();
+  const box = await (await frame.frameElement()).boundingBox();
+  if (!box) throw new Error('the test page has no box');
+  const scale = box.width / (await frame.evaluate(() => window.innerWidth));
+  await context.page.mouse.move(box.x + x * scale, box.y + y * scale);
+  await context.page.mouse.wheel(0, deltaY);
+};
+
 export default defineConfig({
   plugins: [react()],
   test: {
@@ -50,7 +65,7 @@ export default defineConfig({
       headless: true,
       provider: 'playwright',
       name: 'chromium',
-      commands: { composeNativeFrames },
+      commands: { composeNativeFrames, wheelAt },
       providerOptions: {
         launch: {
           executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',

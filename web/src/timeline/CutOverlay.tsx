@@ -9,9 +9,12 @@ import { RotateCcw } from 'lucide-react';
 import { memo } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import type { Cut, TrimRange } from '../project/model/types';
-import { SELECTION_LABEL_MIN_MS, type CutMarkerKind, cutMarkerKind, selectionBounds } from './cuts';
+import { MARKER_ZONE_PX, cutMarks } from './cutMarks';
+import type { CutMark } from './cutMarks';
+import { SELECTION_LABEL_MIN_MS, type CutMarkerKind, selectionBounds } from './cuts';
 import type { CutSelection } from './cuts';
 import { formatTimecode } from './ruler';
+import { rowFont, textWidthPx, useTextWidths } from './textWidth';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';
 import type { Side } from './useEditing';
@@ -39,14 +42,25 @@ const MARKER_REACH_PX = 96;
 const stop = (e: ReactPointerEvent) => e.stopPropagation();
 const pct = (ratio: number) => `${ratio * 100}%`;
 
-const MARKER_LOOKS: Record<CutMarkerKind, { badge: string; title: string; line: string; colour: string }> = {
-  mouse: { badge: 'WITH MOUSE', title: 'Cut With Mouse', line: 'bg-yellow-400', colour: 'bg-yellow-400 text-yellow-950' },
-  audio: { badge: 'AUDIO SILENCE', title: 'Audio Silence', line: 'bg-cyan-400', colour: 'bg-cyan-400 text-cyan-950' },
-  manual: { badge: 'CUT', title: 'Manual Cut', line: 'bg-rose-400', colour: 'bg-rose-400 text-rose-950' },
+const MARKER_LOOKS: Record<CutMarkerKind, { title: string; line: string; colour: string }> = {
+  mouse: { title: 'Cut With Mouse', line: 'bg-yellow-400', colour: 'bg-yellow-400 text-yellow-950' },
+  audio: { title: 'Audio Silence', line: 'bg-cyan-400', colour: 'bg-cyan-400 text-cyan-950' },
+  manual: { title: 'Manual Cut', line: 'bg-rose-400', colour: 'bg-rose-400 text-rose-950' },
 };
 
-function CutMarker({ cut, map, onRestore }: { cut: Cut; map: TimeMap; onRestore(id: string): void }) {
-  const look = MARKER_LOOKS[cutMarkerKind(cut)];
+const BADGE_FONT = rowFont(8, 700);
+/** With a pixel to spare, so that rounding in the page never cuts a text that was measured to fit. */
+const badgeWidth = (text: string) => textWidthPx(text, BADGE_FONT) + 1;
+
+const CARD_PLACES = {
+  start: 'left-0 items-start',
+  centre: 'left-1/2 -translate-x-1/2 items-center',
+  end: 'right-0 items-end',
+} as const;
+
+function CutMarker({ mark, onRestore }: { mark: CutMark; onRestore(id: string): void }) {
+  const { cut, badge } = mark;
+  const look = MARKER_LOOKS[mark.kind];
   const length = formatTimecode(cut.endMs - cut.startMs);
   return (
     <div
@@ -54,14 +68,20 @@ function CutMarker({ cut, map, onRestore }: { cut: Cut; map: TimeMap; onRestore(
       title={`${look.title} (${length})`}
       onPointerDown={stop}
       onPointerUp={stop}
-      style={{ left: pct(map.placeOf(cut.startMs)) }}
-      className="group pointer-events-auto absolute inset-y-0 z-30 w-8 -translate-x-1/2"
+      style={{ left: mark.zoneLeftPx, width: MARKER_ZONE_PX }}
+      className="group pointer-events-auto absolute inset-y-0 z-30"
     >
-      <div className={`absolute inset-y-0 left-1/2 w-0.5 -translate-x-1/2 ${look.line}`} />
-      <span className={`absolute left-1/2 top-1 -translate-x-1/2 whitespace-nowrap rounded px-1 text-[8px] font-bold ${look.colour}`}>
-        {look.badge}
-      </span>
-      <div className="absolute left-1/2 top-6 hidden -translate-x-1/2 flex-col items-center gap-1 group-hover:flex">
+      <div style={{ left: mark.xPx - mark.zoneLeftPx }} className={`absolute inset-y-0 w-0.5 -translate-x-1/2 ${look.line}`} />
+      {badge && (
+        <span
+          data-testid={`cut-badge-${cut.id}`}
+          style={{ left: badge.leftPx - mark.zoneLeftPx, width: badge.widthPx }}
+          className={`absolute top-1 overflow-hidden text-ellipsis whitespace-nowrap rounded px-1 text-center text-[8px] font-bold ${look.colour}`}
+        >
+          {badge.content}
+        </span>
+      )}
+      <div className={`absolute top-6 hidden flex-col gap-1 group-hover:flex ${CARD_PLACES[mark.card]}`}>
         <span className="whitespace-nowrap rounded bg-surface-100 px-1.5 py-0.5 font-mono text-[9px] text-text-primary shadow-tooltip">
           {formatTimecode(cut.startMs)} → {formatTimecode(cut.endMs)} ({length})
         </span>
@@ -87,6 +107,7 @@ function handleLeft(ratio: number, offsetPx: number, width: number): string {
 }
 
 export const CutOverlay = memo(function CutOverlay(p: CutOverlayProps) {
+  useTextWidths();
   const { map } = p;
   const sel = p.selection ? selectionBounds(p.selection) : null;
   const selStart = sel ? map.placeOf(sel.startMs) : 0;
@@ -103,14 +124,17 @@ export const CutOverlay = memo(function CutOverlay(p: CutOverlayProps) {
       {outAt < 1 && (
         <div data-testid="trim-dim-after" style={{ left: pct(outAt), right: 0 }} className="absolute inset-y-0 z-20 bg-black/60" />
       )}
-      {p.cuts
-        .filter((cut) => {
+      {cutMarks(
+        p.cuts.filter((cut) => {
           const x = map.placeOf(cut.startMs) * p.contentWidth;
           return x >= p.fromPx - MARKER_REACH_PX && x < p.toPx + MARKER_REACH_PX;
-        })
-        .map((cut) => (
-          <CutMarker key={cut.id} cut={cut} map={map} onRestore={p.onRestoreCut} />
-        ))}
+        }),
+        map,
+        p.contentWidth,
+        badgeWidth,
+      ).map((mark) => (
+        <CutMarker key={mark.cut.id} mark={mark} onRestore={p.onRestoreCut} />
+      ))}
       {sel && (
         <>
           <div

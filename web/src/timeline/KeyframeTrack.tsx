@@ -4,10 +4,13 @@ import { Trash2 } from 'lucide-react';
 import { memo } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import type { Keyframe } from '../project/model/types';
-import { drawnLengthMs, easeBand, formatZoom, shownKeyframes, zoomOf } from './keyframes';
+import { formatZoom, shownKeyframes, zoomOf } from './keyframes';
+import { rowFont, textWidthPx, useTextWidths } from './textWidth';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';
 import type { Side } from './useEditing';
+import { zoomRow } from './zoomRow';
+import type { TextKind, ZoomBlock } from './zoomRow';
 
 export interface KeyframeTrackProps {
   keyframes: Keyframe[];
@@ -24,42 +27,55 @@ export interface KeyframeTrackProps {
 
 const stop = (e: ReactPointerEvent) => e.stopPropagation();
 
-function KeyframeBlock({ kf, map, selected, p }: { kf: Keyframe; map: TimeMap; selected: boolean; p: KeyframeTrackProps }) {
-  const length = drawnLengthMs(kf);
-  const left = map.placeOf(kf.timeMs);
-  const width = Math.max(map.placeOf(kf.timeMs + length) - left, 0.02);
-  const band = easeBand(length);
+const LABEL_FONT = rowFont(10, 600);
+const BAND_FONT = rowFont(9, 400);
+/** With a pixel to spare, so that rounding in the page never cuts a text that was measured to fit. */
+const widthOf = (text: string, kind: TextKind) => textWidthPx(text, kind === 'label' ? LABEL_FONT : BAND_FONT) + 1;
+
+function KeyframeBlock({ block, selected, p }: { block: ZoomBlock; selected: boolean; p: KeyframeTrackProps }) {
+  const { kf, band, label, bandText } = block;
   const bandSecs = band ? (band.ms / 1000).toFixed(1) : '';
+  const bandStyle = { width: block.bandPx };
   return (
     <div
       data-testid={`keyframe-${kf.id}`}
       onPointerDown={(e) => p.onPressBlock(e, kf)}
-      style={{ left: `${left * 100}%`, width: `${width * 100}%`, minWidth: 40 }}
-      className={`absolute inset-y-2 cursor-grab rounded-md border text-[10px] font-semibold active:cursor-grabbing ${
+      style={{ left: block.leftPx, width: block.widthPx }}
+      className={`absolute inset-y-2 cursor-grab border text-[10px] font-semibold active:cursor-grabbing ${
+        block.endClipped ? 'rounded-l-md' : 'rounded-md'
+      } ${
         selected
           ? 'z-20 border-violet-300 bg-violet-500/45 text-white shadow-[0_0_12px_rgba(139,92,246,0.5)]'
           : 'z-10 border-violet-400/40 bg-violet-500/20 text-violet-100'
       }`}
     >
       {band && (
-        <>
-          <div
-            title={`Ease In: ${bandSecs}s`}
-            style={{ width: `${band.widthRatio * 100}%` }}
-            className="absolute inset-y-0 left-0 flex items-center overflow-hidden rounded-l-md bg-gradient-to-r from-violet-300/25 to-transparent pl-1.5 text-[9px] font-normal"
-          >
-            ▶ {bandSecs}s
-          </div>
-          <div
-            title={`Ease Out: ${bandSecs}s`}
-            style={{ width: `${band.widthRatio * 100}%` }}
-            className="absolute inset-y-0 right-0 flex items-center justify-end overflow-hidden rounded-r-md bg-gradient-to-l from-violet-300/25 to-transparent pr-1.5 text-[9px] font-normal"
-          >
-            {bandSecs}s ◀
-          </div>
-        </>
+        <div
+          title={`Ease In: ${bandSecs}s`}
+          style={bandStyle}
+          className="absolute inset-y-0 left-0 flex items-center overflow-hidden whitespace-nowrap rounded-l-md bg-gradient-to-r from-violet-300/25 to-transparent pl-1.5 text-[9px] font-normal"
+        >
+          {block.bandTexts && bandText.in}
+        </div>
       )}
-      <div className="pointer-events-none flex h-full items-center justify-center whitespace-nowrap px-2">Zoom {formatZoom(zoomOf(kf))}</div>
+      {band && !block.endClipped && (
+        <div
+          title={`Ease Out: ${bandSecs}s`}
+          style={bandStyle}
+          className="absolute inset-y-0 right-0 flex items-center justify-end overflow-hidden whitespace-nowrap rounded-r-md bg-gradient-to-l from-violet-300/25 to-transparent pr-1.5 text-[9px] font-normal"
+        >
+          {block.bandTexts && bandText.out}
+        </div>
+      )}
+      {label && (
+        <div
+          data-testid={`keyframe-${kf.id}-label`}
+          style={{ left: label.leftPx, width: label.widthPx }}
+          className="pointer-events-none absolute inset-y-0 flex items-center justify-center"
+        >
+          <span className="min-w-0 overflow-hidden text-ellipsis whitespace-nowrap">{label.content}</span>
+        </div>
+      )}
       <div
         data-testid={`keyframe-${kf.id}-start`}
         onPointerDown={(e) => p.onPressHandle(e, kf, 'start')}
@@ -83,11 +99,14 @@ function KeyframeBlock({ kf, map, selected, p }: { kf: Keyframe; map: TimeMap; s
 }
 
 export const KeyframeTrack = memo(function KeyframeTrack(p: KeyframeTrackProps) {
+  useTextWidths();
   return (
     <div className="relative border-b border-hairline" style={{ height: ROW_HEIGHT.keyframes }}>
-      {shownKeyframes(p.keyframes, p.map, p.contentWidth, p.fromPx, p.toPx, p.selectedId).map((kf) => (
-        <KeyframeBlock key={kf.id} kf={kf} map={p.map} selected={kf.id === p.selectedId} p={p} />
-      ))}
+      {zoomRow(shownKeyframes(p.keyframes, p.map, p.contentWidth, p.fromPx, p.toPx, p.selectedId), p.map, p.contentWidth, widthOf, p.selectedId).map(
+        (block) => (
+          <KeyframeBlock key={block.kf.id} block={block} selected={block.kf.id === p.selectedId} p={p} />
+        ),
+      )}
     </div>
   );
 });

@@ -2,6 +2,7 @@
 import { memo, useEffect, useRef, useState } from 'react';
 import type { MouseEvent, PointerEvent as ReactPointerEvent, RefObject } from 'react';
 import { followPointer, holdGrabbingCursor } from './pageDrag';
+import { rowsView } from './trackView';
 import { navigatorDragScrollLeft, navigatorJumpScrollLeft, navigatorView } from './zoom';
 import type { NavigatorView } from './zoom';
 
@@ -41,7 +42,8 @@ export const Navigator = memo(function Navigator({ areaRef, contentWidth, viewpo
     followPointer(event, {
       move: (dx) => {
         if (dx !== 0) draggedRef.current = true;
-        area.scrollLeft = navigatorDragScrollLeft(start, dx, barWidth, area.scrollWidth, area.clientWidth);
+        const { scrollWidth, viewWidth } = rowsView(area);
+        area.scrollLeft = navigatorDragScrollLeft(start, dx, barWidth, scrollWidth, viewWidth);
       },
       end: restoreCursor,
     });
@@ -55,7 +57,8 @@ export const Navigator = memo(function Navigator({ areaRef, contentWidth, viewpo
       return;
     }
     const rect = bar.getBoundingClientRect();
-    const left = navigatorJumpScrollLeft(event.clientX - rect.left, rect.width, area.scrollWidth, area.clientWidth);
+    const { scrollWidth, viewWidth } = rowsView(area);
+    const left = navigatorJumpScrollLeft(event.clientX - rect.left, rect.width, scrollWidth, viewWidth);
     area.scrollTo({ left, behavior: 'smooth' });
   };
 

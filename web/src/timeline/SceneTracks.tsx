@@ -7,11 +7,16 @@ import { filmMarks } from './filmStrip';
 import { sceneSpans } from './timeMapping';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';
+import { HEADER_COLUMN_PX } from './trackView';
 
-function spanStyle(map: TimeMap, startMs: number, endMs: number) {
-  const left = map.placeOf(startMs) * 100;
-  const width = Math.max(0, map.placeOf(endMs) * 100 - left);
-  return { left: `calc(${left}% + 1px)`, width: `calc(${width}% - 2px)` };
+/** Where a stretch lies, as fractions of the content, cut to the clip's end. */
+function place(map: TimeMap, startMs: number, endMs: number) {
+  const from = Math.min(1, Math.max(0, map.placeOf(startMs)));
+  return { from, to: Math.min(1, Math.max(from, map.placeOf(endMs))) };
+}
+
+function spanStyle({ from, to }: { from: number; to: number }) {
+  return { left: `calc(${from * 100}% + 1px)`, width: `calc(${(to - from) * 100}% - 2px)` };
 }
 
 /**
@@ -39,20 +44,23 @@ export interface SceneTracksProps {
 }
 
 export const SceneTracks = memo(function SceneTracks({ scenes, map, contentWidth, fromPx, toPx }: SceneTracksProps) {
-  const spans = sceneSpans(scenes);
+  // A scene that starts at or past the clip's end is not drawn.
+  const spans = sceneSpans(scenes)
+    .map((span) => ({ ...span, at: place(map, span.startMs, span.endMs) }))
+    .filter(({ at }) => at.from < 1);
   const hasWebcam = scenes.some((s) => !!s.webcamSrc);
   return (
     <>
       <div className="relative border-b border-hairline" style={{ height: ROW_HEIGHT.screen }}>
-        {spans.map(({ scene, index, startMs, endMs }) => {
-          const leftPx = map.placeOf(startMs) * contentWidth + 1;
-          const widthPx = Math.max(0, (map.placeOf(endMs) - map.placeOf(startMs)) * contentWidth - 2);
+        {spans.map(({ scene, index, at }) => {
+          const leftPx = at.from * contentWidth + 1;
+          const widthPx = Math.max(0, (at.to - at.from) * contentWidth - 2);
           const marks = filmMarks(scene.durationMs, leftPx, widthPx, fromPx, toPx);
           return (
             <div
               key={scene.id ?? index}
               title={`Scene ${index + 1} (${(scene.durationMs / 1000).toFixed(1)}s)`}
-              style={spanStyle(map, startMs, endMs)}
+              style={spanStyle(at)}
               className="absolute inset-y-1.5 flex overflow-hidden rounded-md border border-sky-400/30 bg-sky-500/15"
             >
               {Array.from({ length: marks.last - marks.first }, (_, k) => marks.first + k).map((i) => (
@@ -69,18 +77,18 @@ export const SceneTracks = memo(function SceneTracks({ scenes, map, contentWidth
         {hasWebcam ? (
           spans
             .filter(({ scene }) => !!scene.webcamSrc)
-            .map(({ scene, index, startMs, endMs }) => (
+            .map(({ scene, index, at }) => (
               <div
                 key={scene.id ?? index}
                 title={`Webcam Stream ${index + 1}`}
-                style={spanStyle(map, startMs, endMs)}
+                style={spanStyle(at)}
                 className="absolute inset-y-1.5 flex items-center rounded-md border border-emerald-400/30 bg-emerald-500/15 px-2 text-[10px] font-medium text-emerald-200"
               >
                 Webcam Track
               </div>
             ))
         ) : (
-          <div className="sticky left-0 flex h-full w-max items-center px-3 text-[11px] text-text-muted">
+          <div style={{ left: HEADER_COLUMN_PX }} className="sticky flex h-full w-max items-center px-3 text-[11px] text-text-muted">
             No camera stream recorded for this session
           </div>
         )}

@@ -10,7 +10,7 @@ import type { TimelineProps } from './types';
 const toast = vi.hoisted(() => ({ error: vi.fn(), loading: vi.fn(() => 'toast-id'), success: vi.fn(), info: vi.fn(), dismiss: vi.fn() }));
 vi.mock('sonner', () => ({ toast }));
 
-// The track area is laid out at x = 100 on the page, 1000 px wide, not scrolled.
+// The tracks' content is laid out at x = 100 on the page, 1000 px wide, not scrolled.
 const AREA_LEFT = 100;
 const AREA_WIDTH = 1000;
 
@@ -53,8 +53,8 @@ function props(overrides: Partial<TimelineProps> = {}): TimelineProps {
 function renderTimeline(p: TimelineProps) {
   const view = render(<Timeline {...p} />);
   const area = screen.getByTestId('track-area');
-  area.getBoundingClientRect = () => ({ left: AREA_LEFT, top: 0, width: AREA_WIDTH, height: 300, right: AREA_LEFT + AREA_WIDTH, bottom: 300, x: AREA_LEFT, y: 0, toJSON: () => ({}) });
-  Object.defineProperty(area, 'scrollWidth', { value: AREA_WIDTH, configurable: true });
+  const content = screen.getByTestId('track-content');
+  content.getBoundingClientRect = () => ({ left: AREA_LEFT, top: 0, width: AREA_WIDTH, height: 300, right: AREA_LEFT + AREA_WIDTH, bottom: 300, x: AREA_LEFT, y: 0, toJSON: () => ({}) });
   return { ...view, area };
 }
 
@@ -232,6 +232,45 @@ describe('keyframe selection and cut markers', () => {
     expect(p.onSeek).not.toHaveBeenCalled();
     fireEvent.click(marker.querySelector('button[title="Restore cut footage"]')!);
     expect(calls(p.onCutsChange)).toEqual([[[cuts[0]]]]);
+  });
+});
+
+describe('track rows and their headers', () => {
+  it('the header column lies inside the scrolling track area, one cell per row at its height', () => {
+    renderTimeline(props());
+    const area = screen.getByTestId('track-area');
+    const headers = screen.getByTestId('track-headers');
+    // One scrolling element holds both: they cannot scroll apart.
+    expect(area.contains(headers)).toBe(true);
+    expect(headers.contains(screen.getByTestId('track-content'))).toBe(false);
+    const heightOf = (el: Element) => (el as HTMLElement).style.height || (el.firstElementChild as HTMLElement).style.height;
+    const rows = [...screen.getByTestId('track-content').children].slice(0, 5).map(heightOf);
+    const cells = [...headers.children].map(heightOf);
+    expect(cells).toEqual(rows);
+    expect(cells).toEqual(['24px', '64px', '56px', '64px', '64px']);
+  });
+
+  it('a press on the header column seeks nothing; the audio header dims the audio row', () => {
+    const p = props();
+    renderTimeline(p);
+    fireEvent.pointerDown(screen.getByTestId('track-headers'), { clientX: 20, button: 0 });
+    fireEvent.pointerUp(window, { clientX: 20 });
+    expect(p.onSeek).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByTitle('Audio Track (Click to Mute)'));
+    expect(screen.getByTitle('Audio Track (Muted - Click to Unmute)')).toBeTruthy();
+    expect(screen.getByTestId('waveform').className).toContain('opacity-25');
+  });
+
+  it('draws nothing past the end: a zoom running past it ends there, one starting after it is left out', () => {
+    const keyframes: Keyframe[] = [
+      { id: 1, timeMs: 9000, durationMs: 3000, zoomScale: 2 },
+      { id: 2, timeMs: 10500, durationMs: 1000, zoomScale: 2 },
+    ];
+    renderTimeline(props({ keyframes }));
+    // 10 s on the 1000 px view.
+    expect(screen.getByTestId('keyframe-1').style).toMatchObject({ left: '900px', width: '100px' });
+    expect(screen.queryByTestId('keyframe-2')).toBeNull();
+    expect(screen.getByTestId('keyframe-1-label').textContent).toBe('Zoom 2.0x');
   });
 });
 

@@ -9,6 +9,7 @@ import { rulerStepMs } from './ruler';
 import { clamp, contentWidthPxOf, createTimeMap, pxPerMsOf } from './timeMapping';
 import { TimelineToolbar } from './TimelineToolbar';
 import { TrackArea } from './TrackArea';
+import { rowsView } from './trackView';
 import { effectiveTrimRange } from './trim';
 import { exportedLengthMs, playStartMs } from '../project/model/exportedRange';
 import type { TimelineLive, TimelineProps } from './types';
@@ -49,7 +50,7 @@ export function Timeline(props: TimelineProps) {
   });
 
   const { playheadRef, readoutRef, show } = usePlayhead(areaRef, live, scrubbingRef, clockRef);
-  const { isScrubbing, startScrub, timeAtPointer } = useScrub(areaRef, contentRef, live, scrubbingRef, show);
+  const { isScrubbing, startScrub, timeAtPointer } = useScrub(contentRef, live, scrubbingRef, show);
   const { selection, selectedKeyframeId, actions } = useEditing(live);
   const { isTrimming, runTrimSilence } = useSmartTrim(live);
   const trim = useMemo(() => effectiveTrimRange(props.trimRange, map.editedDurationMs), [props.trimRange, map]);
@@ -106,7 +107,8 @@ export function Timeline(props: TimelineProps) {
     const area = areaRef.current;
     if (!area) return;
     const measure = () => {
-      if (area.clientWidth > 0) setViewportWidth(area.clientWidth);
+      const { viewWidth } = rowsView(area);
+      if (viewWidth > 0) setViewportWidth(viewWidth);
     };
     measure();
     if (typeof ResizeObserver === 'undefined') return;
@@ -129,7 +131,7 @@ export function Timeline(props: TimelineProps) {
       const area = areaRef.current;
       if (!area) return;
       const { map: m, positionMs: position } = live.current;
-      area.scrollLeft = zoomCentreScrollLeft(m.toEdited(position), zoomLevel, area.clientWidth);
+      area.scrollLeft = zoomCentreScrollLeft(m.toEdited(position), zoomLevel, rowsView(area).viewWidth);
     });
     return () => cancelAnimationFrame(frame);
   }, [zoomLevel, live]);

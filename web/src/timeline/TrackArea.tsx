@@ -1,6 +1,8 @@
-// The track rows beside their header column. The track area scrolls both
-// ways; its content is laid out on the edited-time axis.
-import { useCallback, useRef } from 'react';
+// The track rows beside their header column, both inside one scrolling track
+// area: the column stays at its left edge and scrolls vertically with the
+// rows, by wheel, keys or focus alike. The rows are laid out on the
+// edited-time axis; nothing in them draws past its end.
+import { useRef } from 'react';
 import type { PointerEvent as ReactPointerEvent, RefObject } from 'react';
 import type { Cut, Keyframe, Scene, TrimRange } from '../project/model/types';
 import { CutOverlay } from './CutOverlay';
@@ -42,24 +44,17 @@ export function TrackArea(p: TrackAreaProps) {
   const headerRef = useRef<HTMLDivElement>(null);
   const hoverRef = useRef<HTMLDivElement>(null);
   const [fromPx, toPx] = useShownRange(p.areaRef, p.viewportWidth);
-  const { areaRef } = p;
-  const scrollRows = useCallback(
-    (dy: number) => {
-      if (areaRef.current) areaRef.current.scrollTop += dy;
-    },
-    [areaRef],
-  );
 
   const showHover = (event: ReactPointerEvent) => {
-    const area = p.areaRef.current;
+    const content = p.contentRef.current;
     const line = hoverRef.current;
-    if (!area || !line) return;
-    if (p.isScrubbing) {
+    if (!content || !line) return;
+    if (p.isScrubbing || headerRef.current?.contains(event.target as Node)) {
       line.style.display = 'none';
       return;
     }
     line.style.display = 'block';
-    line.style.left = `${event.clientX - area.getBoundingClientRect().left + area.scrollLeft}px`;
+    line.style.left = `${event.clientX - content.getBoundingClientRect().left}px`;
     line.firstElementChild!.textContent = formatTimecode(p.timeAtPointer(event.clientX));
   };
   const hideHover = () => {
@@ -67,28 +62,24 @@ export function TrackArea(p: TrackAreaProps) {
   };
 
   return (
-    <div className="flex min-h-0 flex-1">
-      <TrackHeaders
-        ref={headerRef}
-        hasWebcam={p.scenes.some((s) => !!s.webcamSrc)}
-        keyframeCount={p.keyframes.length}
-        audioRowMuted={p.audioRowMuted}
-        onToggleAudioRow={p.onToggleAudioRow}
-        onWheel={scrollRows}
-      />
-      <div
-        ref={p.areaRef}
-        data-testid="track-area"
-        onScroll={(e) => {
-          if (headerRef.current) headerRef.current.scrollTop = e.currentTarget.scrollTop;
-        }}
-        onPointerDown={p.startScrub}
-        onPointerMove={showHover}
-        onPointerLeave={hideHover}
-        className="custom-scrollbar relative min-w-0 flex-1 overflow-auto bg-surface"
-      >
+    <div
+      ref={p.areaRef}
+      data-testid="track-area"
+      onPointerDown={p.startScrub}
+      onPointerMove={showHover}
+      onPointerLeave={hideHover}
+      className="custom-scrollbar relative min-h-0 flex-1 overflow-auto bg-surface"
+    >
+      <div className="flex min-h-full w-max">
+        <TrackHeaders
+          ref={headerRef}
+          hasWebcam={p.scenes.some((s) => !!s.webcamSrc)}
+          keyframeCount={p.keyframes.length}
+          audioRowMuted={p.audioRowMuted}
+          onToggleAudioRow={p.onToggleAudioRow}
+        />
         {/* Its own stacking context: the layers' order below stays inside the tracks. */}
-        <div ref={p.contentRef} className="relative isolate" style={{ width: p.contentWidth }}>
+        <div ref={p.contentRef} data-testid="track-content" className="relative isolate overflow-x-clip" style={{ width: p.contentWidth }}>
           <Ruler editedDurationMs={p.map.editedDurationMs} stepMs={p.stepMs} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
           <SceneTracks scenes={p.scenes} map={p.map} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
           <KeyframeTrack

@@ -1,7 +1,9 @@
-// The header column: one cell per track row, scrolled vertically with the tracks.
+// The header column: one cell per track row. It lies inside the track area,
+// stuck to its left edge, so it scrolls vertically as one with the rows.
 import { Clapperboard, Focus, Monitor, Volume2, VolumeX, Webcam } from 'lucide-react';
 import { forwardRef, memo } from 'react';
 import type { ReactNode } from 'react';
+import { HEADER_COLUMN_PX } from './trackView';
 
 export const ROW_HEIGHT = { ruler: 24, screen: 64, webcam: 56, keyframes: 64, audio: 64 } as const;
 
@@ -10,8 +12,10 @@ export interface TrackHeadersProps {
   keyframeCount: number;
   audioRowMuted: boolean;
   onToggleAudioRow(): void;
-  onWheel(deltaY: number): void;
 }
+
+/** A press on the column is no scrub: nothing under it is the axis. */
+const keep = (e: { stopPropagation(): void }) => e.stopPropagation();
 
 function Cell({ height, title, dim = false, children }: { height: number; title: string; dim?: boolean; children: ReactNode }) {
   return (
@@ -31,8 +35,10 @@ export const TrackHeaders = memo(
     return (
       <div
         ref={ref}
-        onWheel={(e) => p.onWheel(e.deltaY)}
-        className="flex w-14 shrink-0 flex-col overflow-hidden border-r border-hairline bg-surface-50"
+        data-testid="track-headers"
+        onPointerDown={keep}
+        style={{ width: HEADER_COLUMN_PX }}
+        className="sticky left-0 z-10 flex shrink-0 flex-col border-r border-hairline bg-surface-50"
       >
         <div className="sticky top-0 z-10 bg-surface-50">
           <Cell height={ROW_HEIGHT.ruler} title="Timeline Tracks (60 FPS)">

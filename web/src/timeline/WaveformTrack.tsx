@@ -1,12 +1,13 @@
-// The audio row: a canvas as wide as the view that stays in place while the
-// content scrolls under it, redrawn per visible pixel column from the
-// sessions' levels (never one element per bar). A cut, an undo, a scroll or
-// a zoom redraws at most a view's width of columns.
+// The audio row: a canvas as wide as the view that stays in place beside the
+// header column while the content scrolls under it, redrawn per visible pixel
+// column from the sessions' levels (never one element per bar). A cut, an
+// undo, a scroll or a zoom redraws at most a view's width of columns.
 import { memo, useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import type { RefObject } from 'react';
 import type { Scene } from '../project/model/types';
 import type { TimeMap } from './timeMapping';
 import { ROW_HEIGHT } from './TrackHeaders';
+import { HEADER_COLUMN_PX } from './trackView';
 import { columnHeights } from './waveform';
 import { waveformLevels } from './waveformLevels';
 
@@ -115,7 +116,7 @@ export const WaveformTrack = memo(function WaveformTrack(p: WaveformTrackProps) 
       className={`border-b border-hairline ${p.muted ? 'opacity-25' : ''}`}
       style={{ height }}
     >
-      <canvas ref={canvasRef} className="sticky left-0 block" style={{ width, height }} />
+      <canvas ref={canvasRef} className="sticky block" style={{ left: HEADER_COLUMN_PX, width, height }} />
     </div>
   );
 });

@@ -47,7 +47,7 @@ async function mount(p: TimelineProps) {
   );
   await frame();
   const area = screen.getByTestId('track-area');
-  const content = area.firstElementChild as HTMLElement;
+  const content = screen.getByTestId('track-content');
   return { ...view, area, content };
 }
 
@@ -85,7 +85,8 @@ describe('handles at the edges of the axis', () => {
     const p = props();
     const { area, content } = await mount(p);
     const handle = screen.getByTestId('trim-in').getBoundingClientRect();
-    expect(handle.left).toBeGreaterThanOrEqual(area.getBoundingClientRect().left);
+    expect(handle.left).toBeGreaterThanOrEqual(content.getBoundingClientRect().left);
+    expect(handle.left).toBeGreaterThanOrEqual(screen.getByTestId('track-headers').getBoundingClientRect().right);
     const pressed = dragAt(xOf(content, 0) + 8, rowY(area), 105);
     expect(testId(pressed)).toBe('trim-in');
     // 1000 px for 10 s (the content fills the 1000 px view): 105 px are 1050 ms.

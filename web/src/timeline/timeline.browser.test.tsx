@@ -205,7 +205,8 @@ describe('timeline in a real layout', () => {
       'cut markers': () => boxes(area.querySelectorAll('[data-testid^="cut-c"]')),
     };
     const expectViewCovered = () => {
-      const view = area.getBoundingClientRect();
+      // The rows' part of the view: right of the header column.
+      const view = { left: screen.getByTestId('track-headers').getBoundingClientRect().right, right: area.getBoundingClientRect().right };
       for (const [kind, all] of Object.entries(kinds)) {
         const made = all();
         const shown = made.filter((r) => r.right > view.left && r.left < view.right);
@@ -227,7 +228,7 @@ describe('timeline in a real layout', () => {
     }
   });
 
-  it('presses map across the drawn content, ends included, despite what sticks out past it', async () => {
+  it('presses map across the drawn content, ends included; nothing sticks out past its end', async () => {
     const seeks: number[] = [];
     render(
       <div style={{ width: 1056, height: 360 }}>
@@ -236,10 +237,10 @@ describe('timeline in a real layout', () => {
     );
     await new Promise((r) => requestAnimationFrame(() => r(null)));
     const area = screen.getByTestId('track-area');
-    const rect = area.getBoundingClientRect();
-    const content = area.firstElementChild as HTMLElement;
-    // The last marker sticks out past the axis's end.
-    expect(area.scrollWidth).toBeGreaterThan(content.offsetWidth);
+    const content = screen.getByTestId('track-content');
+    const rect = content.getBoundingClientRect();
+    // The last marker and the zoom at 9 s reach the axis's end, and no further.
+    expect(area.scrollWidth).toBe(screen.getByTestId('track-headers').offsetWidth + content.offsetWidth);
     const rulerY = rect.top + 10;
     press(area, rect.left + 1, rulerY);
     press(area, rect.left + content.offsetWidth * 0.25, rulerY);

@@ -6,6 +6,7 @@ import { onWindowEvent } from '../api/windowEvents';
 import { formatTimecode } from './ruler';
 import { clamp } from './timeMapping';
 import type { TimelineLive } from './types';
+import { rowsView } from './trackView';
 import { followScrollLeft } from './zoom';
 
 export function usePlayhead(
@@ -44,7 +45,8 @@ export function usePlayhead(
         show(clamp(d, 0, map.editedDurationMs), d);
         const area = areaRef.current;
         if (props.isPlaying && area) {
-          area.scrollLeft = followScrollLeft(d, map.editedDurationMs, area.scrollWidth, area.clientWidth);
+          const { scrollWidth, viewWidth } = rowsView(area);
+          area.scrollLeft = followScrollLeft(d, map.editedDurationMs, scrollWidth, viewWidth);
         }
       }),
     [areaRef, clockRef, live, scrubbingRef, show],

@@ -8,7 +8,6 @@ import { clamp, timeAtContentX } from './timeMapping';
 import type { TimelineLive } from './types';
 
 export function useScrub(
-  areaRef: RefObject<HTMLDivElement>,
   contentRef: RefObject<HTMLDivElement>,
   live: { readonly current: TimelineLive },
   scrubbingRef: { current: boolean },
@@ -17,20 +16,17 @@ export function useScrub(
   const [isScrubbing, setIsScrubbing] = useState(false);
 
   /**
-   * The recording time under a page x; 0 before the track area exists. The
-   * content's own width is the axis: handles and labels that stick out past
-   * its end widen the scrollable area but not the axis.
+   * The recording time under a page x; 0 before the track content exists.
+   * The content's own box is the axis, wherever the area has scrolled it.
    */
   const timeAtPointer = useCallback(
     (clientX: number) => {
-      const area = areaRef.current;
-      if (!area) return 0;
-      const rect = area.getBoundingClientRect();
-      const x = clientX - rect.left + area.scrollLeft;
-      const width = contentRef.current?.offsetWidth || area.scrollWidth || rect.width || 1;
-      return timeAtContentX(x, width, live.current.map);
+      const content = contentRef.current;
+      if (!content) return 0;
+      const rect = content.getBoundingClientRect();
+      return timeAtContentX(clientX - rect.left, content.offsetWidth || rect.width || 1, live.current.map);
     },
-    [areaRef, contentRef, live],
+    [contentRef, live],
   );
 
   const startScrub = useCallback(
