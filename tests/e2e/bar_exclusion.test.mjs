@@ -5,24 +5,16 @@
 // animation of it. Once on the bare display and once under openbox.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { executable, sleep, startProgram, waitFor } from './harness.mjs';
+import {
+  executable, sleep, startProgram, startRecordingThroughScreens, userFolders, visibleRecorderBar as visibleBar, waitFor, xdotool,
+} from './harness.mjs';
 
 const solidWindowPath = join(dirname(executable), 'tests/e2e/solid_window');
 const haveOpenbox = spawnSync('openbox', ['--version']).status === 0;
-const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
-
-function visibleBar() {
-  try {
-    return Number(xdotool('search', '--onlyvisible', '--name', '^Tavlet Recorder Bar$').split('\n')[0]) || 0;
-  } catch {
-    return 0;
-  }
-}
 
 function barGeometry(bar) {
   const text = xdotool('getwindowgeometry', bar);
@@ -71,8 +63,7 @@ for (const windowManager of [false, true]) {
     let program;
     let green;
     let openbox;
-    const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-exclusion-'));
-    const videos = join(home, 'Videos');
+    const { videos, env, remove } = userFolders('exclusion');
 
     before(async () => {
       if (windowManager) {
@@ -82,26 +73,18 @@ for (const windowManager of [false, true]) {
       }
       green = spawn(solidWindowPath, ['00ff00'], { stdio: ['ignore', 'pipe', 'inherit'] });
       await new Promise((resolve) => green.stdout.once('data', resolve));
-      mkdirSync(join(home, 'config'), { recursive: true });
-      writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
-      const env = { XDG_CONFIG_HOME: join(home, 'config') };
-      const cookie = join(process.env.HOME ?? '', '.config', 'pulse', 'cookie');
-      if (existsSync(cookie)) env.PULSE_COOKIE = cookie;
       program = await startProgram({ env });
     });
     after(async () => {
       await program?.stop();
       openbox?.kill('SIGTERM');
       green?.kill('SIGTERM');
-      rmSync(home, { recursive: true, force: true });
+      remove();
     });
 
     it('holds no pixel of the bar at 2 s and at 4 s, paused and resumed before, moved in between', async () => {
       const main = program.pages.main;
-      await main.click('#record-stop-btn');
-      await main.getByText('Start Recording (Enter)').click();
-      await waitFor('the recording to start', async () => /"is_recording":true/.test(JSON.stringify(
-        await main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status')))), 20_000);
+      await startRecordingThroughScreens(main);
       const started = Date.now();
       const bar = await waitFor('the visible bar', async () => visibleBar(), 10_000);
       const first = barGeometry(bar);

@@ -3,34 +3,24 @@
 // Escape closes the Export and New Project dialogs, the Project menu follows
 // the arrow keys, and Enter on the delete question keeps the project.
 import assert from 'node:assert/strict';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { cpSync, existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { execFileSync } from 'node:child_process';
 
-import { sleep, startProgram, waitFor } from './harness.mjs';
-
-const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
+import { isRecording, sleep, startProgram, userFolders, waitFor, xdotool } from './harness.mjs';
 
 describe('keys and focus around a recording', { timeout: 240_000 }, () => {
   let program;
-  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-keys-'));
-  const videos = join(home, 'Videos');
+  const { videos, env, remove } = userFolders('keys');
   const pageErrors = [];
 
   before(async () => {
-    mkdirSync(join(home, 'config'), { recursive: true });
-    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
-    const env = { XDG_CONFIG_HOME: join(home, 'config') };
-    const cookie = join(process.env.HOME ?? '', '.config', 'pulse', 'cookie');
-    if (existsSync(cookie)) env.PULSE_COOKIE = cookie;
     program = await startProgram({ env });
     program.pages.main.on('pageerror', (error) => pageErrors.push(error.message));
   });
   after(async () => {
     await program?.stop();
-    rmSync(home, { recursive: true, force: true });
+    remove();
   });
 
   const dialogs = () => program.pages.main.locator('[role="dialog"]').count();
@@ -42,8 +32,7 @@ describe('keys and focus around a recording', { timeout: 240_000 }, () => {
     await name.click();
     await main.keyboard.type('Keys take');
     await main.keyboard.press('Enter');
-    await waitFor('the recording to start', async () => /"is_recording":true/.test(JSON.stringify(
-      await main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status')))), 20_000);
+    await waitFor('the recording to start', () => isRecording(main), 20_000);
     await sleep(2500);
     xdotool('key', 'F10');
     await waitFor('the editor to show the session', () => main.$('#main-export-btn:not([disabled]) >> xpath=//ancestor::*[@id="app-shell"]//canvas'), 60_000);

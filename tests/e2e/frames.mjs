@@ -3,9 +3,9 @@
 // either read as raw RGB at one size.
 import { execFileSync } from 'node:child_process';
 
-import { sleep, waitFor } from './harness.mjs';
+import { sleep, waitFor, xdotool } from './harness.mjs';
 
-export const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
+export { xdotool };
 
 /** Raw RGB bytes of a PNG or of one frame of a video, scaled to width x height. */
 export function rgb(args, width, height, { input, select = '' } = {}) {
@@ -60,7 +60,7 @@ export function stillShot(canvas, what) {
 }
 
 /** Runs the export dialog at 1080p60 into `output` (typed into the native save dialog). */
-export async function exportThroughDialog(main, output) {
+export async function exportThroughDialog(main, output, { timeoutMs = 120_000 } = {}) {
   await main.click('#main-export-btn');
   await main.selectOption('#export-resolution', '1080p');
   await main.selectOption('#export-fps', '60');
@@ -70,7 +70,7 @@ export async function exportThroughDialog(main, output) {
   xdotool('key', 'ctrl+a');
   xdotool('type', '--delay', '20', output);
   xdotool('key', 'Return');
-  await waitFor('the export to complete', () => main.$('text=Export Complete'), 120_000);
+  await waitFor('the export to complete', () => main.$('text=Export Complete'), timeoutMs);
 }
 
 /** The preview's still shot against the 60 fps export's frame at `outputMs`. */

@@ -1,8 +1,8 @@
 // Starts the real program with its remote-debugging port and attaches to its
 // three pages over the DevTools protocol (the engine is Chromium 102, which
 // this Playwright version still speaks to).
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -116,4 +116,50 @@ export function invokeIn(page, cmd, args) {
     ),
     [cmd, args],
   );
+}
+
+/** xdotool's answer, trimmed; it exits 1 (and this throws) when a search matches nothing. */
+export const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
+
+/** The recorder bar's X window id while it is mapped, else 0. */
+export function visibleRecorderBar() {
+  try {
+    return Number(xdotool('search', '--onlyvisible', '--name', '^Tavlet Recorder Bar$').split('\n')[0]) || 0;
+  } catch {
+    return 0;
+  }
+}
+
+/**
+ * A fresh home for one test file: its Videos folder is the one the user-dirs
+ * configuration names, so recordings land inside it. `env` is what the
+ * program needs to see it (and the test sound server's cookie, which lives
+ * under the usual configuration folder).
+ */
+export function userFolders(prefix) {
+  const home = mkdtempSync(join(tmpdir(), `tavlet-e2e-${prefix}-`));
+  const videos = join(home, 'Videos');
+  mkdirSync(join(home, 'config'), { recursive: true });
+  writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
+  const env = { XDG_CONFIG_HOME: join(home, 'config') };
+  const cookie = join(process.env.HOME ?? '', '.config', 'pulse', 'cookie');
+  if (existsSync(cookie)) env.PULSE_COOKIE = cookie;
+  return { home, videos, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+/** True while the program records (or is paused in a recording). */
+export async function isRecording(page) {
+  return /"is_recording":true/.test(JSON.stringify(await page.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status'))));
+}
+
+/**
+ * A recording started as a user starts one: Record, "Don't Save" when an open
+ * project asks, then the setup's start button; resolves once the native side records.
+ */
+export async function startRecordingThroughScreens(main) {
+  await main.click('#record-stop-btn');
+  const dontSave = main.getByRole('button', { name: "Don't Save" });
+  if (await dontSave.isVisible().catch(() => false)) await dontSave.click();
+  await main.getByText('Start Recording (Enter)').click();
+  await waitFor('the recording to start', () => isRecording(main), 30_000);
 }

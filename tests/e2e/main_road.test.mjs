@@ -3,14 +3,12 @@
 // made on the timeline, and the export dialog writes an MP4 without the cut.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { sleep, startProgram, waitFor } from './harness.mjs';
-
-const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
+import { exportThroughDialog } from './frames.mjs';
+import { sleep, startProgram, startRecordingThroughScreens, userFolders, waitFor, xdotool } from './harness.mjs';
 
 // One pixel of the first frame of a video, as [r, g, b].
 function firstFramePixel(file, x, y) {
@@ -28,32 +26,22 @@ function probeSeconds(file, entry) {
 
 describe('record, edit and export through the screens', { timeout: 240_000 }, () => {
   let program;
-  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-road-'));
-  const videos = join(home, 'Videos');
+  const { home, videos, env, remove } = userFolders('road');
   const output = join(home, 'road export.mp4');
   const pageErrors = [];
 
   before(async () => {
-    mkdirSync(join(home, 'config'), { recursive: true });
-    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
-    const env = { XDG_CONFIG_HOME: join(home, 'config') };
-    // The test sound server's cookie lives under the usual configuration folder.
-    const cookie = join(process.env.HOME ?? '', '.config', 'pulse', 'cookie');
-    if (existsSync(cookie)) env.PULSE_COOKIE = cookie;
     program = await startProgram({ env });
     program.pages.main.on('pageerror', (error) => pageErrors.push(error.message));
   });
   after(async () => {
     await program?.stop();
-    rmSync(home, { recursive: true, force: true });
+    remove();
   });
 
   it('records 3 s, opens the session, cuts and exports', async () => {
     const main = program.pages.main;
-    await main.click('#record-stop-btn');
-    await main.getByText('Start Recording (Enter)').click();
-    await waitFor('the recording to start', async () => /"is_recording":true/.test(JSON.stringify(
-      await main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status')))), 20_000);
+    await startRecordingThroughScreens(main);
     await sleep(3000);
     xdotool('key', 'F10');
 
@@ -85,14 +73,7 @@ describe('record, edit and export through the screens', { timeout: 240_000 }, ()
     assert.ok(cutSecs > 0.2, `cut of ${cutSecs} s`);
 
     // Export through the dialog; the host's save dialog gets the path typed in.
-    await main.click('#main-export-btn');
-    await main.getByRole('button', { name: 'Export', exact: true }).last().click();
-    await waitFor('the save dialog', async () => xdotool('search', '--onlyvisible', '--name', 'Save Exported Video').trim(), 20_000);
-    await sleep(500);
-    xdotool('key', 'ctrl+a');
-    xdotool('type', '--delay', '20', output);
-    xdotool('key', 'Return');
-    await waitFor('the export to complete', () => main.$('text=Export Complete'), 120_000);
+    await exportThroughDialog(main, output);
 
     assert.ok(existsSync(output), 'the exported file exists');
     const exportedSecs = probeSeconds(output, 'format=duration');

@@ -2,24 +2,13 @@
 // centre that clicks fall through while recording, a bar that takes the
 // pointer while paused, and Stop on the paused bar ending the recording.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { invokeIn, startProgram, waitFor } from './harness.mjs';
+import { invokeIn, startProgram, visibleRecorderBar as visibleBar, waitFor, xdotool } from './harness.mjs';
 
-const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
-
-// The bar's X window id while it is mapped, else 0 (xdotool exits 1 when nothing matches).
-function visibleBar() {
-  try {
-    return Number(xdotool('search', '--onlyvisible', '--name', '^Tavlet Recorder Bar$').split('\n')[0]) || 0;
-  } catch {
-    return 0;
-  }
-}
 
 function windowUnderPointer(x, y) {
   xdotool('mousemove', x, y);

@@ -6,12 +6,14 @@
 // finishes and saves it, and the next start lists it.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { homedir, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { executable, invokeIn, sleep, startProgram, waitFor } from './harness.mjs';
+import {
+  executable, invokeIn, sleep, startProgram, startRecordingThroughScreens, userFolders, waitFor,
+} from './harness.mjs';
 
 const windowClose = join(dirname(executable), 'tests/e2e/window_close');
 const toneName = 'E2E Trust Tone Microphone';
@@ -51,37 +53,21 @@ function pointsUnlikeTheDesktop(frame) {
 }
 
 const sessionsIn = (folder) => (existsSync(folder) ? readdirSync(folder).map((name) => join(folder, name)) : []);
-const isRecording = async (page) => (await invokeIn(page, 'get_app_status', {})).value?.is_recording === true;
-
-// Record → (the save guard, when a project is open) → the setup's Start; resolves once the native side records.
-async function startRecordingFromTheScreens(main) {
-  await main.click('#record-stop-btn');
-  const dontSave = main.getByRole('button', { name: "Don't Save" });
-  if (await dontSave.isVisible().catch(() => false)) await dontSave.click();
-  await main.getByText('Start Recording (Enter)').click();
-  await waitFor('the recording to start', () => isRecording(main), 30_000);
-}
 
 const runnable = process.env.DISPLAY && existsSync(windowClose) && spawnSync('sh', ['-c', 'command -v xsetroot']).status === 0;
 
 describe('a recording the user can trust', { timeout: 400_000, skip: runnable ? false : 'needs Xvfb, xsetroot and the built window_close' }, () => {
-  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-trust-'));
-  const videos = join(home, 'Videos');
+  const { home, videos, env } = userFolders('trust');
   const projects = join(videos, 'Tavlet');
   // A storage folder of the user's choice: only folders inside the home are
   // listed, and none hidden (nothing is recorded into a hidden folder).
   const chosen = mkdtempSync(join(homedir(), 'tavlet-e2e-chosen-'));
   const dataHome = mkdtempSync(join(tmpdir(), 'tavlet-e2e-trust-data-'));
-  const env = { XDG_CONFIG_HOME: join(home, 'config') };
   let program;
   let toneModule;
   const pageErrors = [];
 
   before(async () => {
-    mkdirSync(join(home, 'config'), { recursive: true });
-    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
-    const cookie = join(process.env.HOME ?? '', '.config', 'pulse', 'cookie');
-    if (existsSync(cookie)) env.PULSE_COOKIE = cookie;
     toneModule = execFileSync('pactl', ['load-module', 'module-sine-source', 'source_name=e2e_trust_tone', 'frequency=440',
       `source_properties="device.description='${toneName}'"`]).toString().trim();
     program = await startProgram({ env, dataHome });
@@ -142,7 +128,7 @@ describe('a recording the user can trust', { timeout: 400_000, skip: runnable ? 
     await waitFor('the editor after the reload', () => main.$('#record-stop-btn'), 30_000);
     execFileSync('xsetroot', ['-solid', `#${DESKTOP.map((v) => v.toString(16).padStart(2, '0')).join('')}`]);
 
-    await startRecordingFromTheScreens(main);
+    await startRecordingThroughScreens(main);
     await sleep(2000);
     xdotool('key', 'F10');
     await waitFor('the editor to show the session', () => main.$('#main-export-btn:not([disabled])'), 60_000);
@@ -162,7 +148,7 @@ describe('a recording the user can trust', { timeout: 400_000, skip: runnable ? 
   it('closing the window during a recording finishes and saves it, then quits; the next start lists it', async () => {
     const main = program.pages.main;
     const before = new Set(sessionsIn(chosen));
-    await startRecordingFromTheScreens(main);
+    await startRecordingThroughScreens(main);
     await sleep(1500);
     assert.equal(spawnSync(windowClose, ['Tavlet']).status, 0, 'the close request was sent');
     let veil = false;

@@ -4,14 +4,12 @@
 // second take, whose tracked input follows the first take's.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { sleep, startProgram, waitFor } from './harness.mjs';
-
-const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' });
+import { exportThroughDialog } from './frames.mjs';
+import { isRecording, sleep, startProgram, userFolders, waitFor, xdotool } from './harness.mjs';
 
 function probeSeconds(file, entry = 'format=duration') {
   return Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', entry, '-of', 'default=nw=1:nk=1', file], { encoding: 'utf8' }).trim().split('\n')[0]);
@@ -28,8 +26,7 @@ const eventTimes = (dir) => readJson(join(dir, 'tracking_events.json')).map((e) 
 
 describe('appending to a recorded session through the Project menu', { timeout: 420_000 }, () => {
   let program;
-  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-append-'));
-  const videos = join(home, 'Videos');
+  const { home, videos, env, remove } = userFolders('append');
   const clip = join(home, 'magenta clip.mp4');
   const output = join(home, 'grown export.mp4');
   const pageErrors = [];
@@ -41,7 +38,7 @@ describe('appending to a recorded session through the Project menu', { timeout: 
   };
   const sessionsOnDisk = () => (existsSync(join(videos, 'Tavlet')) ? readdirSync(join(videos, 'Tavlet')).map((d) => join(videos, 'Tavlet', d)) : []);
   const timelineTotal = () => main.locator('[data-testid="timeline-readout"] + span').textContent();
-  const recording = async () => /"is_recording":true/.test(JSON.stringify(await main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status'))));
+  const recording = () => isRecording(main);
   // Pointer moves while a take records give it tracked input.
   const recordFor = async (seconds) => {
     await waitFor('the recording to start', recording, 30_000);
@@ -54,20 +51,15 @@ describe('appending to a recorded session through the Project menu', { timeout: 
   };
 
   before(async () => {
-    mkdirSync(join(home, 'config'), { recursive: true });
-    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
     // A 2 s clip of one colour fills the whole frame once it is fitted to 1920 x 1080.
     execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'color=c=0xff00ff:s=320x180:r=30:d=2', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', clip]);
-    const env = { XDG_CONFIG_HOME: join(home, 'config') };
-    const cookie = join(process.env.HOME ?? '', '.config', 'pulse', 'cookie');
-    if (existsSync(cookie)) env.PULSE_COOKIE = cookie;
     program = await startProgram({ env });
     main = program.pages.main;
     main.on('pageerror', (error) => pageErrors.push(error.message));
   });
   after(async () => {
     await program?.stop();
-    rmSync(home, { recursive: true, force: true });
+    remove();
   });
 
   let session;
@@ -120,14 +112,7 @@ describe('appending to a recorded session through the Project menu', { timeout: 
     assert.ok(Math.abs(previewSecs - grownSecs) < 0.3, `the preview plays ${previewSecs} s`);
 
     // The export holds the whole grown session, the clip's colour in its last second.
-    await main.click('#main-export-btn');
-    await main.getByRole('button', { name: 'Export', exact: true }).last().click();
-    await waitFor('the save dialog', async () => xdotool('search', '--onlyvisible', '--name', 'Save Exported Video').trim(), 20_000);
-    await sleep(500);
-    xdotool('key', 'ctrl+a');
-    xdotool('type', '--delay', '20', output);
-    xdotool('key', 'Return');
-    await waitFor('the export to complete', () => main.$('text=Export Complete'), 180_000);
+    await exportThroughDialog(main, output, { timeoutMs: 180_000 });
     const exportedSecs = probeSeconds(output);
     assert.ok(Math.abs(exportedSecs - grownSecs) < 0.4, `exported ${exportedSecs} s of ${grownSecs} s`);
     const [r, g, b] = patchColour(output, grownSecs - 0.5, 952, 532);
