@@ -5,12 +5,11 @@
 // nothing is drawn past the clip's end.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { sleep, startProgram, waitFor } from './harness.mjs';
+import { sleep, startProgram, userFolders, waitFor } from './harness.mjs';
 
 const NAME = 'Busy_Timeline';
 const DURATION_MS = 20_000;
@@ -47,12 +46,10 @@ function assertApart(list, what) {
 
 describe('the timeline of a busy project', { timeout: 120_000 }, () => {
   let program;
-  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-rows-'));
-  const session = join(home, 'Videos', 'Tavlet', NAME);
+  const folders = userFolders('rows');
+  const session = join(folders.videos, 'Tavlet', NAME);
 
   before(async () => {
-    mkdirSync(join(home, 'config'), { recursive: true });
-    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
     mkdirSync(session, { recursive: true });
     execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `color=c=gray:s=320x240:r=30:d=${DURATION_MS / 1000}`,
       '-c:v', 'libx264', '-pix_fmt', 'yuv420p', join(session, 'muxed_screen.mp4')]);
@@ -69,11 +66,11 @@ describe('the timeline of a busy project', { timeout: 120_000 }, () => {
         cut('d', 19_000, 19_200, 'dead_silence'), cut('e', 19_600, 20_000, 'manual')],
       trimRange: { inTimeMs: 0, outTimeMs: DURATION_MS },
     }, null, 2));
-    program = await startProgram({ env: { XDG_CONFIG_HOME: join(home, 'config') } });
+    program = await startProgram({ env: folders.env });
   });
   after(async () => {
     await program?.stop();
-    rmSync(home, { recursive: true, force: true });
+    folders.remove();
   });
 
   it('headers stay beside their rows; labels stay apart; nothing passes the end', async () => {
