@@ -49,22 +49,21 @@ void draw_with_shadow(Sprite& s, const Mask& mask, Rgba colour, float alpha, con
 
 const Rgba kBlack{0, 0, 0, 1};
 
-Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m, OverlayCache& cache) {
+// A sprite over a box, not clipped (its pixels are laid where they fall
+// inside the frame); false when the box holds no pixel.
+bool open_unclipped(Sprite& s, const Box& b) {
+  const int64_t left = int64_t(std::floor(b.x0)), top = int64_t(std::floor(b.y0));
+  const int64_t right = int64_t(std::ceil(b.x1)) + 1, bottom = int64_t(std::ceil(b.y1)) + 1;
+  if (left >= right || top >= bottom) return false;
+  s.reset(left, top, right, bottom);
+  return true;
+}
+
+// The cursor's tip at output (ox, oy), drawn `k` times its look's size, with
+// its shadow; clipped to the frame when `c` is given.
+Sprite draw_cursor(const CursorShapeLook& look, double ox, double oy, double k, double view_scale,
+                   const Compositor* c) {
   Sprite s;
-  const CompositorSettings& set = c.settings;
-  const Looks& L = looks();
-  const std::string& style = set.cursor_style.empty() ? L.defaults.cursor_style : set.cursor_style;
-  const auto it = L.cursors.find(style);
-  if (it == L.cursors.end() || !m.cursor_shown) return s;
-  const CursorShapeLook& look = it->second;
-  const double size = (set.cursor_size != 0 ? set.cursor_size : L.defaults.cursor_size) / 100;
-  // The cursor sits where the camera shows its point; the zoom moves it, its size stays.
-  const double dx = m.center_x + (m.cursor.x - m.center_x) * m.zoom;
-  const double dy = m.center_y + (m.cursor.y - m.center_y) * m.zoom;
-  const double ox = v.x(dx), oy = v.y(dy);
-  const double k = m.cursor_scale * size * v.s;
-  // Everything else is the compositor's: the same place and scale draw the same sprite.
-  if (cache.cursor_valid && cache.cursor_key == std::array{ox, oy, k}) return cache.cursor;
   const double half_stroke = look.has_stroke ? look.width * k / 2 : 0;
   const ShadowLook& sh = look.shadow;
   Polygon poly;
@@ -79,25 +78,81 @@ Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m, O
   } else {
     shape = Box{ox, oy, ox, oy}.grown(look.radius * k + half_stroke + 1);
   }
-  const Box reach = shape.joined(shape.grown(double(shadow_reach(sh.blur * v.s / 2, sh.offset_x * v.s, sh.offset_y * v.s))));
-  if (!open_sprite(s, reach, c)) return s;
+  const Box reach = shape.joined(
+      shape.grown(double(shadow_reach(sh.blur * view_scale / 2, sh.offset_x * view_scale, sh.offset_y * view_scale))));
+  if (!(c ? open_sprite(s, reach, *c) : open_unclipped(s, reach))) return s;
   const double r = look.radius * k;
   const Bounds within = shape.covered();
   const Mask fill = look.points.empty()
                         ? make_mask(s, within, [&](double x, double y) { return coverage_of(circle_distance(x, y, ox, oy, r)); })
                         : make_mask(s, within, [&](double x, double y) { return poly.fill(x, y); });
-  draw_with_shadow(s, fill, look.fill, 1, &sh, v.s);
+  draw_with_shadow(s, fill, look.fill, 1, &sh, view_scale);
   if (look.has_stroke) {
     const double w = look.width * k;
     const Mask stroke =
         look.points.empty()
             ? make_mask(s, within, [&](double x, double y) { return stroke_coverage(circle_distance(x, y, ox, oy, r), w); })
             : make_mask(s, within, [outline = poly.stroked(w)](double x, double y) { return outline.at(x, y); });
-    draw_with_shadow(s, stroke, look.stroke, 1, &sh, v.s);
+    draw_with_shadow(s, stroke, look.stroke, 1, &sh, view_scale);
   }
-  cache.cursor_valid = true;
-  cache.cursor_key = {ox, oy, k};
-  cache.cursor = s;
+  return s;
+}
+
+// The cursor moves and pulses by amounts far below a pixel from one frame to
+// the next. Placed at the nearest eighth of a pixel and scaled to the nearest
+// 1/256 (differences below what the preview's own rasterising tells apart), a
+// few sprites, each drawn once at its phase within a pixel and moved by whole
+// pixels, serve frame after frame.
+constexpr double kCursorPlaceSteps = 8;
+constexpr double kCursorScaleSteps = 256;
+constexpr size_t kKeptCursors = 64;
+// Beyond these the cursor is drawn for its frame alone, clipped to it: a
+// cursor made huge by its settings, or placed far outside the frame.
+constexpr double kKeptCursorMaxSide = 1024;
+constexpr double kKeptCursorMaxPlace = 1 << 20;
+
+Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m, OverlayCache& cache) {
+  const CompositorSettings& set = c.settings;
+  const Looks& L = looks();
+  const std::string& style = set.cursor_style.empty() ? L.defaults.cursor_style : set.cursor_style;
+  const auto it = L.cursors.find(style);
+  if (it == L.cursors.end() || !m.cursor_shown) return {};
+  const CursorShapeLook& look = it->second;
+  const double size = (set.cursor_size != 0 ? set.cursor_size : L.defaults.cursor_size) / 100;
+  // The cursor sits where the camera shows its point; the zoom moves it, its size stays.
+  const double dx = m.center_x + (m.cursor.x - m.center_x) * m.zoom;
+  const double dy = m.center_y + (m.cursor.y - m.center_y) * m.zoom;
+  const double ox = std::round(v.x(dx) * kCursorPlaceSteps) / kCursorPlaceSteps;
+  const double oy = std::round(v.y(dy) * kCursorPlaceSteps) / kCursorPlaceSteps;
+  const double k = std::round(m.cursor_scale * size * v.s * kCursorScaleSteps) / kCursorScaleSteps;
+  if (!std::isfinite(ox) || !std::isfinite(oy) || !std::isfinite(k)) return {};
+  double shape_side = 2 * look.radius;
+  for (const auto& [px, py] : look.points) shape_side = std::max({shape_side, 2 * std::fabs(px), 2 * std::fabs(py)});
+  const double extent = (shape_side + (look.has_stroke ? look.width * 10 : 0)) * k +
+                        2 * double(shadow_reach(look.shadow.blur * v.s / 2, look.shadow.offset_x * v.s,
+                                                look.shadow.offset_y * v.s));
+  if (!(std::fabs(ox) < kKeptCursorMaxPlace && std::fabs(oy) < kKeptCursorMaxPlace && extent < kKeptCursorMaxSide))
+    return draw_cursor(look, ox, oy, k, v.s, &c);
+  // Everything else is the compositor's: the same phase and scale draw the same sprite.
+  const double ix = std::floor(ox), iy = std::floor(oy);
+  const std::array key{ox - ix, oy - iy, k};
+  const OverlayCache::KeptCursor* kept = nullptr;
+  for (const OverlayCache::KeptCursor& entry : cache.cursors)
+    if (entry.key == key) kept = &entry;
+  if (!kept) {
+    OverlayCache::KeptCursor entry{key, draw_cursor(look, key[0], key[1], k, v.s, nullptr)};
+    if (cache.cursors.size() < kKeptCursors) {
+      cache.cursors.push_back(std::move(entry));
+      kept = &cache.cursors.back();
+    } else {
+      cache.next_cursor %= kKeptCursors;
+      cache.cursors[cache.next_cursor] = std::move(entry);
+      kept = &cache.cursors[cache.next_cursor++];
+    }
+  }
+  Sprite s = kept->sprite;
+  s.x0 += int64_t(ix);
+  s.y0 += int64_t(iy);
   return s;
 }
 

@@ -16,9 +16,15 @@ namespace tavlet::compositor {
 // frame to frame, with what made them. For one compositor only, and one
 // frame at a time.
 struct OverlayCache {
-  bool cursor_valid = false;
-  std::array<double, 3> cursor_key{};  // output place and scale
-  Sprite cursor;
+  // Cursor sprites by their phase within a pixel and their scale, each drawn
+  // about its own pixel (x0 and y0 near 0) and moved by whole pixels where
+  // it is laid; the oldest gives way once the list is full.
+  struct KeptCursor {
+    std::array<double, 3> key{};  // phase x, phase y, scale
+    Sprite sprite;
+  };
+  std::vector<KeptCursor> cursors;
+  size_t next_cursor = 0;
   bool pill_valid = false;
   std::string pill_text;
   Sprite pill;

@@ -246,6 +246,7 @@ void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour,
   // Moved by (dx, dy), sampled between pixels when the move is fractional.
   const int64_t ix = int64_t(std::floor(dx)), iy = int64_t(std::floor(dy));
   const float fx = float(dx - double(ix)), fy = float(dy - double(iy));
+  const bool whole = fx == 0 && fy == 0;
   auto at = [&](int64_t i, int64_t j) -> float {
     if (i < 0 || j < 0 || i >= s.w || j >= s.h) return 0;
     return plane[size_t(j * s.w + i)];
@@ -267,8 +268,11 @@ void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour,
     if (!live(j - iy) && !live(j - iy - 1)) continue;
     for (int64_t i = i_from; i <= i_to; ++i) {
       const int64_t si = i - ix, sj = j - iy;
-      const float v = at(si, sj) * (1 - fx) * (1 - fy) + at(si - 1, sj) * fx * (1 - fy) +
-                      at(si, sj - 1) * (1 - fx) * fy + at(si - 1, sj - 1) * fx * fy;
+      // A move by whole pixels reads one value: the other three terms are
+      // multiplied by 0 and add nothing.
+      const float v = whole ? at(si, sj)
+                            : at(si, sj) * (1 - fx) * (1 - fy) + at(si - 1, sj) * fx * (1 - fy) +
+                                  at(si, sj - 1) * (1 - fx) * fy + at(si - 1, sj - 1) * fx * fy;
       const float a = v * colour.a * global_alpha;
       if (a <= 0) continue;
       float* p = s.px.data() + size_t(j * s.w + i) * 4;
