@@ -112,10 +112,10 @@ describe('the timeline of a busy project', { timeout: 120_000 }, () => {
     assert.equal(blocks.length, 3, 'the zoom starting after the end is not drawn');
     assert.ok(blocks.every((b) => b.right <= end + 0.5), `a zoom block passes the end at ${end}: ${JSON.stringify(blocks)}`);
 
-    const badges = await boxes(main, '[data-testid^="cut-badge-"]');
+    const badges = await boxes(main, '[data-testid^="marker-badge-"]');
     assert.ok(badges.length >= 2 && badges.length < 5, `badges: ${JSON.stringify(badges)}`);
     assert.ok(badges.every((b) => b.right <= end + 0.5));
     assertApart(badges, 'badges');
-    assertApart(await boxes(main, '[data-testid$="-label"]'), 'zoom labels');
+    assertApart(await boxes(main, '[data-testid^="keyframe-"][data-testid$="-label"]'), 'zoom labels');
   });
 });

@@ -74,7 +74,7 @@ function CutMarker({ mark, onRestore }: { mark: CutMark; onRestore(id: string): 
       <div style={{ left: mark.xPx - mark.zoneLeftPx }} className={`absolute inset-y-0 w-0.5 -translate-x-1/2 ${look.line}`} />
       {badge && (
         <span
-          data-testid={`cut-badge-${cut.id}`}
+          data-testid={`marker-badge-${cut.id}`}
           style={{ left: badge.leftPx - mark.zoneLeftPx, width: badge.widthPx }}
           className={`absolute top-1 overflow-hidden text-ellipsis whitespace-nowrap rounded px-1 text-center text-[8px] font-bold ${look.colour}`}
         >
