@@ -39,6 +39,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
+import { playOnce } from './play.mjs';
 
 const benchDir = dirname(fileURLToPath(import.meta.url));
 const sourceDir = resolve(benchDir, '../..');
@@ -203,67 +204,6 @@ async function rewind(main) {
   const box = await ruler.boundingBox();
   await main.mouse.click(box.x + 1, box.y + box.height / 2);
   await main.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
-}
-
-/**
- * Presses Space and times, in the page: from the key event to the first
- * frame whose clock has moved, and to the first frame drawn after the video
- * presented a picture of a later time. Then counts the frames drawn and the
- * pictures presented during `seconds` of playback, and pauses.
- */
-async function playOnce(main, seconds) {
-  const armed = main.evaluate((playMs) => new Promise((resolvePlay) => {
-    const video = document.querySelector('video[data-scene-id]');
-    const startMedia = video.currentTime;
-    const marks = { key: null, clock: null, picture: null, drawn: null, startMs: null };
-    const drawn = [];
-    let pictures = 0;
-    const onTime = (event) => {
-      const now = performance.now();
-      const t = Number(event.detail?.timeMs);
-      if (marks.key === null) {
-        marks.startMs = t;
-        return;
-      }
-      drawn.push(now);
-      if (marks.clock === null && t > (marks.startMs ?? 0) + 0.5) marks.clock = now;
-      if (marks.picture !== null && marks.drawn === null) marks.drawn = now;
-    };
-    const onPicture = (now, meta) => {
-      if (marks.key !== null && marks.picture === null && meta.mediaTime > startMedia + 0.001) marks.picture = performance.now();
-      pictures++;
-      video.requestVideoFrameCallback(onPicture);
-    };
-    const onKey = (event) => {
-      if (event.code !== 'Space' || marks.key !== null) return;
-      marks.key = event.timeStamp;
-      setTimeout(() => {
-        window.removeEventListener('player-time-update', onTime);
-        window.removeEventListener('keydown', onKey, true);
-        // The first second holds the start; the frame rate is counted after it.
-        const from = marks.key + 1000;
-        const steady = drawn.filter((t) => t >= from);
-        const span = steady.length > 1 ? (steady[steady.length - 1] - steady[0]) / 1000 : 0;
-        resolvePlay({
-          clockMs: marks.clock === null ? null : marks.clock - marks.key,
-          pictureMs: marks.drawn === null ? null : marks.drawn - marks.key,
-          fps: span > 0 ? (steady.length - 1) / span : 0,
-          videoFps: pictures / (playMs / 1000),
-        });
-      }, playMs);
-    };
-    window.addEventListener('player-time-update', onTime);
-    window.addEventListener('keydown', onKey, true);
-    video.requestVideoFrameCallback(onPicture);
-    // A key that never arrives ends the measurement empty rather than never.
-    setTimeout(() => marks.key === null && resolvePlay({ clockMs: null, pictureMs: null, fps: NaN, videoFps: NaN }), playMs + 15_000);
-  }), seconds * 1000);
-  await sleep(200);
-  await main.keyboard.press('Space');
-  const result = await armed;
-  await main.keyboard.press('Space');
-  await sleep(300);
-  return result;
 }
 
 /** The web processes' cores while the open recording exports natively (no dialog: the request goes straight to the page's handler). */

@@ -149,11 +149,13 @@ export function StudioCanvas(props: StudioCanvasProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [sceneSignature]);
 
-  // Each player's new pictures ask for a frame; while playing, the scene videos' pictures go to the relay.
+  // Each player's new pictures ask for a frame; the scene videos' pictures go to the relay, while
+  // playing and also while paused: the picture a reloaded video first presents is the one the next
+  // play starts from, and an offer made when it loaded may have come before the picture could be read.
   useEffect(() => {
     const scenePlayers = [...registry.videos.values()].map((video) => {
       const stop = watchVideoFrames(video, (presented) => {
-        if (presented && clock.playing) relay.offer(video, presented.mediaTime);
+        if (presented && (clock.playing || video.paused)) relay.offer(video, presented.mediaTime);
         redraw();
       });
       // Any move of the video's time (a seek, a skipped cut) makes the converted pictures the wrong ones;
