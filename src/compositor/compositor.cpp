@@ -142,19 +142,29 @@ std::vector<uint8_t> build_still_layer(const Compositor& c) {
     std::fill(line + gone, line + W, 0.0f);
   };
   // Lays `colour` by the alpha of each row that `alpha_row(line, r)` gives.
-  auto lay = [&](const auto& alpha_row, const Rgba& colour) {
+  // Every layer but the last leaves the columns that the opaque card
+  // replaces alone: the card laid last there covers whatever lies below.
+  enum class Layer { kBelowCard, kLast };
+  auto lay = [&](const auto& alpha_row, const Rgba& colour, Layer layer) {
     tbb::parallel_for(tbb::blocked_range<int64_t>(0, H), [&](const tbb::blocked_range<int64_t>& rows) {
       std::vector<float> buffer(static_cast<size_t>(W));
       for (int64_t r = rows.begin(); r != rows.end(); ++r) {
         const float* alpha = alpha_row(buffer.data(), r);
-        uint8_t* px = out.data() + size_t(r * W) * 4;
-        for (int64_t x = 0; x < W; ++x, px += 4) {
-          const float a = alpha[x] * colour.a;
-          if (a <= 0) continue;
-          px[0] = nearest_byte(px[0] * (1 - a) + colour.b * a);
-          px[1] = nearest_byte(px[1] * (1 - a) + colour.g * a);
-          px[2] = nearest_byte(px[2] * (1 - a) + colour.r * a);
-        }
+        uint8_t* line = out.data() + size_t(r * W) * 4;
+        auto blend = [&](int64_t from, int64_t to) {
+          uint8_t* px = line + from * 4;
+          for (int64_t x = from; x < to; ++x, px += 4) {
+            const float a = alpha[x] * colour.a;
+            if (a <= 0) continue;
+            px[0] = nearest_byte(px[0] * (1 - a) + colour.b * a);
+            px[1] = nearest_byte(px[1] * (1 - a) + colour.g * a);
+            px[2] = nearest_byte(px[2] * (1 - a) + colour.r * a);
+          }
+        };
+        const auto [skip_from, skip_to] =
+            layer == Layer::kBelowCard && !replaced.empty() ? replaced[size_t(r)] : std::pair<uint32_t, uint32_t>{0, 0};
+        blend(0, skip_from);
+        blend(std::max<int64_t>(skip_to, skip_from), W);
       }
     });
   };
@@ -174,10 +184,11 @@ std::vector<uint8_t> build_still_layer(const Compositor& c) {
       for (int64_t r = rows.begin(); r != rows.end(); ++r) card_row(plane.get() + size_t(r * W), r, shadow.offset_y * scale);
     });
     blur_plane(std::span(plane.get(), plane_size), W, H, blur * scale / 2);
-    lay([&](float*, int64_t r) -> const float* { return plane.get() + size_t(r * W); }, shadow.colour);
-    lay(cover, L.card_colour);
+    lay([&](float*, int64_t r) -> const float* { return plane.get() + size_t(r * W); }, shadow.colour,
+        Layer::kBelowCard);
+    lay(cover, L.card_colour, &shadow == &L.card_shadows.back() ? Layer::kLast : Layer::kBelowCard);
   }
-  if (L.card_shadows.empty()) lay(cover, L.card_colour);
+  if (L.card_shadows.empty()) lay(cover, L.card_colour, Layer::kLast);
   return out;
 }
 

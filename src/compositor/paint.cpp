@@ -1,6 +1,7 @@
 #include "compositor/paint.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -50,11 +51,38 @@ void box_line(const float* in, float* out, int64_t n, int64_t stride, int64_t si
   // Window of output k: [k - lead, k - lead + size); only its part on the line counts.
   for (int64_t i = std::max<int64_t>(-lead, 0); i < std::min(n, size - lead); ++i) sum += in[i * stride];
   const double inv = 1.0 / double(size);
-  for (int64_t k = 0; k < n; ++k) {
-    out[k * stride] = float(sum * inv);
-    const int64_t leaving = k - lead, entering = k - lead + size;
-    if (leaving >= 0 && leaving < n) sum -= in[leaving * stride];
-    if (entering >= 0 && entering < n) sum += in[entering * stride];
+  // After output k the sample k - lead leaves the window and k - lead + size
+  // enters it, each only while on the line: outputs [a, b) lose one, [c, d)
+  // gain one. The outputs run in stretches between those bounds, each
+  // stretch without a test per sample; the sums are the same.
+  auto clamp_n = [n](int64_t v) { return std::clamp<int64_t>(v, 0, n); };
+  const int64_t a = clamp_n(lead), b = clamp_n(n + lead), c = clamp_n(lead - size), d = clamp_n(n + lead - size);
+  int64_t bounds[6] = {0, a, b, c, d, n};
+  std::sort(std::begin(bounds), std::end(bounds));
+  for (int i = 0; i + 1 < 6; ++i) {
+    const int64_t from = bounds[i], to = bounds[i + 1];
+    if (from >= to) continue;
+    const bool leaves = from >= a && from < b, enters = from >= c && from < d;
+    const int64_t gone = -lead, next = size - lead;  // offsets of the leaving and entering samples
+    if (leaves && enters) {
+      for (int64_t k = from; k < to; ++k) {
+        out[k * stride] = float(sum * inv);
+        sum -= in[(k + gone) * stride];
+        sum += in[(k + next) * stride];
+      }
+    } else if (leaves) {
+      for (int64_t k = from; k < to; ++k) {
+        out[k * stride] = float(sum * inv);
+        sum -= in[(k + gone) * stride];
+      }
+    } else if (enters) {
+      for (int64_t k = from; k < to; ++k) {
+        out[k * stride] = float(sum * inv);
+        sum += in[(k + next) * stride];
+      }
+    } else {
+      for (int64_t k = from; k < to; ++k) out[k * stride] = float(sum * inv);
+    }
   }
 }
 
