@@ -4,6 +4,10 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tavlet::host {
 
@@ -12,6 +16,14 @@ struct BridgeRequest {
   QString command;
   QByteArray args;        // JSON text, or the raw bytes when args_are_bytes
   bool args_are_bytes = false;
+};
+
+// A long list answer and where it is cut (json_list_parts): the parts are
+// views into `text`.
+struct AnswerParts {
+  int id = 0;
+  std::string text;
+  std::vector<std::string_view> parts;
 };
 
 class IpcBridge : public QObject {
@@ -26,6 +38,11 @@ class IpcBridge : public QObject {
 
   // Answers one request; `ok` false carries the error text.
   void answer(int id, bool ok, const QString& text) { emit response(id, ok, text); }
+  // Answers one request with a long list, a part per turn of the event loop,
+  // so that no window waits for the whole and no message is too large for
+  // the web engine: responsePart() for each part but the last, then
+  // response() with the last as a list.
+  void answer_in_parts(std::shared_ptr<const AnswerParts> answer, size_t next = 0);
   void deliver_event(const QString& name, const QString& payload_json) { emit nativeEvent(name, payload_json); }
 
  public slots:
@@ -33,6 +50,7 @@ class IpcBridge : public QObject {
 
  signals:
   void response(int id, bool ok, const QString& text);
+  void responsePart(int id, const QString& elements);
   void nativeEvent(const QString& name, const QString& payload);
 
  private:

@@ -45,13 +45,29 @@ constexpr std::string_view kBridge = R"JS(
     }
   }
 
+  // A long list answer arrives in parts, each parsed as it comes so that no
+  // one text is too long for the page; the final response holds the last part.
+  function onResponsePart(id, elements) {
+    var call = pending.get(id);
+    if (!call || call.failure) return;
+    var items;
+    try { items = JSON.parse('[' + elements + ']'); } catch (e) { call.failure = String(e); return; }
+    if (!call.items) call.items = [];
+    for (var i = 0; i < items.length; i++) call.items.push(items[i]);
+  }
+
   function onResponse(id, ok, text) {
     var call = pending.get(id);
     if (!call) return;
     pending.delete(id);
     if (!ok) { call.reject(text); return; }
+    if (call.failure) { call.reject(call.failure); return; }
     var value;
     try { value = text === '' ? null : JSON.parse(text); } catch (e) { call.reject(String(e)); return; }
+    if (call.items && Array.isArray(value)) {
+      for (var i = 0; i < value.length; i++) call.items.push(value[i]);
+      value = call.items;
+    }
     call.resolve(value);
   }
 
@@ -101,6 +117,7 @@ constexpr std::string_view kBridge = R"JS(
     new QWebChannel(window.qt.webChannelTransport, function (channel) {
       bridge = channel.objects.tavlet;
       bridge.response.connect(onResponse);
+      bridge.responsePart.connect(onResponsePart);
       bridge.nativeEvent.connect(onEvent);
       var waiting = queue;
       queue = [];

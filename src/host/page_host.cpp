@@ -15,6 +15,7 @@
 
 #include "app/dispatcher.h"
 #include "app/exit.h"
+#include "base/json_parts.h"
 #include "base/log.h"
 #include "host/bridge_script.h"
 #include "host/facilities.h"
@@ -35,6 +36,12 @@ constexpr std::chrono::milliseconds kCloseAckTimeout{3000};
 
 // When the visible page never reports its load, the hidden pages load anyway.
 constexpr std::chrono::milliseconds kHiddenPagesLatest{5000};
+
+// A list answer longer than this goes to the page in parts of about this
+// size. The web channel's wrapping costs the window thread some 50 ms a
+// megabyte, and one message of hundreds of megabytes is more than the web
+// engine carries to the page: a part is some 30 ms of the window thread.
+constexpr size_t kAnswerPartBytes = 256u << 10;
 
 std::optional<app::MonitorInfo> monitor_info(const QScreen* screen) {
   if (screen == nullptr) return std::nullopt;
@@ -182,6 +189,19 @@ void PageHost::handle_request(IpcBridge& bridge, BridgeRequest request) {
 
   // Answers may come from worker threads; they are posted to the GUI thread.
   auto respond = [this, target, id](Result<std::string> answer) {
+    if (answer && answer->size() > kAnswerPartBytes) {
+      auto long_answer = std::make_shared<AnswerParts>();
+      long_answer->id = id;
+      long_answer->text = std::move(*answer);
+      long_answer->parts = json_list_parts(long_answer->text, kAnswerPartBytes);
+      if (long_answer->parts.size() > 1) {
+        QMetaObject::invokeMethod(this, [target, long_answer = std::shared_ptr<const AnswerParts>(long_answer)] {
+          if (target) target->answer_in_parts(long_answer);
+        }, Qt::QueuedConnection);
+        return;
+      }
+      answer = std::move(long_answer->text);
+    }
     const bool ok = answer.has_value();
     QString text = to_qstring(ok ? *answer : answer.error());
     QMetaObject::invokeMethod(this, [target, id, ok, text] {

@@ -23,15 +23,17 @@ namespace tavlet::tracking {
 
 namespace {
 
-// Whether the parsed value needs elements left out: a list holding anything
-// but objects. Any other value is answered as it stands.
-bool holds_non_objects(simdjson::dom::element root) {
+// What of the parsed value the answer keeps: all of it (any value but a list
+// holding something other than objects), none of it (a list without objects)
+// or its list's objects.
+enum class Keep { kNone = 0, kAll, kObjects };
+
+Keep what_to_keep(simdjson::dom::element root) {
   simdjson::dom::array list;
-  if (root.get_array().get(list) != simdjson::SUCCESS) return false;
-  for (simdjson::dom::element element : list) {
-    if (!element.is_object()) return true;
-  }
-  return false;
+  if (root.get_array().get(list) != simdjson::SUCCESS) return Keep::kAll;
+  size_t objects = 0;
+  for (simdjson::dom::element element : list) objects += element.is_object() ? 1 : 0;
+  return objects == list.size() ? Keep::kAll : objects == 0 ? Keep::kNone : Keep::kObjects;
 }
 
 // The objects of the checked list `text` in their order, as they stand;
@@ -63,15 +65,16 @@ std::string objects_of(std::string_view text) {
 std::string answer_text(std::string_view text, bool padded) {
   // The depth limit keeps the answer within what the page's reader and every
   // later walker accept.
-  bool filter = false;
+  Keep keep = Keep::kNone;
   {
     simdjson::dom::parser parser;
     if (parser.allocate(std::max<size_t>(text.size(), 1), kMaxJsonDepth) != simdjson::SUCCESS) return "[]";
     const auto parsed = padded ? parser.parse(text.data(), text.size(), false)
                                : parser.parse(simdjson::padded_string(text));
     if (parsed.error() != simdjson::SUCCESS) return "[]";
-    filter = holds_non_objects(parsed.value_unsafe());
+    keep = what_to_keep(parsed.value_unsafe());
   }
+  if (keep == Keep::kNone) return "[]";
   std::string out;
   // Room for the padding the list's second reading needs.
   out.reserve(text.size() + simdjson::SIMDJSON_PADDING);
@@ -83,7 +86,7 @@ std::string answer_text(std::string_view text, bool padded) {
     return minified ? length : 0;
   });
   if (!minified) return "[]";
-  return filter ? objects_of(out) : out;
+  return keep == Keep::kObjects ? objects_of(out) : out;
 }
 
 }  // namespace

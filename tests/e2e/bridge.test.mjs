@@ -71,6 +71,32 @@ describe('the program seen from its pages', () => {
     }
   });
 
+  it('hands a long list answer over in parts, whole and in order, while other commands are answered', async () => {
+    // Some 6 MB of events: many parts. Texts hold commas and brackets that no cut may split.
+    const folder = join(program.dataHome, 'long-answer');
+    mkdirSync(folder, { recursive: true });
+    const events = Array.from({ length: 30_000 }, (_, i) => ({
+      timestamp_ms: i,
+      event_type: { type: 'key_press', key: i % 7 === 0 ? '],{"x":[' : 'A', shortcut: `Ctrl + ${i}`, action: 'down' },
+    }));
+    writeFileSync(join(folder, 'tracking_events.json'), JSON.stringify(events, null, 2));
+    const result = await program.pages.main.evaluate(async (dirPath) => {
+      const ipc = window.__TAVLET_IPC__;
+      const reading = ipc.invoke('get_tracking_events', { dirPath });
+      let answeredMeanwhile = 0;
+      let done = false;
+      reading.finally(() => { done = true; });
+      while (!done) {
+        await ipc.invoke('get_app_status', {});
+        if (!done) answeredMeanwhile++;
+      }
+      const read = await reading;
+      return { read, answeredMeanwhile };
+    }, folder);
+    assert.deepEqual(result.read, events);
+    assert.ok(result.answeredMeanwhile > 0, 'no other command was answered while the parts came');
+  });
+
   it('serves local media inside the asset scope and refuses the rest', async () => {
     // The program's own data folder is a root; the folder holding it is not.
     const inside = join(program.dataHome, 'com.tavlet.app', 'media');
