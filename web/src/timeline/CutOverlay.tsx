@@ -53,9 +53,9 @@ const BADGE_FONT = rowFont(8, 700);
 const badgeWidth = (text: string) => textWidthPx(text, BADGE_FONT) + 1;
 
 const CARD_PLACES = {
-  start: 'left-0 items-start',
+  start: 'items-start',
   centre: 'left-1/2 -translate-x-1/2 items-center',
-  end: 'right-0 items-end',
+  end: 'items-end',
 } as const;
 
 function CutMarker({ mark, onRestore }: { mark: CutMark; onRestore(id: string): void }) {
@@ -81,7 +81,10 @@ function CutMarker({ mark, onRestore }: { mark: CutMark; onRestore(id: string): 
           {badge.content}
         </span>
       )}
-      <div className={`absolute top-6 hidden flex-col gap-1 group-hover:flex ${CARD_PLACES[mark.card]}`}>
+      <div
+        style={mark.card.side === 'start' ? { left: mark.card.insetPx } : mark.card.side === 'end' ? { right: mark.card.insetPx } : undefined}
+        className={`absolute top-6 hidden flex-col gap-1 group-hover:flex ${CARD_PLACES[mark.card.side]}`}
+      >
         <span className="whitespace-nowrap rounded bg-surface-100 px-1.5 py-0.5 font-mono text-[9px] text-text-primary shadow-tooltip">
           {formatTimecode(cut.startMs)} → {formatTimecode(cut.endMs)} ({length})
         </span>
@@ -132,6 +135,7 @@ export const CutOverlay = memo(function CutOverlay(p: CutOverlayProps) {
         map,
         p.contentWidth,
         badgeWidth,
+        TRIM_HANDLE_PX,
       ).map((mark) => (
         <CutMarker key={mark.cut.id} mark={mark} onRestore={p.onRestoreCut} />
       ))}

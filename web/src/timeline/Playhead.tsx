@@ -29,8 +29,8 @@ export const Playhead = forwardRef<HTMLDivElement>(function Playhead(_props, ref
 /** The hover line with its recording-time label; shown and placed directly. */
 export const HoverLine = forwardRef<HTMLDivElement>(function HoverLine(_props, ref) {
   return (
-    <div ref={ref} data-testid="hover-line" className="pointer-events-none absolute inset-y-0 z-30 hidden w-px bg-white/40">
-      <span className="absolute left-1 top-6 whitespace-nowrap rounded bg-surface-100 px-1 font-mono text-[9px] text-text-primary" />
+    <div ref={ref} data-testid="hover-line" className="group/hover pointer-events-none absolute inset-y-0 z-30 hidden w-px bg-white/40">
+      <span className="absolute left-1 top-6 whitespace-nowrap group-data-[side=before]/hover:left-auto group-data-[side=before]/hover:right-1 rounded bg-surface-100 px-1 font-mono text-[9px] text-text-primary" />
     </div>
   );
 });

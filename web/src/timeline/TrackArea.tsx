@@ -40,6 +40,9 @@ export interface TrackAreaProps {
   timeAtPointer(clientX: number): number;
 }
 
+/** How far the hover line's label reaches beside it. */
+const HOVER_LABEL_REACH_PX = 64;
+
 export function TrackArea(p: TrackAreaProps) {
   const headerRef = useRef<HTMLDivElement>(null);
   const hoverRef = useRef<HTMLDivElement>(null);
@@ -53,8 +56,11 @@ export function TrackArea(p: TrackAreaProps) {
       line.style.display = 'none';
       return;
     }
+    const x = event.clientX - content.getBoundingClientRect().left;
     line.style.display = 'block';
-    line.style.left = `${event.clientX - content.getBoundingClientRect().left}px`;
+    line.style.left = `${x}px`;
+    // Near the end the label stands left of the line, inside the clip.
+    line.dataset.side = x > p.contentWidth - HOVER_LABEL_REACH_PX ? 'before' : 'after';
     line.firstElementChild!.textContent = formatTimecode(p.timeAtPointer(event.clientX));
   };
   const hideHover = () => {

@@ -1,6 +1,7 @@
 // The cut markers laid out in px of the content: each marker's zone kept
 // inside the clip, its badge ("AUDIO SILENCE", else "SILENCE") kept clear of
-// its neighbours', and its hover card opening inwards near either end.
+// its neighbours', and its hover card opening inwards near either end, clear
+// of the trim handle that stands there.
 import type { Cut } from '../project/model/types';
 import { cutMarkerKind } from './cuts';
 import type { CutMarkerKind } from './cuts';
@@ -30,17 +31,30 @@ export interface CutMark {
   /** The zone's left edge; the line and the badge are placed from it. */
   zoneLeftPx: number;
   badge: (LabelPlace & { content: string }) | null;
-  card: 'start' | 'centre' | 'end';
+  /** Which way the hover card opens, and how far its edge keeps in from the zone's on that side. */
+  card: { side: 'start' | 'centre' | 'end'; insetPx: number };
 }
 
-/** Lays out the markers of `cuts` on content `contentWidth` px wide; `widthOf` gives a text's width in px. */
-export function cutMarks(cuts: readonly Cut[], map: TimeMap, contentWidth: number, widthOf: (text: string) => number): CutMark[] {
+/**
+ * Lays out the markers of `cuts` on content `contentWidth` px wide, hover
+ * cards `edgePx` clear of either end; `widthOf` gives a text's width in px.
+ */
+export function cutMarks(
+  cuts: readonly Cut[],
+  map: TimeMap,
+  contentWidth: number,
+  widthOf: (text: string) => number,
+  edgePx = 0,
+): CutMark[] {
   const end = Math.max(0, contentWidth);
   const marks = cuts.map((cut) => {
     const kind = cutMarkerKind(cut);
     const xPx = Math.min(end, Math.max(0, map.placeOf(cut.startMs) * end));
     const zoneLeftPx = Math.max(0, Math.min(xPx - MARKER_ZONE_PX / 2, end - MARKER_ZONE_PX));
-    return { cut, kind, xPx, zoneLeftPx, card: cardSide(xPx, CARD_WIDTH_PX, end) };
+    const side = cardSide(xPx, CARD_WIDTH_PX, edgePx, end - edgePx);
+    const insetPx =
+      side === 'start' ? Math.max(0, edgePx - zoneLeftPx) : side === 'end' ? Math.max(0, zoneLeftPx + MARKER_ZONE_PX - (end - edgePx)) : 0;
+    return { cut, kind, xPx, zoneLeftPx, card: { side, insetPx } };
   });
   const badges = layoutLabels(
     marks.map(({ kind, xPx }) => ({

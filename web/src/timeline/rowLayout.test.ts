@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Cut, Keyframe } from '../project/model/types';
-import { CARD_WIDTH_PX, MARKER_ZONE_PX, cutMarks } from './cutMarks';
+import { MARKER_ZONE_PX, cutMarks } from './cutMarks';
 import { LABEL_GAP_PX, MIN_LABEL_PX, cardSide, clipBlock, layoutLabels, overlapsAnother, uncoveredPart } from './rowLayout';
 import type { LabelAsk, LabelPlace } from './rowLayout';
 import { createTimeMap } from './timeMapping';
@@ -99,13 +99,13 @@ describe('overlapsAnother, uncoveredPart and cardSide', () => {
 
   it.each([
     [0, 'start'],
-    [89, 'start'],
-    [90, 'centre'],
-    [910, 'centre'],
-    [911, 'end'],
+    [105, 'start'],
+    [106, 'centre'],
+    [894, 'centre'],
+    [895, 'end'],
     [1000, 'end'],
-  ] as const)('a 180 px card at %d px of 1000 opens towards the %s', (x, side) => {
-    expect(cardSide(x, 180, 1000)).toBe(side);
+  ] as const)('a 180 px card at %d px, kept inside 16 to 984 px, opens towards the %s', (x, side) => {
+    expect(cardSide(x, 180, 16, 984)).toBe(side);
   });
 });
 
@@ -165,17 +165,18 @@ describe('cutMarks', () => {
   const marks = (cuts: Cut[]) => cutMarks(cuts, map, 1000, widthOf);
 
   it.each([
-    ['at the start', 0, 0, 0, 'start'],
-    ['in the middle', 5000, 500, 500 - MARKER_ZONE_PX / 2, 'centre'],
-    ['at the end', 10000, 1000, 1000 - MARKER_ZONE_PX, 'end'],
-  ] as const)('a marker %s keeps its zone, badge and card inside the clip', (_name, startMs, x, zoneLeft, card) => {
-    const [mark] = marks([cut('a', startMs)]);
+    ['at the start', 0, 0, 0, { side: 'start', insetPx: 16 }],
+    ['near the start', 500, 50, 34, { side: 'start', insetPx: 0 }],
+    ['in the middle', 5000, 500, 500 - MARKER_ZONE_PX / 2, { side: 'centre', insetPx: 0 }],
+    ['near the end', 9700, 970, 954, { side: 'end', insetPx: 2 }],
+    ['at the end', 10000, 1000, 1000 - MARKER_ZONE_PX, { side: 'end', insetPx: 16 }],
+  ] as const)('a marker %s keeps its zone, badge and card inside the clip, the card clear of a 16 px trim handle', (_name, startMs, x, zoneLeft, card) => {
+    const [mark] = cutMarks([cut('a', startMs)], map, 1000, widthOf, 16);
     expect(mark).toMatchObject({ zoneLeftPx: zoneLeft, card });
     expect(mark.xPx).toBeCloseTo(x, 0);
     expect(mark.badge!.leftPx).toBeGreaterThanOrEqual(0);
     expect(mark.badge!.leftPx + mark.badge!.widthPx).toBeLessThanOrEqual(1000);
     expect(mark.badge!.content).toBe('AUDIO SILENCE');
-    expect(CARD_WIDTH_PX).toBeGreaterThan(MARKER_ZONE_PX);
   });
 
   it('silences close together: the badges never overlap; crowded ones are left out, hemmed-in ones shortened', () => {

@@ -129,9 +129,9 @@ export function uncoveredPart(span: Span, covers: readonly Span[]): Span {
   return best;
 }
 
-/** Of a hover card this wide centred on `xPx`, which way it opens so that it stays inside [0, `endPx`]. */
-export function cardSide(xPx: number, cardWidthPx: number, endPx: number): 'start' | 'centre' | 'end' {
-  if (xPx - cardWidthPx / 2 < 0) return 'start';
-  if (xPx + cardWidthPx / 2 > endPx) return 'end';
+/** Of a hover card this wide centred on `xPx`, which way it opens so that it stays inside [`fromPx`, `toPx`]. */
+export function cardSide(xPx: number, cardWidthPx: number, fromPx: number, toPx: number): 'start' | 'centre' | 'end' {
+  if (xPx - cardWidthPx / 2 < fromPx) return 'start';
+  if (xPx + cardWidthPx / 2 > toPx) return 'end';
   return 'centre';
 }

@@ -247,5 +247,15 @@ describe('timeline in a real layout', () => {
     press(area, rect.left + content.offsetWidth - 3, rulerY);
     // 9950 ms of edited time (a 50 ms cut at the end): a quarter is 2488 ms.
     expect(seeks.filter((_, i) => i % 2 === 1)).toEqual([0, 2488, 10000]);
+
+    // The hover line's label stays inside the clip at either end.
+    const label = screen.getByTestId('hover-line').firstElementChild!;
+    for (const x of [rect.left + 2, rect.right - 2]) {
+      area.dispatchEvent(new PointerEvent('pointermove', { clientX: x, clientY: rulerY + 40, bubbles: true }));
+      const box = label.getBoundingClientRect();
+      expect(box.width).toBeGreaterThan(20);
+      expect(box.left).toBeGreaterThanOrEqual(rect.left);
+      expect(box.right).toBeLessThanOrEqual(rect.right);
+    }
   });
 });
