@@ -3,16 +3,17 @@
 // page as the editor does when the page cannot read the file itself) and the
 // editor's own reader (the session opened from the library). For each read:
 // the time to the events, their number, the page's longest stall (a timer in
-// the page that should fire every 5 ms) and the window thread's longest stall
-// (a browser-level DevTools call every 20 ms, answered on that thread), and
-// whether the page lived through it.
+// the page that should fire every 5 ms), the window thread's longest stretch
+// of work between two waits for events (followed with strace, where it is
+// installed: a DevTools call would also wait for the web engine's input
+// thread), and whether the page lived through it.
 //
 //   node bench/tracking/tracking_page_bench.mjs [path/to/tavlet]
 //
 // TAVLET_BENCH_MINUTES: the recording's length (default 660: some 500 MB of
 // the tracker's indented text; 480 is an eight-hour recording).
 // TAVLET_BENCH_ZEROS: elements of the hostile file of zeros (default 50,000,000: 100 MB).
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -68,31 +69,46 @@ async function pageMeter(main) {
   };
 }
 
-/** Pings the window thread until stopped; resolves its longest answer time in ms. */
-function windowMeter(browser) {
-  let running = true;
-  const done = (async () => {
-    const cdp = await browser.newBrowserCDPSession();
-    let longest = 0;
-    while (running) {
-      const sent = performance.now();
-      await cdp.send('Browser.getVersion').catch(() => {});
-      longest = Math.max(longest, performance.now() - sent);
-      await sleep(20);
+/**
+ * The window thread's longest stretch of work: strace follows its waits for
+ * events (poll), and a stretch is the time from the end of one wait to the
+ * start of the next. Resolves NaN without strace.
+ */
+function windowMeter(pid) {
+  const tracer = spawn('strace', ['-ttt', '-T', '-e', 'trace=poll,ppoll', '-p', String(pid)], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let rest = '';
+  let waitEnded = null;
+  let longest = NaN;
+  tracer.stderr.setEncoding('utf8');
+  tracer.stderr.on('data', (chunk) => {
+    const lines = (rest + chunk).split('\n');
+    rest = lines.pop();
+    for (const line of lines) {
+      const match = /^(\d+\.\d+) p?poll\(.*<(\d+\.\d+)>$/.exec(line);
+      if (!match) continue;
+      const started = Number(match[1]);
+      if (waitEnded !== null) longest = Math.max(Number.isNaN(longest) ? 0 : longest, (started - waitEnded) * 1000);
+      waitEnded = started + Number(match[2]);
     }
-    await cdp.detach().catch(() => {});
-    return longest;
-  })();
-  return { stop: async () => { running = false; return done; } };
+  });
+  const ended = new Promise((resolve) => { tracer.on('exit', resolve); tracer.on('error', resolve); });
+  return {
+    ready: sleep(500),
+    stop: async () => {
+      tracer.kill('SIGINT');
+      await ended;
+      return longest;
+    },
+  };
 }
 
 /** One read by `read(main)` (which resolves the number of events) under both meters. */
 async function measured(app, what, read) {
-  const browser = app.main.context().browser();
   // The program's own start settles first.
   await sleep(3000);
   const page = await pageMeter(app.main);
-  const window = windowMeter(browser);
+  const window = windowMeter(app.pid);
+  await window.ready;
   const started = performance.now();
   let events;
   let failure = '';
@@ -107,7 +123,8 @@ async function measured(app, what, read) {
   const pageMs = await page.stop();
   const alive = await app.main.evaluate(() => true).catch(() => false);
   console.log(`${what}: ${failure ? `FAILED (${failure})` : `${events} events`} in ${ms.toFixed(0)} ms; ` +
-              `longest stall: page ${Number.isFinite(pageMs) ? pageMs.toFixed(0) : 'n/a'} ms, window thread ${windowMs.toFixed(0)} ms; ` +
+              `longest stall: page ${Number.isFinite(pageMs) ? pageMs.toFixed(0) : 'n/a'} ms, ` +
+              `window thread ${Number.isFinite(windowMs) ? windowMs.toFixed(0) : 'n/a (no strace)'} ms; ` +
               `page ${alive ? 'alive' : 'LOST'}`);
   return alive;
 }
