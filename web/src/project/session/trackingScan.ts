@@ -41,6 +41,8 @@ type Value = number | string | boolean | null;
 
 class Scanner {
   pos = 0;
+  /** Where the string last spanned begins. */
+  spanStart = 0;
 
   constructor(readonly bytes: Uint8Array) {}
 
@@ -87,8 +89,6 @@ class Scanner {
     return p;
   }
 
-  spanStart = 0;
-
   /** Whether the string last spanned, ending at `end`, reads `text` (ASCII bytes). */
   spanIs(end: number, text: Uint8Array): boolean {
     if (end - this.spanStart !== text.length) return false;
@@ -102,7 +102,7 @@ class Scanner {
     return String.fromCharCode.apply(null, this.bytes.subarray(this.spanStart, end) as unknown as number[]);
   }
 
-  /** Passes over a plain value; false when it was not a number. */
+  /** Passes over a plain value without making it. */
   skipScalar(): void {
     this.space();
     const c = this.bytes[this.pos];
