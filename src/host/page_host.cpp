@@ -40,8 +40,9 @@ constexpr std::chrono::milliseconds kHiddenPagesLatest{5000};
 // A list answer longer than this goes to the page in parts of about this
 // size. The web channel's wrapping costs the window thread some 50 ms a
 // megabyte, and one message of hundreds of megabytes is more than the web
-// engine carries to the page: a part is some 30 ms of the window thread.
-constexpr size_t kAnswerPartBytes = 256u << 10;
+// engine carries to the page: a part is a few milliseconds of the window
+// thread, some tens on a busy machine.
+constexpr size_t kAnswerPartBytes = 128u << 10;
 
 std::optional<app::MonitorInfo> monitor_info(const QScreen* screen) {
   if (screen == nullptr) return std::nullopt;
