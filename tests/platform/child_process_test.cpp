@@ -115,7 +115,8 @@ TEST_F(ChildProcessTest, RunToCompletionCollectsOutputAndKillsOnTimeOut) {
   EXPECT_EQ(done->stderr_text, "err\n");
 
   const auto start = std::chrono::steady_clock::now();
-  auto hung = run_to_completion(sh("echo partial; exec sleep 30"), 200ms);
+  // Long enough for the shell to print on a loaded machine, far short of the sleep.
+  auto hung = run_to_completion(sh("echo partial; exec sleep 30"), 2s);
   ASSERT_TRUE(hung) << hung.error();
   EXPECT_TRUE(hung->timed_out);
   EXPECT_EQ(hung->status.signal, SIGKILL);

@@ -13,11 +13,10 @@
 // file is then read whole, as before.
 import { appendUnpacked, type PackedEvents, packEvents, unpackEvents } from '../model/packedEvents';
 import type { TrackingEvent } from '../model/types';
-import { scanPlainPiece } from './trackingScan';
+import { type PiecePlace, scanPlainPiece } from './trackingScan';
 import { isEventRecord, NATIVE_ONLY, NOT_UTF8, strictText, trackingEventsFromBytes, withinLimits } from './trackingText';
 
-/** Where a piece lies in the file; `whole` is the file itself. */
-export type PiecePlace = 'whole' | 'first' | 'middle' | 'last';
+export type { PiecePlace };
 
 /** A piece's answer: its events, or what only the native reader can judge, or no verdict (the file is read whole). */
 export type PieceAnswer = { kind: 'events'; events: PackedEvents } | { kind: 'native' } | { kind: 'unsure' };

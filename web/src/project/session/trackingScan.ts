@@ -8,7 +8,9 @@
 // outside ASCII, a deeper value, a run of digits only the native reader can
 // judge, a number beyond the doubles) gets no answer, and is read the general way.
 import { MoveKind, type PackedEvents } from '../model/packedEvents';
-import type { PiecePlace } from './trackingChunks';
+
+/** Where a piece lies in the file; `whole` is the file itself. */
+export type PiecePlace = 'whole' | 'first' | 'middle' | 'last';
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
