@@ -99,22 +99,29 @@ function processTable() {
   return table;
 }
 
-/** CPU seconds of the program, its reaped children and its other live descendants (the web processes) so far. */
+/**
+ * CPU seconds so far of the program's own threads, of its reaped children
+ * (FFmpeg, ffprobe) and of its other live descendants (the web processes).
+ */
 function programCpuSeconds(pid) {
   const table = processTable();
   const root = table.get(pid);
-  if (!root) return NaN;
-  let ticks = root.own + root.reaped;
+  if (!root) return { own: NaN, children: NaN, web: NaN };
+  let web = 0;
   const found = [pid];
   for (let i = 0; i < found.length; i++) {
     for (const [child, p] of table) {
       if (p.ppid !== found[i]) continue;
       found.push(child);
-      if (p.comm !== 'ffmpeg' && p.comm !== 'ffprobe') ticks += p.own + p.reaped;
+      if (p.comm !== 'ffmpeg' && p.comm !== 'ffprobe') web += p.own + p.reaped;
     }
   }
-  return ticks / CLOCK_TICKS;
+  return { own: root.own / CLOCK_TICKS, children: root.reaped / CLOCK_TICKS, web: web / CLOCK_TICKS };
 }
+const cpuSince = (before, after) => ({
+  own: after.own - before.own, children: after.children - before.children, web: after.web - before.web,
+  get total() { return this.own + this.children + this.web; },
+});
 
 /** The argument vectors of the program's FFmpeg children while `running` is pending. */
 async function watchFfmpegChildren(pid, running) {
@@ -198,18 +205,22 @@ async function runConfiguration(name, cores, video) {
         const cpu0 = programCpuSeconds(app.pid);
         const t0 = performance.now();
         await exportOnce(app.main, config);
-        const e = { wall: (performance.now() - t0) / 1000, cpu: programCpuSeconds(app.pid) - cpu0 };
+        const used = cpuSince(cpu0, programCpuSeconds(app.pid));
+        const e = { wall: (performance.now() - t0) / 1000, cpu: used.total };
         const p = await pipeOnce(prefix, decoder, bareEncoder);
-        rows.push({ e, p });
+        rows.push({ e, p, used });
         console.log(`  ${name} round ${round}: export ${e.wall.toFixed(2)} s, bare pipe ${p.wall.toFixed(2)} s, ratio ${(e.wall / p.wall).toFixed(3)}; `
-          + `CPU export ${e.cpu.toFixed(1)} s, pipe ${p.cpu.toFixed(1)} s, ratio ${(e.cpu / p.cpu).toFixed(3)}; load ${load()}`);
+          + `CPU export ${e.cpu.toFixed(1)} s (program ${used.own.toFixed(1)} s, FFmpeg ${used.children.toFixed(1)} s, `
+          + `web processes ${used.web.toFixed(1)} s), pipe ${p.cpu.toFixed(1)} s, ratio ${(e.cpu / p.cpu).toFixed(3)}; load ${load()}`);
       }
       const wall = median(rows.map((r) => r.e.wall)), pipe = median(rows.map((r) => r.p.wall));
       const extra = median(rows.map((r) => r.e.cpu - r.p.cpu));
       console.log(`${name}: export ${wall.toFixed(2)} s (${(SECONDS / wall).toFixed(2)}x real time), bare pipe ${pipe.toFixed(2)} s `
         + `(${(SECONDS / pipe).toFixed(2)}x real time), export / pipe ${median(rows.map((r) => r.e.wall / r.p.wall)).toFixed(3)}; `
         + `CPU export / pipe ${median(rows.map((r) => r.e.cpu / r.p.cpu)).toFixed(3)}, the export's CPU beyond the pipe's `
-        + `${((extra * 1000) / (SECONDS * FPS)).toFixed(1)} ms per frame`);
+        + `${((extra * 1000) / (SECONDS * FPS)).toFixed(1)} ms per frame (the program's own threads `
+        + `${((median(rows.map((r) => r.used.own)) * 1000) / (SECONDS * FPS)).toFixed(1)} ms, the web processes `
+        + `${((median(rows.map((r) => r.used.web)) * 1000) / (SECONDS * FPS)).toFixed(1)} ms)`);
     } finally {
       await app.stop();
     }

@@ -351,10 +351,14 @@ std::vector<Sprite> frame_overlays(const Compositor& c, const FrameState& state,
   OverlayCache& cache = kept ? *kept : one_frame;
   const View v{c.geometry.view.left, c.geometry.view.scale};
   const MotionFrame& m = state.motion->motion;
-  for (Sprite s : {cursor_sprite(c, v, m, cache), click_sprite(c, v, m),
-                   webcam_sprite(c, v, state.motion->webcam, state.webcam, cache), pill_sprite(c, v, m, cache)}) {
+  // Each picture is moved into the list: a list initialiser would copy them.
+  auto keep = [&](Sprite s) {
     if (!s.empty()) out.push_back(std::move(s));
-  }
+  };
+  keep(cursor_sprite(c, v, m, cache));
+  keep(click_sprite(c, v, m));
+  keep(webcam_sprite(c, v, state.motion->webcam, state.webcam, cache));
+  keep(pill_sprite(c, v, m, cache));
   return out;
 }
 
