@@ -2,7 +2,9 @@
 // half a second after the preview's first frame, then twice more (each after
 // a pause and a press on the ruler's start), timed from the key event to the
 // first frame whose clock has moved and to the first frame drawn with a new
-// video picture. Two ways in, each in a fresh program:
+// video picture, with the page thread's longest task in that span and in the
+// half second after the pause (a stalled frame shows there apart from a late
+// video, and varies less with the machine's load). Two ways in, each in a fresh program:
 //
 // - right after a recording made through the screens (microphone and system
 //   audio from the environment's PulseAudio, stopped with F10), while the
@@ -132,9 +134,9 @@ export default {
       for (const [way, open] of ways) {
         for (const [name, program] of programs) {
           const plays = await open(program, join(bench.workDir, 'home-first-play'));
-          process.stderr.write(`[editor bench] first plays ${way}, ${name} (clock, presented, drawn ms): ${JSON.stringify(plays.map((p) => [p.clockMs, p.presentedMs, p.pictureMs].map((v) => (v === null ? null : Math.round(v)))))}\n`);
+          process.stderr.write(`[editor bench] first plays ${way}, ${name} (clock, presented, drawn, longest task, longest task at the pause ms): ${JSON.stringify(plays.map((p) => [p.clockMs, p.presentedMs, p.pictureMs, p.stallMs, p.pauseStallMs].map((v) => (v === null ? null : Math.round(v)))))}\n`);
           plays.forEach((play, i) => {
-            for (const [what, value] of [['clock', play.clockMs], ['presented', play.presentedMs], ['picture', play.pictureMs]]) {
+            for (const [what, value] of [['clock', play.clockMs], ['presented', play.presentedMs], ['picture', play.pictureMs], ['stall', play.stallMs], ['pause', play.pauseStallMs]]) {
               ((figures[`${way}|${i}|${what}`] ??= {})[name] ??= []).push(value ?? NaN);
             }
           });
@@ -149,6 +151,8 @@ export default {
         bench.report(`${way}, ${ordinal[i]} play: Space to the clock moving`, figures[`${way}|${i}|clock`], 'ms', GOAL);
         bench.report(`${way}, ${ordinal[i]} play: Space to the video presenting a new picture`, figures[`${way}|${i}|presented`], 'ms');
         bench.report(`${way}, ${ordinal[i]} play: Space to a new video picture drawn`, figures[`${way}|${i}|picture`], 'ms', GOAL);
+        bench.report(`${way}, ${ordinal[i]} play: longest task of the page's thread until then`, figures[`${way}|${i}|stall`], 'ms');
+        bench.report(`${way}, ${ordinal[i]} play: longest task of the page's thread within 500 ms of the pause`, figures[`${way}|${i}|pause`], 'ms');
       }
     }
   },
