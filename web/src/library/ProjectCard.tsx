@@ -1,5 +1,5 @@
 import { AlertTriangle, Copy, Film, FolderOpen, Loader2, Play, Trash2 } from 'lucide-react';
-import { useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useState, type KeyboardEvent, type MouseEvent } from 'react';
 
 import { toAssetUrl } from '../api/assets';
 import type { ProjectEntry } from '../api/types';
@@ -51,7 +51,12 @@ function CardAction(props: {
   );
 }
 
-export function ProjectCard(props: ProjectCardProps) {
+/**
+ * One card, drawn again only when its own props change: a late thumbnail
+ * redraws its card, not the thousand beside it. Cards off screen are not laid
+ * out or painted until they scroll near.
+ */
+export const ProjectCard = memo(function ProjectCard(props: ProjectCardProps) {
   const { entry, isActive } = props;
   const [thumbFailed, setThumbFailed] = useState(false);
   const thumbnail =
@@ -72,7 +77,7 @@ export function ProjectCard(props: ProjectCardProps) {
       data-testid="project-card"
       onClick={open}
       onKeyDown={onKeyDown}
-      className={`group flex cursor-pointer flex-col overflow-hidden rounded-xl border bg-surface-50 text-left transition-all hover:-translate-y-0.5 focus:outline-none focus-visible:ring-2 focus-visible:ring-violet-500/60 ${
+      className={`group flex cursor-pointer flex-col overflow-hidden rounded-xl border bg-surface-50 text-left transition-all [contain-intrinsic-size:auto_260px] [content-visibility:auto] hover:-translate-y-0.5 focus:outline-none focus-visible:ring-2 focus-visible:ring-violet-500/60 ${
         isActive ? 'border-violet-500/70 shadow-[0_0_0_1px_rgba(139,92,246,0.4)]' : 'border-hairline hover:border-hairline-hover'
       }`}
     >
@@ -156,4 +161,4 @@ export function ProjectCard(props: ProjectCardProps) {
       </div>
     </div>
   );
-}
+});

@@ -109,6 +109,39 @@ describe('ProjectsLibrary', () => {
     expect(await cards()).toHaveLength(3);
   });
 
+  it('draws a long list a screenful first, then the rest on later turns', async () => {
+    listings = [Array.from({ length: 300 }, (_, i) => entry(`P${i}`, `/p/${String(i).padStart(3, '0')}`))];
+    renderLibrary();
+    await waitFor(() => expect(screen.queryByText('Scanning project directory...')).toBeNull());
+    const first = screen.queryAllByTestId('project-card').length;
+    expect(first).toBeGreaterThan(0);
+    expect(first).toBeLessThan(300);
+    await waitFor(() => expect(screen.queryAllByTestId('project-card')).toHaveLength(300), { timeout: 10_000 });
+    expect(within(screen.queryAllByTestId('project-card')[299]).getByText('P299')).toBeTruthy();
+  });
+
+  it('starts each opening of a long list from its first screenful again', async () => {
+    listings = [Array.from({ length: 300 }, (_, i) => entry(`P${i}`, `/p/${String(i).padStart(3, '0')}`))];
+    const props: ProjectsLibraryProps = {
+      isOpen: true,
+      onClose: vi.fn(),
+      onSelectProject: vi.fn(),
+      onNewProject: vi.fn(),
+      onOpenProjectFile: vi.fn(),
+      currentProjectSessionDir: null,
+    };
+    const view = render(<ProjectsLibrary {...props} />);
+    await waitFor(() => expect(screen.queryAllByTestId('project-card')).toHaveLength(300), { timeout: 10_000 });
+    view.rerender(<ProjectsLibrary {...props} isOpen={false} />);
+    view.rerender(<ProjectsLibrary {...props} isOpen />);
+    expect(commands('list_recent_projects')).toHaveLength(2);
+    await waitFor(() => {
+      const again = screen.queryAllByTestId('project-card').length;
+      expect(again).toBeGreaterThan(0);
+      expect(again).toBeLessThan(300);
+    });
+  });
+
   it('lists a session whose document cannot be opened beside the others, saying so with the reason', async () => {
     const reason = "Invalid project JSON format: syntax error while parsing value - invalid literal; last read: 'N'";
     listings = [[...ENTRIES, entry('Broken', '/home/u/Videos/Tavlet/Broken', { open_error: reason })]];

@@ -1,11 +1,12 @@
 import { FileUp, FolderKanban, Loader2, Plus, Search, Video, X } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 
 import type { ProjectEntry } from '../api/types';
 import { ConfirmDialog, useModalFocus } from '../ui';
 import { filterEntries, projectCountLabel } from './libraryModel';
 import { ProjectCard } from './ProjectCard';
 import { useLibraryEntries } from './useLibraryEntries';
+import { useProgressiveCount } from './useProgressiveCount';
 
 export interface ProjectsLibraryProps {
   isOpen: boolean;
@@ -48,10 +49,20 @@ export function ProjectsLibrary(props: ProjectsLibraryProps) {
   const library = useLibraryEntries(isOpen, props.currentProjectSessionDir);
   const panel = useRef<HTMLDivElement>(null);
   useModalFocus(panel, isOpen, onClose);
+  const { onSelectProject } = props;
+  const visible = filterEntries(library.entries, search);
+  // Closing forgets how far the last listing was drawn.
+  const drawn = useProgressiveCount(visible.length, isOpen ? library.loadedAtMs : null);
+  const openProject = useCallback(
+    (chosen: ProjectEntry) => {
+      onClose();
+      onSelectProject(chosen);
+    },
+    [onClose, onSelectProject],
+  );
 
   if (!isOpen) return null;
 
-  const visible = filterEntries(library.entries, search);
   const closeThen = (action: () => void) => () => {
     onClose();
     action();
@@ -134,7 +145,7 @@ export function ProjectsLibrary(props: ProjectsLibraryProps) {
             <EmptyState searching={search.trim() !== ''} onNew={newProject} onBrowse={openFile} />
           ) : (
             <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-3">
-              {visible.map((entry) => (
+              {visible.slice(0, drawn).map((entry) => (
                 <ProjectCard
                   key={entry.session_dir}
                   entry={entry}
@@ -142,10 +153,7 @@ export function ProjectsLibrary(props: ProjectsLibraryProps) {
                   isActive={!!props.currentProjectSessionDir && entry.session_dir === props.currentProjectSessionDir}
                   isDeleting={library.deletingDir === entry.session_dir}
                   isDuplicating={library.duplicatingDir === entry.session_dir}
-                  onOpen={(chosen) => {
-                    onClose();
-                    props.onSelectProject(chosen);
-                  }}
+                  onOpen={openProject}
                   onReveal={library.reveal}
                   onDuplicate={library.duplicate}
                   onDelete={library.remove}

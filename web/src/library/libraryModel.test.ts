@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { ProjectEntry } from '../api/types';
-import { applyCardUpdate, filterEntries, formatDurationBadge, formatRelativeDate, projectCountLabel } from './libraryModel';
+import { applyCardUpdate, applyCardUpdates, filterEntries, formatDurationBadge, formatRelativeDate, projectCountLabel } from './libraryModel';
 
 function entry(name: string, sessionDir: string, createdAt = '2025-03-07 14:05:09'): ProjectEntry {
   return {
@@ -101,6 +101,19 @@ describe('applyCardUpdate', () => {
     const next = applyCardUpdate(list, update);
     expect(next[index]).toMatchObject(expected);
     expect(list[index]).toEqual(index === 0 ? entry('a', '/p/a') : { ...entry('b', '/p/b'), duration_secs: 12 });
+  });
+
+  it('fills several cards at once and keeps the objects of the cards it does not name', () => {
+    const three = [...list, entry('c', '/p/c')];
+    const next = applyCardUpdates(three, [
+      { session_dir: '/p/c', thumbnail_path: '/p/c/thumbnail.jpg', duration_secs: null },
+      { session_dir: '/p/a', thumbnail_path: '/p/a/thumbnail.jpg', duration_secs: null },
+      { session_dir: '/p/a', thumbnail_path: null, duration_secs: 4 },
+    ]);
+    expect(next[0]).toMatchObject({ thumbnail_path: '/p/a/thumbnail.jpg', duration_secs: 4 });
+    expect(next[1]).toBe(three[1]);
+    expect(next[2]).toMatchObject({ thumbnail_path: '/p/c/thumbnail.jpg' });
+    expect(applyCardUpdates(three, [])).toBe(three);
   });
 
   it('answers the same list for a card no longer listed', () => {

@@ -61,18 +61,36 @@ export function projectCountLabel(count: number): string {
   return `${count} ${count === 1 ? 'Project' : 'Projects'}`;
 }
 
-/** The list with a card's late thumbnail or length filled in; the same list when no card matches. */
-export function applyCardUpdate(entries: ProjectEntry[], update: ProjectCardUpdate): ProjectEntry[] {
-  const index = entries.findIndex((entry) => entry.session_dir === update.session_dir);
-  if (index < 0) return entries;
-  const entry = entries[index];
+function updatedEntry(entry: ProjectEntry, update: ProjectCardUpdate): ProjectEntry {
   const next = { ...entry };
   if (update.thumbnail_path) next.thumbnail_path = update.thumbnail_path;
   if (typeof update.duration_secs === 'number' && Number.isFinite(update.duration_secs) && !(entry.duration_secs > 0)) {
     next.duration_secs = update.duration_secs;
   }
-  const copy = entries.slice();
-  copy[index] = next;
-  return copy;
+  return next;
+}
+
+/** The list with a card's late thumbnail or length filled in; the same list when no card matches. */
+export function applyCardUpdate(entries: ProjectEntry[], update: ProjectCardUpdate): ProjectEntry[] {
+  return applyCardUpdates(entries, [update]);
+}
+
+/**
+ * The list with several cards' updates filled in at once (a thousand cards
+ * take their thumbnails in a few passes, not one each); cards no update names
+ * keep their objects, so they need not be drawn again. The same list when no card matches.
+ */
+export function applyCardUpdates(entries: ProjectEntry[], updates: readonly ProjectCardUpdate[]): ProjectEntry[] {
+  if (updates.length === 0) return entries;
+  const bySession = new Map<string, ProjectCardUpdate[]>();
+  for (const update of updates) bySession.set(update.session_dir, [...(bySession.get(update.session_dir) ?? []), update]);
+  let copy: ProjectEntry[] | null = null;
+  entries.forEach((entry, index) => {
+    const mine = bySession.get(entry.session_dir);
+    if (!mine) return;
+    copy ??= entries.slice();
+    copy[index] = mine.reduce(updatedEntry, copy[index]);
+  });
+  return copy ?? entries;
 }
 

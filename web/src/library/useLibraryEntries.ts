@@ -5,7 +5,10 @@ import { toast } from 'sonner';
 import { backendApi } from '../api/backendApi';
 import { listenNative } from '../api/events';
 import type { ProjectEntry } from '../api/types';
-import { applyCardUpdate } from './libraryModel';
+import type { ProjectCardUpdate } from '../api/types';
+import { applyCardUpdates } from './libraryModel';
+
+const CARD_UPDATE_BATCH_MS = 150;
 
 export interface LibraryEntries {
   entries: ProjectEntry[];
@@ -55,12 +58,27 @@ export function useLibraryEntries(isOpen: boolean, activeSessionDir: string | nu
     }
   }, []);
 
-  // Thumbnails and lengths the native side makes after answering arrive card by card.
+  // Thumbnails and lengths the native side makes after answering arrive card
+  // by card, many a second; they are filled in together a few times a second.
   useEffect(() => {
     if (!isOpen) return undefined;
-    return listenNative('project-card-updated', (update) => {
-      if (update && typeof update.session_dir === 'string') setEntries((list) => applyCardUpdate(list, update));
+    let pending: ProjectCardUpdate[] = [];
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const flush = () => {
+      timer = null;
+      const updates = pending;
+      pending = [];
+      setEntries((list) => applyCardUpdates(list, updates));
+    };
+    const stopListening = listenNative('project-card-updated', (update) => {
+      if (!update || typeof update.session_dir !== 'string') return;
+      pending.push(update);
+      timer ??= setTimeout(flush, CARD_UPDATE_BATCH_MS);
     });
+    return () => {
+      if (timer !== null) clearTimeout(timer);
+      stopListening();
+    };
   }, [isOpen]);
 
   useEffect(() => {
