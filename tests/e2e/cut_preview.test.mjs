@@ -10,8 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { compareWithExport, exportThroughDialog, PARITY_BOUNDS, stillShot, xdotool } from './frames.mjs';
-import { sleep, startProgram, waitFor } from './harness.mjs';
+import { compareWithExport, exportThroughDialog, openFullScreenEditor, PARITY_BOUNDS, stillShot } from './frames.mjs';
+import { startProgram, waitFor } from './harness.mjs';
 
 const NAME = 'Cut_Session';
 const DURATION_MS = 6000;
@@ -54,12 +54,7 @@ describe('the preview after a cut shows what the export holds', { timeout: 240_0
 
   it('matches the export right after "Confirm Cut" and 0.6 s after the cut', async () => {
     const main = program.pages.main;
-    await main.click('#open-projects-library-btn');
-    await main.getByText(NAME).first().click();
-    await waitFor('the edit view', () => main.$('#main-export-btn:not([disabled]) >> xpath=//ancestor::*[@id="app-shell"]//canvas'), 30_000);
-    for (const id of xdotool('search', '--onlyvisible', '--name', '^Tavlet$').trim().split('\n')) xdotool('windowsize', id, 1920, 1080);
-    await sleep(1000);
-    const canvas = main.locator('#app-shell canvas').first();
+    const canvas = await openFullScreenEditor(main, NAME);
     const scrub = (timeMs) => main.evaluate((t) => window.dispatchEvent(new CustomEvent('studio-scrub-time', { detail: { timeMs: t } })), timeMs);
 
     await scrub(CUT_AT_MS);

@@ -81,3 +81,17 @@ export function compareWithExport(shot, output, outputMs) {
   const shown = rgb(['-f', 'png_pipe', '-i', 'pipe:0'], width, height, { input: shot });
   return { width, height, ...difference(shown, exported, width, height) };
 }
+
+/**
+ * Opens the project named `name` from the library and fills the screen with
+ * the editor (the larger the canvas, the finer a comparison); answers the
+ * preview's canvas.
+ */
+export async function openFullScreenEditor(main, name) {
+  await main.click('#open-projects-library-btn');
+  await main.getByText(name).first().click();
+  await waitFor('the edit view', () => main.$('#main-export-btn:not([disabled]) >> xpath=//ancestor::*[@id="app-shell"]//canvas'), 30_000);
+  for (const id of xdotool('search', '--onlyvisible', '--name', '^Tavlet$').trim().split('\n')) xdotool('windowsize', id, 1920, 1080);
+  await sleep(1000);
+  return main.locator('#app-shell canvas').first();
+}

@@ -11,8 +11,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { compareWithExport, exportThroughDialog, PARITY_BOUNDS, stillShot, xdotool } from './frames.mjs';
-import { sleep, startProgram, waitFor } from './harness.mjs';
+import { compareWithExport, exportThroughDialog, openFullScreenEditor, PARITY_BOUNDS, stillShot } from './frames.mjs';
+import { startProgram } from './harness.mjs';
 
 const NAME = 'Parity_Session';
 const DURATION_MS = 6000;
@@ -67,14 +67,7 @@ describe('the export gives what the preview shows', { timeout: 240_000 }, () => 
 
   it('matches the preview canvas at four instants of a 1080p60 export', async () => {
     const main = program.pages.main;
-    await main.click('#open-projects-library-btn');
-    await main.getByText(NAME).first().click();
-    await waitFor('the edit view', () => main.$('#main-export-btn:not([disabled]) >> xpath=//ancestor::*[@id="app-shell"]//canvas'), 30_000);
-    // The editor over the whole screen: the larger the canvas, the finer the comparison.
-    for (const id of xdotool('search', '--onlyvisible', '--name', '^Tavlet$').trim().split('\n')) xdotool('windowsize', id, 1920, 1080);
-    await sleep(1000);
-
-    const canvas = main.locator('#app-shell canvas').first();
+    const canvas = await openFullScreenEditor(main, NAME);
     const shots = [];
     for (const t of INSTANTS) {
       await main.evaluate((timeMs) => window.dispatchEvent(new CustomEvent('studio-scrub-time', { detail: { timeMs } })), t);

@@ -38,8 +38,8 @@ function commands(name: string) {
   return ipc.calls.filter((call) => call.cmd === name);
 }
 
-function renderLibrary(overrides: Partial<ProjectsLibraryProps> = {}) {
-  const props: ProjectsLibraryProps = {
+function libraryProps(overrides: Partial<ProjectsLibraryProps> = {}): ProjectsLibraryProps {
+  return {
     isOpen: true,
     onClose: vi.fn(),
     onSelectProject: vi.fn(),
@@ -48,6 +48,10 @@ function renderLibrary(overrides: Partial<ProjectsLibraryProps> = {}) {
     currentProjectSessionDir: null,
     ...overrides,
   };
+}
+
+function renderLibrary(overrides: Partial<ProjectsLibraryProps> = {}) {
+  const props = libraryProps(overrides);
   render(<ProjectsLibrary {...props} />);
   return props;
 }
@@ -122,14 +126,7 @@ describe('ProjectsLibrary', () => {
 
   it('starts each opening of a long list from its first screenful again', async () => {
     listings = [Array.from({ length: 300 }, (_, i) => entry(`P${i}`, `/p/${String(i).padStart(3, '0')}`))];
-    const props: ProjectsLibraryProps = {
-      isOpen: true,
-      onClose: vi.fn(),
-      onSelectProject: vi.fn(),
-      onNewProject: vi.fn(),
-      onOpenProjectFile: vi.fn(),
-      currentProjectSessionDir: null,
-    };
+    const props = libraryProps();
     const view = render(<ProjectsLibrary {...props} />);
     await waitFor(() => expect(screen.queryAllByTestId('project-card')).toHaveLength(300), { timeout: 10_000 });
     view.rerender(<ProjectsLibrary {...props} isOpen={false} />);
