@@ -76,7 +76,8 @@ describe('keys and focus around a recording', { timeout: 240_000 }, () => {
   it('Enter on the delete question deletes nothing', async () => {
     const main = program.pages.main;
     const root = join(videos, 'Tavlet');
-    const session = readdirSync(root).map((d) => join(root, d)).find((d) => existsSync(join(d, 'project.tavletproj')));
+    // The recorded session: "Don't Save" above may have left it without a document, and the library lists it either way.
+    const session = readdirSync(root).map((d) => join(root, d)).find((d) => existsSync(join(d, 'muxed_screen.mp4')));
     const copy = `${session}_copy`;
     cpSync(session, copy, { recursive: true });
     await main.click('#open-projects-library-btn');
