@@ -5,13 +5,12 @@
 // cut must match the 1080p60 export's frames at those output times.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { compareWithExport, exportThroughDialog, openFullScreenEditor, PARITY_BOUNDS, stillShot } from './frames.mjs';
-import { startProgram, waitFor } from './harness.mjs';
+import { startProgram, userFolders, waitFor, writeProjectDocument } from './harness.mjs';
 
 const NAME = 'Cut_Session';
 const DURATION_MS = 6000;
@@ -19,37 +18,30 @@ const CUT_AT_MS = 1500;
 
 describe('the preview after a cut shows what the export holds', { timeout: 240_000 }, () => {
   let program;
-  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-cut-'));
-  const session = join(home, 'Videos', 'Tavlet', NAME);
+  const { home, videos, env, remove } = userFolders('cut');
+  const session = join(videos, 'Tavlet', NAME);
   const output = join(home, 'cut export.mp4');
   const pageErrors = [];
 
   before(async () => {
-    mkdirSync(join(home, 'config'), { recursive: true });
-    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
     mkdirSync(session, { recursive: true });
     // Colour bars whose hue turns once every six seconds: two frames a second apart differ everywhere.
     execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `smptehdbars=s=1680x1050:r=30:d=${DURATION_MS / 1000}`,
       '-vf', `drawgrid=w=168:h=150:t=8:c=black,hue=H=2*PI*t/${DURATION_MS / 1000},format=rgb24`, '-c:v', 'libx264', '-crf', '12',
       '-pix_fmt', 'yuv420p', '-colorspace', 'smpte170m', '-color_range', 'tv', join(session, 'muxed_screen.mp4')]);
     writeFileSync(join(session, 'tracking_events.json'), '[]');
-    writeFileSync(join(session, 'project.tavletproj'), JSON.stringify({
-      version: '1.0.0',
+    writeProjectDocument(session, {
       id: 'proj_cut',
       name: NAME,
-      sessionDir: session,
-      scenes: [{ id: 's1', sessionDir: session, type: 'record', videoSrc: join(session, 'muxed_screen.mp4'), audioSrc: '', webcamSrc: '', durationMs: DURATION_MS, events: [] }],
-      keyframes: [],
-      cuts: [],
-      trimRange: { inTimeMs: 0, outTimeMs: DURATION_MS },
+      durationMs: DURATION_MS,
       canvasConfig: { bgType: 'cosmic', padding: 56, borderRadius: 20, shadowBlur: 36, showWebcamOverlay: false },
-    }, null, 2));
-    program = await startProgram({ env: { XDG_CONFIG_HOME: join(home, 'config') } });
+    });
+    program = await startProgram({ env });
     program.pages.main.on('pageerror', (error) => pageErrors.push(error.message));
   });
   after(async () => {
     await program?.stop();
-    rmSync(home, { recursive: true, force: true });
+    remove();
   });
 
   it('matches the export right after "Confirm Cut" and 0.6 s after the cut', async () => {

@@ -163,3 +163,23 @@ export async function startRecordingThroughScreens(main) {
   await main.getByText('Start Recording (Enter)').click();
   await waitFor('the recording to start', () => isRecording(main), 30_000);
 }
+
+/**
+ * Writes `session`'s project document for a single recorded scene of
+ * `durationMs` on its muxed_screen.mp4; `fields` add to it or replace its
+ * defaults (no zooms, no cuts, the whole length kept).
+ */
+export function writeProjectDocument(session, { id, name, durationMs, ...fields }) {
+  const video = join(session, 'muxed_screen.mp4');
+  writeFileSync(join(session, 'project.tavletproj'), JSON.stringify({
+    version: '1.0.0',
+    id,
+    name,
+    sessionDir: session,
+    scenes: [{ id: 's1', sessionDir: session, type: 'record', videoSrc: video, audioSrc: '', webcamSrc: '', durationMs, events: [] }],
+    keyframes: [],
+    cuts: [],
+    trimRange: { inTimeMs: 0, outTimeMs: durationMs },
+    ...fields,
+  }, null, 2));
+}

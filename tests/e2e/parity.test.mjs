@@ -6,13 +6,12 @@
 // must match the preview's canvas at the size the canvas is shown.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { compareWithExport, exportThroughDialog, openFullScreenEditor, PARITY_BOUNDS, stillShot } from './frames.mjs';
-import { startProgram } from './harness.mjs';
+import { startProgram, userFolders, writeProjectDocument } from './harness.mjs';
 
 const NAME = 'Parity_Session';
 const DURATION_MS = 6000;
@@ -31,14 +30,12 @@ const EVENTS = [
 
 describe('the export gives what the preview shows', { timeout: 240_000 }, () => {
   let program;
-  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-parity-'));
-  const session = join(home, 'Videos', 'Tavlet', NAME);
+  const { home, videos, env, remove } = userFolders('parity');
+  const session = join(videos, 'Tavlet', NAME);
   const output = join(home, 'parity export.mp4');
   const pageErrors = [];
 
   before(async () => {
-    mkdirSync(join(home, 'config'), { recursive: true });
-    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
     mkdirSync(session, { recursive: true });
     // A still, high-contrast screen of a 16:10 display (bars, a grid, hard
     // edges), stored as a recording is: BT.601 in limited range, said so.
@@ -46,23 +43,20 @@ describe('the export gives what the preview shows', { timeout: 240_000 }, () => 
       '-vf', 'drawgrid=w=168:h=150:t=8:c=black,format=rgb24', '-c:v', 'libx264', '-crf', '12', '-pix_fmt', 'yuv420p',
       '-colorspace', 'smpte170m', '-color_range', 'tv', join(session, 'muxed_screen.mp4')]);
     writeFileSync(join(session, 'tracking_events.json'), JSON.stringify(EVENTS));
-    writeFileSync(join(session, 'project.tavletproj'), JSON.stringify({
-      version: '1.0.0',
+    writeProjectDocument(session, {
       id: 'proj_parity',
       name: NAME,
-      sessionDir: session,
-      scenes: [{ id: 's1', sessionDir: session, type: 'record', videoSrc: join(session, 'muxed_screen.mp4'), audioSrc: '', webcamSrc: '', durationMs: DURATION_MS, events: [] }],
+      durationMs: DURATION_MS,
       keyframes: [{ id: 1, timeMs: 800, durationMs: 2000, zoomScale: 1.8, focalXRatio: 0.7, focalYRatio: 0.3 }],
       cuts: [CUT],
-      trimRange: { inTimeMs: 0, outTimeMs: DURATION_MS },
       canvasConfig: { bgType: 'cosmic', padding: 56, borderRadius: 20, shadowBlur: 36, cursorSize: 120, showWebcamOverlay: false },
-    }, null, 2));
-    program = await startProgram({ env: { XDG_CONFIG_HOME: join(home, 'config') } });
+    });
+    program = await startProgram({ env });
     program.pages.main.on('pageerror', (error) => pageErrors.push(error.message));
   });
   after(async () => {
     await program?.stop();
-    rmSync(home, { recursive: true, force: true });
+    remove();
   });
 
   it('matches the preview canvas at four instants of a 1080p60 export', async () => {

@@ -5,11 +5,11 @@
 // nothing is drawn past the clip's end.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { sleep, startProgram, userFolders, waitFor } from './harness.mjs';
+import { sleep, startProgram, userFolders, waitFor, writeProjectDocument } from './harness.mjs';
 
 const NAME = 'Busy_Timeline';
 const DURATION_MS = 20_000;
@@ -53,19 +53,16 @@ describe('the timeline of a busy project', { timeout: 120_000 }, () => {
     mkdirSync(session, { recursive: true });
     execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `color=c=gray:s=320x240:r=30:d=${DURATION_MS / 1000}`,
       '-c:v', 'libx264', '-pix_fmt', 'yuv420p', join(session, 'muxed_screen.mp4')]);
-    writeFileSync(join(session, 'project.tavletproj'), JSON.stringify({
-      version: '1.0.0',
+    writeProjectDocument(session, {
       id: 'proj_rows',
       name: NAME,
-      sessionDir: session,
-      scenes: [{ id: 's1', sessionDir: session, type: 'record', videoSrc: join(session, 'muxed_screen.mp4'), audioSrc: '', webcamSrc: '', durationMs: DURATION_MS, events: [] }],
+      durationMs: DURATION_MS,
       // Overlapping zooms, one running past the end and one starting after it.
       keyframes: [zoom(1, 1000, 3000, 1.85), zoom(2, 2500, 3000, 2.5), zoom(3, 18_500, 6000, 2), zoom(4, 21_000, 2000, 2)],
       // Silences a few px apart, and cuts at the very end.
       cuts: [cut('a', 8000, 8200, 'dead_silence'), cut('b', 8400, 8600, 'dead_silence'), cut('c', 8800, 9000, 'mouse_silence'),
         cut('d', 19_000, 19_200, 'dead_silence'), cut('e', 19_600, 20_000, 'manual')],
-      trimRange: { inTimeMs: 0, outTimeMs: DURATION_MS },
-    }, null, 2));
+    });
     program = await startProgram({ env: folders.env });
   });
   after(async () => {

@@ -3,12 +3,11 @@
 // starts at the in point.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { sleep, startProgram, waitFor } from './harness.mjs';
+import { sleep, startProgram, userFolders, waitFor, writeProjectDocument } from './harness.mjs';
 
 const NAME = 'Trimmed_Session';
 const DURATION_MS = 6000;
@@ -16,30 +15,19 @@ const TRIM = { inTimeMs: 2000, outTimeMs: 5000 };
 
 describe('a trimmed project', { timeout: 120_000 }, () => {
   let program;
-  const home = mkdtempSync(join(tmpdir(), 'tavlet-e2e-trim-'));
-  const session = join(home, 'Videos', 'Tavlet', NAME);
+  const { home, videos, env, remove } = userFolders('trim');
+  const session = join(videos, 'Tavlet', NAME);
 
   before(async () => {
-    mkdirSync(join(home, 'config'), { recursive: true });
-    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
     mkdirSync(session, { recursive: true });
     execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `testsrc2=s=640x360:r=30:d=${DURATION_MS / 1000}`,
       '-c:v', 'libx264', '-pix_fmt', 'yuv420p', join(session, 'muxed_screen.mp4')]);
-    writeFileSync(join(session, 'project.tavletproj'), JSON.stringify({
-      version: '1.0.0',
-      id: 'proj_trim',
-      name: NAME,
-      sessionDir: session,
-      scenes: [{ id: 's1', sessionDir: session, type: 'record', videoSrc: join(session, 'muxed_screen.mp4'), audioSrc: '', webcamSrc: '', durationMs: DURATION_MS, events: [] }],
-      keyframes: [],
-      cuts: [],
-      trimRange: TRIM,
-    }, null, 2));
-    program = await startProgram({ env: { XDG_CONFIG_HOME: join(home, 'config') } });
+    writeProjectDocument(session, { id: 'proj_trim', name: NAME, durationMs: DURATION_MS, trimRange: TRIM });
+    program = await startProgram({ env });
   });
   after(async () => {
     await program?.stop();
-    rmSync(home, { recursive: true, force: true });
+    remove();
   });
 
   it('opens at the in point and plays from it', async () => {
