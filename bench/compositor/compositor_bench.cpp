@@ -133,8 +133,8 @@ BENCHMARK(BM_YuvConversions)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// What the export does per frame: yuv420p in, yuv420p out, through the
-// sampled part of the source and the composed frame in bands.
+// What the export does per frame: yuv420p in, yuv420p out, composed in the
+// planes themselves.
 void BM_ComposeYuvFrame(benchmark::State& state) {
   const auto w = static_cast<uint32_t>(state.range(0));
   const auto h = static_cast<uint32_t>(state.range(1));

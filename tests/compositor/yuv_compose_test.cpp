@@ -1,12 +1,15 @@
-// The export's yuv420p composer converts only the source rows and columns the
-// card samples, composes in bands that each draw their share of the overlays
-// (cursor, click effect, webcam tile, keystroke pill), and copies the still
-// layer only where the card leaves it. Its frames must be byte for byte those
-// of the whole-frame path: yuv420_to_bgra, compose_frame, bgra_to_yuv420.
+// The export's yuv420p composer works in the planes: the still layer copied,
+// the recording sampled per plane, the card's edge and the overlays (cursor,
+// click effect, webcam tile, keystroke pill) blended per plane, in bands.
+// Its frames must be those of the whole-frame path (yuv420_to_bgra,
+// compose_frame, bgra_to_yuv420) within rounding, and a chroma block that the
+// card's edge or an overlay's edge crosses.
 #include "compositor/yuv_compose.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,6 +30,58 @@ Bytes random_bytes(size_t n, std::mt19937& rng) {
   Bytes b(n);
   for (auto& v : b) v = uint8_t(rng());
   return b;
+}
+
+// A yuv420p picture of soft colour stripes that drift with `phase`, made
+// from BGRA as a recording of a screen is: neighbours differ by a few levels
+// and every colour converts back without clipping, so the two ways of
+// placing a chroma sample agree within rounding.
+Bytes soft_frame(FrameSize size, double phase) {
+  Bytes bgra(size_t{size.width} * size.height * 4);
+  for (uint32_t r = 0; r < size.height; ++r)
+    for (uint32_t x = 0; x < size.width; ++x) {
+      uint8_t* p = &bgra[(size_t{r} * size.width + x) * 4];
+      p[0] = uint8_t(128 + 100 * std::sin(x / 19.0 + r / 23.0 + phase));
+      p[1] = uint8_t(128 + 100 * std::sin(x / 15.0 - r / 11.0 + phase));
+      p[2] = uint8_t(128 + 100 * std::cos(x / 13.0 + r / 17.0 - phase));
+      p[3] = 255;
+    }
+  Bytes b(yuv420_frame_bytes(size));
+  bgra_to_yuv420(bgra, size, b);
+  return b;
+}
+
+// How far two planes lie apart: the share of samples more than `levels`
+// apart, and the mean distance.
+struct Apart {
+  double share_beyond = 0;
+  double mean = 0;
+};
+
+Apart apart(const uint8_t* a, const uint8_t* b, size_t n, int levels) {
+  size_t beyond = 0;
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int d = std::abs(int(a[i]) - int(b[i]));
+    beyond += d > levels;
+    sum += d;
+  }
+  return {double(beyond) / double(n), sum / double(n)};
+}
+
+// Luma within rounding almost everywhere: the samples beyond it lie along
+// the card's edge and the overlays' soft edges. Chroma within a few levels:
+// the composer samples the recording's chroma plane bilinearly where the
+// whole-frame path repeats each chroma sample over its 2 x 2 block first.
+void expect_close(const Bytes& got, const Bytes& want, FrameSize size) {
+  ASSERT_EQ(got.size(), want.size());
+  const size_t luma = size_t{size.width} * size.height;
+  const Apart y = apart(got.data(), want.data(), luma, 2);
+  const Apart uv = apart(got.data() + luma, want.data() + luma, got.size() - luma, 5);
+  EXPECT_LT(y.share_beyond, 0.001);
+  EXPECT_LT(y.mean, 0.35);
+  EXPECT_LT(uv.share_beyond, 0.006);
+  EXPECT_LT(uv.mean, 1.2);
 }
 
 Bytes whole_frame_path(const Compositor& c, const FrameState& state, const Bytes& source_yuv) {
@@ -51,10 +106,8 @@ struct Size {
   uint32_t sw, sh, w, h;
 };
 
-// Frames in one composer one after another, each with a new source: the
-// zoom wanders over the recording (left edge, centre, a corner), so rows and
-// columns converted for one frame and not for the next hold stale pixels
-// that must never show.
+// Frames in one composer one after another, each with a new source, while
+// the zoom wanders over the recording (left edge, centre, a corner).
 TEST(YuvFrameComposer, MatchesTheWholeFramePathFrameByFrame) {
   const Look looks[] = {{"card"},
                         {"no padding", 0, 0, 0},
@@ -82,9 +135,15 @@ TEST(YuvFrameComposer, MatchesTheWholeFramePathFrameByFrame) {
       Bytes out(yuv420_frame_bytes({size.w, size.h}));
       for (double u : {500.0, 1600.0, 3500.0, 5500.0, 7500.0, 8200.0}) {
         const FrameState state{&clock.at(u), {webcam.data(), 40, 30}};
-        const Bytes source = random_bytes(yuv420_frame_bytes({size.sw, size.sh}), rng);
+        const Bytes source = soft_frame({size.sw, size.sh}, u / 300);
+        SCOPED_TRACE(fmt::format("at {} ms", u));
+        // Every sample is written, whatever the buffer held.
+        std::fill(out.begin(), out.end(), uint8_t(0));
         composer.compose(state, source, out);
-        ASSERT_EQ(out, whole_frame_path(*c, state, source)) << "at " << u << " ms";
+        Bytes again(out.size(), 255);
+        composer.compose(state, source, again);
+        ASSERT_EQ(out, again);
+        expect_close(out, whole_frame_path(*c, state, source), {size.w, size.h});
       }
     }
   }
@@ -109,13 +168,14 @@ TEST(YuvFrameComposer, KeptOverlaysFollowEveryChange) {
     auto c = std::make_shared<const Compositor>(make_compositor(320, 180, 320, 180, s));
     MotionClock clock = clock_for(*c);
     YuvFrameComposer composer(c);
-    const Bytes source = random_bytes(yuv420_frame_bytes({320, 180}), rng);
+    const Bytes source = soft_frame({320, 180}, 0);
     Bytes out(source.size());
     for (int f = 0; f * 1000.0 / 60 <= 2400; ++f) {
       const Bytes webcam = random_bytes(size_t{40} * 30 * 4, rng);
       const FrameState state{&clock.at(f * 1000.0 / 60), {webcam.data(), 40, 30}};
       composer.compose(state, source, out);
-      ASSERT_EQ(out, whole_frame_path(*c, state, source)) << "frame " << f;
+      SCOPED_TRACE(fmt::format("frame {}", f));
+      expect_close(out, whole_frame_path(*c, state, source), {320, 180});
     }
   }
 }
