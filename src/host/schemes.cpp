@@ -1,13 +1,19 @@
 #include "host/schemes.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMap>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -16,6 +22,7 @@
 #include "host/page_assets.h"
 #include "host/qt_text.h"
 #include "platform/regular_file.h"
+#include "tracking/tracking_packed.h"
 
 namespace tavlet::host {
 namespace {
@@ -82,6 +89,44 @@ void reply_with(QWebEngineUrlRequestJob* job, const QByteArray& content_type, QI
   job->reply(content_type, device);
 }
 
+// Bytes served as they are held, without a copy on the window thread.
+class HeldBytes : public QBuffer {
+ public:
+  explicit HeldBytes(std::string bytes) : bytes_(std::move(bytes)) {
+    setData(QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// A tracking file's events in the page's packed columns, read on a pool
+// thread (eight hours of events are 370 MB of text): an eighth of the bytes
+// cross to the page, and the page parses none of them. Fails the request when
+// the file is not of the plain shape; the page then reads the file itself.
+void reply_with_packed_events(QWebEngineUrlRequestJob* job, std::string path) {
+  QThreadPool::globalInstance()->start([job = QPointer<QWebEngineUrlRequestJob>(job), path = std::move(path)] {
+    const auto started = std::chrono::steady_clock::now();
+    auto bytes = std::make_shared<std::optional<std::string>>(tracking::packed_tracking_file(path));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    kLog.info("asset protocol: events of '{}' {} in {} ms", path, *bytes ? "packed" : "left to the page", ms.count());
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    // The job lives on the window thread, and may be gone (the page went away).
+    QMetaObject::invokeMethod(app, [job, bytes] {
+      if (!job) return;
+      if (!*bytes) {
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+      }
+      auto* buffer = new HeldBytes(std::move(**bytes));
+      bytes->reset();
+      buffer->open(QIODevice::ReadOnly);
+      reply_with(job, "application/octet-stream", buffer);
+    }, Qt::QueuedConnection);
+  });
+}
+
 }  // namespace
 
 void register_schemes() {
@@ -123,6 +168,10 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (auto regular = platform::regular_file_size(*admitted, UINT64_MAX); !regular) {
     kLog.error("asset protocol: {}", regular.error());
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  if (QUrlQuery(job->requestUrl()).queryItemValue(QStringLiteral("events")) == QLatin1String("packed")) {
+    reply_with_packed_events(job, *admitted);
     return;
   }
   auto* file = new RangeFile(to_qstring(*admitted));

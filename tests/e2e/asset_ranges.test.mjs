@@ -28,9 +28,9 @@ describe('asset range requests', () => {
     rmSync(home, { recursive: true, force: true });
   });
 
-  const request = (path, header) => program.pages.main.evaluate(([p, h]) => new Promise((resolveLoad) => {
+  const request = (path, header, query = '') => program.pages.main.evaluate(([p, h, q]) => new Promise((resolveLoad) => {
     const xhr = new XMLHttpRequest();
-    xhr.open('GET', `asset://localhost/${encodeURIComponent(p)}`);
+    xhr.open('GET', `asset://localhost/${encodeURIComponent(p)}${q}`);
     xhr.responseType = 'arraybuffer';
     if (h) xhr.setRequestHeader('Range', h);
     xhr.onload = () => {
@@ -39,7 +39,7 @@ describe('asset range requests', () => {
     };
     xhr.onerror = () => resolveLoad('failed');
     xhr.send();
-  }), [path, header]);
+  }), [path, header, query]);
 
   async function assertAlive() {
     assert.equal(program.pages.main.isClosed(), false);
@@ -87,6 +87,28 @@ describe('asset range requests', () => {
       }
       await assertAlive();
     }
+  });
+
+  it('answers a tracking file\'s events packed, and refuses a file that is not of the tracker\'s plain shape', async () => {
+    const file = join(session, 'tracking_events.json');
+    const move = (t) => `{\n    "timestamp_ms": ${t},\n    "event_type": {\n      "type": "mouse_move",\n      "x_ratio": 0.5,\n      "y_ratio": 0.25\n    }\n  }`;
+    const events = Array.from({ length: 1000 }, (_, i) => move(i * 16));
+    const packed = (n, others) => ({ status: 200, range: null, first: 0x54, length: 16 + 25 * n + others });
+    const table = [
+      [`[\n  ${events.join(',\n  ')}\n]`, packed(1000, 2)],
+      [`[${move(1)}, {"timestamp_ms": 2, "event_type": {"type": "click"}}]`, packed(2, 54)],
+      [`[${move(1)}, {"note": "caf\u00e9"}]`, 'failed'],
+      ['[{"timestamp_ms": 1}', 'failed'],
+      ['[0, 0, 0]', 'failed'],
+      ['', 'failed'],
+    ];
+    for (const [text, expect] of table) {
+      writeFileSync(file, text);
+      assert.deepEqual(await request(file, null, '?t=1&events=packed'), expect, text.slice(0, 60));
+    }
+    rmSync(file);
+    assert.deepEqual(await request(file, null, '?events=packed'), 'failed');
+    await assertAlive();
   });
 
   it('survives a video whose file is cut short while it plays', async () => {

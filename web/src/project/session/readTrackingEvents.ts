@@ -1,8 +1,11 @@
-// A session's tracking file read by workers, in parallel pieces
-// (trackingChunks.ts); on the page's thread only where workers cannot do it.
+// A session's tracking file as the program packs it (trackingPacked.ts);
+// where it does not, read by workers, in parallel pieces (trackingChunks.ts),
+// and on the page's thread only where workers cannot do it.
 import { assetSize, readAssetBytes, readAssetRange, readAssetRangeBlob } from '../../api/assets';
+import { appendUnpacked } from '../model/packedEvents';
 import type { TrackingEvent } from '../model/types';
 import { type PieceAnswer, type PiecePlace, readInPieces } from './trackingChunks';
+import { packedEventsFromBytes, packedEventsUrl, packedSlices } from './trackingPacked';
 import { trackingEventsFromBytes } from './trackingText';
 import type { PieceReply, PieceRequest } from './trackingWorker';
 import TrackingWorker from './trackingWorker?worker&inline';
@@ -99,11 +102,36 @@ function workerPool(count: number) {
   };
 }
 
+/** Events unpacked at a time: an eight-hour file's 1.7 million in one go held the page for most of a second. */
+const UNPACK_SLICE = 1 << 16;
+
+const nextTurn = () =>
+  new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+
+/** The events as the program packed them, a slice per turn; null where it leaves the file to the page. */
+async function readPackedEvents(url: string): Promise<TrackingEvent[] | null> {
+  const bytes = await readAssetBytes(packedEventsUrl(url)).catch(() => null);
+  const packed = bytes && packedEventsFromBytes(bytes);
+  if (!packed) return null;
+  const events: TrackingEvent[] = [];
+  for (const slice of packedSlices(packed, UNPACK_SLICE)) {
+    if (events.length > 0) await nextTurn();
+    appendUnpacked(events, slice);
+  }
+  return events;
+}
+
 /**
  * The events the native reader answers for the file behind `url` (null where
  * only it can tell); rejects when the file cannot be loaded.
  */
 export async function readTrackingEvents(url: string): Promise<TrackingEvent[] | null> {
+  const packed = await readPackedEvents(url);
+  if (packed) return packed;
   if (typeof Worker === 'undefined') return trackingEventsFromBytes(await readAssetBytes(url));
   const pool = workerPool(Math.max(1, Math.min(MAX_WORKERS, navigator.hardwareConcurrency || 2)));
   try {
