@@ -20,6 +20,7 @@
 #include "base/log.h"
 #include "platform/known_folders.h"
 #include "platform/memory_release.h"
+#include "platform/session_bus.h"
 #include "platform/window_activation.h"
 #include "host/app_config.h"
 #include "host/media_permission.h"
@@ -91,6 +92,9 @@ void claim_single_instance(std::unique_ptr<SingleInstance>& instance) {
 
 int run(int argc, char** argv) {
   platform::return_large_blocks_to_the_system();
+  if (const auto bus = platform::settle_session_bus_address()) {
+    kLog.info("No session bus named in the environment: using {}, none is autolaunched", *bus);
+  }
   // Owned for the whole process: asynchronous commands keep references.
   static std::unique_ptr<QApplication> application;
   static std::unique_ptr<app::AppState> state;
