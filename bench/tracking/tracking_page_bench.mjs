@@ -13,6 +13,7 @@
 // TAVLET_BENCH_MINUTES: the recording's length (default 660: some 500 MB of
 // the tracker's indented text; 480 is an eight-hour recording).
 // TAVLET_BENCH_ZEROS: elements of the hostile file of zeros (default 50,000,000: 100 MB).
+// TAVLET_BENCH_READS: only these reads, e.g. "Long:editor,Zeros:command" (default all four).
 import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -26,6 +27,7 @@ const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
 const minutes = Number(process.env.TAVLET_BENCH_MINUTES ?? 660);
 const zeros = Number(process.env.TAVLET_BENCH_ZEROS ?? 50_000_000);
+const reads = (process.env.TAVLET_BENCH_READS ?? '').split(',').filter(Boolean);
 const step = (text) => process.stderr.write(`[tracking bench] ${text}\n`);
 
 function writeZeros(file, count) {
@@ -181,6 +183,7 @@ try {
   for (const [name, folder] of sessions) {
     const mb = statSync(join(folder, 'tracking_events.json')).size / 1e6;
     for (const [how, read] of [['command', viaCommand], ['editor', null]]) {
+      if (reads.length > 0 && !reads.includes(`${name}:${how}`)) continue;
       const logFile = join(home, `${name}-${how}.log`);
       writeFileSync(logFile, '');
       const app = await startProgram({ executable, home, logFile });

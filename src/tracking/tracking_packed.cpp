@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -452,8 +453,15 @@ std::optional<std::string> packed_tracking_file(const std::filesystem::path& fil
   const std::vector<PackedTracking> pieces = pack_pieces(*text, kPackedPieceBytes);
   if (pieces.empty()) return std::nullopt;
   std::vector<const PackedTracking*> order;
-  for (const auto& piece : pieces) order.push_back(&piece);
-  return bytes_of(order, joined_others(pieces));
+  size_t events = 0;
+  for (const auto& piece : pieces) {
+    order.push_back(&piece);
+    events += piece.kinds.size();
+  }
+  std::string others = joined_others(pieces);
+  // The counts are 32-bit; a file beyond them is the page's to read.
+  if (events > UINT32_MAX || others.size() > UINT32_MAX) return std::nullopt;
+  return bytes_of(order, others);
 }
 
 }  // namespace tavlet::tracking
