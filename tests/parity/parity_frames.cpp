@@ -10,7 +10,9 @@
 // in every frame), the length of the recording ("duration_ms"), the instants
 // ("output_ms", ascending milliseconds of the output) and the folder the
 // frames go to ("out_dir"). The frames are composed as the export composes
-// them, its motion clock stepped through every frame before each instant.
+// them: the source as the decoder hands it (yuv420p) through the export's
+// composer into yuv420p, its motion clock stepped through every frame before
+// each instant, then turned into RGBA.
 // Each frame is written as raw RGBA, "frame_<i>.rgba"; the tool prints
 // {"width", "height"} of the frames.
 //
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,8 @@
 #include "compositor/background.h"
 #include "compositor/compositor.h"
 #include "compositor/motion_clock.h"
+#include "compositor/yuv_compose.h"
+#include "compositor/yuv_frames.h"
 #include "export/compositor_settings.h"
 #include "export/export_records.h"
 #include "export/export_timing.h"
@@ -97,14 +102,18 @@ int main(int argc, char** argv) {
   }
 
   const exporter::FrameSize out_size = exporter::export_frame_size(*config);
-  const auto c = compositor::make_compositor(sw, sh, out_size.width, out_size.height,
-                                             exporter::compositor_settings_from(*config));
+  const auto c = std::make_shared<const compositor::Compositor>(compositor::make_compositor(
+      sw, sh, out_size.width, out_size.height, exporter::compositor_settings_from(*config)));
+  compositor::YuvFrameComposer composer(c);
+  std::vector<uint8_t> source_yuv(compositor::yuv420_frame_bytes({sw, sh}));
+  compositor::bgra_to_yuv420(source, {sw, sh}, source_yuv);
+  std::vector<uint8_t> frame_yuv(compositor::yuv420_frame_bytes({out_size.width, out_size.height}));
   const uint32_t fps = exporter::clamp_fps(config->fps);
   const auto cuts = exporter::align_cuts_to_frames(config->cuts.value_or(std::vector<exporter::CutRegion>{}),
                                                    config->in_time_ms, config->out_time_ms, fps);
   std::vector<compositor::SourceCut> source_cuts;
   for (const auto& cut : cuts) source_cuts.push_back({double(cut.start_ms), double(cut.end_ms)});
-  compositor::MotionClock clock(compositor::motion_scene(c, request.value("duration_ms", 1e300)),
+  compositor::MotionClock clock(compositor::motion_scene(*c, request.value("duration_ms", 1e300)),
                                 double(config->in_time_ms), source_cuts);
   const std::string out_dir = request.at("out_dir");
   std::vector<uint8_t> frame(size_t{out_size.width} * out_size.height * 4);
@@ -120,7 +129,8 @@ int main(int argc, char** argv) {
     const compositor::ClockFrame& motion = clock.at(u);
     const double wanted = instants[written];
     if (u + 1e-6 < wanted) continue;
-    compositor::compose_frame(c, {&motion, picture}, source, frame);
+    composer.compose({&motion, picture}, source_yuv, frame_yuv);
+    compositor::yuv420_to_bgra(frame_yuv, {out_size.width, out_size.height}, frame);
     if (!write_frame(out_dir, written++, frame)) return fail_with("cannot write a frame into " + out_dir);
   }
   std::cout << nlohmann::json{{"width", out_size.width}, {"height", out_size.height}}.dump() << "\n";
