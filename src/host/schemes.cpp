@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,7 +108,13 @@ class HeldBytes : public QBuffer {
 void reply_with_packed_events(QWebEngineUrlRequestJob* job, std::string path) {
   QThreadPool::globalInstance()->start([job = QPointer<QWebEngineUrlRequestJob>(job), path = std::move(path)] {
     const auto started = std::chrono::steady_clock::now();
-    auto bytes = std::make_shared<std::optional<std::string>>(tracking::packed_tracking_file(path));
+    auto bytes = std::make_shared<std::optional<std::string>>();
+    try {
+      *bytes = tracking::packed_tracking_file(path);
+    } catch (const std::exception& error) {
+      // Out of memory, most likely: the page reads the file itself.
+      kLog.error("asset protocol: events of '{}' not packed: {}", path, error.what());
+    }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     kLog.info("asset protocol: events of '{}' {} in {} ms", path, *bytes ? "packed" : "left to the page", ms.count());
     QCoreApplication* app = QCoreApplication::instance();

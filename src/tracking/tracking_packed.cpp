@@ -347,6 +347,11 @@ std::optional<std::pair<size_t, size_t>> event_boundary(std::string_view text, s
 }
 
 constexpr unsigned kMaxThreads = 4;
+// The start of a file read to tell whether it is of the plain shape at all.
+constexpr size_t kHeadBytes = 64u << 10;
+// Larger files (some forty hours of 60 Hz moves) are not held whole here: the
+// page reads them in pieces.
+constexpr uint64_t kPackedMaxBytes = 2ull << 30;
 
 // The columns of the text's pieces, in order (others without brackets); none
 // when a piece is not plain.
@@ -448,7 +453,22 @@ std::string bytes_of(const std::vector<const PackedTracking*>& pieces, std::stri
 std::string packed_tracking_bytes(const PackedTracking& packed) { return bytes_of({&packed}, packed.others); }
 
 std::optional<std::string> packed_tracking_file(const std::filesystem::path& file) {
-  auto text = platform::read_regular_file(file, platform::kDocumentMaxBytes);
+  // The file's first events first: one of another shape (a hundred
+  // megabytes of zeros) is left to the page without being read whole.
+  {
+    auto reader = platform::RegularFileReader::open(file);
+    if (!reader) return std::nullopt;
+    std::string head(std::min<uint64_t>(reader->size(), kHeadBytes), '\0');
+    auto got = reader->read_at(0, head.data(), head.size());
+    if (!got) return std::nullopt;
+    head.resize(*got);
+    const auto cut = event_boundary(head, 0);
+    // The tracker's events are a few hundred bytes: a longer file shows a
+    // boundary between two of them within its start.
+    if (!cut && head.size() < reader->size()) return std::nullopt;
+    if (cut && !pack_piece(std::string_view(head).substr(0, cut->first), Place::kFirst)) return std::nullopt;
+  }
+  auto text = platform::read_regular_file(file, kPackedMaxBytes);
   if (!text) return std::nullopt;
   const std::vector<PackedTracking> pieces = pack_pieces(*text, kPackedPieceBytes);
   if (pieces.empty()) return std::nullopt;
