@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -14,6 +15,8 @@
 
 #include "compositor/compositor.h"
 #include "compositor/frame_layout.h"
+#include "compositor/yuv_compose.h"
+#include "compositor/yuv_frames.h"
 #include "card_look.h"
 
 namespace tavlet::compositor {
@@ -240,12 +243,18 @@ TEST(ComposeFrame, ExtremeSettingsAndInputAreDrawnWithoutFault) {
     s.keyframes = {{-inf, inf, inf, true, -inf, inf}, {0, 1e300, 1e-30, false, 0, 0}, {5, 0, -7, true, 0.5, 0.5}};
     s.events = {click_at(-inf, -inf, inf), click_at(0, 1e30, -1e30), keys_at(1, std::string(500, 'x')),
                 click_at(1e300, inf, inf)};
-    const Compositor c = make_compositor(64, 36, 64, 36, s);
-    MotionClock clock = clock_for(c);
+    const auto c = std::make_shared<const Compositor>(make_compositor(64, 36, 64, 36, s));
+    MotionClock clock = clock_for(*c);
     const Bytes webcam = picture(8, 8);
+    // The export's composer, in the planes, as well.
+    YuvFrameComposer composer(c);
+    Bytes src_yuv(yuv420_frame_bytes({64, 36})), out_yuv(src_yuv.size());
+    bgra_to_yuv420(src, {64, 36}, src_yuv);
     for (double u : {0.0, 5.0, 1000.0, 1e7}) {
       SCOPED_TRACE(u);
-      EXPECT_EQ(compose(c, {&clock.at(u), {webcam.data(), 8, 8}}, src).size(), src.size());
+      const FrameState state{&clock.at(u), {webcam.data(), 8, 8}};
+      EXPECT_EQ(compose(*c, state, src).size(), src.size());
+      composer.compose(state, src_yuv, out_yuv);
     }
   }
 }

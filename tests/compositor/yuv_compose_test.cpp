@@ -114,7 +114,7 @@ TEST(YuvFrameComposer, MatchesTheWholeFramePathFrameByFrame) {
                         {"taskbar, big corners", 30, 90, 12, true},
                         {"no shadow, glow cursor", 20, 8, 0, false, "glow"},
                         {"windows cursor, upright frame", 64, 24, 40, false, "windows", "9:16"}};
-  const Size sizes[] = {{320, 180, 320, 180}, {333, 187, 250, 141}, {200, 300, 256, 144}};
+  const Size sizes[] = {{320, 180, 320, 180}, {333, 187, 251, 141}, {200, 300, 256, 144}};
   std::mt19937 rng(5);
   for (const Size& size : sizes) {
     for (const Look& look : looks) {
