@@ -10,9 +10,9 @@
 // - weighed: the proportional memory (PSS) of the program and its web
 //   processes after opening and after ten edits;
 // - saved: the document's size on disk, the page's own time for one
-//   autosave (its main-thread task time beyond idle, from after the edit's
-//   own repaint) and the time from the autosave's start to the file renamed
-//   on disk;
+//   autosave (its main-thread task time beyond idle, fired once the edit's
+//   own repaint and the preview's settling are over) and the time from the
+//   autosave's start to the file renamed on disk;
 // - trimmed: Trim Silence over the whole hour, and the smart trim of a
 //   200-minute session whose sound is only in an MP4 (past three hours);
 // - recorded for real (1, 5 and 20 minutes with microphone and system audio
@@ -204,7 +204,10 @@ async function editingRound(cached, workDir, index, store) {
     await sleep(3000);
     const idle = (await taskSeconds(app.cdp)) - idleStart;
     await app.main.evaluate(() => {
-      // When the autosave delay (1500 ms) runs out, on the page's clock.
+      // The autosave's delay (1500 ms) is stretched to 6 s here: a cut moves
+      // the playhead, and the preview's camera settles for a second or two
+      // after it, drawing every frame. Fired after that, the autosave's task
+      // time is its own, not the animation's.
       window.__autosaveFired = [];
       const plain = window.setTimeout;
       window.setTimeout = function (fn, delay, ...rest) {
@@ -212,16 +215,24 @@ async function editingRound(cached, workDir, index, store) {
           return plain.call(window, (...args) => {
             window.__autosaveFired.push(Date.now());
             return fn(...args);
-          }, delay, ...rest);
+          }, 6000, ...rest);
         }
         return plain.call(window, fn, delay, ...rest);
       };
     });
     await pressRuler(app.main, 0.6);
+    const editedMs = Date.now();
     store.cut.push(await cut(app.main));
-    // The autosave's own time: from after the edit's repaint and settled springs
-    // (the cut has its own figure) until after the file is written.
-    await sleep(1000);
+    // The span starts once the page is quiet again (under 3 ms of tasks in a
+    // quarter second) and before the autosave fires, and ends after the file
+    // is written.
+    for (let last = await taskSeconds(app.cdp); Date.now() - editedMs < 5000; ) {
+      await sleep(250);
+      const now = await taskSeconds(app.cdp);
+      const quiet = now - last < 0.003;
+      last = now;
+      if (quiet) break;
+    }
     const start = await taskSeconds(app.cdp);
     const startMs = Date.now();
     let written = 0;
