@@ -301,16 +301,9 @@ void scan_other(Scanner& s, size_t start, Columns& columns) {
 // Where a piece of the text lies in the file's list.
 enum class Place { kWhole, kFirst, kMiddle, kLast };
 
-// The columns of one piece; its others without the list's brackets.
-std::optional<PackedTracking> pack_piece(std::string_view text, Place place) {
+// Appends one piece's events to `columns`; false when the piece is not plain.
+bool pack_into(std::string_view text, Place place, Columns& columns) {
   Scanner s(text);
-  Columns columns;
-  // Some 210 bytes of indented text per event.
-  const size_t expected = text.size() / 200 + 16;
-  columns.packed.kinds.reserve(expected);
-  columns.packed.times.reserve(expected);
-  columns.packed.xs.reserve(expected);
-  columns.packed.ys.reserve(expected);
   try {
     if (place == Place::kWhole || place == Place::kFirst) s.expect('[');
     for (;;) {
@@ -322,10 +315,26 @@ std::optional<PackedTracking> pack_piece(std::string_view text, Place place) {
     }
     if (place == Place::kWhole || place == Place::kLast) s.expect(']');
     s.space();
-    if (s.pos != s.size()) return std::nullopt;
+    return s.pos == s.size();
   } catch (const NotPlain&) {
-    return std::nullopt;
+    return false;
   }
+}
+
+// Room for the events of `bytes` of text: some 210 bytes of indented text each.
+void reserve_for(Columns& columns, uint64_t bytes) {
+  const size_t expected = static_cast<size_t>(bytes / 200 + 16);
+  columns.packed.kinds.reserve(expected);
+  columns.packed.times.reserve(expected);
+  columns.packed.xs.reserve(expected);
+  columns.packed.ys.reserve(expected);
+}
+
+// The columns of one piece; its others without the list's brackets.
+std::optional<PackedTracking> pack_piece(std::string_view text, Place place) {
+  Columns columns;
+  reserve_for(columns, text.size());
+  if (!pack_into(text, place, columns)) return std::nullopt;
   return std::move(columns.packed);
 }
 
@@ -452,32 +461,142 @@ std::string bytes_of(const std::vector<const PackedTracking*>& pieces, std::stri
 
 std::string packed_tracking_bytes(const PackedTracking& packed) { return bytes_of({&packed}, packed.others); }
 
-std::optional<std::string> packed_tracking_file(const std::filesystem::path& file) {
+namespace {
+
+// The last place in `text` where one event ends and the next begins, by
+// event_boundary's rule.
+std::optional<std::pair<size_t, size_t>> last_event_boundary(std::string_view text) {
+  for (size_t j = text.rfind('{'); j != std::string_view::npos && j > 0; j = text.rfind('{', j - 1)) {
+    size_t i = j;
+    while (i > 0 && is_space(static_cast<unsigned char>(text[i - 1]))) --i;
+    if (i == 0 || text[i - 1] != ',') continue;
+    --i;
+    while (i > 0 && is_space(static_cast<unsigned char>(text[i - 1]))) --i;
+    if (i > 0 && text[i - 1] == '}') return std::pair{i, j};
+  }
+  return std::nullopt;
+}
+
+// Where a chunk lies in the list, from where its piece lies.
+Place chunk_place(Place piece, bool first, bool last) {
+  const bool opens = first && (piece == Place::kWhole || piece == Place::kFirst);
+  const bool closes = last && (piece == Place::kWhole || piece == Place::kLast);
+  return opens && closes ? Place::kWhole : opens ? Place::kFirst : closes ? Place::kLast : Place::kMiddle;
+}
+
+// An event longer than this is not the tracker's.
+constexpr size_t kMaxCarry = 1u << 20;
+
+// Bytes [from, to) of the file, which begin and end at events, packed a
+// chunk at a time through one buffer: the whole file held at once (370 MB
+// for eight hours of events) cost more in fresh pages than in scanning.
+std::optional<PackedTracking> pack_file_piece(const platform::RegularFileReader& reader, uint64_t from, uint64_t to,
+                                              Place place, size_t chunk_bytes) {
+  // No event at all is not the plain shape (an empty file, say).
+  if (from >= to) return std::nullopt;
+  Columns out;
+  reserve_for(out, to - from);
+  std::string buffer;
+  size_t held = 0;  // the start of an event carried over from the last chunk
+  bool first = true;
+  for (uint64_t at = from; at < to;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_bytes, to - at));
+    if (buffer.size() < held + want) buffer.resize(held + want);
+    auto got = reader.read_at(at, buffer.data() + held, want);
+    // Cut short while it was read: the page reads what is left.
+    if (!got || *got != want) return std::nullopt;
+    at += want;
+    const std::string_view text(buffer.data(), held + want);
+    const bool last = at >= to;
+    size_t end = text.size();
+    size_t next = text.size();
+    if (!last) {
+      const auto cut = last_event_boundary(text);
+      if (!cut) {
+        if (text.size() > kMaxCarry) return std::nullopt;
+        held = text.size();
+        continue;
+      }
+      end = cut->first;
+      next = cut->second;
+    }
+    if (!pack_into(text.substr(0, end), chunk_place(place, first, last), out)) return std::nullopt;
+    first = false;
+    held = text.size() - next;
+    std::memmove(buffer.data(), buffer.data() + next, held);
+  }
+  return std::move(out.packed);
+}
+
+}  // namespace
+
+std::optional<std::string> packed_tracking_file(const std::filesystem::path& file, size_t chunk_bytes) {
+  auto reader = platform::RegularFileReader::open(file);
+  if (!reader) return std::nullopt;
+  // Measured once: a file that grows meanwhile is read to this length.
+  const uint64_t size = reader->size();
+  if (size > kPackedMaxBytes) return std::nullopt;
+  const auto window = [&](uint64_t at) -> std::optional<std::string> {
+    std::string bytes(static_cast<size_t>(std::min<uint64_t>(size - std::min(at, size), kHeadBytes)), '\0');
+    auto got = reader->read_at(at, bytes.data(), bytes.size());
+    if (!got) return std::nullopt;
+    bytes.resize(*got);
+    return bytes;
+  };
   // The file's first events first: one of another shape (a hundred
   // megabytes of zeros) is left to the page without being read whole.
   {
-    auto reader = platform::RegularFileReader::open(file);
-    if (!reader) return std::nullopt;
-    std::string head(std::min<uint64_t>(reader->size(), kHeadBytes), '\0');
-    auto got = reader->read_at(0, head.data(), head.size());
-    if (!got) return std::nullopt;
-    head.resize(*got);
-    const auto cut = event_boundary(head, 0);
+    const auto head = window(0);
+    if (!head) return std::nullopt;
+    const auto cut = event_boundary(*head, 0);
     // The tracker's events are a few hundred bytes: a longer file shows a
     // boundary between two of them within its start.
-    if (!cut && head.size() < reader->size()) return std::nullopt;
-    if (cut && !pack_piece(std::string_view(head).substr(0, cut->first), Place::kFirst)) return std::nullopt;
+    if (!cut && head->size() < size) return std::nullopt;
+    if (cut && !pack_piece(std::string_view(*head).substr(0, cut->first), Place::kFirst)) return std::nullopt;
   }
-  auto text = platform::read_regular_file(file, kPackedMaxBytes);
-  if (!text) return std::nullopt;
-  const std::vector<PackedTracking> pieces = pack_pieces(*text, kPackedPieceBytes);
-  if (pieces.empty()) return std::nullopt;
-  std::vector<const PackedTracking*> order;
+  // Pieces read in parallel, each starting at the first event after an even
+  // share of the file.
+  const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  const uint64_t count = std::min<uint64_t>(threads, size / kPackedPieceBytes + 1);
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  uint64_t start = 0;
+  for (uint64_t k = 1; k < count; ++k) {
+    const uint64_t share = std::max(start, k * size / count);
+    const auto bytes = window(share);
+    if (!bytes) return std::nullopt;
+    const auto cut = event_boundary(*bytes, 0);
+    if (!cut) break;
+    ranges.emplace_back(start, share + cut->first);
+    start = share + cut->second;
+  }
+  ranges.emplace_back(start, size);
+  std::vector<std::optional<PackedTracking>> packed(ranges.size());
+  {
+    std::vector<std::jthread> workers;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const Place place = ranges.size() == 1       ? Place::kWhole
+                          : i == 0                 ? Place::kFirst
+                          : i + 1 == ranges.size() ? Place::kLast
+                                                   : Place::kMiddle;
+      auto read = [&, i, place] {
+        packed[i] = pack_file_piece(*reader, ranges[i].first, ranges[i].second, place, chunk_bytes);
+      };
+      if (i + 1 == ranges.size()) {
+        read();
+      } else {
+        workers.emplace_back(read);
+      }
+    }
+  }
+  std::vector<PackedTracking> pieces;
   size_t events = 0;
-  for (const auto& piece : pieces) {
-    order.push_back(&piece);
-    events += piece.kinds.size();
+  for (auto& piece : packed) {
+    if (!piece) return std::nullopt;
+    events += piece->kinds.size();
+    pieces.push_back(std::move(*piece));
   }
+  std::vector<const PackedTracking*> order;
+  for (const auto& piece : pieces) order.push_back(&piece);
   std::string others = joined_others(pieces);
   // The counts are 32-bit; a file beyond them is the page's to read.
   if (events > UINT32_MAX || others.size() > UINT32_MAX) return std::nullopt;

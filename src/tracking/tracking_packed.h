@@ -40,8 +40,13 @@ std::optional<PackedTracking> pack_plain_tracking(std::string_view text, size_t 
 // others' text.
 std::string packed_tracking_bytes(const PackedTracking& packed);
 
+// A file is read a chunk of this size at a time per piece.
+inline constexpr size_t kPackedChunkBytes = 4u << 20;
+
 // The bytes for the tracking file at `file`; nullopt when it cannot be read
-// (missing, not a regular file) or is not of the plain shape.
-std::optional<std::string> packed_tracking_file(const std::filesystem::path& file);
+// (missing, not a regular file, cut short while read) or is not of the plain
+// shape.
+std::optional<std::string> packed_tracking_file(const std::filesystem::path& file,
+                                                size_t chunk_bytes = kPackedChunkBytes);
 
 }  // namespace tavlet::tracking
