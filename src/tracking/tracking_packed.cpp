@@ -362,6 +362,24 @@ constexpr size_t kHeadBytes = 64u << 10;
 // page reads them in pieces.
 constexpr uint64_t kPackedMaxBytes = 2ull << 30;
 
+// Each of `count` pieces read by `read(index, place)`, the last on the
+// calling thread and the others on threads of their own, all at once.
+template <class Read>
+std::vector<std::optional<PackedTracking>> read_pieces(size_t count, const Read& read) {
+  std::vector<std::optional<PackedTracking>> packed(count);
+  std::vector<std::jthread> workers;
+  for (size_t i = 0; i < count; ++i) {
+    const Place place = count == 1 ? Place::kWhole : i == 0 ? Place::kFirst : i + 1 == count ? Place::kLast : Place::kMiddle;
+    if (i + 1 == count) {
+      packed[i] = read(i, place);
+    } else {
+      workers.emplace_back([&packed, &read, i, place] { packed[i] = read(i, place); });
+    }
+  }
+  workers.clear();  // joins
+  return packed;
+}
+
 // The columns of the text's pieces, in order (others without brackets); none
 // when a piece is not plain.
 std::vector<PackedTracking> pack_pieces(std::string_view text, size_t piece_bytes) {
@@ -377,22 +395,7 @@ std::vector<PackedTracking> pack_pieces(std::string_view text, size_t piece_byte
     start = cut->second;
   }
   pieces.push_back(text.substr(start));
-  std::vector<std::optional<PackedTracking>> packed(pieces.size());
-  {
-    std::vector<std::jthread> workers;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      const Place place = pieces.size() == 1 ? Place::kWhole
-                          : i == 0           ? Place::kFirst
-                          : i + 1 == pieces.size() ? Place::kLast
-                                                   : Place::kMiddle;
-      auto read = [&packed, &pieces, i, place] { packed[i] = pack_piece(pieces[i], place); };
-      if (i + 1 == pieces.size()) {
-        read();
-      } else {
-        workers.emplace_back(read);
-      }
-    }
-  }
+  auto packed = read_pieces(pieces.size(), [&pieces](size_t i, Place place) { return pack_piece(pieces[i], place); });
   std::vector<PackedTracking> out;
   for (auto& piece : packed) {
     if (!piece) return {};
@@ -570,24 +573,9 @@ std::optional<std::string> packed_tracking_file(const std::filesystem::path& fil
     start = share + cut->second;
   }
   ranges.emplace_back(start, size);
-  std::vector<std::optional<PackedTracking>> packed(ranges.size());
-  {
-    std::vector<std::jthread> workers;
-    for (size_t i = 0; i < ranges.size(); ++i) {
-      const Place place = ranges.size() == 1       ? Place::kWhole
-                          : i == 0                 ? Place::kFirst
-                          : i + 1 == ranges.size() ? Place::kLast
-                                                   : Place::kMiddle;
-      auto read = [&, i, place] {
-        packed[i] = pack_file_piece(*reader, ranges[i].first, ranges[i].second, place, chunk_bytes);
-      };
-      if (i + 1 == ranges.size()) {
-        read();
-      } else {
-        workers.emplace_back(read);
-      }
-    }
-  }
+  auto packed = read_pieces(ranges.size(), [&](size_t i, Place place) {
+    return pack_file_piece(*reader, ranges[i].first, ranges[i].second, place, chunk_bytes);
+  });
   std::vector<PackedTracking> pieces;
   size_t events = 0;
   for (auto& piece : packed) {
