@@ -196,7 +196,7 @@ FrameLayout frame_layout(const Compositor& c, const Camera& camera) {
 }
 
 bool prepare_frame(const Compositor& c, const FrameState& state, size_t source_bytes, size_t out_bytes,
-                   ColumnWalk& walk, FrameWork& w, OverlayCache* overlays) {
+                   ColumnWalk* walk, FrameWork& w, OverlayCache* overlays) {
   // A source of no rows has nothing to sample; the sampler needs one row.
   if (c.source_width == 0 || c.source_height == 0 || c.width == 0 || c.height == 0) return false;
   if (!fits(source_bytes, c.source_width, 4, c.source_height)) return false;
@@ -224,10 +224,10 @@ bool prepare_frame(const Compositor& c, const FrameState& state, size_t source_b
   w.rows.last = std::min(w.rows.last, w.card.end_row - 1);
   w.walk = nullptr;
 #if defined(__x86_64__)
-  if (has_avx2() && w.columns.first <= w.columns.last) {
+  if (walk != nullptr && has_avx2() && w.columns.first <= w.columns.last) {
     build_column_walk(fixed_at(L.x0, L.step, w.columns.first), L.step, w.columns.last - w.columns.first + 1,
-                      w.last_column, walk);
-    w.walk = &walk;
+                      w.last_column, *walk);
+    w.walk = walk;
   }
 #endif
   w.overlays = frame_overlays(c, state, overlays);
@@ -259,7 +259,7 @@ void compose_frame(const Compositor& c, const FrameState& state, std::span<const
   // it, and they never call compose_frame themselves.
   thread_local ColumnWalk walk;
   FrameWork w;
-  if (!prepare_frame(c, state, source.size(), out.size(), walk, w)) return;
+  if (!prepare_frame(c, state, source.size(), out.size(), &walk, w)) return;
   const SourceView view{source.data(), 0};
   tbb::parallel_for(tbb::blocked_range<uint32_t>(0, c.height), [&](const tbb::blocked_range<uint32_t>& rows) {
     for (uint32_t r = rows.begin(); r != rows.end(); ++r)

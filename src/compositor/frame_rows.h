@@ -50,10 +50,11 @@ struct SourceView {
 };
 
 // Everything per frame before the rows: false when the frame must be left
-// alone (a size of 0, a buffer too short). `walk` is filled for the rows;
-// `overlays`, when given, keeps the overlays that the next frame may draw again.
+// alone (a size of 0, a buffer too short). `walk`, when given, is filled for
+// the BGRA rows; `overlays`, when given, keeps the overlays that the next frame
+// may draw again.
 bool prepare_frame(const Compositor& c, const FrameState& state, size_t source_bytes, size_t out_bytes,
-                   ColumnWalk& walk, FrameWork& w, OverlayCache* overlays = nullptr);
+                   ColumnWalk* walk, FrameWork& w, OverlayCache* overlays = nullptr);
 
 // The part of the source that output rows [first, end) read; empty when none.
 SourceRect sampled_source(const FrameWork& w, uint32_t first = 0, uint32_t end = UINT32_MAX);

@@ -112,7 +112,7 @@ void YuvFrameComposer::compose(const FrameState& state, std::span<const uint8_t>
   FrameWork w;
   const size_t source_bgra = size_t{source_size_.width} * source_size_.height * 4;
   const size_t work_bgra = size_t{work_size_.width} * work_size_.height * 4;
-  if (!prepare_frame(*c_, state, source_bgra, work_bgra, walk_, w, overlays_.get())) return;
+  if (!prepare_frame(*c_, state, source_bgra, work_bgra, nullptr, w, overlays_.get())) return;
 
   const FrameLayout& L = w.layout;
   FramePlanes f{w, planes_of(source.data(), source_size_), planes_of<const uint8_t>(still_.data(), work_size_),

@@ -41,7 +41,6 @@ class YuvFrameComposer {
   FrameSize source_size_, work_size_;
   // The still layer (background, card shadows, card) as yuv420p.
   std::vector<uint8_t> still_;
-  ColumnWalk walk_;  // unused by the planes; prepare_frame fills it
   PlaneWalk luma_walk_, chroma_walk_;
   // Frames come one at a time from one compositor: the overlays that stay
   // the same (pill, resting cursor, webcam tile's shadow) are drawn once.
