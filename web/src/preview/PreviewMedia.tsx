@@ -1,9 +1,10 @@
 // The hidden media players of the preview: a video per scene, an audio player
 // per scene with a separate sound track, and the webcam. They are never shown
 // themselves; every frame is drawn from them onto the preview canvas.
-import type { CSSProperties } from 'react';
+import { type CSSProperties, useLayoutEffect, useRef } from 'react';
 
 import type { Scene } from '../project/model/types';
+import { sceneVideoElement, takePreloadedVideo } from '../project/session/earlyVideos';
 import type { MediaAdapter, SceneMedia } from './playback';
 
 const HIDDEN: CSSProperties = {
@@ -16,11 +17,16 @@ const HIDDEN: CSSProperties = {
   pointerEvents: 'none',
 };
 
+/** The same, for the players placed by hand. */
+const HIDDEN_CSS = 'position: fixed; left: 0px; top: 0px; width: 1px; height: 1px; opacity: 0; pointer-events: none;';
+
 /** The players by scene id, filled by the elements' refs. */
 export class MediaRegistry implements MediaAdapter {
   readonly videos = new Map<string, HTMLVideoElement>();
   readonly audios = new Map<string, HTMLAudioElement>();
   webcamElement: HTMLVideoElement | null = null;
+  /** Scene players that began loading their source as they were placed: the reload of the scenes they came with skips them. */
+  private readonly fresh = new WeakSet<HTMLVideoElement>();
 
   scene(sceneId: string): SceneMedia {
     return { video: this.videos.get(sceneId) ?? null, audio: this.audios.get(sceneId) ?? null };
@@ -30,9 +36,18 @@ export class MediaRegistry implements MediaAdapter {
     return this.webcamElement;
   }
 
-  /** Every player loads its source again. */
+  /** A scene player placed loading its source already. */
+  placed(sceneId: string, video: HTMLVideoElement): void {
+    this.videos.set(sceneId, video);
+    this.fresh.add(video);
+  }
+
+  /** Every player loads its source again (one placed with the new scenes is loading it already). */
   reloadAll(): void {
-    for (const v of this.videos.values()) v.load();
+    for (const v of this.videos.values()) {
+      if (this.fresh.delete(v)) continue;
+      v.load();
+    }
     for (const a of this.audios.values()) a.load();
     this.webcamElement?.load();
   }
@@ -43,6 +58,52 @@ function register<T>(map: Map<string, T>, id: string) {
     if (el) map.set(id, el);
     else map.delete(id);
   };
+}
+
+interface SceneVideoProps {
+  registry: MediaRegistry;
+  sceneId: string;
+  src: string;
+  onEnded: (sceneId: string) => void;
+}
+
+/**
+ * A scene's player: the one the opening project started for its address when
+ * there is one (its loading is under way or done), a new one otherwise.
+ */
+function SceneVideo({ registry, sceneId, src, onEnded }: SceneVideoProps) {
+  const holder = useRef<HTMLSpanElement>(null);
+  const player = useRef<HTMLVideoElement | null>(null);
+  const ended = useRef(onEnded);
+  ended.current = onEnded;
+
+  useLayoutEffect(() => {
+    player.current ??= (src && takePreloadedVideo(src)) || sceneVideoElement();
+    const video = player.current;
+    video.style.cssText = HIDDEN_CSS;
+    video.dataset.sceneId = sceneId;
+    if (src && video.getAttribute('src') !== src) video.src = src;
+    const end = () => ended.current(sceneId);
+    video.addEventListener('ended', end);
+    holder.current?.append(video);
+    registry.placed(sceneId, video);
+    return () => {
+      video.removeEventListener('ended', end);
+      video.remove();
+      if (registry.videos.get(sceneId) === video) registry.videos.delete(sceneId);
+    };
+    // The source is followed below; a player is made once per scene.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [registry, sceneId]);
+
+  useLayoutEffect(() => {
+    const video = player.current;
+    if (!video || (video.getAttribute('src') ?? '') === src) return;
+    if (src) video.src = src;
+    else video.removeAttribute('src');
+  }, [src]);
+
+  return <span ref={holder} />;
 }
 
 interface PreviewMediaProps {
@@ -56,17 +117,7 @@ export function PreviewMedia({ registry, scenes, webcamSrc, onVideoEnded }: Prev
   return (
     <div aria-hidden="true">
       {scenes.map((scene) => (
-        <video
-          key={`v-${scene.id}`}
-          ref={register(registry.videos, scene.id)}
-          src={scene.videoSrc || undefined}
-          data-scene-id={scene.id}
-          preload="auto"
-          crossOrigin="anonymous"
-          playsInline
-          style={HIDDEN}
-          onEnded={() => onVideoEnded(scene.id)}
-        />
+        <SceneVideo key={`v-${scene.id}`} registry={registry} sceneId={scene.id} src={scene.videoSrc ?? ''} onEnded={onVideoEnded} />
       ))}
       {scenes
         .filter((scene) => scene.audioSrc)

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type Scene } from '../project/model/types';
 import { dispatchWindowEvent } from '../api/windowEvents';
+import { preloadVideos } from '../project/session/earlyVideos';
 import { previewClock } from './previewClock';
 import { recordCanvasClip } from './recordedClip';
 import { StudioCanvas, type StudioCanvasProps } from './StudioCanvas';
@@ -140,5 +141,35 @@ describe('StudioCanvas with real media', () => {
       window.requestAnimationFrame = original;
     }
     URL.revokeObjectURL(url);
+  }, 30_000);
+
+  it('takes up the player an opening project started for its scene\'s address, without loading it again; another address gets its own', async () => {
+    const [early, other] = await Promise.all([recordClip(1200), recordClip(1200)]);
+    preloadVideos([early, other]);
+    // The open that started them is overtaken: a player for an address no longer asked for is dropped.
+    preloadVideos([early]);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const load = vi.spyOn(HTMLMediaElement.prototype, 'load');
+    try {
+      const view = render(<StudioCanvas {...canvasProps([scene('a', early), scene('b', other)])} />);
+      const [first, second] = Array.from(view.container.querySelectorAll('video'));
+      // Loaded before the preview was shown; the other is only beginning.
+      expect([first.dataset.sceneId, first.readyState >= 2]).toEqual(['a', true]);
+      expect([second.dataset.sceneId, second.readyState]).toEqual(['b', 0]);
+      expect(first.getAttribute('src')).toBe(early);
+      await waitFor(() => {
+        const [r, g, b] = centre(view.container.querySelector('canvas')!);
+        expect([r > 150, g < 90, b < 90]).toEqual([true, true, true]);
+      }, { timeout: 8000 });
+      expect(load.mock.contexts).not.toContain(first);
+      expect(load.mock.contexts).not.toContain(second);
+      // A scene shown again later (its player dropped with it) loads afresh.
+      view.rerender(<StudioCanvas {...canvasProps([scene('c', early)])} />);
+      expect(view.container.querySelector('video')!.readyState).toBe(0);
+    } finally {
+      load.mockRestore();
+      URL.revokeObjectURL(early);
+      URL.revokeObjectURL(other);
+    }
   }, 30_000);
 });

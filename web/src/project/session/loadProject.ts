@@ -157,9 +157,13 @@ export async function loadProject(core: StoreCore, path: string, afresh = false)
     });
     if (!read.ok) throw new Error(read.error);
     doc = read.value;
-    // The events (the folders' and scene lengths only) are read while the media are checked.
+    // The events (the folders' and scene lengths only) are read while the media are checked,
+    // and the preview's videos load while the events are still read.
     const [scenes, joined] = await Promise.all([
-      Promise.all(doc.scenes.map((scene) => withExistingMedia(core, scene))),
+      Promise.all(doc.scenes.map((scene) => withExistingMedia(core, scene))).then((checked) => {
+        if (newest()) deps.preloadVideos(checked.map((scene) => scene.videoSrc));
+        return checked;
+      }),
       trackingEventsOf(core, doc, early),
     ]);
     doc.scenes = scenes;
@@ -172,6 +176,7 @@ export async function loadProject(core: StoreCore, path: string, afresh = false)
   } catch (error) {
     // A newer open owns the toast and the editor now.
     if (!newest()) return false;
+    deps.preloadVideos([]);
     console.error('Failed to load project data:', error);
     // A document no mending opens is told in words, with its recording offered afresh.
     const damaged = afresh ? null : await describeDamagedDocument(core, path, error);
@@ -186,7 +191,10 @@ export async function loadProject(core: StoreCore, path: string, afresh = false)
     return false;
   }
   // Another project was opened or asked for (or a recording started) while this one loaded.
-  if (core.getState().projectEpoch !== epoch || !newest()) return false;
+  if (core.getState().projectEpoch !== epoch || !newest()) {
+    if (newest()) deps.preloadVideos([]);
+    return false;
+  }
 
   core.apply(projectOpened(doc, filePath, events.events, events.inDocument));
   if (afresh) {

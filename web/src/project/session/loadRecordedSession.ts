@@ -105,6 +105,8 @@ export async function loadRecordedSession(
       console.error('[Tavlet] Audio/Video track load fallback:', error);
     }
   }
+  // An opened session's video loads while the events are still read; an appended one's player stays.
+  if (scene && load === 'open' && newest()) deps.preloadVideos([scene.videoSrc]);
   const events = await reading;
   if (folder) deps.logNle(`[DEBUG APPEND] Fetched events count: ${events.length}`);
 
@@ -123,7 +125,10 @@ export async function loadRecordedSession(
     console.error('[Tavlet] Failed to load tracking_events.json:', error);
   }
 
-  if (core.getState().projectEpoch !== epoch || !newest()) return false;
+  if (core.getState().projectEpoch !== epoch || !newest()) {
+    if (newest() && load === 'open') deps.preloadVideos([]);
+    return false;
+  }
   if (scene) {
     const session = { scene, trackingEvents, keyframes };
     core.apply(load === 'append' ? sessionAppended(session) : recordedSessionLoaded(session));

@@ -6,6 +6,7 @@ import { exitApp, getVideoDuration, logNleAppend, backendApi } from '../../api/b
 import { openDialog, saveDialog, type OpenDialogOptions, type SaveDialogOptions } from '../../api/dialogs';
 import { invoke } from '../../api/ipc';
 import type { AppStatus, AudioInputDevice, CaptureSource, LoadedProject, RecoveredProject, TrackingEvent, WebcamDevice } from '../../api/types';
+import { preloadVideos } from '../session/earlyVideos';
 import { assetFileExists } from '../session/fileExists';
 import { sessionTrackingEvents } from '../session/sessionTrackingEvents';
 
@@ -41,6 +42,8 @@ export interface EditorDeps {
   logNle(message: string): void;
   /** Whether a file the page may play exists. */
   fileExists(path: string): Promise<boolean>;
+  /** Starts loading the videos of a project being opened, for the preview; an empty list drops those never shown. */
+  preloadVideos(srcs: readonly string[]): void;
   saveDialog(options: SaveDialogOptions): Promise<string | null>;
   openDialog(options: OpenDialogOptions): Promise<string | null>;
   exitApp(): Promise<void>;
@@ -67,6 +70,7 @@ export function defaultEditorDeps(): EditorDeps {
     getVideoDuration,
     logNle: (message) => void logNleAppend(message),
     fileExists: assetFileExists,
+    preloadVideos,
     saveDialog,
     openDialog: (options) => openDialog({ ...options, multiple: false }),
     exitApp,

@@ -46,6 +46,7 @@ export function fakeDeps(overrides: Partial<EditorDeps> = {}) {
     getVideoDuration: vi.fn(async (_path: string) => 0),
     logNle: vi.fn(),
     fileExists: vi.fn(async (_path: string) => true),
+    preloadVideos: vi.fn((_srcs: readonly string[]) => {}),
     saveDialog: vi.fn(async () => null as string | null),
     openDialog: vi.fn(async () => null as string | null),
     exitApp: vi.fn(async () => undefined),

@@ -486,6 +486,36 @@ describe('opening a project', () => {
     }
   });
 
+  it('starts the preview\'s videos while the events are still read, the very addresses the scenes get', async () => {
+    const deps = fakeDeps();
+    const events = deferred<never[]>();
+    deps.commands.loadProjectData.mockResolvedValue({ path: '/v/B/project.tavletproj', data: document });
+    deps.commands.getTrackingEvents.mockImplementation((() => events.promise) as never);
+    const store = createEditorStore(deps);
+    const opened = store.actions.loadProject('/v/B/project.tavletproj');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(deps.preloadVideos).toHaveBeenCalledTimes(1);
+    events.resolve([]);
+    expect(await opened).toBe(true);
+    expect(deps.preloadVideos.mock.calls).toEqual([[store.getState().scenes.map((scene) => scene.videoSrc)]]);
+    expect(deps.preloadVideos.mock.calls[0][0][0]).toMatch(/muxed_screen\.mp4/);
+  });
+
+  it('leaves the videos to the newest open: an overtaken one starts none, a failed one drops its own', async () => {
+    const deps = fakeDeps();
+    const answers = { '/v/A/project.tavletproj': deferred<unknown>(), '/v/B/project.tavletproj': deferred<unknown>() };
+    deps.commands.loadProjectData.mockImplementation(((path: keyof typeof answers) => answers[path].promise) as never);
+    const store = createEditorStore(deps);
+    const first = store.actions.loadProject('/v/A/project.tavletproj');
+    const second = store.actions.loadProject('/v/B/project.tavletproj');
+    answers['/v/A/project.tavletproj'].resolve({ path: '/v/A/project.tavletproj', data: { ...document, scenes: [{ ...document.scenes[0], sessionDir: '/v/A', videoSrc: '/v/A/muxed_screen.mp4' }] } });
+    expect(await first).toBe(false);
+    expect(deps.preloadVideos).not.toHaveBeenCalled();
+    answers['/v/B/project.tavletproj'].reject('Project file not found at \'/v/B/project.tavletproj\'');
+    expect(await second).toBe(false);
+    expect(deps.preloadVideos.mock.calls).toEqual([[[]]]);
+  });
+
   it('joins an hour of 60 Hz moves from each of two scenes', async () => {
     // More events than a spread call may pass as arguments.
     const hour = Array.from({ length: 217_508 }, (_, i) => ({ timestamp_ms: Math.floor(i * 16.55), event_type: { type: 'mouse_move', x: i % 1920, y: 5 } }));
@@ -625,6 +655,19 @@ describe('opening a recorded session', () => {
     const store = createEditorStore(deps);
     await store.actions.loadRecordedSession('/v/Rec_3');
     expect(store.getState().scenes[0]).toMatchObject({ sessionDir: '/v/Rec_3', durationMs });
+  });
+  it('starts the session\'s video while its events are still read', async () => {
+    const deps = fakeDeps();
+    const events = deferred<never[]>();
+    deps.commands.getTrackingEvents.mockImplementation((() => events.promise) as never);
+    deps.getVideoDuration.mockResolvedValue(12.5);
+    const store = createEditorStore(deps, openProjectState());
+    const opened = store.actions.openFinishedRecording('/v/Rec_1', '/v/Rec_1/muxed_screen.mp4');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(deps.preloadVideos).toHaveBeenCalledTimes(1);
+    events.resolve([]);
+    await opened;
+    expect(deps.preloadVideos.mock.calls).toEqual([[[store.getState().scenes[0].videoSrc]]]);
   });
 });
 
