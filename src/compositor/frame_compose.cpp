@@ -230,7 +230,7 @@ bool prepare_frame(const Compositor& c, const FrameState& state, size_t source_b
     w.walk = walk;
   }
 #endif
-  w.overlays = frame_overlays(c, state, overlays);
+  w.overlays = frame_overlays(c, state, overlays ? *overlays : w.own_overlays);
   return true;
 }
 
@@ -250,7 +250,7 @@ SourceRect sampled_source(const FrameWork& w, uint32_t first, uint32_t end) {
 }
 
 void draw_overlays(const FrameWork& w, std::span<uint8_t> out, RowWindow rows) {
-  for (const Sprite& s : w.overlays) lay_sprite(s, out, w.c->width, w.c->height, rows);
+  for (const LaidSprite& s : w.overlays) lay_sprite(s, out, w.c->width, w.c->height, rows);
 }
 
 void compose_frame(const Compositor& c, const FrameState& state, std::span<const uint8_t> source,

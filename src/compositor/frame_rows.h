@@ -10,11 +10,10 @@
 #include "compositor/compositor.h"
 #include "compositor/frame_layout.h"
 #include "compositor/frame_sampling.h"
+#include "compositor/overlays.h"
 #include "compositor/paint.h"
 
 namespace tavlet::compositor {
-
-struct OverlayCache;
 
 struct ColumnSpan {
   int64_t first = 1;
@@ -34,7 +33,9 @@ struct FrameWork {
   ColumnSpan columns;  // output columns with a source sample
   ColumnSpan rows;     // output rows with a source row
   const ColumnWalk* walk = nullptr;  // set when the rows sample through it (AVX2)
-  std::vector<Sprite> overlays;      // cursor, click effect, webcam tile, pill
+  std::vector<LaidSprite> overlays;  // cursor, click effect, webcam tile, pill
+  // The overlays' pictures of a frame composed without a cache of its own.
+  OverlayCache own_overlays;
 };
 
 // The source pixels a frame reads: columns [x, x + width), rows [y, y + height).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "compositor/text.h"
 
@@ -41,7 +43,7 @@ void draw_with_shadow(Sprite& s, const Mask& mask, Rgba colour, float alpha, con
   if (shadow && shadow->colour.a > 0) {
     Mask drawn = mask;
     for (float& v : drawn) v *= colour.a;
-    paint_shadow(s, drawn, alpha, shadow->colour, shadow->blur * scale / 2, shadow->offset_x * scale,
+    paint_shadow(s, std::move(drawn), alpha, shadow->colour, shadow->blur * scale / 2, shadow->offset_x * scale,
                  shadow->offset_y * scale);
   }
   paint_colour(s, mask, alpha, colour);
@@ -61,9 +63,9 @@ bool open_unclipped(Sprite& s, const Box& b) {
 
 // The cursor's tip at output (ox, oy), drawn `k` times its look's size, with
 // its shadow; clipped to the frame when `c` is given.
-Sprite draw_cursor(const CursorShapeLook& look, double ox, double oy, double k, double view_scale,
-                   const Compositor* c) {
-  Sprite s;
+void draw_cursor(Sprite& s, const CursorShapeLook& look, double ox, double oy, double k, double view_scale,
+                 const Compositor* c) {
+  s.reset(0, 0, 0, 0);
   const double half_stroke = look.has_stroke ? look.width * k / 2 : 0;
   const ShadowLook& sh = look.shadow;
   Polygon poly;
@@ -80,22 +82,29 @@ Sprite draw_cursor(const CursorShapeLook& look, double ox, double oy, double k, 
   }
   const Box reach = shape.joined(
       shape.grown(double(shadow_reach(sh.blur * view_scale / 2, sh.offset_x * view_scale, sh.offset_y * view_scale))));
-  if (!(c ? open_sprite(s, reach, *c) : open_unclipped(s, reach))) return s;
+  if (!(c ? open_sprite(s, reach, *c) : open_unclipped(s, reach))) return;
   const double r = look.radius * k;
   const Bounds within = shape.covered();
-  const Mask fill = look.points.empty()
-                        ? make_mask(s, within, [&](double x, double y) { return coverage_of(circle_distance(x, y, ox, oy, r)); })
-                        : make_mask(s, within, [&](double x, double y) { return poly.fill(x, y); });
-  draw_with_shadow(s, fill, look.fill, 1, &sh, view_scale);
-  if (look.has_stroke) {
-    const double w = look.width * k;
-    const Mask stroke =
-        look.points.empty()
-            ? make_mask(s, within, [&](double x, double y) { return stroke_coverage(circle_distance(x, y, ox, oy, r), w); })
-            : make_mask(s, within, [outline = poly.stroked(w)](double x, double y) { return outline.at(x, y); });
-    draw_with_shadow(s, stroke, look.stroke, 1, &sh, view_scale);
+  const double w = look.width * k;
+  Mask fill, stroke;
+  if (look.points.empty()) {
+    fill = make_mask(s, within, [&](double x, double y) { return coverage_of(circle_distance(x, y, ox, oy, r)); });
+    if (look.has_stroke)
+      stroke = make_mask(s, within, [&](double x, double y) { return stroke_coverage(circle_distance(x, y, ox, oy, r), w); });
+  } else {
+    // The fill and the stroke of a pixel both start from its distance to the
+    // outline: it is found once for the two.
+    fill.assign(size_t(s.w * s.h), 0.0f);
+    if (look.has_stroke) stroke.assign(fill.size(), 0.0f);
+    const Polygon::Stroke outline = look.has_stroke ? poly.stroked(w) : Polygon::Stroke{};
+    each_pixel_within(s, within, [&](size_t at, double x, double y) {
+      const Polygon::Edge e = poly.edge(x, y);
+      fill[at] = coverage_of(e.inside ? -e.distance : e.distance);
+      if (look.has_stroke) stroke[at] = outline.at(x, y, e.distance);
+    });
   }
-  return s;
+  draw_with_shadow(s, fill, look.fill, 1, &sh, view_scale);
+  if (look.has_stroke) draw_with_shadow(s, stroke, look.stroke, 1, &sh, view_scale);
 }
 
 // The cursor moves and pulses by amounts far below a pixel from one frame to
@@ -111,12 +120,12 @@ constexpr size_t kKeptCursors = 64;
 constexpr double kKeptCursorMaxSide = 1024;
 constexpr double kKeptCursorMaxPlace = 1 << 20;
 
-Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m, OverlayCache& cache) {
+std::optional<LaidSprite> cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m, OverlayCache& cache) {
   const CompositorSettings& set = c.settings;
   const Looks& L = looks();
   const std::string& style = set.cursor_style.empty() ? L.defaults.cursor_style : set.cursor_style;
   const auto it = L.cursors.find(style);
-  if (it == L.cursors.end() || !m.cursor_shown) return {};
+  if (it == L.cursors.end() || !m.cursor_shown) return std::nullopt;
   const CursorShapeLook& look = it->second;
   const double size = (set.cursor_size != 0 ? set.cursor_size : L.defaults.cursor_size) / 100;
   // The cursor sits where the camera shows its point; the zoom moves it, its size stays.
@@ -125,14 +134,16 @@ Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m, O
   const double ox = std::round(v.x(dx) * kCursorPlaceSteps) / kCursorPlaceSteps;
   const double oy = std::round(v.y(dy) * kCursorPlaceSteps) / kCursorPlaceSteps;
   const double k = std::round(m.cursor_scale * size * v.s * kCursorScaleSteps) / kCursorScaleSteps;
-  if (!std::isfinite(ox) || !std::isfinite(oy) || !std::isfinite(k)) return {};
+  if (!std::isfinite(ox) || !std::isfinite(oy) || !std::isfinite(k)) return std::nullopt;
   double shape_side = 2 * look.radius;
   for (const auto& [px, py] : look.points) shape_side = std::max({shape_side, 2 * std::fabs(px), 2 * std::fabs(py)});
   const double extent = (shape_side + (look.has_stroke ? look.width * 10 : 0)) * k +
                         2 * double(shadow_reach(look.shadow.blur * v.s / 2, look.shadow.offset_x * v.s,
                                                 look.shadow.offset_y * v.s));
-  if (!(std::fabs(ox) < kKeptCursorMaxPlace && std::fabs(oy) < kKeptCursorMaxPlace && extent < kKeptCursorMaxSide))
-    return draw_cursor(look, ox, oy, k, v.s, &c);
+  if (!(std::fabs(ox) < kKeptCursorMaxPlace && std::fabs(oy) < kKeptCursorMaxPlace && extent < kKeptCursorMaxSide)) {
+    draw_cursor(cache.cursor_once, look, ox, oy, k, v.s, &c);
+    return LaidSprite{&cache.cursor_once, cache.cursor_once.x0, cache.cursor_once.y0};
+  }
   // Everything else is the compositor's: the same phase and scale draw the same sprite.
   const double ix = std::floor(ox), iy = std::floor(oy);
   const std::array key{ox - ix, oy - iy, k};
@@ -140,20 +151,19 @@ Sprite cursor_sprite(const Compositor& c, const View& v, const MotionFrame& m, O
   for (const OverlayCache::KeptCursor& entry : cache.cursors)
     if (entry.key == key) kept = &entry;
   if (!kept) {
-    OverlayCache::KeptCursor entry{key, draw_cursor(look, key[0], key[1], k, v.s, nullptr)};
+    // A new entry, or the oldest one drawn over in its own buffer.
+    OverlayCache::KeptCursor* entry = nullptr;
     if (cache.cursors.size() < kKeptCursors) {
-      cache.cursors.push_back(std::move(entry));
-      kept = &cache.cursors.back();
+      entry = &cache.cursors.emplace_back();
     } else {
       cache.next_cursor %= kKeptCursors;
-      cache.cursors[cache.next_cursor] = std::move(entry);
-      kept = &cache.cursors[cache.next_cursor++];
+      entry = &cache.cursors[cache.next_cursor++];
     }
+    entry->key = key;
+    draw_cursor(entry->sprite, look, key[0], key[1], k, v.s, nullptr);
+    kept = entry;
   }
-  Sprite s = kept->sprite;
-  s.x0 += int64_t(ix);
-  s.y0 += int64_t(iy);
-  return s;
+  return LaidSprite{&kept->sprite, kept->sprite.x0 + int64_t(ix), kept->sprite.y0 + int64_t(iy)};
 }
 
 bool hex6(std::string_view text) {
@@ -161,14 +171,14 @@ bool hex6(std::string_view text) {
   return std::all_of(text.begin() + 1, text.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)) != 0; });
 }
 
-Sprite click_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
-  Sprite s;
+const Sprite* click_sprite(const Compositor& c, const View& v, const MotionFrame& m, OverlayCache& cache) {
+  Sprite& s = cache.click;
   const CompositorSettings& set = c.settings;
   const Looks& L = looks();
-  if (!set.click_effect_enabled || !m.cursor_shown || !m.click_active) return s;
+  if (!set.click_effect_enabled || !m.cursor_shown || !m.click_active) return nullptr;
   const std::string& style = set.click_effect_style.empty() ? L.defaults.click_effect_style : set.click_effect_style;
   const auto it = L.click_effects.find(style);
-  if (it == L.click_effects.end()) return s;
+  if (it == L.click_effects.end()) return nullptr;
   const ClickRecipe& recipe = it->second;
   const Rgba colour = css_colour_or(hex6(set.click_effect_color) ? set.click_effect_color : L.defaults.click_effect_color, kBlack);
   const double size = set.click_effect_size != 0 ? set.click_effect_size : L.defaults.click_effect_size;
@@ -181,7 +191,7 @@ Sprite click_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
   double reach = R + 2;
   for (const ClickStrokeLook& k : recipe.strokes)
     reach = std::max(reach, k.radius * R + k.width * v.s / 2 + double(shadow_reach(k.blur * v.s / 2, 0, 0)));
-  if (!open_sprite(s, Box{cx, cy, cx, cy}.grown(reach), c)) return s;
+  if (!open_sprite(s, Box{cx, cy, cx, cy}.grown(reach), c)) return nullptr;
   const Box centre{cx, cy, cx, cy};
   if (!recipe.disc.empty()) {
     const Mask disc = make_mask(s, centre.grown(R).covered(), [&](double x, double y) { return coverage_of(circle_distance(x, y, cx, cy, R)); });
@@ -209,7 +219,7 @@ Sprite click_sprite(const Compositor& c, const View& v, const MotionFrame& m) {
     const ShadowLook shadow{colour, k.blur, 0, 0};
     draw_with_shadow(s, ring, k.colour.value_or(colour), alpha, &shadow, v.s);
   }
-  return s;
+  return &s;
 }
 
 double webcam_corner(const std::string& shape, double side) {
@@ -232,13 +242,13 @@ Rgba sample_picture(const WebcamPicture& pic, double u, double v) {
   return {mix(2), mix(1), mix(0), 1};
 }
 
-Sprite webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& place, const WebcamPicture& pic,
-                     OverlayCache& cache) {
-  Sprite s;
+const Sprite* webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& place, const WebcamPicture& pic,
+                           OverlayCache& cache) {
+  Sprite& s = cache.webcam;
   const CompositorSettings& set = c.settings;
   const Looks& L = looks();
   const WebcamLook& W = L.webcam;
-  if (!set.show_webcam || !pic.pixels || pic.width == 0 || pic.height == 0) return s;
+  if (!set.show_webcam || !pic.pixels || pic.width == 0 || pic.height == 0) return nullptr;
   const std::string& shape = set.webcam_shape.empty() ? L.defaults.webcam_shape : set.webcam_shape;
   const bool floating = set.webcam_float3d;
   const double g = place.side * v.s;
@@ -259,7 +269,7 @@ Sprite webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& 
   const std::array key{x, y, g, shadow_y, double(alpha)};
   if (!cache.webcam_valid || cache.webcam_key != key) {
     const Box under_box{x, floating ? shadow_y : y, x + g, (floating ? shadow_y : y) + g};
-    if (!open_sprite(s, tile.grown(ring / 2 + 1).joined(under_box.grown(reach)), c)) return s;
+    if (!open_sprite(s, tile.grown(ring / 2 + 1).joined(under_box.grown(reach)), c)) return nullptr;
     const Mask clip = make_mask(s, tile.covered(), [&](double px, double py) { return coverage_of(distance(px, py, y)); });
     if (floating) {
       std::vector<float> blurred =
@@ -271,7 +281,7 @@ Sprite webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& 
     }
     cache.webcam_valid = true;
     cache.webcam_key = key;
-    cache.webcam_under = std::move(s);
+    cache.webcam_under = s;
     cache.webcam_clip = clip;
   }
   s = cache.webcam_under;
@@ -301,14 +311,15 @@ Sprite webcam_sprite(const Compositor& c, const View& v, const WebcamPlacement& 
                                   [&](double px, double py) { return stroke_coverage(distance(px, py, y), ring); });
     paint_colour(s, stroke, alpha, colour);
   }
-  return s;
+  return &s;
 }
 
-Sprite pill_sprite(const Compositor& c, const View& v, const MotionFrame& m, OverlayCache& cache) {
-  Sprite s;
-  if (!c.settings.show_keystrokes || !m.keystroke || m.keystroke->empty() || !c.glyphs) return s;
+const Sprite* pill_sprite(const Compositor& c, const View& v, const MotionFrame& m, OverlayCache& cache) {
+  if (!c.settings.show_keystrokes || !m.keystroke || m.keystroke->empty() || !c.glyphs) return nullptr;
   // The pill's place is the compositor's: its text alone makes it.
-  if (cache.pill_valid && cache.pill_text == *m.keystroke) return cache.pill;
+  if (cache.pill_valid && cache.pill_text == *m.keystroke) return &cache.pill;
+  Sprite& s = cache.pill;
+  cache.pill_valid = false;
   const Looks& L = looks();
   const KeystrokeLook& K = L.keystrokes;
   GlyphCache& font = *c.glyphs;
@@ -321,7 +332,7 @@ Sprite pill_sprite(const Compositor& c, const View& v, const MotionFrame& m, Ove
   const double left = (L.canvas_width - width) / 2;
   const double x = v.x(left), y = v.y(top), w = width * v.s, h = K.height * v.s, r = K.radius * v.s;
   const double reach = double(shadow_reach(K.shadow.blur * v.s / 2, 0, K.shadow.offset_y * v.s));
-  if (!open_sprite(s, Box{x, y, x + w, y + h}.grown(reach + K.stroke_width * v.s), c)) return s;
+  if (!open_sprite(s, Box{x, y, x + w, y + h}.grown(reach + K.stroke_width * v.s), c)) return nullptr;
   const Box shape{x, y, x + w, y + h};
   const Mask body = make_mask(s, shape.covered(),
                               [&](double px, double py) { return coverage_of(rounded_rect_distance(px, py, x, y, w, h, r)); });
@@ -338,25 +349,21 @@ Sprite pill_sprite(const Compositor& c, const View& v, const MotionFrame& m, Ove
   draw_with_shadow(s, glyphs, K.text, 1, &K.shadow, v.s);
   cache.pill_valid = true;
   cache.pill_text = text;
-  cache.pill = s;
-  return s;
+  return &s;
 }
 
 }  // namespace
 
-std::vector<Sprite> frame_overlays(const Compositor& c, const FrameState& state, OverlayCache* kept) {
-  std::vector<Sprite> out;
+std::vector<LaidSprite> frame_overlays(const Compositor& c, const FrameState& state, OverlayCache& cache) {
+  std::vector<LaidSprite> out;
   if (!state.motion) return out;
-  OverlayCache one_frame;
-  OverlayCache& cache = kept ? *kept : one_frame;
   const View v{c.geometry.view.left, c.geometry.view.scale};
   const MotionFrame& m = state.motion->motion;
-  // Each picture is moved into the list: a list initialiser would copy them.
-  auto keep = [&](Sprite s) {
-    if (!s.empty()) out.push_back(std::move(s));
+  auto keep = [&](const Sprite* s) {
+    if (s && !s->empty()) out.push_back({s, s->x0, s->y0});
   };
-  keep(cursor_sprite(c, v, m, cache));
-  keep(click_sprite(c, v, m));
+  if (const auto cursor = cursor_sprite(c, v, m, cache); cursor && !cursor->sprite->empty()) out.push_back(*cursor);
+  keep(click_sprite(c, v, m, cache));
   keep(webcam_sprite(c, v, state.motion->webcam, state.webcam, cache));
   keep(pill_sprite(c, v, m, cache));
   return out;

@@ -25,6 +25,10 @@ struct OverlayCache {
   };
   std::vector<KeptCursor> cursors;
   size_t next_cursor = 0;
+  // The pictures drawn for one frame alone, their buffers kept for the next
+  // (no memory is handed out per frame): a cursor too large to keep, the
+  // click effect, the webcam tile with its picture.
+  Sprite cursor_once, click, webcam;
   bool pill_valid = false;
   std::string pill_text;
   Sprite pill;
@@ -34,8 +38,9 @@ struct OverlayCache {
   Mask webcam_clip;
 };
 
-// The frame's overlays in drawing order; empty pictures are left out.
-// `cache`, when given, keeps the sprites that can be drawn again.
-std::vector<Sprite> frame_overlays(const Compositor& c, const FrameState& state, OverlayCache* cache = nullptr);
+// The frame's overlays in drawing order; empty pictures are left out. They
+// point into `cache`, which keeps the sprites that can be drawn again: they
+// hold until the next call with the same cache.
+std::vector<LaidSprite> frame_overlays(const Compositor& c, const FrameState& state, OverlayCache& cache);
 
 }  // namespace tavlet::compositor

@@ -5,6 +5,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -13,20 +17,21 @@
 namespace tavlet::compositor {
 namespace {
 
-double segment_distance(double px, double py, std::pair<double, double> a, std::pair<double, double> b) {
+// Squared distance to a segment: a point's nearest edge is found on squares,
+// and the one root is taken of the least (the root is monotonic and
+// correctly rounded, so the distance is the same as the least of the roots).
+double segment_distance_sq(double px, double py, std::pair<double, double> a, std::pair<double, double> b) {
   const double ex = b.first - a.first, ey = b.second - a.second;
   const double len2 = ex * ex + ey * ey;
   double t = 0;
   if (len2 > 0) t = std::clamp(((px - a.first) * ex + (py - a.second) * ey) / len2, 0.0, 1.0);
-  // Canvas-sized values: the plain root needs none of hypot's overflow care.
   const double dx = px - (a.first + t * ex), dy = py - (a.second + t * ey);
-  return std::sqrt(dx * dx + dy * dy);
+  return dx * dx + dy * dy;
 }
 
 // Signed distance to a convex polygon given clockwise or anticlockwise.
 double convex_distance(double px, double py, std::span<const std::pair<double, double>> q) {
-  double outside = 0;
-  double edge = std::numeric_limits<double>::infinity();
+  double edge_sq = std::numeric_limits<double>::infinity();
   bool inside = true;
   double area = 0;
   for (size_t n = 0; n < q.size(); ++n) {
@@ -38,10 +43,10 @@ double convex_distance(double px, double py, std::span<const std::pair<double, d
     const auto a = q[n], b = q[(n + 1) % q.size()];
     const double cross = (b.first - a.first) * (py - a.second) - (b.second - a.second) * (px - a.first);
     if (cross * orientation < 0) inside = false;
-    edge = std::min(edge, segment_distance(px, py, a, b));
+    edge_sq = std::min(edge_sq, segment_distance_sq(px, py, a, b));
   }
-  outside = edge;
-  return inside ? -edge : outside;
+  const double edge = std::sqrt(edge_sq);
+  return inside ? -edge : edge;
 }
 
 // One box pass of `size` taps over a line, the window starting `lead` taps
@@ -83,6 +88,73 @@ void box_line(const float* in, float* out, int64_t n, int64_t stride, int64_t si
     } else {
       for (int64_t k = from; k < to; ++k) out[k * stride] = float(sum * inv);
     }
+  }
+}
+
+// Row steps of box_columns: a row added to (or taken from) the column sums,
+// and the sums written as a row. The AVX versions give the same doubles.
+struct ColumnSteps {
+  void (*add)(double* sum, const float* row, size_t n);
+  void (*sub)(double* sum, const float* row, size_t n);
+  void (*put)(float* row, const double* sum, double inv, size_t n);
+};
+
+void add_row(double* sum, const float* row, size_t n) {
+  for (size_t x = 0; x < n; ++x) sum[x] += row[x];
+}
+void sub_row(double* sum, const float* row, size_t n) {
+  for (size_t x = 0; x < n; ++x) sum[x] -= row[x];
+}
+void put_row(float* row, const double* sum, double inv, size_t n) {
+  for (size_t x = 0; x < n; ++x) row[x] = float(sum[x] * inv);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void add_row_avx(double* sum, const float* row, size_t n) {
+  size_t x = 0;
+  for (; x + 4 <= n; x += 4)
+    _mm256_storeu_pd(sum + x, _mm256_add_pd(_mm256_loadu_pd(sum + x), _mm256_cvtps_pd(_mm_loadu_ps(row + x))));
+  add_row(sum + x, row + x, n - x);
+}
+__attribute__((target("avx"))) void sub_row_avx(double* sum, const float* row, size_t n) {
+  size_t x = 0;
+  for (; x + 4 <= n; x += 4)
+    _mm256_storeu_pd(sum + x, _mm256_sub_pd(_mm256_loadu_pd(sum + x), _mm256_cvtps_pd(_mm_loadu_ps(row + x))));
+  sub_row(sum + x, row + x, n - x);
+}
+__attribute__((target("avx"))) void put_row_avx(float* row, const double* sum, double inv, size_t n) {
+  const __m256d k = _mm256_set1_pd(inv);
+  size_t x = 0;
+  for (; x + 4 <= n; x += 4) _mm_storeu_ps(row + x, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_loadu_pd(sum + x), k)));
+  put_row(row + x, sum + x, inv, n - x);
+}
+#endif
+
+const ColumnSteps& column_steps() {
+  static const ColumnSteps plain{add_row, sub_row, put_row};
+#if defined(__x86_64__)
+  static const ColumnSteps avx{add_row_avx, sub_row_avx, put_row_avx};
+  static const bool has_avx = __builtin_cpu_supports("avx");
+  if (has_avx) return avx;
+#endif
+  return plain;
+}
+
+// The same pass down the columns [x0, x1) of a w x h plane, all of them at
+// once a row at a time: each column gets the sums box_line gives it, added
+// in the same order, while every step reads and writes whole rows.
+void box_columns(const float* in, float* out, int64_t w, int64_t h, int64_t x0, int64_t x1, int64_t size,
+                 int64_t lead, std::vector<double>& sum) {
+  const ColumnSteps& step = column_steps();
+  const auto cols = size_t(x1 - x0);
+  sum.assign(cols, 0.0);
+  auto row = [&](int64_t r) { return in + r * w + x0; };
+  for (int64_t i = std::max<int64_t>(-lead, 0); i < std::min(h, size - lead); ++i) step.add(sum.data(), row(i), cols);
+  const double inv = 1.0 / double(size);
+  for (int64_t k = 0; k < h; ++k) {
+    step.put(out + k * w + x0, sum.data(), inv, cols);
+    if (const int64_t gone = k - lead; gone >= 0 && gone < h) step.sub(sum.data(), row(gone), cols);
+    if (const int64_t next = k - lead + size; next >= 0 && next < h) step.add(sum.data(), row(next), cols);
   }
 }
 
@@ -148,19 +220,40 @@ void blur_axis(std::span<float> plane, int64_t w, int64_t h, bool horizontal, do
   // Gaussian of this deviation; an even width takes two offset boxes and one
   // a tap wider.
   const auto d = int64_t(std::floor(sigma * 3 * std::sqrt(2 * std::numbers::pi) / 4 + 0.5));
+  const int64_t sizes[3] = {d, d, d % 2 == 1 ? d : d + 1};
+  const int64_t leads[3] = {d / 2, d % 2 == 1 ? d / 2 : d / 2 - 1, d / 2};
+  if (!horizontal) {
+    // Down the columns a row at a time, over the columns the shape reaches
+    // (the others stay 0), in blocks of columns spread over the threads when
+    // the plane is large.
+    int64_t first = w, last = -1;
+    for (int64_t x = 0; x < w; ++x)
+      if (live[size_t(x)]) first = std::min(first, x), last = x;
+    if (last < first) return;
+    std::vector<float> scratch(plane.size());
+    auto block = [&](int64_t x0, int64_t x1) {
+      std::vector<double> sum;
+      box_columns(plane.data(), scratch.data(), w, h, x0, x1, sizes[0], leads[0], sum);
+      box_columns(scratch.data(), plane.data(), w, h, x0, x1, sizes[1], leads[1], sum);
+      box_columns(plane.data(), scratch.data(), w, h, x0, x1, sizes[2], leads[2], sum);
+      for (int64_t y = 0; y < h; ++y)
+        std::copy(scratch.data() + y * w + x0, scratch.data() + y * w + x1, plane.data() + y * w + x0);
+    };
+    if ((last - first + 1) * h < (int64_t{1} << 18)) {
+      block(first, last + 1);
+      return;
+    }
+    tbb::parallel_for(tbb::blocked_range<int64_t>(first, last + 1, 64),
+                      [&](const tbb::blocked_range<int64_t>& range) { block(range.begin(), range.end()); });
+    return;
+  }
   each_line(lines, n, [&](int64_t l, float* a, float* b) {
     if (!live[size_t(l)]) return;
     float* line = plane.data() + l * line_step;
     for (int64_t k = 0; k < n; ++k) a[k] = line[k * stride];
-    if (d % 2 == 1) {
-      box_line(a, b, n, 1, d, d / 2);
-      box_line(b, a, n, 1, d, d / 2);
-      box_line(a, b, n, 1, d, d / 2);
-    } else {
-      box_line(a, b, n, 1, d, d / 2);
-      box_line(b, a, n, 1, d, d / 2 - 1);
-      box_line(a, b, n, 1, d + 1, d / 2);
-    }
+    box_line(a, b, n, 1, sizes[0], leads[0]);
+    box_line(b, a, n, 1, sizes[1], leads[1]);
+    box_line(a, b, n, 1, sizes[2], leads[2]);
     for (int64_t k = 0; k < n; ++k) line[k * stride] = b[k];
   });
 }
@@ -187,12 +280,12 @@ double circle_distance(double x, double y, double cx, double cy, double r) {
   return std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) - r;
 }
 
-float Polygon::fill(double x, double y) const {
+Polygon::Edge Polygon::edge(double x, double y) const {
   int winding = 0;
-  double edge = std::numeric_limits<double>::infinity();
+  double edge_sq = std::numeric_limits<double>::infinity();
   for (size_t n = 0; n < points.size(); ++n) {
     const auto a = points[n], b = points[(n + 1) % points.size()];
-    edge = std::min(edge, segment_distance(x, y, a, b));
+    edge_sq = std::min(edge_sq, segment_distance_sq(x, y, a, b));
     const double cross = (b.first - a.first) * (y - a.second) - (x - a.first) * (b.second - a.second);
     if (a.second <= y) {
       if (b.second > y && cross > 0) ++winding;
@@ -200,7 +293,7 @@ float Polygon::fill(double x, double y) const {
       --winding;
     }
   }
-  return coverage_of(winding != 0 ? -edge : edge);
+  return {std::sqrt(edge_sq), winding != 0};
 }
 
 Polygon::Stroke Polygon::stroked(double width) const {
@@ -246,11 +339,7 @@ Polygon::Stroke Polygon::stroked(double width) const {
   return out;
 }
 
-float Polygon::Stroke::at(double x, double y) const {
-  const auto& points = outline->points;
-  const size_t n = points.size();
-  double edge = std::numeric_limits<double>::infinity();
-  for (size_t k = 0; k < n; ++k) edge = std::min(edge, segment_distance(x, y, points[k], points[(k + 1) % n]));
+float Polygon::Stroke::at(double x, double y, double edge) const {
   float best = stroke_coverage(edge, width);
   for (const Wedge& wedge : wedges) {
     if (x < wedge.left || x > wedge.right || y < wedge.top || y > wedge.bottom) continue;
@@ -267,9 +356,9 @@ void blur_plane(std::span<float> plane, int64_t w, int64_t h, double sigma) {
   blur_axis(plane, w, h, false, sigma);
 }
 
-void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour, double sigma, double dx, double dy) {
+void paint_shadow(Sprite& s, Mask alpha, float global_alpha, Rgba colour, double sigma, double dx, double dy) {
   if (colour.a <= 0 || s.empty()) return;
-  std::vector<float> plane = alpha;
+  std::vector<float>& plane = alpha;
   blur_plane(plane, s.w, s.h, sigma);
   // Moved by (dx, dy), sampled between pixels when the move is fractional.
   const int64_t ix = int64_t(std::floor(dx)), iy = int64_t(std::floor(dy));
@@ -312,15 +401,17 @@ void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour,
   }
 }
 
-void lay_sprite(const Sprite& s, std::span<uint8_t> out, uint32_t width, uint32_t height, const RowWindow& rows) {
+void lay_sprite(const LaidSprite& laid, std::span<uint8_t> out, uint32_t width, uint32_t height, const RowWindow& rows) {
+  const Sprite& s = *laid.sprite;
+  const int64_t x0 = laid.x0, y0 = laid.y0;
   if (s.empty() || width == 0) return;
-  const int64_t first = std::max<int64_t>({s.y0, int64_t(rows.first), 0});
-  const int64_t end = std::min<int64_t>({s.y0 + s.h, int64_t(std::min(rows.end, height))});
-  const int64_t left = std::max<int64_t>(s.x0, 0), right = std::min<int64_t>(s.x0 + s.w, width);
+  const int64_t first = std::max<int64_t>({y0, int64_t(rows.first), 0});
+  const int64_t end = std::min<int64_t>({y0 + s.h, int64_t(std::min(rows.end, height))});
+  const int64_t left = std::max<int64_t>(x0, 0), right = std::min<int64_t>(x0 + s.w, width);
   if (first >= end || left >= right) return;
   if (out.size() / 4 / width < size_t(end - int64_t(rows.first))) return;
   for (int64_t y = first; y < end; ++y) {
-    const float* src = s.px.data() + size_t(((y - s.y0) * s.w + (left - s.x0)) * 4);
+    const float* src = s.px.data() + size_t(((y - y0) * s.w + (left - x0)) * 4);
     uint8_t* dst = out.data() + (size_t(y - rows.first) * width + size_t(left)) * 4;
     for (int64_t x = left; x < right; ++x, src += 4, dst += 4) {
       const float a = src[3];

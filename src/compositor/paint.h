@@ -30,6 +30,14 @@ struct Sprite {
   bool empty() const { return w <= 0 || h <= 0; }
 };
 
+// A sprite laid with its first pixel at (x0, y0) of the frame. A frame's
+// overlays point at pictures their cache keeps from frame to frame (a kept
+// cursor is moved by whole pixels) instead of copying them every frame.
+struct LaidSprite {
+  const Sprite* sprite = nullptr;
+  int64_t x0 = 0, y0 = 0;
+};
+
 // The byte nearest v (halves away from zero) clamped to 0..255, as lround or
 // round would give it, without their call: a float plus a half is exact in a
 // double (the tiny floats for which it is not give 0 both ways), so
@@ -59,9 +67,10 @@ struct Bounds {
 // The mask of `coverage(x, y)` at each pixel centre (x, y in output pixels)
 // inside `within`; the pixels whose centre lies beyond it are 0 unasked (a
 // sprite's shadow margin is most of its pixels).
+// Calls `each(k, x, y)` for every pixel k of the sprite whose centre (x, y
+// in output pixels) lies inside `within`.
 template <class F>
-Mask make_mask(const Sprite& s, const Bounds& within, F coverage) {
-  Mask m(size_t(std::max<int64_t>(s.w, 0) * std::max<int64_t>(s.h, 0)));
+void each_pixel_within(const Sprite& s, const Bounds& within, F each) {
   // Index v clamped to 0..n (a bound that is not a number covers nothing).
   auto index = [](double v, int64_t n) -> int64_t { return v >= 0 ? (v < double(n) ? int64_t(v) : n) : 0; };
   // First and one past the last pixel whose centre lies within [lo, hi].
@@ -72,8 +81,17 @@ Mask make_mask(const Sprite& s, const Bounds& within, F coverage) {
   const auto [j0, j1] = span(within.y0, within.y1, s.y0, s.h);
   for (int64_t j = j0; j < j1; ++j) {
     const double y = double(s.y0 + j) + 0.5;
-    for (int64_t i = i0; i < i1; ++i) m[size_t(j * s.w + i)] = coverage(double(s.x0 + i) + 0.5, y);
+    for (int64_t i = i0; i < i1; ++i) each(size_t(j * s.w + i), double(s.x0 + i) + 0.5, y);
   }
+}
+
+// The mask of `coverage(x, y)` at each pixel centre (x, y in output pixels)
+// inside `within`; the pixels whose centre lies beyond it are 0 unasked (a
+// sprite's shadow margin is most of its pixels).
+template <class F>
+Mask make_mask(const Sprite& s, const Bounds& within, F coverage) {
+  Mask m(size_t(std::max<int64_t>(s.w, 0) * std::max<int64_t>(s.h, 0)));
+  each_pixel_within(s, within, [&](size_t k, double x, double y) { m[k] = coverage(x, y); });
   return m;
 }
 
@@ -85,7 +103,17 @@ double circle_distance(double x, double y, double cx, double cy, double r);
 // its outline stroked with mitred corners (the canvas's default join).
 struct Polygon {
   std::vector<std::pair<double, double>> points;
-  float fill(double x, double y) const;
+  // The distance from a point to the outline and whether the point is
+  // inside: what both the fill and the stroke of a pixel start from.
+  struct Edge {
+    double distance = 0;
+    bool inside = false;
+  };
+  Edge edge(double x, double y) const;
+  float fill(double x, double y) const {
+    const Edge e = edge(x, y);
+    return coverage_of(e.inside ? -e.distance : e.distance);
+  }
   // The outline stroked at `width`, its corners' mitre wedges worked out once
   // for every pixel asked after.
   struct Stroke {
@@ -98,7 +126,9 @@ struct Polygon {
       double left = 0, top = 0, right = 0, bottom = 0;
     };
     std::vector<Wedge> wedges;
-    float at(double x, double y) const;
+    float at(double x, double y) const { return at(x, y, outline->edge(x, y).distance); }
+    // The same with the point's distance to the outline known.
+    float at(double x, double y, double edge) const;
   };
   Stroke stroked(double width) const;
   float stroke(double x, double y, double width) const { return stroked(width).at(x, y); }
@@ -143,8 +173,9 @@ Mask drawn_alpha(const Sprite& s, const Mask& mask, P paint) {
 
 // The canvas's shadow of a drawing whose alpha is `alpha`: blurred with a
 // Gaussian of `sigma` output pixels (three box passes, as the canvas does),
-// moved by (dx, dy), in `colour`.
-void paint_shadow(Sprite& s, const Mask& alpha, float global_alpha, Rgba colour, double sigma, double dx, double dy);
+// moved by (dx, dy), in `colour`. It blurs `alpha` in place: a caller done
+// with it moves it in.
+void paint_shadow(Sprite& s, Mask alpha, float global_alpha, Rgba colour, double sigma, double dx, double dy);
 
 // Blurs a w x h plane in place (three box passes approximating a Gaussian).
 void blur_plane(std::span<float> plane, int64_t w, int64_t h, double sigma);
@@ -155,6 +186,6 @@ inline int64_t shadow_reach(double sigma, double dx, double dy) {
 }
 
 // Lays the sprite over the BGRA rows `out` holds (the window's rows of a frame `width` wide).
-void lay_sprite(const Sprite& s, std::span<uint8_t> out, uint32_t width, uint32_t height, const RowWindow& rows);
+void lay_sprite(const LaidSprite& laid, std::span<uint8_t> out, uint32_t width, uint32_t height, const RowWindow& rows);
 
 }  // namespace tavlet::compositor

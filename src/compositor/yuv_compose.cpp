@@ -223,12 +223,14 @@ void YuvFrameComposer::compose(const FrameState& state, std::span<const uint8_t>
 
   // An overlay over the band's rows: premultiplied colour plus what it
   // leaves of the plane, luma per pixel and chroma per 2 x 2 block.
-  auto lay_overlay = [&](const Sprite& s, uint32_t band_first, uint32_t band_end) {
-    const int64_t top = std::max<int64_t>({s.y0, int64_t{band_first}, 0});
-    const int64_t bottom = std::min<int64_t>(s.y0 + s.h, band_end);
-    const int64_t left = std::max<int64_t>(s.x0, 0), right = std::min<int64_t>(s.x0 + s.w, width);
+  auto lay_overlay = [&](const LaidSprite& laid, uint32_t band_first, uint32_t band_end) {
+    const Sprite& s = *laid.sprite;
+    const int64_t x0 = laid.x0, y0 = laid.y0;
+    const int64_t top = std::max<int64_t>({y0, int64_t{band_first}, 0});
+    const int64_t bottom = std::min<int64_t>(y0 + s.h, band_end);
+    const int64_t left = std::max<int64_t>(x0, 0), right = std::min<int64_t>(x0 + s.w, width);
     if (top >= bottom || left >= right) return;
-    auto pixel = [&](int64_t x, int64_t y) { return s.px.data() + size_t(((y - s.y0) * s.w + (x - s.x0)) * 4); };
+    auto pixel = [&](int64_t x, int64_t y) { return s.px.data() + size_t(((y - y0) * s.w + (x - x0)) * 4); };
     for (int64_t y = top; y < bottom; ++y) {
       uint8_t* line = f.out.y + size_t(y) * f.out.y_stride;
       for (int64_t x = left; x < right; ++x) {
@@ -272,7 +274,7 @@ void YuvFrameComposer::compose(const FrameState& state, std::span<const uint8_t>
     const uint32_t end = std::min(first + kBandRows, height);
     for (uint32_t r = first; r < end; ++r) luma_row(r);
     for (uint32_t cy = first / 2; cy < (end + 1) / 2; ++cy) chroma_row(cy);
-    for (const Sprite& s : w.overlays) lay_overlay(s, first, end);
+    for (const LaidSprite& s : w.overlays) lay_overlay(s, first, end);
   }
 }
 
