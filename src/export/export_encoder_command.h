@@ -23,7 +23,6 @@ struct EncoderCommandInputs {
   bool needs_upscale = false;
   AudioInputs audio;
   std::string encoder_name = "libx264";
-  std::string ffprobe_path = "ffprobe";
   std::string output_file;  // the file FFmpeg writes (a temporary beside the target)
 };
 

@@ -10,9 +10,10 @@
 
 #include <fmt/format.h>
 
+#include "audio/wav_stream.h"
 #include "base/json_text.h"
 #include "platform/regular_file.h"
-
+#include "tools/media_probe.h"
 
 namespace tavlet::exporter {
 namespace {
@@ -99,6 +100,15 @@ std::optional<double> max_tracking_timestamp_ms(const nlohmann::json& events) {
     if (!best || d > *best) best = d;
   }
   return best;
+}
+
+std::optional<uint64_t> recorded_track_duration_ms(const std::string& ffprobe, const std::string& path) {
+  if (auto wav = audio::WavStream::open(path); wav && wav->sample_rate_hz() > 0) {
+    const uint64_t ms = wav->frame_count() * 1000 / wav->sample_rate_hz();
+    if (ms == 0) return std::nullopt;
+    return ms;
+  }
+  return tools::probe_format_duration_with(ffprobe, path);
 }
 
 std::optional<RealDuration> measure_real_duration(const std::string& session_dir,

@@ -1,7 +1,8 @@
 #pragma once
 // Timing decisions of an offline export: output and work sizes, the real
 // recording length and speed correction, frame-aligned cuts and frame counts.
-// Pure functions apart from measure_real_duration, which reads session files.
+// Pure functions apart from measure_real_duration and recorded_track_duration_ms,
+// which read session files.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,6 +44,11 @@ using FormatDurationProbe = std::function<std::optional<uint64_t>(const std::str
 std::optional<RealDuration> measure_real_duration(const std::string& session_dir,
                                                   const FormatDurationProbe& probe);
 std::optional<double> max_tracking_timestamp_ms(const nlohmann::json& events);
+
+// A recorded track's length in whole ms, as measure_real_duration's probe:
+// from the WAV header when the track reader takes it (no ffprobe start),
+// else from ffprobe's container duration. None for no length above 0.
+std::optional<uint64_t> recorded_track_duration_ms(const std::string& ffprobe, const std::string& path);
 
 // The decoder's time-stretch factor, or nothing when no correction applies.
 // Prints the decision line when it compares the two lengths.

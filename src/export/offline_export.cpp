@@ -24,6 +24,7 @@
 #include "tools/ffmpeg_args.h"
 #include "tools/ffmpeg_diagnostics.h"
 #include "tools/ffmpeg_locator.h"
+#include "tools/media_facts_cache.h"
 #include "tools/media_probe.h"
 
 namespace tavlet::exporter {
@@ -33,8 +34,6 @@ namespace {
 std::atomic<bool> g_cancel_requested{false};
 std::atomic<bool> g_export_running{false};
 
-constexpr std::chrono::seconds kProbeTimeout{20};
-
 std::string_view trim(std::string_view s) {
   const auto* ws = " \t\r\n\f\v";
   const size_t b = s.find_first_not_of(ws);
@@ -42,14 +41,16 @@ std::string_view trim(std::string_view s) {
   return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-std::optional<std::string> run_ffprobe(const std::string& ffprobe, std::vector<std::string> args) {
-  platform::SpawnOptions o{.program = ffprobe, .args = std::move(args),
-                           .stdin_mode = platform::StdioMode::Null,
-                           .stdout_mode = platform::StdioMode::Pipe,
-                           .stderr_mode = platform::StdioMode::Pipe};
-  auto run = platform::run_to_completion(o, kProbeTimeout);
-  if (!run || run->timed_out) return std::nullopt;
-  return run->stdout_text;
+// Every ffprobe start costs a few tenths of a second of CPU on the cores the
+// encoder is about to need, so each video is asked once for all the export
+// wants of it, and not again when the program already asked (the recording's
+// end, the project's opening, an earlier export).
+std::optional<tools::MediaFacts> media_facts(const std::string& ffprobe, const fs::path& file) {
+  if (auto cached = tools::probe_media_facts_cached(ffprobe, file.string())) {
+    if (!*cached) return std::nullopt;
+    return **cached;
+  }
+  return tools::probe_media_facts_with(ffprobe, file.string());
 }
 
 // A regular file of more than 1024 bytes.
@@ -139,17 +140,16 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
 
   ExportTools tools = options.tools;
   if (tools.ffprobe.empty()) tools.ffprobe = tools::find_ffprobe();
-  // Every ffprobe start costs a few tenths of a second of CPU before the
-  // first frame, on the cores the encoder is about to need: one run answers
-  // the screen video's size, length and sound, beside the audio choice and
-  // the duration probes, which may start their own.
+  // One run answers the screen video's size, length and sound, beside the
+  // audio choice and the duration reads.
   std::shared_future<std::optional<tools::MediaFacts>> source_facts =
-      std::async(std::launch::async, [ffprobe = tools.ffprobe, video = source_video.string()] {
-        return tools::probe_media_facts_with(ffprobe, video);
+      std::async(std::launch::async, [ffprobe = tools.ffprobe, video = source_video] {
+        return media_facts(ffprobe, video);
       }).share();
   const AudioInputs audio = choose_audio(settings, dir, [&](const fs::path& video) {
     if (video == source_video) return source_facts.get() && source_facts.get()->has_audio;
-    return has_audio_stream(tools.ffprobe, video.string());
+    const auto facts = media_facts(tools.ffprobe, video);
+    return facts && facts->has_audio;
   });
   if (tools.ffmpeg.empty()) tools.ffmpeg = tools::find_ffmpeg();
 
@@ -161,10 +161,8 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   if (auto allowed = check_export_output(output_path, sessions, inputs); !allowed)
     return std::unexpected(allowed.error());
 
-  const auto format_probe = [&](const std::string& p) {
-    return tools::probe_format_duration_with(tools.ffprobe, p);
-  };
-  const auto real = measure_real_duration(dir.string(), format_probe);
+  const auto real = measure_real_duration(
+      dir.string(), [&](const std::string& p) { return recorded_track_duration_ms(tools.ffprobe, p); });
   auto video_length = [&]() -> std::optional<double> {
     const auto& facts = source_facts.get();
     return facts ? facts->video_length_s : std::nullopt;
@@ -223,14 +221,15 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
     // one picture per output frame.
     std::shared_ptr<WebcamFeed> webcam;
     if (webcam_used(settings)) {
-      const std::string cam = (dir / "raw_webcam.mp4").string();
-      const WebcamTimeline timeline{
-          webcam_offset_s(manifest_webcam_delay_ms(settings.session_dir),
-                          source_video == dir / "raw_screen.mp4"
-                              ? video_length()
-                              : tools::probe_video_stream_with(tools.ffprobe, (dir / "raw_screen.mp4").string()),
-                          tools::probe_video_stream_with(tools.ffprobe, cam)),
-          manifest_webcam_pauses_s(settings.session_dir)};
+      const fs::path cam = dir / "raw_webcam.mp4";
+      const auto length_of = [&](const fs::path& video) -> std::optional<double> {
+        if (video == source_video) return video_length();
+        const auto facts = media_facts(tools.ffprobe, video);
+        return facts ? facts->video_length_s : std::nullopt;
+      };
+      const WebcamTimeline timeline{webcam_offset_s(manifest_webcam_delay_ms(settings.session_dir),
+                                                    length_of(dir / "raw_screen.mp4"), length_of(cam)),
+                                    manifest_webcam_pauses_s(settings.session_dir)};
       auto feed = WebcamFeed::start(tools.ffmpeg, build_webcam_decoder(copy, fps, timeline,
                                                                       webcam_tile_size(settings, work.size)));
       if (feed) webcam = std::move(*feed);
@@ -260,7 +259,6 @@ Result<std::string> run_offline_export(const OfflineExportConfig& settings,
   enc.needs_upscale = work.needs_upscale;
   enc.audio = audio;
   enc.encoder_name = tools.encoder;
-  enc.ffprobe_path = tools.ffprobe;
   enc.output_file = partial.string();
 
   PipelineInputs p;
@@ -337,12 +335,6 @@ FrameSize export_frame_size(const OfflineExportConfig& config) {
   const FrameSize wide = output_size_for(config.resolution);
   const auto framed = compositor::frame_size_for(config.aspect_ratio.value_or("16:9"), wide.width, wide.height);
   return {framed.width, framed.height};
-}
-
-bool has_audio_stream(const std::string& ffprobe, const std::string& file) {
-  auto out = run_ffprobe(ffprobe, {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                   "stream=index", "-of", "csv=p=0", tools::ffmpeg_file_arg(file)});
-  return out && !trim(*out).empty();
 }
 
 Result<std::string> start_offline_export(const OfflineExportConfig& config,

@@ -40,7 +40,4 @@ bool export_cancel_requested();
 // ratio ("9:16" upright, "1:1" square at its height).
 FrameSize export_frame_size(const OfflineExportConfig& config);
 
-// Whether a media file holds an audio stream, by ffprobe.
-bool has_audio_stream(const std::string& ffprobe, const std::string& file);
-
 }  // namespace tavlet::exporter

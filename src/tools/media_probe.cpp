@@ -5,9 +5,12 @@
 #include <limits>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/child_process.h"
 #include "tools/ffmpeg_args.h"
 #include "tools/ffmpeg_locator.h"
+#include "tools/media_facts_cache.h"
 
 namespace tavlet::tools {
 namespace {
@@ -77,6 +80,10 @@ Result<ProbeRun> run_ffprobe(const std::string& ffprobe_path, std::vector<std::s
 const std::vector<std::string> kFormatDurationArgs = {
     "-v", "error", "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1"};
 
+std::string timed_out_text(std::chrono::milliseconds timeout) {
+  return fmt::format("ffprobe did not finish within {:g} s", static_cast<double>(timeout.count()) / 1000.0);
+}
+
 }  // namespace
 
 std::optional<double> parse_duration_text(std::string_view text) { return parse_double(trim(text)); }
@@ -108,15 +115,22 @@ Result<double> get_video_duration_with(const std::string& ffprobe_path, const st
                                        std::chrono::milliseconds timeout) {
   auto run = run_ffprobe(ffprobe_path, kFormatDurationArgs, path, timeout);
   if (!run) return std::unexpected(run.error());
-  if (run->timed_out) {
-    return fail("ffprobe did not finish within {:g} s", static_cast<double>(timeout.count()) / 1000.0);
-  }
+  if (run->timed_out) return std::unexpected(timed_out_text(timeout));
   auto seconds = parse_duration_text(run->stdout_text);
   if (!seconds) return fail("Failed to parse duration");
   return *seconds;
 }
 
-Result<double> get_video_duration(const std::string& path) { return get_video_duration_with(find_ffprobe(), path); }
+Result<double> get_video_duration(const std::string& path) {
+  // A regular file is asked once for everything an export will want of it
+  // too, and answered from memory while it stays unchanged.
+  const std::string ffprobe = find_ffprobe();
+  auto facts = probe_media_facts_cached(ffprobe, path);
+  if (!facts) return get_video_duration_with(ffprobe, path);
+  if (!*facts) return std::unexpected(facts->error());
+  if (!(*facts)->format_duration_s) return fail("Failed to parse duration");
+  return *(*facts)->format_duration_s;
+}
 
 std::optional<uint64_t> probe_format_duration_with(const std::string& ffprobe_path, const std::string& path,
                                                    std::chrono::milliseconds timeout) {
@@ -209,6 +223,7 @@ MediaFacts parse_media_facts(std::string_view output) {
       if (parts[0] == "height") height = parse_u32(parts[1]);
     } else if (section == Section::kFormat && parts[0] == "duration") {
       format_s = parse_double(parts[1]);
+      facts.format_duration_s = format_s;
     }
   }
   const VideoStreamFields fields = parse_video_stream_fields(first_video);
@@ -223,15 +238,23 @@ MediaFacts parse_media_facts(std::string_view output) {
   return facts;
 }
 
-std::optional<MediaFacts> probe_media_facts_with(const std::string& ffprobe_path, const std::string& path,
-                                                 std::chrono::milliseconds timeout) {
+Result<MediaFacts> run_media_facts_probe(const std::string& ffprobe_path, const std::string& path,
+                                         std::chrono::milliseconds timeout) {
   auto run = run_ffprobe(ffprobe_path,
                          {"-v", "error", "-show_entries",
                           "stream=codec_type,width,height,duration,nb_frames,r_frame_rate:format=duration", "-of",
                           "default"},
                          path, timeout);
-  if (!run || run->timed_out) return std::nullopt;
+  if (!run) return std::unexpected(run.error());
+  if (run->timed_out) return std::unexpected(timed_out_text(timeout));
   return parse_media_facts(run->stdout_text);
+}
+
+std::optional<MediaFacts> probe_media_facts_with(const std::string& ffprobe_path, const std::string& path,
+                                                 std::chrono::milliseconds timeout) {
+  auto facts = run_media_facts_probe(ffprobe_path, path, timeout);
+  if (!facts) return std::nullopt;
+  return std::move(*facts);
 }
 
 std::optional<double> probe_video_stream(const std::string& path) {

@@ -41,9 +41,14 @@ struct MediaFacts {
   std::optional<uint32_t> width, height;  // both or neither; above 0
   std::optional<double> video_length_s;
   bool has_audio = false;
+  std::optional<double> format_duration_s;  // the container's, as get_video_duration reads it
 };
 std::optional<MediaFacts> probe_media_facts_with(const std::string& ffprobe_path, const std::string& path,
                                                  std::chrono::milliseconds timeout = kProbeTimeout);
+// The same run with its failure as text: the start failure, or
+// "ffprobe did not finish within N s".
+Result<MediaFacts> run_media_facts_probe(const std::string& ffprobe_path, const std::string& path,
+                                         std::chrono::milliseconds timeout = kProbeTimeout);
 MediaFacts parse_media_facts(std::string_view output);
 
 // Parsing of ffprobe's answers (locale-independent), exposed for tests.

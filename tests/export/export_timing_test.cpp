@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
+
+#include "platform/child_process.h"
 
 namespace tavlet::exporter {
 namespace {
@@ -167,6 +170,41 @@ TEST_F(RealDurationTest, SourcesInOrder) {
   d = measure_real_duration(dir.string(), probe);
   EXPECT_EQ(d->source, "audio track");
   EXPECT_DOUBLE_EQ(d->seconds, 7.0);
+}
+
+// The recorded tracks are measured from their headers without starting
+// ffprobe; what the track reader does not take (24-bit samples, not a WAV)
+// is ffprobe's to measure.
+TEST_F(RealDurationTest, RecordedTrackLengthsFromTheHeaderOrFfprobe) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;  // ffmpeg arguments before the output; none: the text "RIFF?"
+    std::optional<uint64_t> ms, ms_without_ffprobe;
+  };
+  const Case cases[] = {
+      {"float 48 kHz", {"-i", "sine=sample_rate=48000:duration=2.5", "-c:a", "pcm_f32le"}, 2500, 2500},
+      {"16-bit 44.1 kHz stereo",
+       {"-i", "sine=sample_rate=44100:duration=1.25", "-ac", "2", "-c:a", "pcm_s16le"}, 1250, 1250},
+      {"24-bit", {"-i", "sine=sample_rate=48000:duration=1.5", "-c:a", "pcm_s24le"}, 1500, std::nullopt},
+      {"not a WAV", {}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string track = (dir / "mic_track.wav").string();
+    fs::remove(track);
+    if (c.make.empty()) {
+      write("mic_track.wav", "RIFF?");
+    } else {
+      platform::SpawnOptions make{.program = "ffmpeg"};
+      make.args = {"-v", "error", "-y", "-f", "lavfi"};
+      make.args.insert(make.args.end(), c.make.begin(), c.make.end());
+      make.args.push_back(track);
+      auto made = platform::run_to_completion(make, std::chrono::seconds(60));
+      ASSERT_TRUE(made && made->status.success());
+    }
+    EXPECT_EQ(recorded_track_duration_ms("ffprobe", track), c.ms);
+    EXPECT_EQ(recorded_track_duration_ms("/nonexistent/ffprobe", track), c.ms_without_ffprobe);
+  }
 }
 
 TEST_F(RealDurationTest, ShortTimestampFileIsIgnored) {
