@@ -62,22 +62,33 @@ std::string decoder_pipe_reader(platform::ChildProcess& decoder, Queues& q,
   return error;
 }
 
+// A composed frame at least as large as the encoder's pipe is lent to it by
+// reference rather than copied into the kernel: the frame stays untouched
+// until the next one is in the pipe whole (by then the encoder has read all
+// of it), so the writer hands each frame back one frame late. The last one
+// goes to `kept`, whose owner holds it until the encoder has ended.
 std::string encoder_pipe_writer(platform::ChildProcess& encoder, Queues& q,
                                 std::atomic<bool>& stop, const std::atomic<bool>* cancel,
-                                std::atomic<uint64_t>& frames_written) {
+                                std::atomic<uint64_t>& frames_written, std::optional<Buffer>& kept) {
   platform::set_current_thread_name("export-writer");
+  const size_t pipe_bytes = encoder.stdin_capacity_bytes();
   std::string error;
+  std::optional<Buffer> lent;  // the frame in the pipe by reference
   while (auto buf = q.composed.receive()) {
     if (stopped(stop, cancel)) break;
-    if (auto st = encoder.write_stdin(std::as_bytes(std::span(*buf))); !st) {
+    const bool lend = pipe_bytes > 0 && buf->size() >= pipe_bytes;
+    const auto bytes = std::as_bytes(std::span(*buf));
+    if (auto st = lend ? encoder.lend_stdin(bytes) : encoder.write_stdin(bytes); !st) {
       stop = true;
       error = fmt::format("Encoder pipe write error: {}", st.error());
       break;
     }
     frames_written.fetch_add(1);
-    if (!q.free_work.send(*buf)) break;
+    if (lend) std::swap(lent, buf);  // the previous lent frame, read whole now, goes back
+    if (buf && !q.free_work.send(*buf)) break;
   }
   encoder.close_stdin();  // tells the encoder the input is complete
+  kept = std::move(lent);
   q.composed.close_receiver();
   q.free_work.close();  // a frame loop waiting for a buffer sees the writer gone
   return error;
@@ -194,16 +205,22 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
     source_bgra.resize(size_t(in.source.width) * in.source.height * 4);
     work_bgra.resize(size_t(in.work.width) * in.work.height * 4);
   }
-  for (int i = 0; i < 3; ++i) {
-    Buffer s(source_bytes), w(work_bytes);
-    q.free_source.send(s);
+  // Three composed frames in flight (composing, queued, written) and the
+  // one the writer still lends to the encoder.
+  for (int i = 0; i < 4; ++i) {
+    Buffer w(work_bytes);
     q.free_work.send(w);
+    if (i == 3) break;
+    Buffer s(source_bytes);
+    q.free_source.send(s);
   }
 
   std::atomic<bool> stop{false};
   std::atomic<uint64_t> frames_read{0}, frames_written{0};
   std::atomic<bool> loop_done{false}, stalled{false};
   std::string reader_error, writer_error;
+  // The frame the encoder may still be reading from its pipe when the writer ends.
+  std::optional<Buffer> lent_last;
   std::jthread reader, writer, watchdog;
   auto abort_start = [&](std::string text) -> Result<PipelineOutcome> {
     stop = true;
@@ -221,7 +238,8 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
     return abort_start(fmt::format("Failed to spawn reader thread: {}", e.what()));
   }
   try {
-    writer = std::jthread([&] { writer_error = encoder_pipe_writer(*encoder, q, stop, in.cancel, frames_written); });
+    writer = std::jthread(
+        [&] { writer_error = encoder_pipe_writer(*encoder, q, stop, in.cancel, frames_written, lent_last); });
   } catch (const std::system_error& e) {
     return abort_start(fmt::format("Failed to spawn writer thread: {}", e.what()));
   }
@@ -275,7 +293,7 @@ Result<PipelineOutcome> run_frame_pipeline(const PipelineInputs& in) {
   // Take-down. The writer drains what is queued before anything it sends to
   // is closed: it hands each written buffer back, and a refused hand-back
   // would end it with the last composed frame unwritten. Returning a buffer
-  // never waits (three buffers, room for four). The reader is released from a
+  // never waits (four buffers, room for four). The reader is released from a
   // blocked send or read before it is joined.
   const bool cancelled = in.cancel && in.cancel->load();
   if (cancelled) encoder->kill();

@@ -74,6 +74,15 @@ class ChildProcess {
   // value, never a SIGPIPE.
   Status write_stdin(std::span<const std::byte> bytes);
   Status write_stdin(std::string_view text);
+  // Hands bytes to the child's stdin by reference (vmsplice): the pipe holds
+  // the caller's pages rather than a copy of them until the child reads
+  // them. The caller leaves the bytes unchanged until at least
+  // stdin_capacity_bytes() more bytes have been handed in after them (the
+  // pipe cannot hold any of them by then) or the child has ended, and keeps
+  // their memory until then. Errors as write_stdin.
+  Status lend_stdin(std::span<const std::byte> bytes);
+  // How many bytes the stdin pipe holds; 0 when stdin is not a pipe or is closed.
+  size_t stdin_capacity_bytes() const;
   // Closes the child's stdin (end of input). Idempotent.
   void close_stdin();
 

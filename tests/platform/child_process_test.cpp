@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/child_process.h"
 
@@ -201,6 +204,38 @@ TEST_F(ChildProcessTest, PipeSizeIsApplied) {
   EXPECT_GE(::fcntl(child->stdout_fd(), F_GETPIPE_SZ), 1 << 20);
   child->close_stdin();
   EXPECT_TRUE(child->wait().success());
+}
+
+// Blocks lent by reference reach the child as they were lent: two buffers
+// take turns, each refilled only once the block after it is in the pipe,
+// and the child's copy of the whole stream is compared with what was lent.
+TEST_F(ChildProcessTest, LentBytesReachTheChildUnchanged) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / fmt::format("tavlet_lent_{}", ::getpid());
+  SpawnOptions o = sh(fmt::format("cat > '{}'", out.string()));
+  o.stdin_mode = StdioMode::Pipe;
+  o.pipe_size_bytes = 1 << 20;
+  auto child = ChildProcess::spawn(o);
+  ASSERT_TRUE(child) << child.error();
+  const size_t block = child->stdin_capacity_bytes() + 4096 + 3;  // not a whole number of pages
+  ASSERT_GT(block, 4096u + 3);
+  std::vector<std::byte> buffers[2] = {std::vector<std::byte>(block), std::vector<std::byte>(block)};
+  std::string want;
+  for (int n = 0; n < 8; ++n) {
+    auto& buffer = buffers[n % 2];
+    for (size_t i = 0; i < block; ++i) buffer[i] = std::byte((i * 7 + size_t(n) * 31) & 255);
+    want.append(reinterpret_cast<const char*>(buffer.data()), block);
+    ASSERT_TRUE(child->lend_stdin(buffer));
+  }
+  child->close_stdin();
+  EXPECT_TRUE(child->wait().success());
+  std::ifstream in(out, std::ios::binary);
+  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(out);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "the child read bytes other than those lent";
+  // After the end of input there is nothing to lend to.
+  EXPECT_FALSE(child->lend_stdin(buffers[0]));
+  EXPECT_EQ(child->stdin_capacity_bytes(), 0u);
 }
 
 TEST_F(ChildProcessTest, KillAllChildrenEndsEvenChildrenIgnoringTerm) {

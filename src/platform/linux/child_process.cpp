@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,6 +356,38 @@ Status ChildProcess::write_stdin(std::span<const std::byte> bytes) {
     left -= static_cast<size_t>(n);
   }
   return ok();
+}
+
+Status ChildProcess::lend_stdin(std::span<const std::byte> bytes) {
+  std::lock_guard lock(state_->stdin_mutex);
+  if (state_->stdin_fd < 0) return fail("The input of {} is closed", state_->program);
+  // The kernel takes what fits in the pipe at each call. Once it is full,
+  // poll waits for the child to have read (it is woken after the child lets
+  // go of the pipe), where calling again at once would spin on the pipe's
+  // lock for as long as the child copies out of it.
+  iovec left{const_cast<std::byte*>(bytes.data()), bytes.size()};
+  while (left.iov_len > 0) {
+    const ssize_t n = ::vmsplice(state_->stdin_fd, &left, 1, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("Failed to write to {}: {}", state_->program, errno_text(errno));
+    }
+    left.iov_base = static_cast<std::byte*>(left.iov_base) + n;
+    left.iov_len -= static_cast<size_t>(n);
+    if (left.iov_len > 0) {
+      pollfd writable{state_->stdin_fd, POLLOUT, 0};
+      while (::poll(&writable, 1, -1) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  return ok();
+}
+
+size_t ChildProcess::stdin_capacity_bytes() const {
+  std::lock_guard lock(state_->stdin_mutex);
+  if (state_->stdin_fd < 0) return 0;
+  const int bytes = ::fcntl(state_->stdin_fd, F_GETPIPE_SZ);
+  return bytes > 0 ? static_cast<size_t>(bytes) : 0;
 }
 
 Status ChildProcess::write_stdin(std::string_view text) {
