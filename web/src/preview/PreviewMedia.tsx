@@ -68,21 +68,23 @@ interface SceneVideoProps {
 }
 
 /**
- * A scene's player: the one the opening project started for its address when
- * there is one (its loading is under way or done), a new one otherwise.
+ * A scene's player for its current source: the one the opening project
+ * started for that address when there is one (its loading is under way or
+ * done), a new one otherwise.
  */
 function SceneVideo({ registry, sceneId, src, onEnded }: SceneVideoProps) {
   const holder = useRef<HTMLSpanElement>(null);
-  const player = useRef<HTMLVideoElement | null>(null);
+  // Kept while the source stays, so that placing it again reuses it.
+  const player = useRef<{ src: string; video: HTMLVideoElement } | null>(null);
   const ended = useRef(onEnded);
   ended.current = onEnded;
 
   useLayoutEffect(() => {
-    player.current ??= (src && takePreloadedVideo(src)) || sceneVideoElement();
-    const video = player.current;
+    if (player.current?.src !== src) player.current = { src, video: (src && takePreloadedVideo(src)) || sceneVideoElement() };
+    const { video } = player.current;
     video.style.cssText = HIDDEN_CSS;
     video.dataset.sceneId = sceneId;
-    if (src && video.getAttribute('src') !== src) video.src = src;
+    if (src && !video.hasAttribute('src')) video.src = src;
     const end = () => ended.current(sceneId);
     video.addEventListener('ended', end);
     holder.current?.append(video);
@@ -92,16 +94,7 @@ function SceneVideo({ registry, sceneId, src, onEnded }: SceneVideoProps) {
       video.remove();
       if (registry.videos.get(sceneId) === video) registry.videos.delete(sceneId);
     };
-    // The source is followed below; a player is made once per scene.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [registry, sceneId]);
-
-  useLayoutEffect(() => {
-    const video = player.current;
-    if (!video || (video.getAttribute('src') ?? '') === src) return;
-    if (src) video.src = src;
-    else video.removeAttribute('src');
-  }, [src]);
+  }, [registry, sceneId, src]);
 
   return <span ref={holder} />;
 }

@@ -163,6 +163,13 @@ describe('StudioCanvas with real media', () => {
       }, { timeout: 8000 });
       expect(load.mock.contexts).not.toContain(first);
       expect(load.mock.contexts).not.toContain(second);
+      // The open project opened again: its scene stays, with a new address whose player was started.
+      preloadVideos([other]);
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      view.rerender(<StudioCanvas {...canvasProps([scene('a', other)])} />);
+      const again = view.container.querySelector('video')!;
+      expect([again.dataset.sceneId, again.getAttribute('src'), again.readyState >= 2, first.isConnected]).toEqual(['a', other, true, false]);
+      expect(load.mock.contexts).not.toContain(again);
       // A scene shown again later (its player dropped with it) loads afresh.
       view.rerender(<StudioCanvas {...canvasProps([scene('c', early)])} />);
       expect(view.container.querySelector('video')!.readyState).toBe(0);
