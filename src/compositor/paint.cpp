@@ -364,10 +364,6 @@ void paint_shadow(Sprite& s, Mask alpha, float global_alpha, Rgba colour, double
   const int64_t ix = int64_t(std::floor(dx)), iy = int64_t(std::floor(dy));
   const float fx = float(dx - double(ix)), fy = float(dy - double(iy));
   const bool whole = fx == 0 && fy == 0;
-  auto at = [&](int64_t i, int64_t j) -> float {
-    if (i < 0 || j < 0 || i >= s.w || j >= s.h) return 0;
-    return plane[size_t(j * s.w + i)];
-  };
   // Where the blurred alpha is 0 the shadow adds nothing: only the rows and
   // columns it reaches are painted.
   std::vector<char> row_live(size_t(s.h), 0);
@@ -381,21 +377,27 @@ void paint_shadow(Sprite& s, Mask alpha, float global_alpha, Rgba colour, double
       }
   auto live = [&](int64_t j) { return j >= 0 && j < s.h && row_live[size_t(j)]; };
   const int64_t i_from = std::max<int64_t>(col_first + ix, 0), i_to = std::min<int64_t>(col_last + ix + 1, s.w - 1);
+  const float red = colour.r / 255.0f, green = colour.g / 255.0f, blue = colour.b / 255.0f;
   for (int64_t j = 0; j < s.h; ++j) {
     if (!live(j - iy) && !live(j - iy - 1)) continue;
-    for (int64_t i = i_from; i <= i_to; ++i) {
-      const int64_t si = i - ix, sj = j - iy;
+    const int64_t sj = j - iy;
+    // The two source rows this row reads, or nothing beyond the plane.
+    const float* below = sj >= 0 && sj < s.h ? plane.data() + sj * s.w : nullptr;
+    const float* above = sj - 1 >= 0 && sj - 1 < s.h ? plane.data() + (sj - 1) * s.w : nullptr;
+    auto in = [w = s.w](const float* row, int64_t si) { return row && si >= 0 && si < w ? row[si] : 0.0f; };
+    float* p = s.px.data() + size_t(j * s.w + i_from) * 4;
+    for (int64_t i = i_from; i <= i_to; ++i, p += 4) {
+      const int64_t si = i - ix;
       // A move by whole pixels reads one value: the other three terms are
       // multiplied by 0 and add nothing.
-      const float v = whole ? at(si, sj)
-                            : at(si, sj) * (1 - fx) * (1 - fy) + at(si - 1, sj) * fx * (1 - fy) +
-                                  at(si, sj - 1) * (1 - fx) * fy + at(si - 1, sj - 1) * fx * fy;
+      const float v = whole ? in(below, si)
+                            : in(below, si) * (1 - fx) * (1 - fy) + in(below, si - 1) * fx * (1 - fy) +
+                                  in(above, si) * (1 - fx) * fy + in(above, si - 1) * fx * fy;
       const float a = v * colour.a * global_alpha;
       if (a <= 0) continue;
-      float* p = s.px.data() + size_t(j * s.w + i) * 4;
-      p[0] = colour.r / 255.0f * a + p[0] * (1 - a);
-      p[1] = colour.g / 255.0f * a + p[1] * (1 - a);
-      p[2] = colour.b / 255.0f * a + p[2] * (1 - a);
+      p[0] = red * a + p[0] * (1 - a);
+      p[1] = green * a + p[1] * (1 - a);
+      p[2] = blue * a + p[2] * (1 - a);
       p[3] = a + p[3] * (1 - a);
     }
   }

@@ -136,20 +136,24 @@ __attribute__((target("avx2"))) inline void sample_avx2(const uint16_t* blended,
                                                         size_t count, uint8_t* out) {
   const size_t end = from + count;
   size_t i = std::min((from + 3) / 4 * 4, end);
-  sample_scalar(blended, walk.index.data() + from, walk.weight.data() + from, i - from, out);
+  // The walk's arrays held in locals: a store through `out` (bytes may alias
+  // anything) would otherwise have every pointer read again from the walk.
+  const int32_t* const index = walk.index.data();
+  const int32_t* const weight = walk.weight.data();
+  const int32_t* const group_base = walk.group_base.data();
+  const uint8_t* const group_shuffle = walk.group_shuffle.data();
+  sample_scalar(blended, index + from, weight + from, i - from, out);
   // The packs interleave by 128-bit lane: a0-3 b0-3 | a4-7 b4-7 as dwords.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   for (; i + 16 <= end; i += 16) {
     const size_t g = i / 4;
-    const __m256i a = sample8_avx2(blended, walk.group_base.data() + g, walk.group_shuffle.data() + g * 16,
-                                   walk.weight.data() + i);
-    const __m256i b = sample8_avx2(blended, walk.group_base.data() + g + 2, walk.group_shuffle.data() + g * 16 + 32,
-                                   walk.weight.data() + i + 8);
+    const __m256i a = sample8_avx2(blended, group_base + g, group_shuffle + g * 16, weight + i);
+    const __m256i b = sample8_avx2(blended, group_base + g + 2, group_shuffle + g * 16 + 32, weight + i + 8);
     const __m256i words = _mm256_packus_epi32(a, b);
     const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i - from), _mm256_castsi256_si128(bytes));
   }
-  sample_scalar(blended, walk.index.data() + i, walk.weight.data() + i, end - i, out + i - from);
+  sample_scalar(blended, index + i, weight + i, end - i, out + i - from);
 }
 
 inline bool avx2() {
