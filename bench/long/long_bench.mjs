@@ -27,7 +27,8 @@
 // tracking file of that length in place of its own (480 opens eight hours of
 // events over the hour's media); TAVLET_BENCH_STAGES=1 prints, for each
 // recording, the program's and the page's log lines from the stop key to the
-// first frame, each at its time after the stop (where the stop's seconds go).
+// first frame, each at its time after the stop (where the stop's seconds go),
+// and for each open the page's lines from its start to its first frame.
 // Needs DISPLAY, xdotool, FFmpeg and, for the recordings,
 // a PulseAudio server.
 //
@@ -155,17 +156,37 @@ async function taskSeconds(cdp) {
   return metrics.find((m) => m.name === 'TaskDuration')?.value ?? NaN;
 }
 
+/**
+ * With TAVLET_BENCH_STAGES, the page's log lines while `open` runs, printed
+ * at their ms after its start (where an open's time goes); `open` resolves
+ * { started, shown } (Date.now() of each). Resolves ms from start to shown.
+ */
+async function timedOpen(main, label, open) {
+  const lines = [];
+  const heard = (message) => lines.push([Date.now(), message.text()]);
+  if (stages) main.on('console', heard);
+  const { started, shown } = await open();
+  if (stages) {
+    main.off('console', heard);
+    console.log(`stages of the open ${label} (ms after it began; first frame at ${shown - started} ms):`);
+    for (const [at, text] of lines) if (at <= shown) console.log(`  ${String(at - started).padStart(6)}  ${text.slice(0, 160)}`);
+  }
+  return shown - started;
+}
+
 /** Opens `name` from the projects library; ms from the card's press to the preview's first frame. */
-async function openFromLibrary(main, name) {
+async function openFromLibrary(main, name, label) {
   await main.click('#open-projects-library-btn');
   const card = main.locator('[data-testid=project-card]', { hasText: name }).first();
   await card.waitFor({ timeout: 30_000 });
-  const pressed = await card.evaluate((el) => {
-    const at = Date.now();
-    el.click();
-    return at;
+  return timedOpen(main, label, async () => {
+    const started = await card.evaluate((el) => {
+      const at = Date.now();
+      el.click();
+      return at;
+    });
+    return { started, shown: await firstFrameAt(main) };
   });
-  return (await firstFrameAt(main)) - pressed;
 }
 
 // ---- The figures -------------------------------------------------------------
@@ -181,7 +202,7 @@ async function editingRound(cached, workDir, index, store) {
   let app = await startProgram(home);
   try {
     step(`round ${index + 1}: opening from the library (no document yet)`);
-    store.openFirst.push(await openFromLibrary(app.main, SESSION));
+    store.openFirst.push(await openFromLibrary(app.main, SESSION, 'from the library, no document yet'));
     await sleep(5000);
     store.pssOpen.push(pssMb(app.pid));
 
@@ -258,7 +279,7 @@ async function editingRound(cached, workDir, index, store) {
   app = await startProgram(home);
   try {
     step(`round ${index + 1}: opening from the library (the program's document)`);
-    store.openLibrary.push(await openFromLibrary(app.main, SESSION));
+    store.openLibrary.push(await openFromLibrary(app.main, SESSION, 'from the library, the program\'s document'));
   } finally {
     await app.stop();
   }
@@ -267,15 +288,17 @@ async function editingRound(cached, workDir, index, store) {
   app = await startProgram(home);
   try {
     step(`round ${index + 1}: opening as right after a recording`);
-    const sent = await app.main.evaluate(
-      ([dir, video]) => {
-        const at = Date.now();
-        void window.__TAVLET_IPC__.emit('recording-stopped', { duration_secs: 3600, session_dir: dir, video_path: video });
-        return at;
-      },
-      [folder, join(folder, 'raw_screen.mp4')],
-    );
-    store.openRecorded.push((await firstFrameAt(app.main)) - sent);
+    store.openRecorded.push(await timedOpen(app.main, 'right after a recording', async () => {
+      const started = await app.main.evaluate(
+        ([dir, video]) => {
+          const at = Date.now();
+          void window.__TAVLET_IPC__.emit('recording-stopped', { duration_secs: 3600, session_dir: dir, video_path: video });
+          return at;
+        },
+        [folder, join(folder, 'raw_screen.mp4')],
+      );
+      return { started, shown: await firstFrameAt(app.main) };
+    }));
     if (index === 0 && !skip.has('trim')) {
       step('Trim Silence over the hour');
       await sleep(3000);
