@@ -1,7 +1,6 @@
 #include "compositor/paint.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -47,48 +46,6 @@ double convex_distance(double px, double py, std::span<const std::pair<double, d
   }
   const double edge = std::sqrt(edge_sq);
   return inside ? -edge : edge;
-}
-
-// One box pass of `size` taps over a line, the window starting `lead` taps
-// before the output sample; samples beyond the line count as 0.
-void box_line(const float* in, float* out, int64_t n, int64_t stride, int64_t size, int64_t lead) {
-  double sum = 0;
-  // Window of output k: [k - lead, k - lead + size); only its part on the line counts.
-  for (int64_t i = std::max<int64_t>(-lead, 0); i < std::min(n, size - lead); ++i) sum += in[i * stride];
-  const double inv = 1.0 / double(size);
-  // After output k the sample k - lead leaves the window and k - lead + size
-  // enters it, each only while on the line: outputs [a, b) lose one, [c, d)
-  // gain one. The outputs run in stretches between those bounds, each
-  // stretch without a test per sample; the sums are the same.
-  auto clamp_n = [n](int64_t v) { return std::clamp<int64_t>(v, 0, n); };
-  const int64_t a = clamp_n(lead), b = clamp_n(n + lead), c = clamp_n(lead - size), d = clamp_n(n + lead - size);
-  int64_t bounds[6] = {0, a, b, c, d, n};
-  std::sort(std::begin(bounds), std::end(bounds));
-  for (int i = 0; i + 1 < 6; ++i) {
-    const int64_t from = bounds[i], to = bounds[i + 1];
-    if (from >= to) continue;
-    const bool leaves = from >= a && from < b, enters = from >= c && from < d;
-    const int64_t gone = -lead, next = size - lead;  // offsets of the leaving and entering samples
-    if (leaves && enters) {
-      for (int64_t k = from; k < to; ++k) {
-        out[k * stride] = float(sum * inv);
-        sum -= in[(k + gone) * stride];
-        sum += in[(k + next) * stride];
-      }
-    } else if (leaves) {
-      for (int64_t k = from; k < to; ++k) {
-        out[k * stride] = float(sum * inv);
-        sum -= in[(k + gone) * stride];
-      }
-    } else if (enters) {
-      for (int64_t k = from; k < to; ++k) {
-        out[k * stride] = float(sum * inv);
-        sum += in[(k + next) * stride];
-      }
-    } else {
-      for (int64_t k = from; k < to; ++k) out[k * stride] = float(sum * inv);
-    }
-  }
 }
 
 // Row steps of box_columns: a row added to (or taken from) the column sums,
@@ -140,9 +97,11 @@ const ColumnSteps& column_steps() {
   return plain;
 }
 
-// The same pass down the columns [x0, x1) of a w x h plane, all of them at
-// once a row at a time: each column gets the sums box_line gives it, added
-// in the same order, while every step reads and writes whole rows.
+// One box pass of `size` taps down the columns [x0, x1) of a w x h plane,
+// the window starting `lead` taps before the output sample; samples beyond
+// the plane count as 0. The columns run all at once, a row at a time: each
+// column's running sum gains the row entering its window and loses the one
+// leaving it, so every step reads and writes whole rows.
 void box_columns(const float* in, float* out, int64_t w, int64_t h, int64_t x0, int64_t x1, int64_t size,
                  int64_t lead, std::vector<double>& sum) {
   const ColumnSteps& step = column_steps();
@@ -247,15 +206,37 @@ void blur_axis(std::span<float> plane, int64_t w, int64_t h, bool horizontal, do
                       [&](const tbb::blocked_range<int64_t>& range) { block(range.begin(), range.end()); });
     return;
   }
-  each_line(lines, n, [&](int64_t l, float* a, float* b) {
-    if (!live[size_t(l)]) return;
-    float* line = plane.data() + l * line_step;
-    for (int64_t k = 0; k < n; ++k) a[k] = line[k * stride];
-    box_line(a, b, n, 1, sizes[0], leads[0]);
-    box_line(b, a, n, 1, sizes[1], leads[1]);
-    box_line(a, b, n, 1, sizes[2], leads[2]);
-    for (int64_t k = 0; k < n; ++k) line[k * stride] = b[k];
-  });
+  // Along the rows sixteen rows at a time: laid side by side (the values of
+  // the sixteen rows at one column next to each other), they are the
+  // columns of a plane sixteen wide for box_columns to run down.
+  constexpr int64_t kRows = 16;
+  const int64_t groups = (h + kRows - 1) / kRows;
+  auto groups_from = [&](int64_t first_group, int64_t end_group) {
+    std::vector<float> a(size_t(w * kRows)), b(a.size());
+    std::vector<double> sum;
+    for (int64_t g = first_group; g < end_group; ++g) {
+      const int64_t top = g * kRows, rows = std::min(kRows, h - top);
+      if (std::none_of(live.begin() + top, live.begin() + top + rows, [](char v) { return v != 0; })) continue;
+      if (rows < kRows) std::fill(a.begin(), a.end(), 0.0f);
+      for (int64_t j = 0; j < rows; ++j) {
+        const float* line = plane.data() + (top + j) * w;
+        for (int64_t k = 0; k < w; ++k) a[size_t(k * kRows + j)] = line[k];
+      }
+      box_columns(a.data(), b.data(), kRows, w, 0, kRows, sizes[0], leads[0], sum);
+      box_columns(b.data(), a.data(), kRows, w, 0, kRows, sizes[1], leads[1], sum);
+      box_columns(a.data(), b.data(), kRows, w, 0, kRows, sizes[2], leads[2], sum);
+      for (int64_t j = 0; j < rows; ++j) {
+        float* line = plane.data() + (top + j) * w;
+        for (int64_t k = 0; k < w; ++k) line[k] = b[size_t(k * kRows + j)];
+      }
+    }
+  };
+  if (lines * n < (int64_t{1} << 18)) {
+    groups_from(0, groups);
+    return;
+  }
+  tbb::parallel_for(tbb::blocked_range<int64_t>(0, groups, 4),
+                    [&](const tbb::blocked_range<int64_t>& range) { groups_from(range.begin(), range.end()); });
 }
 
 }  // namespace
