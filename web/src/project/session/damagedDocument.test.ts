@@ -99,7 +99,7 @@ describe('a document damaged beyond mending', () => {
       hasRecording: true,
     });
     expect(deps.notify.error).not.toHaveBeenCalled();
-    expect(deps.notify.dismiss).toHaveBeenCalledWith('load-proj');
+    expect(deps.notify.dismiss).toHaveBeenCalledWith(expect.stringMatching(/^load-proj-/));
     expect(vi.mocked(console.warn).mock.calls.some(([line]) => String(line).startsWith(`[OpenProject] ${DOC}`))).toBe(true);
     // The open project is still open.
     expect(store.getState()).toMatchObject({ projectName: 'Demo', projectPath: '/v/Session_A/project.tavletproj' });
@@ -131,7 +131,7 @@ describe('a document damaged beyond mending', () => {
     expect(store.getState().scenes).toHaveLength(1);
     expect(deps.notify.success).toHaveBeenCalledWith(
       'Project "Broken" opened from its recording. The damaged file is kept beside it as "project.damaged-20261215-153000.tavletproj".',
-      { id: 'load-proj' },
+      { id: expect.stringMatching(/^load-proj-/) },
     );
     // No autosave over the damaged document while nothing was edited.
     await vi.advanceTimersByTimeAsync(10_000);

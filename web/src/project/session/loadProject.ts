@@ -15,6 +15,19 @@ import { warnAboutUnreadableVideos } from './unreadableVideo';
 
 export const LOAD_TOAST_ID = 'load-proj';
 
+// Each open has a message of its own. A message taken over from the last open
+// keeps that one's clock (the toaster counts down what time it had left), so
+// a new "opened!" could close the moment it was shown.
+const openMessages = new WeakMap<StoreCore, string>();
+let openMessageCount = 0;
+function freshOpenMessage(core: StoreCore): string {
+  const previous = openMessages.get(core);
+  if (previous) core.deps.notify.dismiss(previous);
+  const id = `${LOAD_TOAST_ID}-${++openMessageCount}`;
+  openMessages.set(core, id);
+  return id;
+}
+
 /**
  * A scene's separate sound and webcam only when their files exist; a scene
  * stored with the screen video alone plays the session's mixed video once it
@@ -138,7 +151,8 @@ export async function loadProject(core: StoreCore, path: string, afresh = false)
   const { deps } = core;
   const epoch = core.getState().projectEpoch;
   const newest = beginOpen(core);
-  deps.notify.loading('Loading project...', { id: LOAD_TOAST_ID });
+  const message = freshOpenMessage(core);
+  deps.notify.loading('Loading project...', { id: message });
   let doc: OpenedDocument;
   let filePath: string;
   let events: { events: TrackingEvent[]; inDocument: boolean };
@@ -183,16 +197,19 @@ export async function loadProject(core: StoreCore, path: string, afresh = false)
     if (!newest()) return false;
     if (damaged) {
       console.warn(`[OpenProject] ${damaged.path} cannot be read (${damaged.hasRecording ? 'its recording plays' : 'no recording plays'}):`, error);
-      deps.notify.dismiss(LOAD_TOAST_ID);
+      deps.notify.dismiss(message);
       core.apply((s) => ({ ...s, damagedDocument: damaged }));
       return false;
     }
-    deps.notify.error(openFailureMessage(path, error), { id: LOAD_TOAST_ID });
+    deps.notify.error(openFailureMessage(path, error), { id: message });
     return false;
   }
   // Another project was opened or asked for (or a recording started) while this one loaded.
   if (core.getState().projectEpoch !== epoch || !newest()) {
-    if (newest()) deps.preloadVideos([]);
+    if (newest()) {
+      deps.preloadVideos([]);
+      deps.notify.dismiss(message);
+    }
     return false;
   }
 
@@ -222,16 +239,16 @@ export async function loadProject(core: StoreCore, path: string, afresh = false)
     console.warn(`[OpenProject] Damaged values replaced in ${filePath}:`, doc.mended);
     deps.notify.warning(
       `Project "${doc.projectName}" opened, but ${filePath} held damaged values that were replaced: ${describeMends(doc.mended)}`,
-      { id: LOAD_TOAST_ID },
+      { id: message },
     );
   } else if (afresh) {
     console.log(`[OpenProject] ${filePath} opened afresh from its recording; the damaged document is kept as ${damagedCopy}`);
     deps.notify.success(
       `Project "${doc.projectName}" opened from its recording. The damaged file is kept beside it as "${lastPathPart(damagedCopy)}".`,
-      { id: LOAD_TOAST_ID },
+      { id: message },
     );
   } else {
-    deps.notify.success(`Project "${doc.projectName}" opened!`, { id: LOAD_TOAST_ID });
+    deps.notify.success(`Project "${doc.projectName}" opened!`, { id: message });
   }
 
   // Said after the opening's own message, which it must not replace.

@@ -366,7 +366,7 @@ describe('opening a project', () => {
     ];
     if (warned) expect(deps.notify.error).toHaveBeenCalledWith(...unreadable);
     else expect(deps.notify.error).not.toHaveBeenCalled();
-    expect(deps.notify.success).toHaveBeenCalledWith('Project "Other" opened!', { id: 'load-proj' });
+    expect(deps.notify.success).toHaveBeenCalledWith('Project "Other" opened!', { id: expect.stringMatching(/^load-proj-/) });
   });
 
   it('applies the document as the saved state and writes nothing', async () => {
@@ -486,6 +486,22 @@ describe('opening a project', () => {
     }
   });
 
+  it('gives each open a message of its own and takes the last one\'s away', async () => {
+    // A message taken over from the last open would keep that one's clock,
+    // and the new "opened!" could close the moment it is shown.
+    const deps = fakeDeps();
+    deps.commands.loadProjectData.mockImplementation((async (path: string) => ({ path, data: document })) as never);
+    const store = createEditorStore(deps);
+    expect(await store.actions.loadProject('/v/A/project.tavletproj')).toBe(true);
+    expect(await store.actions.loadProject('/v/B/project.tavletproj')).toBe(true);
+    const ids = deps.notify.success.mock.calls.map(([, options]) => (options as { id: string }).id);
+    expect(ids).toHaveLength(2);
+    expect(ids[0]).not.toBe(ids[1]);
+    expect(deps.notify.loading.mock.calls.map(([, options]) => (options as { id: string }).id)).toEqual(ids);
+    expect(deps.notify.dismiss).toHaveBeenCalledWith(ids[0]);
+    expect(deps.notify.dismiss).not.toHaveBeenCalledWith(ids[1]);
+  });
+
   it('starts the preview\'s videos while the events are still read, the very addresses the scenes get', async () => {
     const deps = fakeDeps();
     const events = deferred<never[]>();
@@ -553,7 +569,7 @@ describe('opening a project', () => {
     expect(await store.actions.loadProject('/x')).toBe(false);
     expect({ ...store.getState(), damagedDocument: null }).toEqual(before);
     if (told === 'an error message') {
-      expect(deps.notify.error).toHaveBeenCalledWith(expect.stringMatching(/^Could not open project: /), { id: 'load-proj' });
+      expect(deps.notify.error).toHaveBeenCalledWith(expect.stringMatching(/^Could not open project: /), { id: expect.stringMatching(/^load-proj-/) });
     } else {
       expect(store.getState().damagedDocument?.reason).toMatch(/does not hold a Tavlet project/);
     }
