@@ -64,9 +64,6 @@ struct Bounds {
   Bounds grown(double by) const { return {x0 - by, y0 - by, x1 + by, y1 + by}; }
 };
 
-// The mask of `coverage(x, y)` at each pixel centre (x, y in output pixels)
-// inside `within`; the pixels whose centre lies beyond it are 0 unasked (a
-// sprite's shadow margin is most of its pixels).
 // Calls `each(k, x, y)` for every pixel k of the sprite whose centre (x, y
 // in output pixels) lies inside `within`.
 template <class F>

@@ -7,18 +7,16 @@ import type { Scene } from '../project/model/types';
 import { sceneVideoElement, takePreloadedVideo } from '../project/session/earlyVideos';
 import type { MediaAdapter, SceneMedia } from './playback';
 
+// With units, so that the players placed by hand take it as it stands too.
 const HIDDEN: CSSProperties = {
   position: 'fixed',
-  left: 0,
-  top: 0,
-  width: 1,
-  height: 1,
+  left: '0px',
+  top: '0px',
+  width: '1px',
+  height: '1px',
   opacity: 0,
   pointerEvents: 'none',
 };
-
-/** The same, for the players placed by hand. */
-const HIDDEN_CSS = 'position: fixed; left: 0px; top: 0px; width: 1px; height: 1px; opacity: 0; pointer-events: none;';
 
 /** The players by scene id, filled by the elements' refs. */
 export class MediaRegistry implements MediaAdapter {
@@ -82,7 +80,7 @@ function SceneVideo({ registry, sceneId, src, onEnded }: SceneVideoProps) {
   useLayoutEffect(() => {
     if (player.current?.src !== src) player.current = { src, video: (src && takePreloadedVideo(src)) || sceneVideoElement() };
     const { video } = player.current;
-    video.style.cssText = HIDDEN_CSS;
+    Object.assign(video.style, HIDDEN);
     video.dataset.sceneId = sceneId;
     if (src && !video.hasAttribute('src')) video.src = src;
     const end = () => ended.current(sceneId);
