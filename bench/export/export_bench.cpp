@@ -10,13 +10,22 @@
 //   export_bench                        30 s source, 3 rounds per configuration
 //   TAVLET_BENCH_SECONDS=60 TAVLET_BENCH_ROUNDS=5 TAVLET_BENCH_CPUS=2,3 export_bench
 //
+// The export is timed as the program runs it: from the call to its end, in a
+// process that has already measured the session's video (the program does so
+// when a project opens, before any export can start). The export process's
+// whole life, with its own start and that measuring, is printed beside it.
+//
 // It prints every run, then per configuration the medians, the export's speed
 // against real time and the median of each round's export / pipe ratio. Beside them
 // stand the CPU seconds of each run (the export's with its FFmpeg children,
 // and the program's own share): on a machine shared with other work the wall
-// times wander, the CPU times much less. A third run
-// per round times the same pipe carrying BGRA, the format the pipes carried
-// before, for reference.
+// times wander, the CPU times much less. For reference, each round also times
+// the same pipe carrying BGRA, the format the pipes carried before, and
+// measures what the encoder costs on the export's own picture: the bare pipe
+// run again on the export's output, less its decoder alone, against the same
+// for the source. The composed picture (the zoom moving every pixel, the
+// card, the cursor) is more work to encode than the source, whatever
+// composes it.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -35,6 +44,7 @@
 
 #include "export/offline_export.h"
 #include "platform/child_process.h"
+#include "tools/media_facts_cache.h"
 
 namespace {
 
@@ -159,10 +169,11 @@ std::pair<Args, Args> export_commands(const fs::path& session, int secs) {
   return {decoder, encoder};
 }
 
-// CPU seconds (user and system) of all reaped children so far, theirs included.
-double children_cpu_seconds() {
+// CPU seconds (user and system) of this process (RUSAGE_SELF) or of all its
+// reaped children so far, theirs included (RUSAGE_CHILDREN).
+double cpu_seconds(int who) {
   rusage u{};
-  ::getrusage(RUSAGE_CHILDREN, &u);
+  ::getrusage(who, &u);
   auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
   return sec(u.ru_utime) + sec(u.ru_stime);
 }
@@ -176,7 +187,7 @@ struct Timed {
 // children; it must succeed.
 Timed timed_run(const Args& command) {
   platform::SpawnOptions o{.program = command.front(), .args = Args(command.begin() + 1, command.end())};
-  const double cpu0 = children_cpu_seconds();
+  const double cpu0 = cpu_seconds(RUSAGE_CHILDREN);
   const auto t0 = std::chrono::steady_clock::now();
   auto r = platform::run_to_completion(o, std::chrono::minutes(30));
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -184,18 +195,22 @@ Timed timed_run(const Args& command) {
     fmt::print(stderr, "{} failed\n", command.back());
     std::exit(1);
   }
-  return {s, children_cpu_seconds() - cpu0};
+  return {s, cpu_seconds(RUSAGE_CHILDREN) - cpu0};
 }
 
-// The export child's own CPU time (its threads, without FFmpeg), which it
-// leaves in the session folder.
-fs::path own_cpu_file(const fs::path& session) { return session / "export_own_cpu.txt"; }
+// What the export child leaves in the session folder of its export call:
+// its wall time, its own threads' CPU and its FFmpeg children's.
+struct ExportCall {
+  double wall = 0, own_cpu = 0, children_cpu = 0;
+};
 
-double read_own_cpu(const fs::path& session) {
-  std::ifstream in(own_cpu_file(session));
-  double v = 0;
-  in >> v;
-  return v;
+fs::path export_call_file(const fs::path& session) { return session / "export_call.txt"; }
+
+ExportCall read_export_call(const fs::path& session) {
+  std::ifstream in(export_call_file(session));
+  ExportCall c;
+  in >> c.wall >> c.own_cpu >> c.children_cpu;
+  return c;
 }
 
 double median(std::vector<double> v) {
@@ -206,14 +221,31 @@ double median(std::vector<double> v) {
 
 // The child mode: one export of the bench session, as the program runs it.
 int export_once(const fs::path& session, int secs) {
+  // As the program has, by the time an export can start, measured the
+  // project's video when it opened.
+  (void)tools::probe_media_facts_cached("ffprobe", (session / "raw_screen.mp4").string());
+  const double own0 = cpu_seconds(RUSAGE_SELF), children0 = cpu_seconds(RUSAGE_CHILDREN);
+  const auto t0 = std::chrono::steady_clock::now();
   auto got = start_offline_export(bench_config(session, session / "bench_out.mp4", secs),
                                   {ExportTools{"ffmpeg", "ffprobe", "libx264"}, {}});
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!got) fmt::print(stderr, "{}\n", got.error());
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  std::ofstream(own_cpu_file(session)) << sec(u.ru_utime) + sec(u.ru_stime) << "\n";
+  std::ofstream(export_call_file(session)) << wall << " " << cpu_seconds(RUSAGE_SELF) - own0 << " "
+                                            << cpu_seconds(RUSAGE_CHILDREN) - children0 << "\n";
   return got ? 0 : 1;
+}
+
+std::string shell_line(const Args& command) {
+  std::string line = "exec";
+  for (const auto& a : command) line += " " + quoted(a);
+  return line;
+}
+
+// The command reading `video` in place of the file after its "-i".
+Args reading(Args command, const std::string& video) {
+  const auto input = std::find(command.begin(), command.end(), "-i");
+  if (input != command.end() && input + 1 != command.end()) *(input + 1) = video;
+  return command;
 }
 
 }  // namespace
@@ -226,10 +258,17 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "--export-once") return export_once(session, secs);
 
   const auto [decoder, encoder] = export_commands(session, secs);
-  std::string pipe_line = "ffmpeg";
-  for (const auto& a : decoder) pipe_line += " " + quoted(a);
-  pipe_line += " | exec ffmpeg";
-  for (const auto& a : encoder) pipe_line += " " + quoted(a);
+  const Args ffmpeg_decoder = [&] {
+    Args a{"ffmpeg"};
+    a.insert(a.end(), decoder.begin(), decoder.end());
+    return a;
+  }();
+  const Args ffmpeg_encoder = [&] {
+    Args a{"ffmpeg"};
+    a.insert(a.end(), encoder.begin(), encoder.end());
+    return a;
+  }();
+  const std::string pipe_line = shell_line(ffmpeg_decoder) + " | " + shell_line(ffmpeg_encoder);
   const Args pipe = {"/bin/sh", "-c", pipe_line};
   // For reference, the same pipe carrying BGRA, as the export's pipes did
   // before they carried yuv420p: both FFmpeg processes convert colours.
@@ -239,6 +278,11 @@ int main(int argc, char** argv) {
   for (size_t at; (at = bgra_line.find("'-pix_fmt' 'yuv420p' '-s'")) != std::string::npos;)
     bgra_line.replace(at, 25, "'-pix_fmt' 'bgra' '-s'");
   const Args bgra_pipe = {"/bin/sh", "-c", bgra_line};
+  // The encoder's cost on each picture: a pipe's CPU less its decoder's alone.
+  const Args composed_decoder = reading(ffmpeg_decoder, (session / "bench_out.mp4").string());
+  const Args composed_pipe = {"/bin/sh", "-c", shell_line(composed_decoder) + " | " + shell_line(ffmpeg_encoder)};
+  const Args source_decoder_alone = {"/bin/sh", "-c", shell_line(ffmpeg_decoder) + " > /dev/null"};
+  const Args composed_decoder_alone = {"/bin/sh", "-c", shell_line(composed_decoder) + " > /dev/null"};
   const Args exported = {fs::read_symlink("/proc/self/exe").string(), "--export-once"};
 
   fmt::print("source: {} s of 1080p30; {} rounds per configuration; decoder and encoder commands "
@@ -246,42 +290,50 @@ int main(int argc, char** argv) {
   struct Config { std::string name; Args prefix; };
   for (const Config& config : {Config{fmt::format("all {} cores", ::sysconf(_SC_NPROCESSORS_ONLN)), {}},
                                Config{fmt::format("2 cores ({})", two_cores), {"taskset", "-c", two_cores}}}) {
-    std::vector<double> export_s, pipe_s, bgra_s, export_cpu, pipe_cpu, own_cpu;
+    std::vector<double> export_s, process_s, pipe_s, bgra_s, export_cpu, pipe_cpu, own_cpu, source_enc, composed_enc;
     auto with_prefix = [&](const Args& command) {
       Args full = config.prefix;
       full.insert(full.end(), command.begin(), command.end());
       return full;
     };
     for (int i = 0; i < rounds; ++i) {
-      const Timed e = timed_run(with_prefix(exported));
+      const Timed process = timed_run(with_prefix(exported));
+      const ExportCall e = read_export_call(session);
       const Timed p = timed_run(with_prefix(pipe));
       bgra_s.push_back(timed_run(with_prefix(bgra_pipe)).wall);
       export_s.push_back(e.wall);
+      process_s.push_back(process.wall);
       pipe_s.push_back(p.wall);
-      export_cpu.push_back(e.cpu);
+      export_cpu.push_back(e.own_cpu + e.children_cpu);
       pipe_cpu.push_back(p.cpu);
-      own_cpu.push_back(read_own_cpu(session));
-      fmt::print("  {} round {}: export {:.2f} s, bare pipe {:.2f} s, ratio {:.3f}; CPU export {:.1f} s "
-                 "(program {:.1f} s), pipe {:.1f} s, ratio {:.3f}; BGRA pipe {:.2f} s\n",
-                 config.name, i + 1, e.wall, p.wall, e.wall / p.wall, e.cpu, own_cpu.back(), p.cpu,
-                 e.cpu / p.cpu, bgra_s.back());
+      own_cpu.push_back(e.own_cpu);
+      source_enc.push_back(p.cpu - timed_run(with_prefix(source_decoder_alone)).cpu);
+      composed_enc.push_back(timed_run(with_prefix(composed_pipe)).cpu -
+                             timed_run(with_prefix(composed_decoder_alone)).cpu);
+      fmt::print("  {} round {}: export {:.2f} s (its process {:.2f} s), bare pipe {:.2f} s, ratio {:.3f}; "
+                 "CPU export {:.1f} s (program {:.1f} s), pipe {:.1f} s, ratio {:.3f}; BGRA pipe {:.2f} s; "
+                 "encoder CPU on the source {:.1f} s, on the export's picture {:.1f} s\n",
+                 config.name, i + 1, e.wall, process.wall, p.wall, e.wall / p.wall, export_cpu.back(), e.own_cpu,
+                 p.cpu, export_cpu.back() / p.cpu, bgra_s.back(), source_enc.back(), composed_enc.back());
     }
     const double e = median(export_s), p = median(pipe_s), b = median(bgra_s);
     const double ec = median(export_cpu), pc = median(pipe_cpu), oc = median(own_cpu);
     // The ratios pair each export with the pipe run beside it: the machine's
     // load drifts between rounds, and a ratio of two medians from different
     // rounds can land far from every round's own.
-    std::vector<double> wall_ratio, cpu_ratio;
+    std::vector<double> wall_ratio, process_ratio, cpu_ratio, encoder_ratio;
     for (size_t i = 0; i < export_s.size(); ++i) {
       wall_ratio.push_back(export_s[i] / pipe_s[i]);
+      process_ratio.push_back(process_s[i] / pipe_s[i]);
       cpu_ratio.push_back(export_cpu[i] / pipe_cpu[i]);
+      encoder_ratio.push_back(composed_enc[i] / source_enc[i]);
     }
     fmt::print("{}: export {:.2f} s ({:.2f}x real time), bare pipe {:.2f} s ({:.2f}x real time), "
-               "export / pipe {:.3f}; CPU export {:.1f} s (program {:.1f} s, {:.1f} ms per frame), "
-               "pipe {:.1f} s, export / pipe {:.3f}; BGRA pipe {:.2f} s ({:.2f}x real time)\n",
-               config.name, e, secs / e, p, secs / p, median(wall_ratio), ec, oc, oc * 1000 / (secs * double(kFps)), pc,
-               median(cpu_ratio), b,
-               secs / b);
+               "export / pipe {:.3f} (its whole process {:.3f}); CPU export {:.1f} s (program {:.1f} s, "
+               "{:.1f} ms per frame), pipe {:.1f} s, export / pipe {:.3f}; BGRA pipe {:.2f} s ({:.2f}x real time); "
+               "the encoder's CPU on the export's picture / on the source {:.3f}\n",
+               config.name, e, secs / e, p, secs / p, median(wall_ratio), median(process_ratio), ec, oc,
+               oc * 1000 / (secs * double(kFps)), pc, median(cpu_ratio), b, secs / b, median(encoder_ratio));
   }
   return 0;
 }
