@@ -8,7 +8,8 @@
 //   the preview's first frame;
 // - cut and undone at the playhead, each timed to the repaint that shows it;
 // - weighed: the proportional memory (PSS) of the program and its web
-//   processes after opening and after ten edits;
+//   processes after opening and after ten edits, and again once the web
+//   engine has let go of its purgeable caches;
 // - saved: the document's size on disk, the page's own time for one
 //   autosave (its main-thread task time beyond idle, fired once the edit's
 //   own repaint and the preview's settling are over) and the time from the
@@ -216,6 +217,13 @@ async function editingRound(cached, workDir, index, store) {
     }
     await sleep(4000);  // the autosave of the last edit, and the garbage of the ten
     store.pssEdits.push(pssMb(app.pid));
+    // Every picture the preview draws after a seek leaves a converted copy in
+    // the web engine's purgeable cache, which keeps them up to its own cap
+    // (about 500 MB) and empties it when the system is short of memory. What
+    // stays once it has let go is what the edits kept.
+    await app.cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
+    await sleep(3000);
+    store.pssReleased.push(pssMb(app.pid));
 
     step(`round ${index + 1}: one autosave`);
     const documentPath = join(folder, 'project.tavletproj');
@@ -409,7 +417,7 @@ async function main() {
   try {
     const cached = cachedSession(cacheDir, MINUTES, step);
     const events = TRACKING_MINUTES !== MINUTES ? cachedTracking().events : Number(readFileSync(join(cached, 'done'), 'utf8'));
-    const store = { openFirst: [], openLibrary: [], openRecorded: [], cut: [], undo: [], pssOpen: [], pssEdits: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
+    const store = { openFirst: [], openLibrary: [], openRecorded: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
     for (let i = 0; i < rounds; i++) {
       await editingRound(cached, workDir, i, store);
       step(`round ${i + 1} done (load ${loadavg()[0].toFixed(2)})`);
@@ -430,7 +438,9 @@ async function main() {
     report('cut to repaint', store.cut, 'ms', atMost(50, 'ms'));
     report('undo to repaint', store.undo, 'ms', atMost(50, 'ms'));
     report('memory after opening (PSS, program and web processes)', store.pssOpen, 'MB', atMost(1024, 'MB'));
-    report('memory after ten edits', store.pssEdits, 'MB', { text: '<= 1024 MB, no growth beyond the undo records', met: (v) => v <= 1024 && v - median(store.pssOpen) <= 50 });
+    report('memory after ten edits', store.pssEdits, 'MB', atMost(1024, 'MB'));
+    report('memory after ten edits, the web engine\'s purgeable caches let go', store.pssReleased, 'MB',
+           { text: '<= 1024 MB, no growth beyond the undo records', met: (v) => v <= 1024 && v - median(store.pssOpen) <= 50 });
     report('document size on disk', store.documentKb, 'KB');
     report('autosave, page time', store.autosavePage, 'ms', atMost(100, 'ms'));
     report('autosave, start to file on disk', store.autosaveDisk, 'ms', atMost(200, 'ms'));
