@@ -47,7 +47,7 @@ async function hiddenPlayer(): Promise<HTMLVideoElement> {
 }
 
 describe('PictureRelay', () => {
-  it('hands over the pictures a playing video presents, drawn within a level of the element itself', async () => {
+  it('hands over the pictures a playing video presents, drawn within two levels of the element itself', async () => {
     video = await hiddenPlayer();
     const v = video;
     let ready = 0;
@@ -65,16 +65,20 @@ describe('PictureRelay', () => {
     v.pause();
 
     // The paused picture, converted: the same pixels as the element drawn directly.
+    // Both are taken in one task: on a busy machine the element may swap in
+    // the picture of the paused time a while after the pause.
     await sleep(200);
     const before = ready;
+    const direct = pixels(v);
     r.offer(v, v.currentTime);
     await expect.poll(() => ready, { timeout: 10_000 }).toBe(before + 1);
     const relayed = r.source(v);
     expect(relayed.source).toBeInstanceOf(ImageBitmap);
     expect([relayed.width, relayed.height]).toEqual([320, 180]);
-    // The engine's two conversions round a few values the other way; nothing is off by more than one level.
+    // The engine's two conversions round a few values the other way: on some
+    // recorded clips, after the scaled draw, by two levels. The picture of the
+    // next frame is tens of levels away over whole bands.
     const relayedPixels = pixels(relayed.source);
-    const direct = pixels(v);
     let worst = 0;
     let off = 0;
     for (let i = 0; i < direct.length; i++) {
@@ -82,7 +86,7 @@ describe('PictureRelay', () => {
       worst = Math.max(worst, d);
       if (d > 0) off++;
     }
-    expect(worst).toBeLessThanOrEqual(1);
+    expect(worst).toBeLessThanOrEqual(2);
     expect(off / direct.length).toBeLessThan(0.02);
   }, 30_000);
 
