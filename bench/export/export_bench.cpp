@@ -1,9 +1,9 @@
 // Offline export speed against the bare pipe: the export's own decoder command
 // piped by the shell straight into its own encoder command
 // (ffmpeg ... -f rawvideo - | ffmpeg -f rawvideo -i - ... libx264), with no
-// program in between. Export and pipe run in turn (A, B, A, B ...), each as a
-// child process timed from its start to its end, first on all cores, then
-// pinned to two cores with taskset. The session is synthetic: 1080p30 with
+// program in between. Export and pipe run in turn (A, B, A, B ...), each in a
+// child process (the pipe timed from its start to its end, the export as
+// below), first on all cores, then pinned to two cores with taskset. The session is synthetic: 1080p30 with
 // sound, padding, a rounded card, a shadow, five zoom keyframes, a cursor path
 // and fifty clicks.
 //
