@@ -235,6 +235,11 @@ int export_once(const fs::path& session, int secs) {
   return got ? 0 : 1;
 }
 
+Args joined(Args head, const Args& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 std::string shell_line(const Args& command) {
   std::string line = "exec";
   for (const auto& a : command) line += " " + quoted(a);
@@ -258,16 +263,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "--export-once") return export_once(session, secs);
 
   const auto [decoder, encoder] = export_commands(session, secs);
-  const Args ffmpeg_decoder = [&] {
-    Args a{"ffmpeg"};
-    a.insert(a.end(), decoder.begin(), decoder.end());
-    return a;
-  }();
-  const Args ffmpeg_encoder = [&] {
-    Args a{"ffmpeg"};
-    a.insert(a.end(), encoder.begin(), encoder.end());
-    return a;
-  }();
+  const Args ffmpeg_decoder = joined({"ffmpeg"}, decoder);
+  const Args ffmpeg_encoder = joined({"ffmpeg"}, encoder);
   const std::string pipe_line = shell_line(ffmpeg_decoder) + " | " + shell_line(ffmpeg_encoder);
   const Args pipe = {"/bin/sh", "-c", pipe_line};
   // For reference, the same pipe carrying BGRA, as the export's pipes did
@@ -291,11 +288,7 @@ int main(int argc, char** argv) {
   for (const Config& config : {Config{fmt::format("all {} cores", ::sysconf(_SC_NPROCESSORS_ONLN)), {}},
                                Config{fmt::format("2 cores ({})", two_cores), {"taskset", "-c", two_cores}}}) {
     std::vector<double> export_s, process_s, pipe_s, bgra_s, export_cpu, pipe_cpu, own_cpu, source_enc, composed_enc;
-    auto with_prefix = [&](const Args& command) {
-      Args full = config.prefix;
-      full.insert(full.end(), command.begin(), command.end());
-      return full;
-    };
+    auto with_prefix = [&](const Args& command) { return joined(config.prefix, command); };
     for (int i = 0; i < rounds; ++i) {
       const Timed process = timed_run(with_prefix(exported));
       const ExportCall e = read_export_call(session);

@@ -13,7 +13,7 @@ import { describeDamagedDocument } from './damagedDocument';
 import { beginOpen } from './openRequests';
 import { warnAboutUnreadableVideos } from './unreadableVideo';
 
-export const LOAD_TOAST_ID = 'load-proj';
+const LOAD_TOAST_ID = 'load-proj';
 
 // Each open has a message of its own. A message taken over from the last open
 // keeps that one's clock (the toaster counts down what time it had left), so
