@@ -5,7 +5,8 @@
 //
 // - opened from the projects library (before and after the program wrote its
 //   document) and as right after a recording ("recording-stopped"), timed to
-//   the preview's first frame;
+//   the preview's first frame, each library open checked for every tracking
+//   event the page says it restored;
 // - cut and undone at the playhead, each timed to the repaint that shows it;
 // - weighed: the proportional memory (PSS) of the program and its web
 //   processes after opening and after ten edits, and again once the web
@@ -71,7 +72,7 @@ const results = [];
 function report(label, values, unit, goal) {
   const list = Array.isArray(values) ? values : [values];
   const value = median(list);
-  const digits = unit === 'ms' || unit === 'MB' || unit === 'KB' ? 0 : 1;
+  const digits = unit === 'ms' || unit === 'MB' || unit === 'KB' || unit === 'events' ? 0 : 1;
   const met = goal ? Number.isFinite(value) && goal.met(value) : null;
   const samples = list.length > 1 ? `   [${list.map((v) => (Number.isFinite(v) ? v.toFixed(digits) : '-')).join(', ')}]` : '';
   console.log(`${label}: ${Number.isFinite(value) ? value.toFixed(digits) : 'n/a'} ${unit}${goal ? ` (goal ${goal.text}: ${met ? 'met' : 'NOT met'})` : ''}${samples}`);
@@ -175,19 +176,39 @@ async function timedOpen(main, label, open) {
   return shown - started;
 }
 
-/** Opens `name` from the projects library; ms from the card's press to the preview's first frame. */
+const RESTORED = /^\[OpenProject\] Successfully restored (\d+) tracking events/;
+
+/**
+ * Opens `name` from the projects library. Resolves `ms` from the card's press
+ * to the preview's first frame, and `events`: how many tracking events the
+ * page said it restored (0 when it said nothing within a second of that
+ * frame). A first frame shown without the events is no open at all: a build
+ * whose reader refuses a long file still shows the video quickly.
+ */
 async function openFromLibrary(main, name, label) {
   await main.click('#open-projects-library-btn');
   const card = main.locator('[data-testid=project-card]', { hasText: name }).first();
   await card.waitFor({ timeout: 30_000 });
-  return timedOpen(main, label, async () => {
-    const started = await card.evaluate((el) => {
-      const at = Date.now();
-      el.click();
-      return at;
+  let events = 0;
+  const heard = (message) => {
+    const match = RESTORED.exec(message.text());
+    if (match) events = Number(match[1]);
+  };
+  main.on('console', heard);
+  try {
+    const ms = await timedOpen(main, label, async () => {
+      const started = await card.evaluate((el) => {
+        const at = Date.now();
+        el.click();
+        return at;
+      });
+      return { started, shown: await firstFrameAt(main) };
     });
-    return { started, shown: await firstFrameAt(main) };
-  });
+    for (let waited = 0; events === 0 && waited < 1000; waited += 100) await sleep(100);
+    return { ms, events };
+  } finally {
+    main.off('console', heard);
+  }
 }
 
 // ---- The figures -------------------------------------------------------------
@@ -203,7 +224,9 @@ async function editingRound(cached, workDir, index, store) {
   let app = await startProgram(home);
   try {
     step(`round ${index + 1}: opening from the library (no document yet)`);
-    store.openFirst.push(await openFromLibrary(app.main, SESSION, 'from the library, no document yet'));
+    const first = await openFromLibrary(app.main, SESSION, 'from the library, no document yet');
+    store.openFirst.push(first.ms);
+    store.restored.push(first.events);
     await sleep(5000);
     store.pssOpen.push(pssMb(app.pid));
 
@@ -287,7 +310,9 @@ async function editingRound(cached, workDir, index, store) {
   app = await startProgram(home);
   try {
     step(`round ${index + 1}: opening from the library (the program's document)`);
-    store.openLibrary.push(await openFromLibrary(app.main, SESSION, 'from the library, the program\'s document'));
+    const again = await openFromLibrary(app.main, SESSION, 'from the library, the program\'s document');
+    store.openLibrary.push(again.ms);
+    store.restored.push(again.events);
   } finally {
     await app.stop();
   }
@@ -417,7 +442,7 @@ async function main() {
   try {
     const cached = cachedSession(cacheDir, MINUTES, step);
     const events = TRACKING_MINUTES !== MINUTES ? cachedTracking().events : Number(readFileSync(join(cached, 'done'), 'utf8'));
-    const store = { openFirst: [], openLibrary: [], openRecorded: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
+    const store = { openFirst: [], openLibrary: [], openRecorded: [], restored: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
     for (let i = 0; i < rounds; i++) {
       await editingRound(cached, workDir, i, store);
       step(`round ${i + 1} done (load ${loadavg()[0].toFixed(2)})`);
@@ -435,6 +460,8 @@ async function main() {
     report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', openGoal);
     report('open to first frame, from the library (no document yet)', store.openFirst, 'ms', openGoal);
     report('open to first frame, right after a recording', store.openRecorded, 'ms', openGoal);
+    report('tracking events the page restored at each open from the library', store.restored, 'events',
+           { text: `all ${events} at every open`, met: () => store.restored.every((n) => n === events) });
     report('cut to repaint', store.cut, 'ms', atMost(50, 'ms'));
     report('undo to repaint', store.undo, 'ms', atMost(50, 'ms'));
     report('memory after opening (PSS, program and web processes)', store.pssOpen, 'MB', atMost(1024, 'MB'));
