@@ -3,9 +3,9 @@
 // (ffmpeg ... -f rawvideo - | ffmpeg -f rawvideo -i - ... libx264), with no
 // program in between. Export and pipe run in turn (A, B, A, B ...), each in a
 // child process (the pipe timed from its start to its end, the export as
-// below), first on all cores, then pinned to two cores with taskset. The session is synthetic: 1080p30 with
-// sound, padding, a rounded card, a shadow, five zoom keyframes, a cursor path
-// and fifty clicks.
+// below), first on all cores, then pinned to two cores with taskset. The
+// session is synthetic: 1080p30 with sound, padding, a rounded card, a
+// shadow, five zoom keyframes, a cursor path and fifty clicks.
 //
 //   export_bench                        30 s source, 3 rounds per configuration
 //   TAVLET_BENCH_SECONDS=60 TAVLET_BENCH_ROUNDS=5 TAVLET_BENCH_CPUS=2,3 export_bench
