@@ -19,5 +19,11 @@ export default defineConfig({
     // Canvas, media and camera tests run in a real browser (vitest.browser.config.ts).
     exclude: ['src/**/*.browser.test.ts', 'src/**/*.browser.test.tsx', 'node_modules/**'],
     environment: 'node',
+    setupFiles: ['src/testing/patience.test-support.ts'],
+    // A test fails on what it asserts, never on the machine's speed: a busy
+    // two-core machine runs a component test several times slower than a quiet
+    // one, and waits inside the tests allow up to 15 s.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

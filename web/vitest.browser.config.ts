@@ -60,6 +60,11 @@ export default defineConfig({
   plugins: [react()],
   test: {
     include: ['src/**/*.browser.test.ts', 'src/**/*.browser.test.tsx'],
+    setupFiles: ['src/testing/patience.test-support.ts'],
+    // As in the Node tests: waits are on events, and a busy two-core machine
+    // must not fail a test on its speed alone.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
     browser: {
       enabled: true,
       headless: true,

@@ -120,7 +120,7 @@ describe('ProjectsLibrary', () => {
     const first = screen.queryAllByTestId('project-card').length;
     expect(first).toBeGreaterThan(0);
     expect(first).toBeLessThan(300);
-    await waitFor(() => expect(screen.queryAllByTestId('project-card')).toHaveLength(300), { timeout: 10_000 });
+    await waitFor(() => expect(screen.queryAllByTestId('project-card')).toHaveLength(300));
     expect(within(screen.queryAllByTestId('project-card')[299]).getByText('P299')).toBeTruthy();
   });
 
@@ -128,7 +128,7 @@ describe('ProjectsLibrary', () => {
     listings = [Array.from({ length: 300 }, (_, i) => entry(`P${i}`, `/p/${String(i).padStart(3, '0')}`))];
     const props = libraryProps();
     const view = render(<ProjectsLibrary {...props} />);
-    await waitFor(() => expect(screen.queryAllByTestId('project-card')).toHaveLength(300), { timeout: 10_000 });
+    await waitFor(() => expect(screen.queryAllByTestId('project-card')).toHaveLength(300));
     view.rerender(<ProjectsLibrary {...props} isOpen={false} />);
     view.rerender(<ProjectsLibrary {...props} isOpen />);
     expect(commands('list_recent_projects')).toHaveLength(2);
