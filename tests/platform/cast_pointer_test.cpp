@@ -48,6 +48,16 @@ TEST(CastPointer, PublishedPositionIsReadBackWholeUntilCleared) {
   EXPECT_EQ(cast_pointer(), std::nullopt);
 }
 
+TEST(CastPointer, TheTrackersCursorSamplerReadsTheCastsPosition) {
+  // Not connected to any display: the position can only come from the cast.
+  auto source = InputEventSource::create();
+  ASSERT_TRUE(source);
+  publish_cast_pointer({812, 407});
+  EXPECT_EQ((*source)->cursor_position(), (ScreenPoint{812, 407}));
+  clear_cast_pointer();
+  EXPECT_EQ((*source)->cursor_position(), std::nullopt);
+}
+
 TEST(CastCursorMode, MetadataThenHiddenThenEmbedded) {
   const struct {
     uint32_t available;

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -40,13 +42,24 @@ void init_pipewire_once() {
   std::call_once(done, [] { pw_init(nullptr, nullptr); });
 }
 
-// Shared between the grabbing thread and PipeWire's loop thread.
-struct SharedFrame {
+// The newest picture, kept out of the stream's pool until a grab has read it
+// (or a newer one replaces it), with the layout it came in. The producer goes
+// on with its other buffers meanwhile.
+struct HeldPicture {
+  pw_buffer* buffer = nullptr;
+  const uint8_t* pixels = nullptr;
+  int32_t stride = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  spa_video_format format = SPA_VIDEO_FORMAT_UNKNOWN;
+};
+
+// Wakes a waiting grab; between the grabbing thread and PipeWire's loop thread.
+struct FrameSignal {
   std::mutex mutex;
-  std::condition_variable fresh_cv;
-  std::vector<uint8_t> bgra;   // the rectangle's size, converted
-  bool fresh = false;          // a frame not yet grabbed
-  std::string error;           // the stream failed or ended
+  std::condition_variable cv;
+  bool ready = false;  // a picture is held that no grab has taken
+  std::string error;   // the stream failed or ended
 };
 
 class CastGrabber final : public ScreenGrabber {
@@ -67,6 +80,7 @@ class CastGrabber final : public ScreenGrabber {
     if (loop_ != nullptr) {
       pw_thread_loop_lock(loop_);
       closing_ = true;
+      held_ = {};
       if (stream_ != nullptr) pw_stream_destroy(stream_);
       if (core_ != nullptr) pw_core_disconnect(core_);
       pw_thread_loop_unlock(loop_);
@@ -78,22 +92,32 @@ class CastGrabber final : public ScreenGrabber {
   }
 
   GrabOutcome grab(std::span<std::byte> buffer, std::chrono::nanoseconds timeout) override {
-    std::unique_lock lock(frame_.mutex);
-    frame_.fresh_cv.wait_for(lock, timeout, [&] { return frame_.fresh || !frame_.error.empty(); });
-    if (frame_.fresh) {
-      std::memcpy(buffer.data(), frame_.bgra.data(), std::min(buffer.size(), frame_.bgra.size()));
-      frame_.fresh = false;
-      return {GrabStatus::NewImage, {}};
+    {
+      std::unique_lock lock(signal_.mutex);
+      signal_.cv.wait_for(lock, timeout, [&] { return signal_.ready || !signal_.error.empty(); });
+      if (!signal_.ready) {
+        if (!signal_.error.empty()) return {GrabStatus::Error, signal_.error};
+        return {GrabStatus::NoNewImage, {}};
+      }
+      signal_.ready = false;
     }
-    if (!frame_.error.empty()) return {GrabStatus::Error, frame_.error};
-    return {GrabStatus::NoNewImage, {}};
+    // Converted straight from the stream's buffer, under the loop's lock so
+    // that the stream cannot take the buffer away meanwhile (a renegotiation
+    // frees them); the loop thread only waits for the one conversion.
+    pw_thread_loop_lock(loop_);
+    const bool taken = held_.buffer != nullptr;
+    if (taken) {
+      convert(held_, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size());
+      pw_stream_queue_buffer(stream_, held_.buffer);
+      held_ = {};
+    }
+    pw_thread_loop_unlock(loop_);
+    return {taken ? GrabStatus::NewImage : GrabStatus::NoNewImage, {}};
   }
 
  private:
   CastGrabber(CastStream stream, GrabRect rect)
-      : node_id_(stream.node_id), cursor_metadata_(stream.cursor_metadata), rect_(rect) {
-    frame_.bgra.resize(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height) * 4);
-  }
+      : node_id_(stream.node_id), cursor_metadata_(stream.cursor_metadata), rect_(rect) {}
 
   Status start(int fd) {
     loop_ = pw_thread_loop_new("tavlet-cast", nullptr);
@@ -149,6 +173,10 @@ class CastGrabber final : public ScreenGrabber {
         static_cast<CastGrabber*>(data)->on_param_changed(id, param);
       };
       events.process = [](void* data) { static_cast<CastGrabber*>(data)->on_process(); };
+      events.remove_buffer = [](void* data, pw_buffer* buffer) {
+        auto* self = static_cast<CastGrabber*>(data);
+        if (self->held_.buffer == buffer) self->held_ = {};
+      };
       return events;
     }();
     pw_stream_add_listener(stream_, &stream_listener_, &stream_events, this);
@@ -178,10 +206,10 @@ class CastGrabber final : public ScreenGrabber {
   void fail_stream(std::string error) {
     kLog.error("{}", error);
     {
-      std::lock_guard lock(frame_.mutex);
-      if (frame_.error.empty()) frame_.error = std::move(error);
+      std::lock_guard lock(signal_.mutex);
+      if (signal_.error.empty()) signal_.error = std::move(error);
     }
-    frame_.fresh_cv.notify_all();
+    signal_.cv.notify_all();
   }
 
   // Loop thread.
@@ -214,7 +242,7 @@ class CastGrabber final : public ScreenGrabber {
     pw_stream_update_params(stream_, params, count);
   }
 
-  // Loop thread: takes the newest buffer, gives older ones back at once.
+  // Loop thread: holds the newest picture, gives every other buffer back.
   void on_process() {
     pw_buffer* newest = nullptr;
     while (pw_buffer* next = pw_stream_dequeue_buffer(stream_)) {
@@ -222,54 +250,72 @@ class CastGrabber final : public ScreenGrabber {
       newest = next;
     }
     if (newest == nullptr) return;
-    read_buffer(*newest->buffer);
-    pw_stream_queue_buffer(stream_, newest);
+    if (cursor_metadata_) publish_cursor(*newest->buffer);
+    const std::optional<HeldPicture> picture = picture_of(*newest);
+    if (!picture) {
+      pw_stream_queue_buffer(stream_, newest);
+      return;
+    }
+    if (held_.buffer != nullptr) pw_stream_queue_buffer(stream_, held_.buffer);
+    held_ = *picture;
+    {
+      std::lock_guard lock(signal_.mutex);
+      signal_.ready = true;
+    }
+    signal_.cv.notify_all();
   }
 
-  void read_buffer(spa_buffer& buffer) {
-    if (cursor_metadata_) {
-      auto* cursor = static_cast<spa_meta_cursor*>(spa_buffer_find_meta_data(&buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
-      if (cursor != nullptr) {
-        if (auto point = pointer_from_cast_cursor({cursor->id, cursor->position.x, cursor->position.y}, width_,
-                                                  height_, rect_))
-          publish_cast_pointer(*point);
-      }
-    }
-    auto* header = static_cast<spa_meta_header*>(spa_buffer_find_meta_data(&buffer, SPA_META_Header, sizeof(spa_meta_header)));
-    if (header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0) return;
-    if (buffer.n_datas < 1) return;
+  void publish_cursor(spa_buffer& buffer) {
+    const auto* cursor =
+        static_cast<const spa_meta_cursor*>(spa_buffer_find_meta_data(&buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
+    if (cursor == nullptr) return;
+    if (auto point = pointer_from_cast_cursor({cursor->id, cursor->position.x, cursor->position.y}, width_, height_,
+                                              rect_))
+      publish_cast_pointer(*point);
+  }
+
+  // The buffer's picture, or nothing for a buffer without one (only cursor
+  // news, marked corrupted, or smaller than its format says).
+  std::optional<HeldPicture> picture_of(pw_buffer& held) {
+    spa_buffer& buffer = *held.buffer;
+    const auto* header =
+        static_cast<const spa_meta_header*>(spa_buffer_find_meta_data(&buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    if (header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0) return std::nullopt;
+    if (buffer.n_datas < 1 || width_ <= 0 || height_ <= 0) return std::nullopt;
     const spa_data& data = buffer.datas[0];
-    // A buffer with only cursor news has no picture.
-    if (data.data == nullptr || data.chunk == nullptr || data.chunk->size == 0) return;
-    if (width_ <= 0 || height_ <= 0) return;
+    if (data.data == nullptr || data.chunk == nullptr || data.chunk->size == 0) return std::nullopt;
     const int32_t row_bytes = width_ * 4;
+    // Producers that pack rows tightly may leave the stride at 0.
     const int32_t stride = data.chunk->stride != 0 ? std::abs(data.chunk->stride) : row_bytes;
     const uint64_t offset = data.chunk->offset % std::max<uint32_t>(data.maxsize, 1);
     const uint64_t needed = offset + static_cast<uint64_t>(stride) * static_cast<uint64_t>(height_ - 1) + row_bytes;
     if (stride < row_bytes || needed > data.maxsize) {
-      if (!said_short_) kLog.error("Screen-cast buffer too small for {}x{} (stride {}, {} bytes)", width_, height_,
-                                    stride, data.maxsize);
-      said_short_ = true;
-      return;
+      if (!std::exchange(said_short_, true))
+        kLog.error("Screen-cast buffer too small for {}x{} (stride {}, {} bytes)", width_, height_, stride,
+                   data.maxsize);
+      return std::nullopt;
     }
-    const auto* source = static_cast<const uint8_t*>(data.data) + offset;
-    const bool same_size = width_ == rect_.width && height_ == rect_.height;
-    if (!same_size) scratch_.resize(static_cast<size_t>(row_bytes) * static_cast<size_t>(height_));
-    {
-      std::lock_guard lock(frame_.mutex);
-      uint8_t* target = same_size ? frame_.bgra.data() : scratch_.data();
-      // BGRx/BGRA are the interface's byte order already; RGBx/RGBA swap red
-      // and blue (libyuv's "ABGR" is R, G, B, A in memory).
-      if (format_ == SPA_VIDEO_FORMAT_RGBx || format_ == SPA_VIDEO_FORMAT_RGBA)
-        libyuv::ABGRToARGB(source, stride, target, row_bytes, width_, height_);
-      else
-        libyuv::ARGBCopy(source, stride, target, row_bytes, width_, height_);
-      if (!same_size)
-        libyuv::ARGBScale(scratch_.data(), row_bytes, width_, height_, frame_.bgra.data(), rect_.width * 4,
-                          rect_.width, rect_.height, libyuv::kFilterBilinear);
-      frame_.fresh = true;
-    }
-    frame_.fresh_cv.notify_all();
+    return HeldPicture{&held, static_cast<const uint8_t*>(data.data) + offset, stride, width_, height_, format_};
+  }
+
+  // Grabbing thread, with the loop locked: the picture as BGRA at the
+  // rectangle's size into `target`.
+  void convert(const HeldPicture& picture, uint8_t* target, size_t target_bytes) {
+    const int32_t out_row = rect_.width * 4;
+    if (target_bytes < static_cast<size_t>(out_row) * static_cast<size_t>(rect_.height)) return;
+    const bool same_size = picture.width == rect_.width && picture.height == rect_.height;
+    const int32_t row_bytes = picture.width * 4;
+    if (!same_size) scratch_.resize(static_cast<size_t>(row_bytes) * static_cast<size_t>(picture.height));
+    uint8_t* bgra = same_size ? target : scratch_.data();
+    // BGRx/BGRA are the interface's byte order already; RGBx/RGBA swap red
+    // and blue (libyuv's "ABGR" is R, G, B, A in memory).
+    if (picture.format == SPA_VIDEO_FORMAT_RGBx || picture.format == SPA_VIDEO_FORMAT_RGBA)
+      libyuv::ABGRToARGB(picture.pixels, picture.stride, bgra, row_bytes, picture.width, picture.height);
+    else
+      libyuv::ARGBCopy(picture.pixels, picture.stride, bgra, row_bytes, picture.width, picture.height);
+    if (!same_size)
+      libyuv::ARGBScale(scratch_.data(), row_bytes, picture.width, picture.height, target, out_row, rect_.width,
+                        rect_.height, libyuv::kFilterBilinear);
   }
 
   // Set before start, then read-only.
@@ -290,9 +336,12 @@ class CastGrabber final : public ScreenGrabber {
   bool negotiated_ = false;
   bool closing_ = false;  // set under the loop's lock before the stream is destroyed
   bool said_short_ = false;
+  // Under the loop's lock (the loop thread, or the grabbing thread holding it).
+  HeldPicture held_;
+  // Grabbing thread only.
   std::vector<uint8_t> scratch_;
   // Between the loop thread and the grabbing thread.
-  SharedFrame frame_;
+  FrameSignal signal_;
 };
 
 }  // namespace
