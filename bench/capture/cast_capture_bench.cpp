@@ -11,22 +11,17 @@
 //   tests/support/with_pipewire_env build/bench/capture/cast_capture_bench
 //   TAVLET_BENCH_SECONDS=20 ...   longer takes (default 10)
 #include <fmt/format.h>
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <ctime>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "capture/capture_engine.h"
 #include "capture/capture_services.h"
 #include "capture_test_support.h"
+#include "cpu_clocks.h"
 #include "platform/clock.h"
 #include "platform/precise_sleep.h"
 
@@ -41,57 +36,11 @@ namespace {
 
 constexpr uint32_t kFps = 30;
 
-double secs_of(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
-
-double process_cpu_secs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return secs_of(t);
-}
-
-double reaped_children_cpu_secs() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// User plus system seconds of a process; 0 when it cannot be read.
-double pid_cpu_secs(long pid) {
-  if (pid <= 0) return 0;
-  const std::string text = read_text(fmt::format("/proc/{}/stat", pid));
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 1));
-  std::string field;
-  double utime = 0;
-  double stime = 0;
-  for (int i = 1; i <= 13 && rest >> field; ++i) {
-    if (i == 12) utime = std::stod(field);
-    if (i == 13) stime = std::stod(field);
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long env_pid(const char* name) {
+// A process id the PipeWire test environment exports.
+std::optional<long> env_pid(const char* name) {
   const char* text = std::getenv(name);
-  return text != nullptr ? std::atol(text) : 0;
-}
-
-// The X server of DISPLAY among this process's children (the private Xvfb).
-long x_server_pid() {
-  const std::string self = std::to_string(getpid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = read_text(entry.path().string() + "/stat");
-    if (stat.find("(Xvfb) ") == std::string::npos) continue;
-    std::istringstream rest(stat.substr(stat.rfind(')') + 1));
-    std::string state;
-    std::string parent;
-    rest >> state >> parent;
-    if (parent == self) return std::atol(entry.path().filename().c_str());
-  }
-  return 0;
+  if (text == nullptr || std::atol(text) <= 0) return std::nullopt;
+  return std::atol(text);
 }
 
 // Fills the whole screen 30 times a second in two nearly equal greens, so that
@@ -109,12 +58,7 @@ class Painter {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
   bool ready() const { return display_ != nullptr; }
-  double cpu_secs() {
-    clockid_t clock{};
-    timespec t{};
-    if (pthread_getcpuclockid(thread_.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
-    return secs_of(t);
-  }
+  double cpu_secs() { return thread_cpu_secs(thread_.native_handle()); }
 
  private:
   void run() {
@@ -203,15 +147,15 @@ int run() {
     }
     Painter painter;
     if (!painter.ready()) return 1;
-    const long server = x_server_pid();
+    const auto server = child_named("Xvfb");
     x11 = record(seconds, dir.path() + "/x11", [&] { return pid_cpu_secs(server); }, [&] { return painter.cpu_secs(); });
   }
   print("X11", x11, "X server");
 
   ::setenv("XDG_SESSION_TYPE", "wayland", 1);
   ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-  const long pipewire = env_pid("TAVLET_PIPEWIRE_PID");
-  const long source = env_pid("TAVLET_TEST_SOURCE_PID");
+  const std::optional<long> pipewire = env_pid("TAVLET_PIPEWIRE_PID");
+  const std::optional<long> source = env_pid("TAVLET_TEST_SOURCE_PID");
   const Figures cast = record(
       seconds, dir.path() + "/cast", [&] { return pid_cpu_secs(pipewire) + pid_cpu_secs(source); },
       [] { return 0.0; });
