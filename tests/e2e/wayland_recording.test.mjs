@@ -12,7 +12,7 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 
-import { isRecording, startProgram, startRecordingThroughScreens, waitFor } from './harness.mjs';
+import { isRecording, startProgram, waitFor } from './harness.mjs';
 import { pngPixel, startWaylandDesktop } from './wayland.mjs';
 
 const portalScript = resolve(dirname(fileURLToPath(import.meta.url)), '../support/fake_screen_cast_portal.py');
@@ -31,8 +31,33 @@ function setPortal(desktop, behaviour) {
     '/org/freedesktop/portal/desktop', 'org.tavlet.FakeScreenCast.SetBehaviour', `string:${behaviour}`]);
 }
 
-/** Session folders made under `videos` (recordings land in folders of their own). */
-const sessionsIn = (videos) => readdirSync(videos, { withFileTypes: true }).filter((e) => e.isDirectory());
+/**
+ * Record, then the setup's start button, as a user starts a take; the desktop
+ * has no sound server, so the microphone question is answered by recording
+ * without one. Resolves once `settled` answers truthy.
+ */
+async function takeThroughScreens(desktop, main, settled) {
+  const start = main.getByText('Start Recording (Enter)');
+  // A refused take leaves the setup open; otherwise it is opened from the editor.
+  if (!(await start.isVisible().catch(() => false))) await main.click('#record-stop-btn');
+  const dontSave = main.getByRole('button', { name: "Don't Save" });
+  if (await dontSave.isVisible().catch(() => false)) await dontSave.click();
+  await start.click();
+  const noMicrophone = main.getByRole('button', { name: 'Record without Microphone' });
+  try {
+    return await waitFor('the take to settle', async () => {
+      if (await noMicrophone.isVisible().catch(() => false)) await noMicrophone.click();
+      return settled();
+    }, 60_000);
+  } finally {
+    if (process.env.TAVLET_E2E_SCREENSHOTS) {
+      writeFileSync(join(process.env.TAVLET_E2E_SCREENSHOTS, `take-${Date.now()}.png`), desktop.screenshot());
+    }
+  }
+}
+
+/** Files anywhere under `videos`: what takes recorded. */
+const filesIn = (videos) => readdirSync(videos, { recursive: true, withFileTypes: true }).filter((e) => e.isFile());
 
 /** The XWayland window named `name` while mapped: {x, y, width, height}, else null. */
 function xWindow(desktop, name) {
@@ -72,6 +97,7 @@ describe('recording on a Wayland desktop', { timeout: 300_000 }, () => {
     // There is no readable input device on this machine: the real fallback.
     await main.getByText(/does not let Tavlet read the mouse buttons and keys/).waitFor({ timeout: 60_000 });
     assert.equal(await main.getByText(/add your user to the input group/).count(), 1);
+    await main.getByRole('button', { name: 'OK' }).click();
   });
 
   for (const behaviour of ['refuse', 'cancel']) {
@@ -79,15 +105,13 @@ describe('recording on a Wayland desktop', { timeout: 300_000 }, () => {
       const { main } = program.pages;
       setPortal(desktop, behaviour);
       const messages = main.getByText(/This desktop did not share its screen/);
-      const before = await messages.count();
-      const start = main.getByText('Start Recording (Enter)');
-      // A refused take leaves the setup open; otherwise it is opened from the editor.
-      if (!(await start.isVisible().catch(() => false))) await main.click('#record-stop-btn');
-      await start.click();
-      await waitFor('the message', async () => (await messages.count()) > before, 60_000);
+      // An earlier take's message leaves by itself after a few seconds.
+      await waitFor('no message on screen', async () => (await messages.count()) === 0, 60_000);
+      await takeThroughScreens(desktop, main, () => messages.first().isVisible());
       assert.equal(await main.getByTestId('countdown-number').count(), 0);
       assert.equal(await isRecording(main), false);
-      assert.deepEqual(sessionsIn(folders.videos).map((e) => e.name), []);
+      // Nothing was recorded (the folder the take was prepared in stays empty).
+      assert.deepEqual(filesIn(folders.videos).map((e) => e.name), []);
     });
   }
 
@@ -97,7 +121,8 @@ describe('recording on a Wayland desktop', { timeout: 300_000 }, () => {
     const stopped = overlay.evaluate(() => new Promise((resolveStop) => {
       window.__TAVLET_IPC__.listen('recording-stopped', (e) => resolveStop(e.payload));
     }));
-    await startRecordingThroughScreens(main);
+    await main.locator('button:not([disabled])', { hasText: '30 FPS' }).first().click();
+    await takeThroughScreens(desktop, main, () => isRecording(main));
 
     const bar = await waitFor('the recorder bar on screen', () => xWindow(desktop, '^Tavlet Recorder Bar$'), 20_000);
     assert.deepEqual(bar, { x: (1920 - 320) / 2, y: 1080 - 44 - 60, width: 320, height: 44 });
@@ -105,17 +130,17 @@ describe('recording on a Wayland desktop', { timeout: 300_000 }, () => {
     await waitFor('the editor to leave the screen', () => xWindow(desktop, '^Tavlet$') === null, 20_000);
     assert.equal(await overlay.evaluate(() => document.hasFocus()), false);
 
-    // The compositor shows the bar where the program put it.
+    // The compositor shows the bar, with its own Stop, where the program put it.
     await waitFor('the bar to run its timer', async () => /0[0-9]:0[2-9]/.test(await overlay.innerText('body')), 20_000);
+    const box = await overlay.getByRole('button', { name: 'Stop' }).boundingBox();
+    const stop = { x: Math.round(bar.x + box.x + box.width / 2), y: Math.round(bar.y + box.y + box.height / 2) };
     const shot = desktop.screenshot();
     if (process.env.TAVLET_E2E_SCREENSHOTS) writeFileSync(join(process.env.TAVLET_E2E_SCREENSHOTS, 'wayland-take.png'), shot);
     assert.deepEqual(pngPixel(shot, 40, 40), BACKGROUND);
-    assert.notDeepEqual(pngPixel(shot, bar.x + bar.width - 30, bar.y + bar.height / 2), BACKGROUND);
+    assert.notDeepEqual(pngPixel(shot, stop.x, stop.y), BACKGROUND);
 
     // Stop with a real click on the bar's own button: no global key is needed.
-    const stop = await overlay.getByRole('button', { name: 'Stop' }).boundingBox();
-    desktop.run('xdotool', ['mousemove', Math.round(bar.x + stop.x + stop.width / 2),
-      Math.round(bar.y + stop.y + stop.height / 2), 'click', '1']);
+    desktop.run('xdotool', ['mousemove', stop.x, stop.y, 'click', '1']);
     const payload = await stopped;
     assert.ok(payload.session_dir, JSON.stringify(payload));
     await waitFor('the recording to end', async () => !(await isRecording(main)), 60_000);
@@ -134,7 +159,7 @@ describe('recording on a Wayland desktop', { timeout: 300_000 }, () => {
     // The source's green, from the first frame to the last, never black.
     for (const at of ['0', String(seconds / 2), String(Math.max(0, seconds - 0.2))]) {
       const frame = execFileSync('ffmpeg', ['-v', 'error', '-ss', at, '-i', video, '-frames:v', '1',
-        '-vf', 'crop=1:1:960:540', '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1']);
+        '-vf', 'crop=2:2:960:540', '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1']);
       const [r, g, b] = frame;
       assert.ok(g > 200 && r < 60 && b < 60, `frame at ${at} s is ${[r, g, b]}`);
     }
