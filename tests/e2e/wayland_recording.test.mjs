@@ -115,7 +115,7 @@ describe('recording on a Wayland desktop', { timeout: 300_000 }, () => {
     });
   }
 
-  it('records the shared picture at the chosen rate, with the bar at the bottom centre, stopped from the bar', async () => {
+  it('records the shared picture at the chosen rate, with the bar at the bottom centre, paused and stopped from the bar', async () => {
     const { main, overlay } = program.pages;
     setPortal(desktop, 'share');
     const stopped = overlay.evaluate(() => new Promise((resolveStop) => {
@@ -130,17 +130,29 @@ describe('recording on a Wayland desktop', { timeout: 300_000 }, () => {
     await waitFor('the editor to leave the screen', () => xWindow(desktop, '^Tavlet$') === null, 20_000);
     assert.equal(await overlay.evaluate(() => document.hasFocus()), false);
 
-    // The compositor shows the bar, with its own Stop, where the program put it.
+    // The compositor shows the bar, with its own controls, where the program put it.
     await waitFor('the bar to run its timer', async () => /0[0-9]:0[2-9]/.test(await overlay.innerText('body')), 20_000);
-    const box = await overlay.getByRole('button', { name: 'Stop' }).boundingBox();
-    const stop = { x: Math.round(bar.x + box.x + box.width / 2), y: Math.round(bar.y + box.y + box.height / 2) };
+    const onScreen = async (name) => {
+      const box = await overlay.getByRole('button', { name }).boundingBox();
+      return { x: Math.round(bar.x + box.x + box.width / 2), y: Math.round(bar.y + box.y + box.height / 2) };
+    };
+    const click = ({ x, y }) => desktop.run('xdotool', ['mousemove', x, y, 'click', '1']);
+    const status = async () => JSON.stringify(await main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status')));
+
+    // Real clicks on the bar pause and resume the take: no global key is needed.
+    click(await onScreen('Pause'));
+    await waitFor('the take to pause', async () => /"is_paused":true/.test(await status()), 20_000);
+    click(await onScreen('Resume'));
+    await waitFor('the take to resume', async () => /"is_paused":false/.test(await status()), 20_000);
+    await waitFor('the running bar', () => overlay.getByRole('button', { name: 'Pause' }).isVisible(), 20_000);
+
+    const stop = await onScreen('Stop');
     const shot = desktop.screenshot();
     if (process.env.TAVLET_E2E_SCREENSHOTS) writeFileSync(join(process.env.TAVLET_E2E_SCREENSHOTS, 'wayland-take.png'), shot);
     assert.deepEqual(pngPixel(shot, 40, 40), BACKGROUND);
     assert.notDeepEqual(pngPixel(shot, stop.x, stop.y), BACKGROUND);
 
-    // Stop with a real click on the bar's own button: no global key is needed.
-    desktop.run('xdotool', ['mousemove', stop.x, stop.y, 'click', '1']);
+    click(stop);
     const payload = await stopped;
     assert.ok(payload.session_dir, JSON.stringify(payload));
     await waitFor('the recording to end', async () => !(await isRecording(main)), 60_000);
