@@ -73,7 +73,9 @@ class InputEventSource {
   // claims the stop keys F10 (with any modifiers) and Ctrl+Esc so that no other
   // window receives them while connected. A refused claim is reported in the
   // result but leaves the source connected and observing; a display that cannot
-  // be opened fails and leaves it unconnected (wait() then only wakes).
+  // be opened fails and leaves it unconnected (wait() then only wakes). On a
+  // Wayland desktop it also opens the input devices the user may read; finding
+  // none is reported in the result (only pointer positions are tracked then).
   Status connect();
   bool connected() const;
 
