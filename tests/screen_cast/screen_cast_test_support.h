@@ -29,7 +29,6 @@ class FakePortal {
   bool set_node_name(const char* name) { return call_void("SetNodeName", "s", name); }
   // Options of every SelectSources so far, oldest first.
   nlohmann::json selected_options() { return nlohmann::json::parse(call_string("SelectedOptions"), nullptr, false); }
-  nlohmann::json issued_tokens() { return nlohmann::json::parse(call_string("IssuedTokens"), nullptr, false); }
 
  private:
   static constexpr const char* kService = "org.freedesktop.portal.Desktop";

@@ -13,7 +13,6 @@ Control interface org.tavlet.FakeScreenCast on the same object, for tests:
   SetCursorModes(u)     AvailableCursorModes (default: --cursor-modes)
   SetNodeName(s)        the PipeWire node Start shares (default: --node-name)
   SelectedOptions() s   JSON list of the options of every SelectSources so far
-  IssuedTokens() s      JSON list of the restore tokens given out so far
 Prints "ready" on standard output once its name is owned.
 """
 import argparse
@@ -174,10 +173,6 @@ class Portal(dbus.service.Object):
     @dbus.service.method(CONTROL, out_signature="s")
     def SelectedOptions(self):
         return json.dumps(self.selected)
-
-    @dbus.service.method(CONTROL, out_signature="s")
-    def IssuedTokens(self):
-        return json.dumps(self.tokens)
 
 
 def main():
