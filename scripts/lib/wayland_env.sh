@@ -120,8 +120,9 @@ output HEADLESS-1 bg #2f4f6f solid_color
 xwayland enable
 EOF
   chown -R "$uid:$uid" "$TAVLET_WAYLAND_BASE"
-  # test_env.sh's private X server and sound server, when also started, end too.
-  trap '_tavlet_desktop_cleanup; declare -F _tavlet_cleanup >/dev/null && _tavlet_cleanup' EXIT
+  # What test_env.sh and pipewire_env.sh started in this shell ends too.
+  trap '_tavlet_desktop_cleanup; declare -F _tavlet_cleanup >/dev/null && _tavlet_cleanup;
+    declare -F _tavlet_pw_cleanup >/dev/null && _tavlet_pw_cleanup' EXIT
 
   _tavlet_desktop_spawn bus dbus-daemon --session --nofork --nopidfile \
     --address="unix:path=$TAVLET_WAYLAND_RUNTIME/bus" || return 1
