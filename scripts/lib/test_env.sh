@@ -6,7 +6,10 @@ _tavlet_cleanup() {
   [[ -n "${TAVLET_PULSE_DIR:-}" ]] && pulseaudio --kill 2>/dev/null || true
   [[ -n "${TAVLET_PULSE_DIR:-}" ]] && rm -rf "$TAVLET_PULSE_DIR" || true
 }
-trap _tavlet_cleanup EXIT
+# Also ends the PipeWire environment of pipewire_env.sh and the Wayland desktop
+# of wayland_env.sh when they are sourced too, in either order.
+trap '_tavlet_cleanup; if declare -F _tavlet_pw_cleanup >/dev/null; then _tavlet_pw_cleanup; fi
+  if declare -F _tavlet_desktop_cleanup >/dev/null; then _tavlet_desktop_cleanup; fi' EXIT
 
 start_test_display() {
   local n

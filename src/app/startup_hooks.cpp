@@ -7,9 +7,19 @@
 #include "base/events.h"
 #include "project/project_paths.h"
 #include "capture/capture_exclusion.h"
+#include "platform/input_events.h"
 #include "tools/ffmpeg_locator.h"
 
 namespace tavlet::app {
+namespace {
+
+constexpr std::string_view kInputWithheldNotice =
+    "This Wayland desktop does not let Tavlet read the mouse buttons and keys: recordings keep the pointer's "
+    "path but no clicks or key presses, so automatic zooms have no clicks to follow, and F9/F10 do not reach "
+    "Tavlet: pause and stop from the recorder bar. To record clicks and keys, add your user to the input group "
+    "(sudo usermod -aG input $USER; every program you run can then read them) and log in again.";
+
+}  // namespace
 
 // The setup step's hooks of this build. The media permission grant needs no
 // step of its own here: the page host grants camera and microphone to the
@@ -23,6 +33,9 @@ SetupHooks default_setup_hooks() {
     capture::apply_capture_exclusion(label, app.native_window_id(label), exclude);
   };
   hooks.finish_interrupted_recordings = [] {
+    // What the desktop withholds from every take goes out with the start-up's
+    // other notices, once.
+    if (!platform::desktop_input_visible()) add_recording_notice(std::string(kInputWithheldNotice));
     const std::filesystem::path root = project::projects_root_dir();
     // Sessions that lost their mixed video (a quit during the mix, a crash)
     // get it made, in the projects folder and in the storage folders.

@@ -10,6 +10,7 @@
 #include "capture/capture_services.h"
 #include "capture/capture_sources.h"
 #include "capture/frame_grabber.h"
+#include "capture/screen_cast_capture.h"
 #include "capture/screen_encoder.h"
 #include "tools/exit_status_text.h"
 #include "capture/session_files.h"
@@ -20,6 +21,7 @@
 #include "platform/file_lock.h"
 #include "platform/known_folders.h"
 #include "platform/screen_grab.h"
+#include "platform/session_type.h"
 #include "tools/ffmpeg_args.h"
 
 namespace tavlet::capture {
@@ -31,12 +33,10 @@ constexpr auto kLivenessWait = std::chrono::milliseconds(100);
 constexpr std::chrono::nanoseconds kWriterStuckAfter = std::chrono::seconds(7);
 // Large pipe buffer so FFmpeg can take a good part of a frame per wake-up.
 constexpr size_t kEncoderPipeBytes = 1 << 20;
-
-void join_cell(std::mutex& mutex, std::optional<std::thread>& cell) {
-  std::lock_guard lock(mutex);
-  if (cell && cell->joinable()) cell->join();
-  cell.reset();
-}
+// A screen cast sends its first picture as soon as the stream runs (a busy
+// machine takes well under a second); without one by then nothing would be
+// recorded but black.
+constexpr auto kFirstCastImageWait = std::chrono::seconds(10);
 
 // FFmpeg's own output goes to ffmpeg_debug.log beside the application log, or
 // nowhere when that file cannot be opened.
@@ -80,7 +80,11 @@ void CaptureEngine::join_threads() {
     encoder_.reset();
     recording_lock_.release();
   }
-  join_cell(grabber_mutex_, grabber_thread_);
+  std::lock_guard lock(grabber_mutex_);
+  if (grabber_thread_ && grabber_thread_->joinable()) grabber_thread_->join();
+  grabber_thread_.reset();
+  // The share ends once nothing reads its stream.
+  cast_session_.reset();
 }
 
 Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::string_view session_dir) {
@@ -95,6 +99,14 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
   cells.pause_started_ns.store(0);
   cells.total_paused_ns.store(0);
   encoder_failed_->store(false);
+
+  // On Wayland the desktop shares the screen or the take does not start.
+  std::optional<CastShare> share;
+  if (platform::current_session_type() == platform::SessionType::Wayland) {
+    auto opened = open_cast_share();
+    if (!opened) return std::unexpected(opened.error());
+    share = std::move(*opened);
+  }
   cells.is_active.store(true);
 
   std::error_code ignored;
@@ -103,7 +115,7 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
   write_capture_manifest(session_dir, source_id, fps);
 
   const platform::MonitorRect monitor = monitor_rect_for_source(source_id);
-  const platform::GrabRect rect = capture_rect_from(monitor);
+  const platform::GrabRect rect = share ? share->rect : capture_rect_from(monitor);
   auto services = capture_services();
   const std::string ffmpeg = services->find_ffmpeg();
   const std::string launch = fmt::format("Initializing FFmpeg ({}) for {}x{} at {} FPS -> '{}'", quoted_path(ffmpeg),
@@ -143,9 +155,10 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
   services->app_log("FFmpeg process launched successfully.");
 
   auto latest = std::make_shared<LatestFrame>(rect.width, rect.height);
-  {
+  if (!share) {
     // Pre-fill so the first written frame is a real screen image even if the
-    // grabber has not delivered yet; a failure leaves it black.
+    // grabber has not delivered yet; a failure leaves it black. A cast's first
+    // image is waited for below instead.
     std::vector<std::byte> first(latest->size_bytes());
     if (platform::grab_screen_once(rect, first)) latest->publish(first);
   }
@@ -159,7 +172,16 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
     std::lock_guard lock(handler_mutex_);
     on_failure = encoder_failure_handler_;
   }
-  GrabberJob grabber_job{cells_, latest, rect, frame_interval_ns};
+  GrabberJob grabber_job;
+  grabber_job.cells = cells_;
+  grabber_job.latest_frame = latest;
+  grabber_job.rect = rect;
+  grabber_job.grab_timeout_ns = frame_interval_ns;
+  if (share) {
+    grabber_job.cast = {share->session->take_pipewire_fd(), share->session->node_id(),
+                        share->session->cursor_mode() == platform::CastCursorMode::Metadata};
+  }
+  const auto first_image = grabber_job.first_image;
   auto writer_finished = std::make_shared<std::atomic<bool>>(false);
   WriterJob writer_job{cells_,   latest,          encoder_failed_,
                        std::move(on_failure), encoder, writer_finished,
@@ -169,6 +191,17 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
     grabber = std::thread(run_frame_grabber, std::move(grabber_job));
   } catch (const std::system_error& error) {
     return start_error(fmt::format("Failed to start the frame grabber thread: {}", error.what()));
+  }
+  if (share) {
+    const auto told = first_image->wait_for(kFirstCastImageWait);
+    if (!told || !*told) {
+      cells.is_active.store(false);
+      grabber.join();
+      const std::string why = !told ? fmt::format("its stream sent no picture within {} s",
+                                                 std::chrono::seconds(kFirstCastImageWait).count())
+                                    : fmt::format("its stream could not be read ({})", told->error());
+      return start_error(cast_failure_text({platform::CastFailure::Failed, why}));
+    }
   }
   std::thread writer;
   try {
@@ -181,6 +214,7 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
   {
     std::lock_guard lock(grabber_mutex_);
     grabber_thread_ = std::move(grabber);
+    if (share) cast_session_ = std::move(share->session);
   }
   {
     std::lock_guard lock(writer_mutex_);

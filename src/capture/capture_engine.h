@@ -25,6 +25,7 @@
 #include "capture/capture_cells.h"
 #include "platform/child_process.h"
 #include "platform/file_lock.h"
+#include "platform/screen_cast.h"
 
 namespace tavlet::capture {
 
@@ -90,6 +91,7 @@ class CaptureEngine {
   platform::FileLock recording_lock_;                // on the screen video while it is written
   std::mutex grabber_mutex_;
   std::optional<std::thread> grabber_thread_;
+  std::unique_ptr<platform::ScreenCastSession> cast_session_;  // Wayland: the portal's share while capturing
 
   std::mutex handler_mutex_;
   std::function<void(std::string)> encoder_failure_handler_;

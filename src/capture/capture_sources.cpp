@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "capture/screen_cast_capture.h"
+#include "platform/session_type.h"
+
 namespace tavlet::capture {
 namespace {
 
@@ -41,7 +44,12 @@ std::vector<CaptureSource> capture_sources_from(const std::vector<platform::Moni
   return sources;
 }
 
-std::vector<CaptureSource> get_capture_sources() { return capture_sources_from(platform::list_monitors()); }
+std::vector<CaptureSource> get_capture_sources() {
+  // A Wayland desktop shares one screen, the one chosen in its own dialog.
+  if (platform::current_session_type() == platform::SessionType::Wayland)
+    return cast_capture_sources(platform::list_monitors());
+  return capture_sources_from(platform::list_monitors());
+}
 
 nlohmann::ordered_json capture_sources_json(const std::vector<CaptureSource>& sources) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();

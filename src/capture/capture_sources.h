@@ -1,6 +1,7 @@
 #pragma once
 // What can be recorded: the displays in enumeration order, then the two fixed
 // entries "window_active" and "crop_region" (which record the first display).
+// On Wayland, the one screen the desktop's portal shares (screen_cast_capture.h).
 // A source id names a display by its number from 0 ("display_1").
 #include <cstdint>
 #include <string>

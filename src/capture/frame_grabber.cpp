@@ -92,18 +92,41 @@ uint64_t next_recording_grab_ns(uint64_t interval_ns, uint64_t lead_ns, uint64_t
   return std::max(now_ns, deadline > lead_ns ? deadline - lead_ns : 0);
 }
 
+namespace {
+
+// The portal's stream; an error is said like the last back-end's.
+std::unique_ptr<platform::ScreenGrabber> open_cast(const GrabberJob& job) {
+  auto grabber = platform::open_cast_grabber(job.cast, job.rect);
+  if (grabber) {
+    kLog.info("PipeWire screen-cast stream (node {}) opened.", job.cast.node_id);
+    capture_app_log(fmt::format("[CaptureEngine] PipeWire screen-cast stream (node {}) opened.", job.cast.node_id));
+    return std::move(*grabber);
+  }
+  const std::string line = fmt::format("PipeWire screen-cast stream unavailable ({})", grabber.error());
+  kLog.error("{}", line);
+  capture_app_log("[CaptureEngine] " + line);
+  job.first_image->tell(std::unexpected(grabber.error()));
+  return nullptr;
+}
+
+}  // namespace
+
 void run_frame_grabber(GrabberJob job) {
-  auto grabber = open_grab_chain(job.rect);
+  const bool cast = job.cast.pipewire_fd >= 0;
+  auto grabber = cast ? open_cast(job) : open_grab_chain(job.rect);
   CaptureCells& cells = *job.cells;
   LatestFrame& latest = *job.latest_frame;
   if (!grabber) {
+    job.first_image->tell(std::unexpected(std::string("no screen grab back-end opened")));
     // Nothing will ever be grabbed: the image held (black) counts as fresh
     // for every slot, so the writer never waits for it.
     latest.confirm(std::numeric_limits<uint64_t>::max());
     while (cells.is_active.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return;
   }
-  auto exclusion = open_exclusion(job.rect);
+  // A Wayland desktop's cast holds its own windows: no display server
+  // protocol keeps a window out of it.
+  auto exclusion = cast ? nullptr : open_exclusion(job.rect);
   std::vector<NativeWindowId> excluded;
   bool cover_failed = false;  // one log line per capture
   std::vector<std::byte> buffer(latest.size_bytes());
@@ -149,6 +172,7 @@ void run_frame_grabber(GrabberJob job) {
         }
       }
       latest.publish_swap(buffer, last_grab);
+      job.first_image->tell(ok());
     } else {
       latest.confirm(last_grab);
     }

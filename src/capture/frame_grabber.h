@@ -6,14 +6,46 @@
 // when a late grab left a slot the writer still waits for; before the start
 // signal once per interval (at least 16 ms apart); while paused not at all.
 // The windows marked in the capture exclusion are left out of every image.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
+#include "base/result.h"
 #include "capture/capture_cells.h"
+#include "platform/cast_grab.h"
 #include "platform/screen_grab.h"
 #include "platform/window_exclusion.h"
 
 namespace tavlet::capture {
+
+// Told once by the grabber thread: its first image is in the latest frame,
+// or why there will be none. Any thread.
+class FirstImage {
+ public:
+  void tell(Status outcome) {
+    {
+      std::lock_guard lock(mutex_);
+      if (outcome_) return;
+      outcome_ = std::move(outcome);
+    }
+    told_.notify_all();
+  }
+  // Nothing when `timeout` passed untold.
+  std::optional<Status> wait_for(std::chrono::nanoseconds timeout) {
+    std::unique_lock lock(mutex_);
+    told_.wait_for(lock, timeout, [&] { return outcome_.has_value(); });
+    return outcome_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable told_;
+  std::optional<Status> outcome_;
+};
 
 struct GrabberJob {
   std::shared_ptr<CaptureCells> cells;
@@ -21,6 +53,10 @@ struct GrabberJob {
   platform::GrabRect rect;
   // The frame interval: the time between two grabs.
   uint64_t grab_timeout_ns = 0;
+  // On Wayland, the portal's stream (read instead of the X11 back-ends);
+  // pipewire_fd -1 on X11. The grabber thread owns the descriptor.
+  platform::CastStream cast;
+  std::shared_ptr<FirstImage> first_image = std::make_shared<FirstImage>();
 };
 
 // Tries the back-ends in order; an expected failure is a quiet log line, only

@@ -23,6 +23,7 @@
 #include "platform/session_bus.h"
 #include "platform/window_activation.h"
 #include "host/app_config.h"
+#include "platform/session_type.h"
 #include "host/media_permission.h"
 #include "host/page_host.h"
 #include "host/qt_text.h"
@@ -59,6 +60,21 @@ void use_software_rendering() {
     flags += "--disable-gpu";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   }
+}
+
+// Under a Wayland compositor the program's windows go through XWayland, as
+// on X11: the recorder bar is placed where the program puts it and the editor
+// leaves the screen during a take only there. Qt would otherwise take its
+// Wayland plugin wherever one is installed. Without XWayland (no DISPLAY)
+// Qt's own choice stands.
+void prefer_xwayland() {
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+  if (platform::current_session_type() != platform::SessionType::Wayland) return;
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    kLog.error("this Wayland desktop offers no XWayland: the recorder bar may not stand where it should");
+    return;
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
 // A second start on the same data folder hands its request to the running
@@ -110,6 +126,7 @@ int run(int argc, char** argv) {
   steps.create_application = [&] {
     register_schemes();
     if (only_software_gl()) use_software_rendering();
+    prefer_xwayland();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     application = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavlet"));

@@ -12,6 +12,7 @@
 #include <QWebEngineProfile>
 
 #include "app/exit.h"
+#include "platform/session_type.h"
 #include "host/permissions.h"
 #include "host/qt_text.h"
 #include "host/schemes.h"
@@ -50,6 +51,15 @@ HostWindow::HostWindow(const WindowDefinition& definition, QWebEngineProfile* pr
   if (!definition.decorated) flags |= Qt::FramelessWindowHint;
   if (definition.always_on_top) flags |= Qt::WindowStaysOnTopHint;
   if (definition.skip_taskbar) flags |= Qt::Tool;
+  // A Wayland compositor manages XWayland's windows itself: sway puts a
+  // floating one in the middle of the screen and gives it the keyboard. The
+  // floating frameless windows (the recorder bar, the recording frame) are
+  // left to nobody's management there, so they stand where the program puts
+  // them and never take the focus.
+  const bool wayland = platform::current_session_type() == platform::SessionType::Wayland;
+  if (definition.skip_taskbar && !definition.decorated && wayland) {
+    flags |= Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
+  }
   setWindowFlags(flags);
   if (definition.transparent) {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,6 +1,7 @@
 #pragma once
 // System-wide mouse and keyboard observation for the input tracker (XInput2 raw
-// events on Linux). It only watches: input reaches the other programs as usual,
+// events on Linux; on a Wayland desktop buttons and keys from the input
+// devices where they can be read). It only watches: input reaches the other programs as usual,
 // except the stop keys that a recording claims (see connect()).
 //
 // Threads: create() and wake() may run on any thread; every other member runs
@@ -27,6 +28,11 @@ struct DesktopSize {
   int32_t width_px = 0;
   int32_t height_px = 0;
 };
+
+// Whether clicks and key presses anywhere on the desktop reach the tracker
+// (and with them the stop keys): always on X11; on a Wayland desktop only when
+// the user may read an input device. Any thread.
+bool desktop_input_visible();
 
 // Size of the default screen; 1920 x 1080 for a dimension that cannot be read.
 DesktopSize desktop_size();
@@ -67,7 +73,9 @@ class InputEventSource {
   // claims the stop keys F10 (with any modifiers) and Ctrl+Esc so that no other
   // window receives them while connected. A refused claim is reported in the
   // result but leaves the source connected and observing; a display that cannot
-  // be opened fails and leaves it unconnected (wait() then only wakes).
+  // be opened fails and leaves it unconnected (wait() then only wakes). On a
+  // Wayland desktop it also opens the input devices the user may read; finding
+  // none is reported in the result (only pointer positions are tracked then).
   Status connect();
   bool connected() const;
 

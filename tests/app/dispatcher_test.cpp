@@ -68,7 +68,7 @@ TEST_F(DispatcherTest, RecognisesNamesByteForByte) {
       {" get_app_status", "err:Command  get_app_status not found"},
       {"", "err:Command  not found"},
       {"get_app_status",
-       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2","recording_phase":"idle","finishing":null,"mixing":[]})"},
+       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2","recording_phase":"idle","finishing":null,"mixing":[],"global_keys":true})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -166,9 +166,9 @@ TEST_F(DispatcherTest, BodiesRunOnceArgumentsAreTaken) {
     const char* reply;
   } answered[] = {
       {"get_app_status", R"({"verbose":true,"x":[1]})", false,
-       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2","recording_phase":"idle","finishing":null,"mixing":[]})"},
+       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2","recording_phase":"idle","finishing":null,"mixing":[],"global_keys":true})"},
       {"get_app_status", "", true,
-       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2","recording_phase":"idle","finishing":null,"mixing":[]})"},
+       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2","recording_phase":"idle","finishing":null,"mixing":[],"global_keys":true})"},
       {"log_nle_append", R"({"msg":"opened session","level":3})", false, "ok:null"},
       // An empty folder text is used as given (no fallback): nothing to read there.
       {"get_audio_waveform", R"({"dirPath":"","numPeaks":null})", false, "ok:[]"},
@@ -263,7 +263,7 @@ TEST_F(DispatcherTest, EveryCommandReachesItsBody) {
   } rows[] = {
       {"exit_app", "{}", "none"},
       {"get_app_status", "{}",
-       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2","recording_phase":"idle","finishing":null,"mixing":[]})"},
+       R"(ok:{"is_recording":false,"is_paused":false,"duration_secs":0,"version":"1.2.2","recording_phase":"idle","finishing":null,"mixing":[],"global_keys":true})"},
       {"set_window_capture_visibility", R"({"visible":false})", "ok:null"},
       // Four samples of 0.1 in two runs: sqrt(0.01) x 3 each.
       {"get_audio_waveform", R"({"dirPath":")" + session + R"(","numPeaks":2})", "ok:[0.3,0.3]"},

@@ -46,25 +46,30 @@ export async function waitFor(what, probe, timeoutMs) {
 /**
  * Starts the program, with `env` added to its environment (and, with
  * `wrapper`, as the last argument of that command line instead of directly).
+ * With `desktop` (from wayland.mjs) it runs inside that Wayland desktop as
+ * the desktop's user, with the desktop's environment instead of ours.
  * Returns { pages: {main, overlay, recording_border}, pid, dataHome, output(), stop() }.
  * A `dataHome` given (to start again on the data of an earlier run) is the
  * caller's to remove; otherwise a fresh one is made and removed by stop().
  */
-export async function startProgram({ env: extraEnv = {}, dataHome: givenDataHome, wrapper = [] } = {}) {
-  if (!process.env.DISPLAY) throw new Error('the end-to-end tests need an X display (scripts/test starts Xvfb)');
+export async function startProgram({ env: extraEnv = {}, dataHome: givenDataHome, wrapper = [], desktop } = {}) {
+  if (!desktop && !process.env.DISPLAY) {
+    throw new Error('the end-to-end tests need an X display (scripts/test starts Xvfb)');
+  }
   const port = await freePort();
-  const dataHome = givenDataHome ?? mkdtempSync(join(tmpdir(), 'tavlet-e2e-'));
+  const dataHome = givenDataHome ?? (desktop ? desktop.folder('data') : mkdtempSync(join(tmpdir(), 'tavlet-e2e-')));
   const removeDataHome = () => {
     if (!givenDataHome) rmSync(dataHome, { recursive: true, force: true });
   };
   const env = {
-    ...process.env,
+    ...(desktop ? desktop.env : process.env),
     XDG_DATA_HOME: dataHome,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     ...extraEnv,
   };
-  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const command = [...wrapper, executable];
+  // The engine's sandbox needs privileges neither root nor the desktop's user has here.
+  if (desktop || (process.getuid && process.getuid() === 0)) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  const command = desktop ? [...desktop.asUser, ...wrapper, desktop.reachable(executable)] : [...wrapper, executable];
   const child = spawn(command[0], command.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (d) => { output += d; });

@@ -5,6 +5,7 @@
 #include "app/served/capture_visibility.h"
 #include "app/startup.h"
 #include "capture/capture_engine.h"
+#include "platform/input_events.h"
 
 namespace tavlet::app {
 
@@ -54,6 +55,11 @@ Answer cmd_get_app_status(AppState& state) {
     mixing.push_back(std::move(item));
   }
   answer["mixing"] = std::move(mixing);
+  // Whether F9 and F10 pressed anywhere reach the program; where not, the
+  // recorder bar carries the controls. Read once: the answer stays for the
+  // session (group membership changes only at the next login).
+  static const bool global_keys = platform::desktop_input_visible();
+  answer["global_keys"] = global_keys;
   return answer;
 }
 

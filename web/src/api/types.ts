@@ -11,6 +11,11 @@ export interface AppStatus {
   finishing?: FinishingStatus | null;
   /** The mixed videos being made now; ending the program would cut them off. Absent from older answers. */
   mixing?: MixingStatus[];
+  /**
+   * Whether keys pressed anywhere on the desktop (F9, F10) reach the program;
+   * false on a Wayland desktop that withholds them. Absent from older answers.
+   */
+  global_keys?: boolean;
 }
 
 /** A session's mixed video (muxed_screen.mp4) being made. */

@@ -132,6 +132,28 @@ describe('recorder bar', () => {
     expect(commands()).toContain('plugin:window|start_dragging');
   });
 
+  it('carries Pause, Resume and Stop itself where the desktop withholds the stop keys', async () => {
+    status = { is_recording: true, is_paused: false, duration_secs: 2, version: '1.2.2', global_keys: false };
+    mountBar();
+    await advance();
+    expect(screen.getByRole('timer').textContent).toBe('00:02');
+    // The running bar takes the pointer so that its buttons can be pressed.
+    expect(ipc.calls).toContainEqual({ cmd: 'plugin:window|set_ignore_cursor_events', args: { label: 'overlay', value: false } });
+    expect(ipc.calls).not.toContainEqual({ cmd: 'plugin:window|set_ignore_cursor_events', args: { label: 'overlay', value: true } });
+    fireEvent.click(screen.getByRole('button', { name: 'Pause' }));
+    await advance();
+    expect(commands()).toContain('pause_recording');
+
+    await deliver('recording-paused');
+    expect(screen.queryByText('F9')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Resume' }));
+    await advance();
+    expect(commands()).toContain('resume_recording');
+    fireEvent.click(screen.getByRole('button', { name: 'Stop' }));
+    await advance();
+    expect(commands()).toContain('stop_recording');
+  });
+
   it('writes a failed stop to the console', async () => {
     ipc.answers.set('stop_recording', () => Promise.reject('not recording'));
     mountBar();

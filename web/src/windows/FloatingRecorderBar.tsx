@@ -1,6 +1,8 @@
 // The recorder bar of the `overlay` window: a click-through timer pill while
 // recording, a draggable "PAUSED" bar with Stop while paused, nothing while
-// hidden. Its behaviour lives in RecorderBarController.
+// hidden. Where the desktop withholds the stop keys the pill carries Pause
+// and Stop and the paused bar Resume. Its behaviour lives in
+// RecorderBarController.
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { getCurrentWindow } from '../api/window';
 import { RecorderBarController, type BarView } from './recorderBarController';
@@ -23,12 +25,23 @@ export function FloatingRecorderBar() {
     };
   }, []);
 
-  if (view.mode === 'recording') return <RecordingPill seconds={view.seconds} />;
+  const onStop = () => controller.current?.requestStop();
+  if (view.mode === 'recording') {
+    if (!view.controls) return <RecordingPill seconds={view.seconds} />;
+    return (
+      <div className="flex h-full w-full items-center justify-center gap-2">
+        <RecordingPill seconds={view.seconds} />
+        <BarButton label="Pause" title="Pause Recording" onClick={() => controller.current?.requestPause(true)} />
+        <StopButton onStop={onStop} />
+      </div>
+    );
+  }
   if (view.mode === 'paused') {
     return (
       <PausedBar
         onDragStart={() => controller.current?.startDrag()}
-        onStop={() => controller.current?.requestStop()}
+        onStop={onStop}
+        onResume={view.controls ? () => controller.current?.requestPause(false) : undefined}
       />
     );
   }
@@ -38,7 +51,7 @@ export function FloatingRecorderBar() {
 
 function RecordingPill({ seconds }: { seconds: number }) {
   return (
-    <div className="pointer-events-none flex h-full w-full items-center justify-center">
+    <div className="pointer-events-none flex h-full items-center justify-center">
       <div
         data-testid="recorder-pill"
         className="rounded-full border border-white/15 px-4 py-1.5 shadow-lg shadow-black/40 backdrop-blur-md"
@@ -52,7 +65,49 @@ function RecordingPill({ seconds }: { seconds: number }) {
   );
 }
 
-function PausedBar({ onDragStart, onStop }: { onDragStart: () => void; onStop: () => void }) {
+function BarButton({ label, title, onClick }: { label: string; title: string; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      title={title}
+      onClick={(event) => {
+        event.stopPropagation();
+        onClick();
+      }}
+      className="flex h-8 items-center rounded-full border border-white/20 px-3 text-xs font-semibold text-white hover:bg-white/10"
+      style={{ backgroundColor: 'rgba(12, 13, 20, 0.85)' }}
+    >
+      {label}
+    </button>
+  );
+}
+
+function StopButton({ onStop }: { onStop: () => void }) {
+  return (
+    <button
+      type="button"
+      title="Stop & Save Recording (F10)"
+      onClick={(event) => {
+        event.stopPropagation();
+        onStop();
+      }}
+      className="flex h-8 items-center gap-1.5 rounded-full px-3 text-xs font-semibold text-white transition-all duration-150 hover:brightness-110 active:scale-95 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-white/60"
+      style={{ backgroundColor: '#e11d48' }}
+    >
+      <span className="h-2 w-2 rounded-[2px] bg-white" />
+      Stop
+    </button>
+  );
+}
+
+interface PausedBarProps {
+  onDragStart: () => void;
+  onStop: () => void;
+  /** A Resume button in place of the F9 hint. */
+  onResume?: () => void;
+}
+
+function PausedBar({ onDragStart, onStop, onResume }: PausedBarProps) {
   const onMouseDown = (event: MouseEvent) => {
     if (event.button === 0) onDragStart();
   };
@@ -69,26 +124,18 @@ function PausedBar({ onDragStart, onStop }: { onDragStart: () => void; onStop: (
         <span className="font-mono text-xs font-extrabold tracking-wider text-amber-400">PAUSED</span>
       </div>
       <div className="flex cursor-default items-center gap-2" onMouseDown={(event) => event.stopPropagation()}>
-        <span className="flex items-center gap-1 text-[10px] text-white/60">
-          Press
-          <kbd className="rounded border border-white/20 bg-white/10 px-1 font-mono text-[10px] font-semibold text-white/90">
-            F9
-          </kbd>
-          to Resume
-        </span>
-        <button
-          type="button"
-          title="Stop & Save Recording (F10)"
-          onClick={(event) => {
-            event.stopPropagation();
-            onStop();
-          }}
-          className="flex h-8 items-center gap-1.5 rounded-full px-3 text-xs font-semibold text-white transition-all duration-150 hover:brightness-110 active:scale-95 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-white/60"
-          style={{ backgroundColor: '#e11d48' }}
-        >
-          <span className="h-2 w-2 rounded-[2px] bg-white" />
-          Stop
-        </button>
+        {onResume ? (
+          <BarButton label="Resume" title="Resume Recording" onClick={onResume} />
+        ) : (
+          <span className="flex items-center gap-1 text-[10px] text-white/60">
+            Press
+            <kbd className="rounded border border-white/20 bg-white/10 px-1 font-mono text-[10px] font-semibold text-white/90">
+              F9
+            </kbd>
+            to Resume
+          </span>
+        )}
+        <StopButton onStop={onStop} />
       </div>
     </div>
   );

@@ -5,6 +5,7 @@
 // mode from scratch, so a repeated or crossing event settles to the same state.
 import { backendApi } from '../api/backendApi';
 import { listenNative } from '../api/events';
+import type { AppStatus } from '../api/types';
 import { primaryMonitor, type AppWindow } from '../api/window';
 import {
   BAR_HEIGHT,
@@ -22,6 +23,12 @@ export type BarMode = 'hidden' | 'recording' | 'paused';
 export interface BarView {
   mode: BarMode;
   seconds: number;
+  /**
+   * The bar carries Pause, Resume and Stop itself: the desktop withholds the
+   * keys pressed outside the program (a Wayland desktop without access to the
+   * input devices), so F9 and F10 would not reach it.
+   */
+  controls?: boolean;
 }
 
 /** How a transition ended: all requests made, a show request failed, or a later transition took over. */
@@ -32,6 +39,7 @@ const TAG = '[FloatingRecorderBar]';
 export class RecorderBarController {
   private mode: BarMode = 'hidden';
   private counter = 0;
+  private controls = false;
   private ticker: ReturnType<typeof setInterval> | undefined;
   private poll: ReturnType<typeof setInterval> | undefined;
   private unlisteners: (() => void)[] = [];
@@ -73,9 +81,16 @@ export class RecorderBarController {
     for (const unlisten of this.unlisteners.splice(0)) unlisten();
   }
 
-  /** Stop on the paused bar; the mode follows from the events and polls after it. */
+  /** Stop on the bar; the mode follows from the events and polls after it. */
   requestStop(): void {
     backendApi.stopRecording().catch((error) => console.error('Failed to stop recording:', error));
+  }
+
+  /** Pause or Resume on a bar with its own controls. */
+  requestPause(paused: boolean): void {
+    (paused ? backendApi.pauseRecording() : backendApi.resumeRecording()).catch((error) =>
+      console.error(TAG, 'Pause error:', error),
+    );
   }
 
   /** A primary-button press on the paused bar moves the window. */
@@ -84,7 +99,7 @@ export class RecorderBarController {
   }
 
   private publish(): void {
-    if (!this.stopped) this.onView({ mode: this.mode, seconds: this.counter });
+    if (!this.stopped) this.onView({ mode: this.mode, seconds: this.counter, controls: this.controls });
   }
 
   private setMode(mode: BarMode): void {
@@ -136,7 +151,7 @@ export class RecorderBarController {
   async enterRecording(): Promise<Outcome> {
     const current = this.begin();
     this.setMode('recording');
-    await this.ignoreCursor(true);
+    await this.ignoreCursor(!this.controls);
     if (!current()) return 'overtaken';
     await this.place();
     if (!current()) return 'overtaken';
@@ -177,6 +192,7 @@ export class RecorderBarController {
       const status = await backendApi.getAppStatus();
       if (this.stopped) return;
       if (!status || typeof status !== 'object') throw new Error('no status');
+      this.takeControls(status);
       let outcome: Outcome;
       if (status.is_recording && status.is_paused) {
         outcome = await this.enterPaused();
@@ -205,6 +221,7 @@ export class RecorderBarController {
       return;
     }
     if (this.stopped || !status || typeof status !== 'object') return;
+    this.takeControls(status);
     if (!status.is_recording) {
       await this.enterHidden();
       return;
@@ -218,9 +235,16 @@ export class RecorderBarController {
     } else {
       if (typeof status.duration_secs === 'number') this.setCounter(status.duration_secs);
       this.setMode('recording');
-      await this.ignoreCursor(true);
+      await this.ignoreCursor(!this.controls);
     }
     if (current()) await this.showOnTop(current);
+  }
+
+  private takeControls(status: AppStatus): void {
+    const controls = status.global_keys === false;
+    if (controls === this.controls) return;
+    this.controls = controls;
+    this.publish();
   }
 
   /** Sizes the window to the bar and puts it bottom-centre on its monitor. */
