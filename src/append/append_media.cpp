@@ -1,5 +1,6 @@
 #include "append/append_media.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -23,6 +24,7 @@ namespace {
 const Logger kAppendLog{"Append"};
 const Logger kAppendErrorLog{"Append Error"};
 constexpr auto kConcatTimeout = std::chrono::hours(2);
+constexpr double kImportedClipFallbackFps = 60;
 constexpr const char* kMediaNames[] = {"raw_screen.mp4", "mic_track.wav", "system_audio_track.wav"};
 
 bool path_exists(const fs::path& path) {
@@ -144,6 +146,21 @@ Result<std::string> concat_list_line(const std::string& path) {
   return line;
 }
 
+std::string imported_clip_graph(const RecordingFrame& frame) {
+  // Screen recordings of variable rate report a time base (1000, 90000) as
+  // their rate; a clip sampled that often would be mostly copies.
+  const bool usable = std::isfinite(frame.fps) && frame.fps >= 1 && frame.fps <= 240;
+  const double fps = usable ? frame.fps : kImportedClipFallbackFps;
+  const std::string rate = std::abs(fps - std::round(fps)) < 0.001 ? fmt::format("{}", std::lround(fps))
+                                                                    : fmt::format("{:.3f}", fps);
+  const uint32_t w = frame.width, h = frame.height;
+  // force_divisible_by keeps the clip's picture of even size for 4:2:0.
+  return fmt::format(
+      "[1:v]scale={w}:{h}:force_original_aspect_ratio=decrease:force_divisible_by=2,"
+      "pad={w}:{h}:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,fps={rate}[v1]; [0:v][v1]concat=n=2:v=1:a=0[outv]",
+      fmt::arg("w", w), fmt::arg("h", h), fmt::arg("rate", rate));
+}
+
 Result<double> append_imported_video(const AppendTools& tools, const std::string& target_dir,
                                      const std::string& video_path) {
   const fs::path raw = fs::path(target_dir) / "raw_screen.mp4";
@@ -157,13 +174,21 @@ Result<double> append_imported_video(const AppendTools& tools, const std::string
   auto reserved = platform::reserve_temporary_file(fs::path(target_dir) / "temp_raw_screen.mp4");
   if (!reserved) return fail("Failed to create the joined video in {}: {}", target_dir, reserved.error());
   const fs::path temp = *reserved;
+  // The clip takes the recording's frame: concat needs equal sizes, and the
+  // recording, whatever display it came from, is never scaled.
+  const auto facts = tools::probe_media_facts_with(tools.ffprobe_path, absolute_text(raw));
+  if (!facts || !facts->width || !facts->height) {
+    remove_quietly(temp);
+    tools::app_log(fmt::format("[append_imported_video] No video frame size in {}", raw.string()));
+    return fail("Failed to concatenate imported video via FFmpeg.");
+  }
+  const RecordingFrame frame{*facts->width, *facts->height, facts->frame_rate.value_or(0)};
   auto run = run_ffmpeg(tools, {"-y", "-nostdin", "-i", tools::ffmpeg_file_arg(absolute_text(raw)), "-i",
                                 tools::ffmpeg_file_arg(absolute_text(video_path)), "-filter_complex",
-                                "[1:v]scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-iw)/2:(oh-ih)/"
-                                "2,setsar=1,fps=60[v1]; [0:v][v1]concat=n=2:v=1:a=0[outv]",
-                                "-map", "[outv]", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18",
+                                imported_clip_graph(frame), "-map", "[outv]", "-c:v", "libx264", "-preset",
+                                "ultrafast", "-crf", "18",
                                 // Each part keeps its own frame times: with the default constant-rate
-                                // output, a recording that is not 60 fps makes FFmpeg duplicate frames
+                                // output, a recording of variable rate makes FFmpeg duplicate frames
                                 // without end.
                                 "-fps_mode", "vfr",
                                 tools::ffmpeg_file_arg(absolute_text(temp))});

@@ -3,6 +3,7 @@
 // its end. Every join goes to a temporary file first and replaces its target by
 // an atomic rename only when all joins succeeded, so a failure leaves the
 // session exactly as it was and a retry does not duplicate anything.
+#include <cstdint>
 #include <string>
 
 #include "base/result.h"
@@ -19,7 +20,7 @@ AppendTools default_append_tools();
 double probe_duration_or_zero(const AppendTools& tools, const std::string& path);
 
 // Appends `video_path` (an existing regular file) to the session's
-// raw_screen.mp4, fitted into 1920x1080 at 60 fps. Answers the new length.
+// raw_screen.mp4, fitted into the recording's own frame. Answers the new length.
 Result<double> append_imported_video(const AppendTools& tools, const std::string& target_dir,
                                      const std::string& video_path);
 
@@ -27,6 +28,19 @@ Result<double> append_imported_video(const AppendTools& tools, const std::string
 // events (shifted by the target's length) to the target session.
 Result<double> append_recorded_session(const AppendTools& tools, const std::string& target_dir,
                                        const std::string& source_dir);
+
+// The frame the recording was made in: what an imported clip is fitted into.
+struct RecordingFrame {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  double fps = 0;  // not a usable rate: the clip keeps 60 fps
+};
+
+// The join's filter graph: the imported clip (input 1) scaled to fit inside
+// the recording's frame with its aspect kept, centred on black, square pixels,
+// at the recording's rate; then the recording (input 0, untouched) and the clip
+// concatenated, video only, as [outv].
+std::string imported_clip_graph(const RecordingFrame& frame);
 
 // One line of an FFmpeg concat list for `path`: "file '<path>'" with every '
 // escaped; refused when the path holds a line break.

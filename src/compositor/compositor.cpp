@@ -222,6 +222,7 @@ MotionScene motion_scene(const Compositor& c, double scene_duration_ms) {
   MotionScene scene;
   scene.events = s.events;
   scene.keyframes = s.keyframes;
+  scene.untracked = s.untracked;
   scene.geometry.content = c.geometry.content;
   scene.geometry.recording = c.geometry.recording;
   scene.geometry.taskbar_factor = c.geometry.taskbar_factor;

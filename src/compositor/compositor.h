@@ -35,6 +35,7 @@ struct RowWindow {
 struct CompositorSettings {
   std::vector<MotionEvent> events;
   std::vector<MotionKeyframe> keyframes;
+  std::vector<UntrackedSpan> untracked;
   std::string aspect_ratio = "16:9";
   std::string bg_type = "gradient";
   std::string solid_color = "#0f172a";

@@ -124,6 +124,11 @@ CursorTrack track_cursor(const MotionInput& in, std::optional<CanvasPoint> last_
   const size_t lo = lower_bound(e, in.scene_start_ms, 0, e.size());
   const size_t hi = lower_bound(e, in.scene_start_ms + in.scene_duration_ms, lo, e.size());
   if (!in.has_video || hi <= lo) return track;
+  // The recorded input belongs to the recording: a clip joined onto it has
+  // none, so nothing of the pointer is drawn over it.
+  for (const UntrackedSpan& span : in.untracked) {
+    if (t >= span.start_ms && t < span.end_ms) return track;
+  }
   track.shown = true;
 
   // i: the last event at or before t; lo - 1 (as a signed index) before the first.

@@ -104,6 +104,12 @@ struct MotionState {
   MotionState();
 };
 
+// A stretch of the project axis without tracked input (an imported clip):
+// start inclusive, end exclusive, in ms.
+struct UntrackedSpan {
+  double start_ms = 0, end_ms = 0;
+};
+
 struct MotionInput {
   double clock_ms = 0;
   double dt = 0;  // seconds
@@ -112,6 +118,7 @@ struct MotionInput {
   bool has_video = true;
   std::span<const MotionEvent> events;  // ascending by time
   std::span<const MotionKeyframe> keyframes;
+  std::span<const UntrackedSpan> untracked;  // no cursor, click or pill drawn over these
   const MotionGeometry* geometry = nullptr;
 };
 

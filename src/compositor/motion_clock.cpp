@@ -50,6 +50,7 @@ MotionInput MotionClock::input(double source_ms, double dt) const {
   in.has_video = true;
   in.events = scene_.events;
   in.keyframes = scene_.keyframes;
+  in.untracked = scene_.untracked;
   in.geometry = &scene_.geometry;
   return in;
 }

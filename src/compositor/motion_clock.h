@@ -45,6 +45,7 @@ struct ClockFrame {
 struct MotionScene {
   std::vector<MotionEvent> events;  // sorted by time on reading
   std::vector<MotionKeyframe> keyframes;
+  std::vector<UntrackedSpan> untracked;
   MotionGeometry geometry;
   double scene_duration_ms = 0;
   CanvasRect webcam_box;            // the tile at rest

@@ -43,6 +43,11 @@ std::vector<MotionEvent> motion_events_from(const OfflineExportConfig& config) {
 CompositorSettings compositor_settings_from(const OfflineExportConfig& config) {
   CompositorSettings s = default_compositor_settings();
   s.events = motion_events_from(config);
+  if (config.untracked_ranges) {
+    for (const CutRegion& r : *config.untracked_ranges) {
+      if (r.end_ms > r.start_ms) s.untracked.push_back({double(r.start_ms), double(r.end_ms)});
+    }
+  }
   if (config.zoom_keyframes) {
     for (const ZoomKeyframe& k : *config.zoom_keyframes) {
       MotionKeyframe m;

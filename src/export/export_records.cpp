@@ -131,8 +131,9 @@ constexpr auto kOfflineExportConfigFields = std::to_array<reader::Field<OEC>>({
     field<&OEC::aspect_ratio, read_known_aspect_ratio>("aspect_ratio", FieldRule::kDefaulted),
     field<&OEC::show_keystrokes>("show_keystrokes", FieldRule::kDefaulted),
     field<&OEC::motion_events>("motion_events", FieldRule::kDefaulted),
+    field<&OEC::untracked_ranges>("untracked_ranges", FieldRule::kDefaulted),
 });
-static_assert(kOfflineExportConfigFields.size() == 41);
+static_assert(kOfflineExportConfigFields.size() == 42);
 constexpr reader::RecordLayout<OEC> kOfflineExportConfigLayout{"OfflineExportConfig",
                                                                kOfflineExportConfigFields};
 

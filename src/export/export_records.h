@@ -70,6 +70,8 @@ struct OfflineExportConfig {
   std::optional<std::string> aspect_ratio;
   std::optional<bool> show_keystrokes;
   std::optional<std::vector<MotionEventRecord>> motion_events;
+  // Stretches without tracked input (imported clips), on the source axis.
+  std::optional<std::vector<CutRegion>> untracked_ranges;
 };
 
 // Settings of the direct transcode.

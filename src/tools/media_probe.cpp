@@ -227,6 +227,7 @@ MediaFacts parse_media_facts(std::string_view output) {
     }
   }
   const VideoStreamFields fields = parse_video_stream_fields(first_video);
+  facts.frame_rate = fields.frame_rate;
   if (fields.duration_s) {
     facts.video_length_s = fields.duration_s;
   } else if (fields.nb_frames && fields.frame_rate && *fields.nb_frames > 0 && *fields.frame_rate > 0) {

@@ -42,6 +42,7 @@ struct MediaFacts {
   std::optional<double> video_length_s;
   bool has_audio = false;
   std::optional<double> format_duration_s;  // the container's, as get_video_duration reads it
+  std::optional<double> frame_rate;         // the first video stream's r_frame_rate
 };
 std::optional<MediaFacts> probe_media_facts_with(const std::string& ffprobe_path, const std::string& path,
                                                  std::chrono::milliseconds timeout = kProbeTimeout);

@@ -166,6 +166,75 @@ TEST_F(Append, ImportedVideoIsFittedAndAppended) {
   EXPECT_EQ(read_file(target / "raw_screen.mp4"), raw_before);
 }
 
+std::string ffprobe(const fs::path& file, const std::string& entries) {
+  platform::SpawnOptions options;
+  options.program = "ffprobe";
+  options.args = {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", entries,
+                  "-of", "default=nw=1:nk=1", file.string()};
+  options.stdout_mode = platform::StdioMode::Pipe;
+  auto run = platform::run_to_completion(options, std::chrono::seconds(120));
+  return run && run->status.success() ? run->stdout_text : std::string();
+}
+
+// Mean luma of a 16 x 16 patch at (x, y) of the frame shown at `seconds`.
+int luma_at(const fs::path& file, double seconds, int x, int y) {
+  platform::SpawnOptions options;
+  options.program = "ffmpeg";
+  options.args = {"-v", "error", "-ss", std::to_string(seconds), "-i", file.string(), "-frames:v", "1", "-vf",
+                  "crop=16:16:" + std::to_string(x) + ":" + std::to_string(y) + ",scale=1:1:flags=area,format=gray",
+                  "-f", "rawvideo", "-"};
+  options.stdout_mode = platform::StdioMode::Pipe;
+  auto run = platform::run_to_completion(options, std::chrono::seconds(120));
+  return run && run->status.success() && !run->stdout_text.empty() ? static_cast<uint8_t>(run->stdout_text[0]) : -1;
+}
+
+TEST_F(Append, ImportedClipTakesTheRecordingsFrame) {
+  // A white portrait clip at 24 fps joined onto recordings of 30 fps from displays of several sizes.
+  const auto clip = dir_ / "portrait.mp4";
+  ffmpeg({"-f", "lavfi", "-i", "color=c=white:size=180x320:rate=24:duration=0.5", "-pix_fmt", "yuv420p",
+          clip.string()});
+  for (const std::string size : {"2560x1440", "1280x720", "1920x1080", "1280x800"}) {
+    SCOPED_TRACE(size);
+    const auto target = dir_ / size;
+    make_session(target, 0.5, "", size);
+    auto joined = append_imported_video(tools_, target.string(), clip.string());
+    ASSERT_TRUE(joined) << joined.error();
+    EXPECT_NEAR(*joined, 1.0, 0.08);
+    const auto raw = target / "raw_screen.mp4";
+    // Size, then the frames read: 15 of the recording and 15 of the clip at the recording's rate.
+    const int width = std::stoi(size.substr(0, size.find('x')));
+    const int height = std::stoi(size.substr(size.find('x') + 1));
+    EXPECT_EQ(ffprobe(raw, "stream=width,height"), std::to_string(width) + "\n" + std::to_string(height) + "\n");
+    EXPECT_NEAR(std::stoi("0" + ffprobe(raw, "stream=nb_read_frames")), 30, 1);
+    // The clip stands in the middle of the frame, black on either side.
+    EXPECT_GT(luma_at(raw, 0.8, width / 2 - 8, height / 2 - 8), 200);
+    EXPECT_LT(luma_at(raw, 0.8, 8, height / 2 - 8), 40);
+    EXPECT_LT(luma_at(raw, 0.8, width - 24, height / 2 - 8), 40);
+  }
+}
+
+TEST(ImportedClipGraph, FitsTheRecordingsFrameAtItsRate) {
+  struct Case {
+    RecordingFrame frame;
+    const char* graph;
+  } cases[] = {
+      {{2560, 1440, 30},
+       "[1:v]scale=2560:1440:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=2560:1440:(ow-iw)/2:(oh-ih)/"
+       "2:color=black,setsar=1,fps=30[v1]; [0:v][v1]concat=n=2:v=1:a=0[outv]"},
+      {{1280, 800, 30000.0 / 1001},
+       "[1:v]scale=1280:800:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:800:(ow-iw)/2:(oh-ih)/"
+       "2:color=black,setsar=1,fps=29.970[v1]; [0:v][v1]concat=n=2:v=1:a=0[outv]"},
+      // A variable-rate recording reports its time base: the clip keeps 60 fps.
+      {{1920, 1080, 90000},
+       "[1:v]scale=1920:1080:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1920:1080:(ow-iw)/2:(oh-ih)/"
+       "2:color=black,setsar=1,fps=60[v1]; [0:v][v1]concat=n=2:v=1:a=0[outv]"},
+      {{3840, 2160, 0},
+       "[1:v]scale=3840:2160:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=3840:2160:(ow-iw)/2:(oh-ih)/"
+       "2:color=black,setsar=1,fps=60[v1]; [0:v][v1]concat=n=2:v=1:a=0[outv]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(imported_clip_graph(c.frame), c.graph);
+}
+
 TEST(ConcatList, QuotesAndLineBreaks) {
   EXPECT_EQ(*concat_list_line("/a/b.mp4"), "file '/a/b.mp4'\n");
   EXPECT_EQ(*concat_list_line("/a/Bob's demo/b.mp4"), "file '/a/Bob'\\''s demo/b.mp4'\n");

@@ -9,6 +9,8 @@
 #include "compositor/motion.h"
 #include "compositor/motion_clock.h"
 
+#include "card_look.h"
+
 namespace tavlet::compositor {
 namespace {
 
@@ -55,6 +57,30 @@ TEST(MotionClock, SourceTimesSkipTheCuts) {
     double output, source;
   } cases[] = {{0, 300}, {1899, 2199}, {1900, 2600}, {5200, 5900}, {5500, 6567}};
   for (const auto& k : cases) EXPECT_DOUBLE_EQ(source_time_at(k.output, 300, cuts), k.source) << k.output;
+}
+
+TEST(MotionClock, NothingOfThePointerIsDrawnOverAnImportedClip) {
+  // A click with a key combination just before a clip joined at 2000 ms; a take follows it from 5000 ms.
+  MotionScene scene;
+  scene.geometry.content = {0, 0, 1920, 1080};
+  scene.geometry.recording = scene.geometry.content;
+  scene.scene_duration_ms = 8000;
+  scene.events = {move_at(0, 0.2, 0.2), click_at(1900, 0.2, 0.2), keys_at(1950, "Ctrl + S"), move_at(5000, 0.8, 0.8),
+                  move_at(6000, 0.7, 0.7)};
+  scene.untracked = {{2000, 5000}};
+  MotionClock clock(scene, 0, {});
+  const struct {
+    double ms;
+    bool shown;
+    bool pill;
+  } cases[] = {{1980, true, true}, {2050, false, false}, {4980, false, false}, {5020, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ms);
+    const MotionFrame& f = clock.at(c.ms).motion;
+    EXPECT_EQ(f.cursor_shown, c.shown);
+    EXPECT_EQ(f.click_active, c.shown && c.pill);  // the click's effect stops with the cursor
+    EXPECT_EQ(f.keystroke != nullptr, c.pill);
+  }
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ describe('appending to a recorded session through the Project menu', { timeout: 
     const grownSecs = probeSeconds(join(session, 'raw_screen.mp4'));
 
     await (await projectMenuItem('Append Recording')).click();
+    await waitFor('the warning', () => main.$('text=Appending cannot be undone'), 10_000);
     // No save-changes question and no setup: the countdown starts at once.
     await recordFor(3);
     const take = await waitFor('the second take\'s folder', () => sessionsOnDisk().find((d) => d !== session && existsSync(join(d, 'raw_screen.mp4'))), 30_000);

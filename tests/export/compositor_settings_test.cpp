@@ -93,5 +93,16 @@ TEST(CompositorSettingsFromConfig, TrackedInputComesFromTheEventsOrElseTheCursor
   EXPECT_EQ(events[3].click, MotionEvent::Click::Press);
 }
 
+TEST(CompositorSettingsFromConfig, ImportedClipsAreStretchesWithoutTrackedInput) {
+  OfflineExportConfig config;
+  EXPECT_TRUE(compositor_settings_from(config).untracked.empty());
+  // An empty or reversed stretch hides nothing.
+  config.untracked_ranges = std::vector<CutRegion>{{1000, 2500}, {3000, 3000}, {5000, 4000}};
+  const auto s = compositor_settings_from(config);
+  ASSERT_EQ(s.untracked.size(), 1u);
+  EXPECT_EQ(s.untracked[0].start_ms, 1000);
+  EXPECT_EQ(s.untracked[0].end_ms, 2500);
+}
+
 }  // namespace
 }  // namespace tavlet::exporter

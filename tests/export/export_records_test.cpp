@@ -135,20 +135,22 @@ TEST(ExportRecords, ConfigArrayForm) {
   json short_arr = arr;
   short_arr.erase(short_arr.size() - 1);
   EXPECT_EQ(read_offline_export_config(short_arr).error(),
-            "invalid length 37, expected struct OfflineExportConfig with 41 elements");
+            "invalid length 37, expected struct OfflineExportConfig with 42 elements");
   // The preview's keys after the first 38 may follow, or be left off.
   json full_arr = arr;
-  for (const json& v : {json("9:16"), json(true), json::array({json::array({5, 0.5, 0.5, "press"})})})
+  for (const json& v : {json("9:16"), json(true), json::array({json::array({5, 0.5, 0.5, "press"})}),
+                        json::array({json{{"start_ms", 1000}, {"end_ms", 2500}}})})
     full_arr.push_back(v);
   got = read_offline_export_config(full_arr);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(got->aspect_ratio, "9:16");
   ASSERT_TRUE(got->motion_events);
   EXPECT_EQ(got->motion_events->at(0).click, "press");
+  EXPECT_EQ(got->untracked_ranges, (std::vector<CutRegion>{{1000, 2500}}));
   json long_arr = full_arr;
   long_arr.push_back(1);
   EXPECT_EQ(read_offline_export_config(long_arr).error(),
-            "invalid length 42, expected fewer elements in array");
+            "invalid length 43, expected fewer elements in array");
   EXPECT_EQ(read_offline_export_config(json("x")).error(),
             "invalid type: string \"x\", expected struct OfflineExportConfig");
 }

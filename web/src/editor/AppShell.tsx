@@ -179,7 +179,10 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
             onOpenLibrary={() => a.openDialog('projectsLibrary')}
             onRevealInExplorer={hasScenes ? () => void revealSessionFolder(sessionDir) : undefined}
             onImportVideo={() => void a.importVideo()}
-            onAppendRecording={() => void flowRef.current.startAppendRecording()}
+            onAppendRecording={() => {
+              a.warnAppendIsFinal();
+              void flowRef.current.startAppendRecording();
+            }}
             canAppend={canAppend}
             isRecording={busy}
             version={status.version}

@@ -34,7 +34,7 @@ describe('buildOfflineExportConfig', () => {
   it('sends all 41 keys in declaration order, only custom_gradient_colors null', () => {
     const sent = JSON.parse(JSON.stringify(build({}, undefined))) as Record<string, unknown>;
     expect(Object.keys(sent)).toEqual([...OFFLINE_EXPORT_CONFIG_KEYS]);
-    expect(OFFLINE_EXPORT_CONFIG_KEYS).toHaveLength(41);
+    expect(OFFLINE_EXPORT_CONFIG_KEYS).toHaveLength(42);
     const nulls = Object.entries(sent).filter(([, v]) => v === null || v === undefined).map(([k]) => k);
     expect(nulls).toEqual(['custom_gradient_colors']);
   });
@@ -50,7 +50,7 @@ describe('buildOfflineExportConfig', () => {
       taskbar_height: 48, webcam_border_enabled: true, webcam_border_color: '#ffffff', webcam_border_width: 4,
       webcam_float_3d: false, click_effect_enabled: true, click_effect_style: 'ripple',
       click_effect_color: '#f59e0b', click_effect_size: 54, click_effect_duration_ms: 480,
-      aspect_ratio: '16:9', show_keystrokes: false, motion_events: [],
+      aspect_ratio: '16:9', show_keystrokes: false, motion_events: [], untracked_ranges: [],
     });
   });
 

@@ -13,6 +13,7 @@ import {
   pressedShortcut,
 } from '../project/model/trackingEvents';
 import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent } from '../project/model/types';
+import { untrackedSpans } from '../project/model/importedRanges';
 import { webcamPositionForExport } from './webcamPosition';
 
 export interface MouseSample {
@@ -94,6 +95,8 @@ export interface OfflineExportConfig {
   aspect_ratio: string;
   show_keystrokes: boolean;
   motion_events: MotionEvent[];
+  /** Imported clips (no tracked input): no cursor, click or pill is drawn over them. */
+  untracked_ranges: CutRegion[];
 }
 
 /** The record's keys in declaration order. */
@@ -105,7 +108,7 @@ export const OFFLINE_EXPORT_CONFIG_KEYS = [
   'webcam_position_y', 'show_webcam', 'hide_taskbar', 'taskbar_height', 'webcam_border_enabled',
   'webcam_border_color', 'webcam_border_width', 'webcam_float_3d', 'click_effect_enabled',
   'click_effect_style', 'click_effect_color', 'click_effect_size', 'click_effect_duration_ms',
-  'aspect_ratio', 'show_keystrokes', 'motion_events',
+  'aspect_ratio', 'show_keystrokes', 'motion_events', 'untracked_ranges',
 ] as const satisfies readonly (keyof OfflineExportConfig)[];
 
 export const NO_SESSION_MESSAGE = 'No recording session is loaded, nothing to export.';
@@ -192,7 +195,7 @@ export function buildMotionEvents(events: readonly TrackingEvent[]): MotionEvent
   });
 }
 
-export function buildCutRegions(cuts: readonly Cut[]): CutRegion[] {
+export function buildCutRegions(cuts: readonly Pick<Cut, 'startMs' | 'endMs'>[]): CutRegion[] {
   return cuts.map((cut) => ({ start_ms: wholeMs(cut.startMs), end_ms: wholeMs(cut.endMs) }));
 }
 
@@ -279,5 +282,6 @@ export function buildOfflineExportConfig(
     aspect_ratio: ASPECT_RATIOS.includes(l.aspectRatio ?? '') ? l.aspectRatio! : DEFAULT_LOOK.aspectRatio,
     show_keystrokes: l.showKeystrokes === true,
     motion_events: buildMotionEvents(project.trackingEvents),
+    untracked_ranges: buildCutRegions(untrackedSpans(project.scenes)),
   };
 }

@@ -112,6 +112,24 @@ describe('cursor track', () => {
     expect(trackCursor(input(6000, events, { sceneStartMs: 6000, sceneDurationMs: 1000 }), null).point).toEqual({ x: 960, y: 540 });
     expect(trackCursor(input(100, events, { hasVideo: false }), null).point).toEqual({ x: 960, y: 540 });
   });
+
+  // A click with a key combination just before an imported clip joined at 2000 ms, and a take after it from 5000 ms.
+  it.each([
+    { t: 1990, shown: true, click: true, pill: 'Ctrl + S' },
+    { t: 2000, shown: false, click: false, pill: null },
+    { t: 4999, shown: false, click: false, pill: null },
+    { t: 5000, shown: true, click: false, pill: null },
+  ])('draws nothing of the pointer over an imported clip: $t ms shows the cursor $shown', ({ t, shown, click: active, pill }) => {
+    const events = [
+      move(0, 0.2, 0.2),
+      click(1900, 0.2, 0.2),
+      { timestamp_ms: 1950, event_type: { type: 'key_press', key: 'S', shortcut: 'Ctrl + S', action: 'down' } },
+      move(5000, 0.8, 0.8),
+    ];
+    const track = trackCursor(input(t, events, { untracked: [{ startMs: 2000, endMs: 5000 }] }), { x: 1, y: 2 });
+    expect(track).toMatchObject({ shown, keystroke: pill, click: { active } });
+    if (!shown) expect(track.point).toEqual({ x: 1, y: 2 });
+  });
 });
 
 describe('camera target', () => {

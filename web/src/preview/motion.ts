@@ -52,6 +52,8 @@ export interface MotionInput {
   /** The project's events, sorted by time on the project axis. */
   events: readonly TrackingEvent[];
   keyframes: readonly Keyframe[];
+  /** Stretches of the project axis without tracked input (imported clips): no cursor, click or pill over them. */
+  untracked?: readonly { startMs: number; endMs: number }[];
   config: LookConfig;
   /** Where the recording is drawn on the canvas; the content rectangle when not given. */
   recording?: Rect;
@@ -109,7 +111,10 @@ export function trackCursor(input: MotionInput, lastPoint: Point | null): Cursor
   const rec = input.recording ?? c;
   const start: Point = lastPoint ?? { x: c.x + c.width / 2, y: c.y + c.height / 2 };
   const [lo, hi] = sceneRange(input);
-  if (!input.hasVideo || hi <= lo) return { point: start, shown: false, typing: false, click: NO_CLICK, pressMs: null, keystroke: null };
+  const hidden = { point: start, shown: false, typing: false, click: NO_CLICK, pressMs: null, keystroke: null };
+  if (!input.hasVideo || hi <= lo) return hidden;
+  // The recorded input belongs to the recording: a clip joined onto it has none.
+  if (input.untracked?.some((span) => t >= span.startMs && t < span.endMs)) return hidden;
 
   const i = upperBound(events, t, lo, hi) - 1; // lo - 1 when t lies before the first
   const next = i + 1;

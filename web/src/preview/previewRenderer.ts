@@ -3,6 +3,7 @@
 // layers' bitmap) and the frame step that turns a clock step into a frame
 // description, which `draw` then paints.
 import type { Keyframe, PreviewConfig, TrackingEvent, WebcamPosition } from '../project/model/types';
+import { importedRangesOf } from '../project/model/importedRanges';
 import type { VideoFrameSource } from './drawCard';
 import { drawFrame, type PreviewFrame } from './drawFrame';
 import { type Camera, CANVAS_CENTER, type LookConfig, type Point, type Rect, recordingRect, webcamBox, withRecordingShape } from './geometry';
@@ -94,6 +95,10 @@ export class PreviewRenderer {
       hasVideo: video !== null,
       events: inputs.trackingEvents,
       keyframes: inputs.keyframes,
+      untracked: importedRangesOf(step.current.scene).map((r) => ({
+        startMs: step.current.startMs + r.startMs,
+        endMs: step.current.startMs + r.endMs,
+      })),
       config,
       recording: this.recording ?? undefined,
     });

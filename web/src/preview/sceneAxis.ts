@@ -3,6 +3,8 @@
 export interface ClockScene {
   id: string;
   durationMs: number;
+  /** Imported clips within the scene (scene ms), as the project's scene keeps them. */
+  importedRanges?: unknown;
 }
 
 export interface SceneAt {

@@ -148,6 +148,17 @@ describe('playback', () => {
     expect(screen.getByTestId('timeline-readout').textContent).toBe('00:02.0');
   });
 
+  it.each([
+    ['past the out point reads the exported length', 9500, '00:05.0'],
+    ['before the in point reads 0', 1000, '00:00.0'],
+  ])('a playhead %s, never a time past the end', (_name, current, readout) => {
+    renderTimeline(
+      props({ currentTimeMs: current, trimRange: { inTimeMs: 2000, outTimeMs: 8000 }, cuts: [{ id: 'c', startMs: 3000, endMs: 4000, cutType: 'manual' }] }),
+    );
+    expect(screen.getByText('/ 00:05.0')).toBeTruthy();
+    expect(screen.getByTestId('timeline-readout').textContent).toBe(readout);
+  });
+
   it('an untrimmed project dims nothing', () => {
     renderTimeline(props());
     expect(screen.queryByTestId('trim-dim-before')).toBeNull();

@@ -21,15 +21,18 @@ export function usePlayhead(
 
   /**
    * Playhead at one edited time, the readout showing another (or the same).
-   * The readout counts from the in point, as the export's time does.
+   * The readout counts from the in point, as the export's time does, and
+   * never shows a time past the export's end.
    */
   const show = useCallback(
     (playheadEditedMs: number, readoutEditedMs: number = playheadEditedMs) => {
       const { map, props } = live.current;
       const edited = map.editedDurationMs;
       const inEditedMs = map.toEdited(props.trimRange?.inTimeMs ?? 0);
+      // The readout stays within the export: a playhead past the out point reads as its end.
+      const outEditedMs = Math.max(inEditedMs, map.toEdited(Math.min(props.trimRange?.outTimeMs ?? Infinity, map.totalRecordingMs)));
       if (playheadRef.current) playheadRef.current.style.left = `${clamp(playheadEditedMs / edited, 0, 1) * 100}%`;
-      if (readoutRef.current) readoutRef.current.textContent = formatTimecode(Math.max(0, readoutEditedMs - inEditedMs));
+      if (readoutRef.current) readoutRef.current.textContent = formatTimecode(clamp(readoutEditedMs, inEditedMs, outEditedMs) - inEditedMs);
     },
     [live],
   );

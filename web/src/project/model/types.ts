@@ -24,6 +24,12 @@ export interface Scene {
    * writes this key.
    */
   events?: TrackingEvent[];
+  /**
+   * The stretches of the scene's video that are imported clips (scene ms):
+   * they have no tracked input, so nothing of the pointer is drawn over them.
+   * Absent when there are none; read defensively (importedRangesOf).
+   */
+  importedRanges?: unknown;
   /** A scene read from a document keeps every key it had. */
   [key: string]: unknown;
 }

@@ -7,7 +7,8 @@ import { joinPath, loadableUrl, toForwardSlashes } from '../model/mediaSrc';
 import { sortEvents } from '../model/timing';
 import type { Keyframe, Scene, SceneType, TrackingEvent } from '../model/types';
 import type { StoreCore } from '../state/core';
-import { recordedSessionLoaded, sessionAppended } from '../state/transitions';
+import { recordedSessionLoaded, sessionAppended, type AppendedPart } from '../state/transitions';
+import { appendedKeyframes } from './appendEdits';
 import { beginOpen } from './openRequests';
 import { UNREADABLE_VIDEO_TOAST, unreadableVideoMessage } from './unreadableVideo';
 
@@ -66,10 +67,11 @@ async function loadMedia(
 }
 
 /**
- * How the session is taken: "open" replaces the project with it; "append"
- * takes the open project's own folder again after it grew, keeping the project.
+ * How the session is taken: "open" replaces the project with it; an appended
+ * part takes the open project's own folder again after it grew, keeping the
+ * project and its edits.
  */
-export type SessionLoad = 'open' | 'append';
+export type SessionLoad = 'open' | AppendedPart;
 
 /**
  * Makes `sessionDir` the editor's only scene. The result is applied in one
@@ -119,7 +121,12 @@ export async function loadRecordedSession(
       const first = eventTime(trackingEvents[0]);
       deps.logNle(`[DEBUG EVENTS] First shifted event timestamp: ${first}ms (original: ${first}ms)`);
     }
-    keyframes = sessionKeyframes(events, scene?.durationMs ?? NO_FOLDER_LENGTH_MS, deps.screenSize(), deps.random);
+    if (load === 'open') {
+      keyframes = sessionKeyframes(events, scene?.durationMs ?? NO_FOLDER_LENGTH_MS, deps.screenSize(), deps.random);
+    } else if (!load.imported) {
+      // The project keeps its zooms; the appended take brings those of its own clicks.
+      keyframes = appendedKeyframes(events, load.joinMs, deps.screenSize(), deps.random);
+    }
     deps.logNle(`[DEBUG EVENTS] Zoom keyframes: ${keyframes.length}, keys: ${JSON.stringify(keyframes.map((k) => k.timeMs))}`);
   } catch (error) {
     console.error('[Tavlet] Failed to load tracking_events.json:', error);
@@ -131,8 +138,8 @@ export async function loadRecordedSession(
   }
   if (scene) {
     const session = { scene, trackingEvents, keyframes };
-    core.apply(load === 'append' ? sessionAppended(session) : recordedSessionLoaded(session));
-  } else {
+    core.apply(load === 'open' ? recordedSessionLoaded(session) : sessionAppended(session, load));
+  } else if (load === 'open') {
     core.apply((s) => ({ ...s, keyframes, trackingEvents: trackingEvents ?? s.trackingEvents }));
   }
   return true;

@@ -8,6 +8,7 @@ import type { AudioInputDevice } from '../../api/types';
 import type { Keyframe } from '../model/types';
 import { T0, deferred, fakeDeps, openProjectState, testScene } from './editorDeps.test-support';
 import { createEditorStore } from './store';
+import type { EditorState } from './types';
 
 const kf = (id: number, timeMs: number): Keyframe => ({ id, timeMs, durationMs: 6000, zoomScale: 1.85, focalXRatio: 0.5, focalYRatio: 0.5 });
 const savedDoc = (deps: ReturnType<typeof fakeDeps>, call = 0) =>
@@ -688,18 +689,27 @@ describe('opening a recorded session', () => {
 });
 
 describe('growing the open session', () => {
+  // The screen recording is 10 s before the join and 17.2 s after it.
   const grown = (deps: ReturnType<typeof fakeDeps>) => {
-    deps.getVideoDuration.mockResolvedValue(17.2);
+    deps.getVideoDuration.mockResolvedValueOnce(10).mockResolvedValue(17.2);
     deps.fileExists.mockImplementation(async (path: string) => path.endsWith('mic_track.wav'));
     deps.commands.getTrackingEvents.mockResolvedValue([
       { timestamp_ms: 3000, event_type: { type: 'click', action: 'press', x_ratio: 0.3, y_ratio: 0.3 } },
       { timestamp_ms: 13000, event_type: { type: 'click', action: 'press', x_ratio: 0.7, y_ratio: 0.7 } },
     ] as never);
   };
-  const edited = () =>
-    openProjectState({ projectId: 'proj_1', keyframes: [kf(1, 500)], cuts: [{ id: 'c', startMs: 100, endMs: 200 }] as never });
+  const earlierStep = { cuts: [], keyframes: [], trimRange: { inTimeMs: 0, outTimeMs: 10000 } };
+  const edited = (overrides: Partial<EditorState> = {}) =>
+    openProjectState({
+      projectId: 'proj_1',
+      keyframes: [{ ...kf(1, 500), zoomScale: 2.5 }],
+      cuts: [{ id: 'c', startMs: 4000, endMs: 9000, cutType: 'manual' }],
+      trimRange: { inTimeMs: 2000, outTimeMs: 10000 },
+      undoStack: [earlierStep],
+      ...overrides,
+    });
 
-  it('imports a chosen video onto the session: the grown folder is the one scene, the project stays, one undo stop', async () => {
+  it('imports a chosen video onto the session, keeping every edit; the append is no undo step', async () => {
     const deps = fakeDeps();
     grown(deps);
     deps.openDialog.mockResolvedValue('/home/u/clip.mov');
@@ -707,36 +717,53 @@ describe('growing the open session', () => {
     const store = createEditorStore(deps, edited());
     await store.actions.importVideo();
 
+    // Said before anything starts: the warning comes before the file dialog.
+    expect(deps.notify.warning).toHaveBeenCalledWith('Appending cannot be undone', { id: 'append-warning' });
+    expect(deps.notify.warning.mock.invocationCallOrder[0]).toBeLessThan(deps.openDialog.mock.invocationCallOrder[0]);
     expect(deps.openDialog).toHaveBeenCalledWith({
       title: 'Import Video',
       filters: [{ name: 'Video', extensions: ['mp4', 'mov', 'webm', 'mkv', 'avi'] }],
       directory: false,
       multiple: false,
     });
+    expect(deps.getVideoDuration.mock.calls[0][0]).toBe('/v/Session_A/raw_screen.mp4');
     expect(deps.commands.appendImportedVideo).toHaveBeenCalledWith('/v/Session_A', '/home/u/clip.mov');
     const s = store.getState();
     expect(s.scenes).toHaveLength(1);
-    expect(s.scenes[0]).toMatchObject({ sessionDir: '/v/Session_A', type: 'import', durationMs: 17200 });
+    expect(s.scenes[0]).toMatchObject({
+      sessionDir: '/v/Session_A',
+      type: 'import',
+      durationMs: 17200,
+      importedRanges: [{ startMs: 10000, endMs: 17200 }],
+    });
     expect(mediaPath(s.scenes[0].videoSrc)).toBe('/v/Session_A/raw_screen.mp4');
     expect(s).toMatchObject({
       projectId: 'proj_1',
       projectName: 'Demo',
       projectPath: '/v/Session_A/project.tavletproj',
-      trimRange: { inTimeMs: 0, outTimeMs: 17200 },
-      cuts: [],
+      // The cut, the in point and the zoom stay; the out point stood at the end and follows it; no zooms for the clip.
+      keyframes: [{ id: 1, timeMs: 500, zoomScale: 2.5 }],
+      cuts: [{ id: 'c', startMs: 4000, endMs: 9000 }],
+      trimRange: { inTimeMs: 2000, outTimeMs: 17200 },
       appStatus: { duration_secs: 18 },
       saveStatus: 'unsaved',
     });
-    expect(s.keyframes.map((k) => k.timeMs)).toEqual([2000, 12000]);
+    expect(s.keyframes).toHaveLength(1);
     expect(deps.notify.loading).toHaveBeenCalledWith('Importing and converting video (this may take a few seconds)...', { id: 'import-video' });
     expect(deps.notify.dismiss).toHaveBeenCalledWith('import-video');
     expect(deps.notify.success).toHaveBeenCalledWith('Video imported successfully!');
 
+    // One undo takes back the step before the append, read with the grown media: the out point at the new end.
     store.actions.undo();
-    expect(store.getState()).toMatchObject({ keyframes: [kf(1, 500)], cuts: [{ id: 'c' }], trimRange: { outTimeMs: 10000 } });
+    expect(store.getState()).toMatchObject({ keyframes: [], cuts: [], trimRange: { inTimeMs: 0, outTimeMs: 17200 }, undoStack: [] });
+    expect(store.getState().scenes[0].durationMs).toBe(17200);
+    store.actions.redo();
+    expect(store.getState()).toMatchObject({ cuts: [{ id: 'c' }], trimRange: { inTimeMs: 2000, outTimeMs: 17200 } });
     await vi.advanceTimersByTimeAsync(1500);
     expect(deps.commands.saveProjectData.mock.calls.at(-1)?.[0]).toBe('/v/Session_A/project.tavletproj');
-    expect(savedDoc(deps, deps.commands.saveProjectData.mock.calls.length - 1).id).toBe('proj_1');
+    const doc = savedDoc(deps, deps.commands.saveProjectData.mock.calls.length - 1);
+    expect(doc.id).toBe('proj_1');
+    expect(doc.scenes[0].importedRanges).toEqual([{ startMs: 10000, endMs: 17200 }]);
   });
 
   it.each([
@@ -759,14 +786,30 @@ describe('growing the open session', () => {
     }
   });
 
-  it('joins a second take and opens the grown folder, keeping the project', async () => {
+  it('joins a second take: the edits and imported clips stay, the take brings the zooms of its own clicks', async () => {
     const deps = fakeDeps();
     grown(deps);
-    const store = createEditorStore(deps, edited());
+    const imported = { ...testScene(), importedRanges: [{ startMs: 6000, endMs: 10000 }] };
+    const store = createEditorStore(deps, edited({ scenes: [imported], trimRange: { inTimeMs: 2000, outTimeMs: 8000 } }));
     await store.actions.appendRecordedSession('/v/Session_A', '/v/Session_B');
     expect(deps.commands.appendRecordedSession).toHaveBeenCalledWith('/v/Session_A', '/v/Session_B');
-    expect(store.getState()).toMatchObject({ projectId: 'proj_1', projectPath: '/v/Session_A/project.tavletproj', undoStack: [{ keyframes: [kf(1, 500)] }] });
-    expect(store.getState().scenes[0]).toMatchObject({ sessionDir: '/v/Session_A', type: 'record', durationMs: 17200 });
+    const s = store.getState();
+    expect(s).toMatchObject({
+      projectId: 'proj_1',
+      projectPath: '/v/Session_A/project.tavletproj',
+      // The click at 13 s is the take's (joined at 10 s); the one at 3 s is the project's own, which has its zooms.
+      keyframes: [{ id: 1, timeMs: 500 }, { timeMs: 12000 }],
+      cuts: [{ id: 'c' }],
+      // An out point the user set stays where it was.
+      trimRange: { inTimeMs: 2000, outTimeMs: 8000 },
+      undoStack: [{ keyframes: [expect.objectContaining({ timeMs: 12000 })], trimRange: { outTimeMs: 17200 } }],
+    });
+    expect(s.scenes[0]).toMatchObject({
+      sessionDir: '/v/Session_A',
+      type: 'record',
+      durationMs: 17200,
+      importedRanges: [{ startMs: 6000, endMs: 10000 }],
+    });
 
     deps.commands.appendRecordedSession.mockRejectedValue('Target or source session directory does not exist.');
     await expect(store.actions.appendRecordedSession('/v/Session_A', '/v/Gone')).rejects.toBe(

@@ -10,7 +10,7 @@ import { executeCloseApp } from '../saving/closeApp';
 import { PROJECT_FILTER, ProjectSaver } from '../saving/projectSaver';
 import { SaveGuard } from '../saving/saveGuard';
 import { loadProject } from '../session/loadProject';
-import { appendRecordedSessionTo, importVideoIntoSession } from '../session/appendToSession';
+import { appendRecordedSessionTo, importVideoIntoSession, warnAppendIsFinal } from '../session/appendToSession';
 import { loadRecordedSession } from '../session/loadRecordedSession';
 import { lastPathPart, joinPath } from '../model/mediaSrc';
 import type { StoreCore } from './core';
@@ -296,6 +296,7 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
       if (refusedWhileRecording('Importing a video')) return;
       await importVideoIntoSession(core);
     },
+    warnAppendIsFinal: () => warnAppendIsFinal(core),
     appendRecordedSession: (targetDir, sourceDir) => appendRecordedSessionTo(core, targetDir, sourceDir),
     createNewProject: (name, folder, startRecording) => {
       if (refusedWhileRecording('A new project')) return;

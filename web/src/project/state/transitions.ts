@@ -8,6 +8,8 @@ import { loadableUrl, mediaPath, toForwardSlashes } from '../model/mediaSrc';
 import { playStartMs, skipCuts } from '../model/exportedRange';
 import { trimAfterLengthReport } from '../model/timing';
 import type { AudioConfig, CanvasConfig, Cut, Keyframe, Scene, TrackingEvent, TrimRange } from '../model/types';
+import { importedRangesOf, withImportedRange } from '../model/importedRanges';
+import { editsAfterAppend, type AppendJoin } from '../session/appendEdits';
 import { INITIAL_TRIM, UNDO_LIMIT, clampSplitRatio } from './initialState';
 import type { EditorState, PreviewCutRange, UndoSnapshot } from './types';
 
@@ -226,21 +228,36 @@ export const recordedSessionLoaded = (session: RecordedSession): Transition => (
   return { ...opened, revision: opened.revision + 1, saveStatus: 'unsaved' };
 };
 
+/** What was joined onto the session: where it begins, and whether it is an imported clip. */
+export interface AppendedPart {
+  joinMs: number;
+  /** An imported clip: no tracked input of its own, so no zooms and nothing of the pointer drawn over it. */
+  imported: boolean;
+}
+
 /**
  * The open session folder grew (a video or a second take joined onto its
  * end) and became the one scene again. The project stays the same project:
- * its identity and undo history remain, and the new keyframes, cuts and trim
- * range are one undo stop. It still has to be written (autosave).
+ * its identity, its edits and its undo history remain; `session.keyframes`
+ * are the appended part's own. It still has to be written (autosave).
  */
-export const sessionAppended = (session: RecordedSession): Transition => (s) => {
+export const sessionAppended = (session: RecordedSession, part: AppendedPart): Transition => (s) => {
+  const join: AppendJoin = { oldEndMs: totalDurationMs(s.scenes), newEndMs: session.scene.durationMs, joinMs: part.joinMs };
+  const previous = s.scenes[s.scenes.length - 1];
+  const importedRanges = part.imported ? withImportedRange(previous, part.joinMs, join.newEndMs) : importedRangesOf(previous);
+  const scene: Scene = importedRanges.length > 0 ? { ...session.scene, importedRanges } : session.scene;
+  // The media cannot be taken back out, so the append is no undo step; every
+  // step kept reads as the project did, with the appended part.
+  const grow = (edits: UndoSnapshot) => editsAfterAppend(edits, join, session.keyframes);
   const grown: EditorState = {
-    ...withUndoStop({ ...s, gesture: null }),
-    scenes: [session.scene],
-    trimRange: { inTimeMs: 0, outTimeMs: session.scene.durationMs },
+    ...s,
+    ...grow(snapshotOf(s)),
+    undoStack: s.undoStack.map(grow),
+    redoStack: s.redoStack.map(grow),
+    gesture: null,
+    scenes: [scene],
     trackingEvents: session.trackingEvents ?? s.trackingEvents,
     trackingEventsInDocument: false,
-    keyframes: session.keyframes,
-    cuts: [],
     previewCutRange: null,
     seekTimeMs: null,
   };

@@ -299,6 +299,8 @@ export interface EditorActions {
   loadProject(path: string): Promise<boolean>;
   /** "Import Video…": asks for a video and joins it onto the open session's end. */
   importVideo(): Promise<void>;
+  /** "Append Recording" is starting: the user is told that an append cannot be undone. */
+  warnAppendIsFinal(): void;
   /** A take recorded to append: joined onto `targetDir`, which opens grown; throws when the join failed. */
   appendRecordedSession(targetDir: string, sourceDir: string): Promise<void>;
   /** The damaged document's answer: its session's recording opens as a fresh project (saved over the document). */
