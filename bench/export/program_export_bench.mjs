@@ -4,7 +4,10 @@
 // sound is placed in its projects folder, and `start_offline_export` is
 // invoked from the main page as the export dialog does, with the look of
 // export_bench: a gradient, padding, a rounded card, a shadow, five zoom
-// keyframes, a cursor path and fifty clicks. The decoder and encoder commands
+// keyframes, a cursor path and fifty clicks. Beside it runs a take as users
+// make and export it: a 1080p60 screen with microphone and system audio WAVs
+// and 60 Hz pointer events with clicks, exported as the dialog sends it (60
+// fps, enhanced sound, the default look). The decoder and encoder commands
 // are read from the program's FFmpeg children during a first, untimed export;
 // the bare pipe is then the shell running one into the other, pinned the same
 // way. Export and pipe run in turn (A, B, A, B ...), first on all cores, then
@@ -34,7 +37,6 @@ const positive = (text, fallback) => (Number(text) >= 1 ? Math.floor(Number(text
 const SECONDS = positive(process.env.TAVLET_BENCH_SECONDS, 20);
 const ROUNDS = positive(process.env.TAVLET_BENCH_ROUNDS, 5);
 const TWO_CORES = process.env.TAVLET_BENCH_CPUS || '0,1';
-const FPS = 30;
 const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100;
 
 const step = (text) => process.stderr.write(`[program export bench] ${text}\n`);
@@ -45,8 +47,8 @@ const median = (values) => {
 };
 const load = () => loadavg().map((v) => v.toFixed(1)).join(' ');
 
-/** The source video, made once per length and shared with export_bench's folder of the same length. */
-function sourceVideo() {
+/** The bench's look on a 1080p30 source (shared with export_bench's folder of the same length). */
+function benchLookCase() {
   const dir = join(tmpdir(), `tavlet_export_bench_${SECONDS}s`);
   const video = join(dir, 'raw_screen.mp4');
   if (!existsSync(join(dir, 'made'))) {
@@ -58,11 +60,11 @@ function sourceVideo() {
       '-shortest', video]);
     writeFileSync(join(dir, 'made'), '');
   }
-  return video;
+  return { name: '30 fps, the bench\'s look', fps: 30, files: { 'raw_screen.mp4': video }, config: benchLookConfig };
 }
 
 /** The export request of the bench's look, as export_bench builds it. */
-function exportConfig(session, output) {
+function benchLookConfig(session, output) {
   const ms = SECONDS * 1000;
   const zoom_keyframes = [];
   for (let i = 0; i < 5; i++) {
@@ -77,9 +79,61 @@ function exportConfig(session, output) {
   for (let i = 0; i < 50; i++) mouse_samples.push({ timestamp_ms: (ms * (i + 0.5)) / 50, x: 0.5, y: 0.5, is_click: true, click_type: 'left' });
   mouse_samples.sort((a, b) => a.timestamp_ms - b.timestamp_ms);
   return {
-    session_dir: session, input_audio_path: '', output_path: output, resolution: '1080p', fps: FPS,
+    session_dir: session, input_audio_path: '', output_path: output, resolution: '1080p', fps: 30,
     in_time_ms: 0, out_time_ms: ms, enhance_audio: false, bg_type: 'gradient', padding: 48, border_radius: 24, shadow_blur: 40,
     zoom_keyframes, mouse_samples,
+  };
+}
+
+/**
+ * A take as a recording leaves it: a 1080p60 screen video without sound, the
+ * microphone and system audio as 48 kHz WAVs (made once per length).
+ */
+function userTakeCase() {
+  const dir = join(tmpdir(), `tavlet_export_bench_take60_${SECONDS}s`);
+  const files = { 'raw_screen.mp4': join(dir, 'raw_screen.mp4'), 'mic_track.wav': join(dir, 'mic_track.wav'),
+    'system_audio_track.wav': join(dir, 'system_audio_track.wav') };
+  if (!existsSync(join(dir, 'made'))) {
+    rmSync(dir, { recursive: true, force: true });
+    mkdirSync(dir, { recursive: true });
+    step(`making a ${SECONDS} s 1080p60 take with microphone and system audio (once)`);
+    execFileSync('ffmpeg', ['-y', '-v', 'error', '-f', 'lavfi', '-i', `testsrc2=s=1920x1080:r=60:d=${SECONDS}`,
+      '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', files['raw_screen.mp4']]);
+    // A voice-like tone over a little noise, and a second tone for the system's sound.
+    execFileSync('ffmpeg', ['-y', '-v', 'error', '-f', 'lavfi', '-i',
+      `aevalsrc=0.3*sin(2*PI*220*t)*(0.6+0.4*sin(2*PI*3*t))+0.02*(random(0)-0.5):s=48000:d=${SECONDS}`,
+      '-ac', '2', '-c:a', 'pcm_s16le', files['mic_track.wav']]);
+    execFileSync('ffmpeg', ['-y', '-v', 'error', '-f', 'lavfi', '-i', `sine=f=550:r=48000:d=${SECONDS}`,
+      '-ac', '2', '-c:a', 'pcm_s16le', files['system_audio_track.wav']]);
+    writeFileSync(join(dir, 'made'), '');
+  }
+  return { name: '60 fps, a take with microphone and system audio, enhanced sound, the default look', fps: 60, files, config: userTakeConfig };
+}
+
+/**
+ * The request the export dialog sends for that take with the default look
+ * (absent look settings are filled in by the program as by the dialog): 60
+ * fps, enhanced sound, the pointer's 60 Hz path with a click every 600 ms.
+ */
+function userTakeConfig(session, output) {
+  const ms = SECONDS * 1000;
+  const motion_events = [];
+  for (let t = 0; t < ms; t += 1000 / 60) {
+    const f = t / ms;
+    motion_events.push({ timestamp_ms: Math.round(t), x: 0.1 + 0.8 * f, y: 0.5 + 0.3 * Math.sin(f * 20), click: null, key: false, shortcut: null });
+  }
+  for (let t = 300; t < ms; t += 600) {
+    motion_events.push({ timestamp_ms: t, x: null, y: null, click: 'press', key: false, shortcut: null });
+    motion_events.push({ timestamp_ms: t + 80, x: null, y: null, click: 'release', key: false, shortcut: null });
+  }
+  motion_events.sort((a, b) => a.timestamp_ms - b.timestamp_ms);
+  return {
+    session_dir: session, input_audio_path: '', output_path: output, resolution: '1080p', fps: 60,
+    in_time_ms: 0, out_time_ms: ms, enhance_audio: true, noise_reduction: 50, volume_boost: 50, mouse_samples: [],
+    zoom_keyframes: [], cuts: [], bg_type: 'silk_amber', background_gradient: '', solid_color: '#0f172a',
+    custom_gradient_colors: null, padding: 40, border_radius: 24, shadow_blur: 30, cursor_style: 'mac', cursor_size: 100,
+    click_effect_enabled: true, click_effect_style: 'ripple', click_effect_color: '#f59e0b', click_effect_size: 54,
+    click_effect_duration_ms: 480, aspect_ratio: '16:9', show_keystrokes: false, motion_events,
   };
 }
 
@@ -177,21 +231,23 @@ function pipeOnce(prefix, decoder, encoder) {
   });
 }
 
-async function runConfiguration(name, cores, video) {
+async function runConfiguration(name, cores, take) {
   const home = mkdtempSync(join(tmpdir(), 'tavlet-program-export-bench-'));
   try {
     mkdirSync(join(home, 'config'), { recursive: true });
     writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
     const session = join(home, 'Videos', 'Tavlet', 'Export_Bench');
     mkdirSync(session, { recursive: true });
-    try {
-      linkSync(video, join(session, 'raw_screen.mp4'));
-    } catch {
-      copyFileSync(video, join(session, 'raw_screen.mp4'));
+    for (const [file, from] of Object.entries(take.files)) {
+      try {
+        linkSync(from, join(session, file));
+      } catch {
+        copyFileSync(from, join(session, file));
+      }
     }
     const output = join(home, 'export.mp4');
     const pipeOutput = join(home, 'pipe.mp4');
-    const config = exportConfig(session, output);
+    const config = take.config(session, output);
     const app = await startProgram({ executable, home, cpus: cores, killAfterMs: 8000 });
     try {
       const first = exportOnce(app.main, config);
@@ -209,18 +265,19 @@ async function runConfiguration(name, cores, video) {
         const e = { wall: (performance.now() - t0) / 1000, cpu: used.total };
         const p = await pipeOnce(prefix, decoder, bareEncoder);
         rows.push({ e, p, used });
-        console.log(`  ${name} round ${round}: export ${e.wall.toFixed(2)} s, bare pipe ${p.wall.toFixed(2)} s, ratio ${(e.wall / p.wall).toFixed(3)}; `
+        console.log(`  ${name}, ${take.fps} fps, round ${round}: export ${e.wall.toFixed(2)} s, bare pipe ${p.wall.toFixed(2)} s, ratio ${(e.wall / p.wall).toFixed(3)}; `
           + `CPU export ${e.cpu.toFixed(1)} s (program ${used.own.toFixed(1)} s, FFmpeg ${used.children.toFixed(1)} s, `
           + `web processes ${used.web.toFixed(1)} s), pipe ${p.cpu.toFixed(1)} s, ratio ${(e.cpu / p.cpu).toFixed(3)}; load ${load()}`);
       }
+      const frames = SECONDS * take.fps;
       const wall = median(rows.map((r) => r.e.wall)), pipe = median(rows.map((r) => r.p.wall));
       const extra = median(rows.map((r) => r.e.cpu - r.p.cpu));
-      console.log(`${name}: export ${wall.toFixed(2)} s (${(SECONDS / wall).toFixed(2)}x real time), bare pipe ${pipe.toFixed(2)} s `
+      return `${name}, ${take.name}: export ${wall.toFixed(2)} s (${(SECONDS / wall).toFixed(2)}x real time), bare pipe ${pipe.toFixed(2)} s `
         + `(${(SECONDS / pipe).toFixed(2)}x real time), export / pipe ${median(rows.map((r) => r.e.wall / r.p.wall)).toFixed(3)}; `
         + `CPU export / pipe ${median(rows.map((r) => r.e.cpu / r.p.cpu)).toFixed(3)}, the export's CPU beyond the pipe's `
-        + `${((extra * 1000) / (SECONDS * FPS)).toFixed(1)} ms per frame (the program's own threads `
-        + `${((median(rows.map((r) => r.used.own)) * 1000) / (SECONDS * FPS)).toFixed(1)} ms, the web processes `
-        + `${((median(rows.map((r) => r.used.web)) * 1000) / (SECONDS * FPS)).toFixed(1)} ms)`);
+        + `${((extra * 1000) / frames).toFixed(1)} ms per frame (the program's own threads `
+        + `${((median(rows.map((r) => r.used.own)) * 1000) / frames).toFixed(1)} ms, the web processes `
+        + `${((median(rows.map((r) => r.used.web)) * 1000) / frames).toFixed(1)} ms); load ${load()}`;
     } finally {
       await app.stop();
     }
@@ -229,8 +286,12 @@ async function runConfiguration(name, cores, video) {
   }
 }
 
-const video = sourceVideo();
-console.log(`source: ${SECONDS} s of 1080p30; ${ROUNDS} rounds per configuration; the program ${executable}; load ${load()}`);
-await runConfiguration(`all ${machineCpus().length} cores`, '', video);
-await runConfiguration(`2 cores (${TWO_CORES})`, TWO_CORES, video);
+// TAVLET_BENCH_CASES=30 or 60 runs one of the two.
+const takes = [benchLookCase(), userTakeCase()].filter((t) => !process.env.TAVLET_BENCH_CASES || process.env.TAVLET_BENCH_CASES.split(',').includes(String(t.fps)));
+console.log(`${SECONDS} s sources; ${ROUNDS} rounds per configuration; the program ${executable}; load ${load()}`);
+for (const [name, cores] of [[`all ${machineCpus().length} cores`, ''], [`2 cores (${TWO_CORES})`, TWO_CORES]]) {
+  const lines = [];
+  for (const take of takes) lines.push(await runConfiguration(name, cores, take));
+  for (const line of lines) console.log(line);
+}
 console.log(`load at the end ${load()}`);
