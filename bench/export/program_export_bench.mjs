@@ -287,7 +287,8 @@ async function runConfiguration(name, cores, take) {
 }
 
 // TAVLET_BENCH_CASES=30 or 60 runs one of the two.
-const takes = [benchLookCase(), userTakeCase()].filter((t) => !process.env.TAVLET_BENCH_CASES || process.env.TAVLET_BENCH_CASES.split(',').includes(String(t.fps)));
+const wanted = (process.env.TAVLET_BENCH_CASES ?? '30,60').split(',');
+const takes = [[30, benchLookCase], [60, userTakeCase]].filter(([fps]) => wanted.includes(String(fps))).map(([, make]) => make());
 console.log(`${SECONDS} s sources; ${ROUNDS} rounds per configuration; the program ${executable}; load ${load()}`);
 for (const [name, cores] of [[`all ${machineCpus().length} cores`, ''], [`2 cores (${TWO_CORES})`, TWO_CORES]]) {
   const lines = [];
