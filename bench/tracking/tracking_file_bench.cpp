@@ -11,10 +11,12 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"
 #include "tracking/tracking_file.h"
+#include "tracking/tracking_packed.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 

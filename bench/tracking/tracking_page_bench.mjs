@@ -13,7 +13,10 @@
 // TAVLET_BENCH_MINUTES: the recording's length (default 660: some 500 MB of
 // the tracker's indented text; 480 is an eight-hour recording).
 // TAVLET_BENCH_ZEROS: elements of the hostile file of zeros (default 50,000,000: 100 MB).
-// TAVLET_BENCH_READS: only these reads, e.g. "Long:editor,Zeros:command" (default all four).
+// TAVLET_BENCH_HOSTILE_MB: the size of two more hostile files (default 300):
+// one event whose key text is that long between two ordinary ones (Giant),
+// and key presses whose key texts are 3,000 characters each (Keys).
+// TAVLET_BENCH_READS: only these reads, e.g. "Long:editor,Zeros:command" (default all eight).
 import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -27,6 +30,7 @@ const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
 const minutes = Number(process.env.TAVLET_BENCH_MINUTES ?? 660);
 const zeros = Number(process.env.TAVLET_BENCH_ZEROS ?? 50_000_000);
+const hostileMb = Number(process.env.TAVLET_BENCH_HOSTILE_MB ?? 300);
 const reads = (process.env.TAVLET_BENCH_READS ?? '').split(',').filter(Boolean);
 const step = (text) => process.stderr.write(`[tracking bench] ${text}\n`);
 
@@ -37,6 +41,32 @@ function writeZeros(file, count) {
   let left = count;
   for (; left > 1 << 20; left -= 1 << 20) writeSync(fd, block);
   writeSync(fd, `${'0,'.repeat(Math.max(0, left - 1))}${left > 0 ? '0' : ''}]`);
+  closeSync(fd);
+}
+
+const keyPress = (t, key) => `{\n    "timestamp_ms": ${t},\n    "event_type": {\n      "type": "key_press",\n      "key": "${key}",\n      "shortcut": null,\n      "action": "down"\n    }\n  }`;
+
+/** One event whose key text is `bytes` long, between two ordinary ones. */
+function writeGiant(file, bytes) {
+  const fd = openSync(file, 'w');
+  const [before, after] = keyPress(2, '@KEY@').split('@KEY@');
+  writeSync(fd, `[\n  ${keyPress(1, 'A')},\n  ${before}`);
+  const block = 'k'.repeat(1 << 20);
+  for (let left = bytes; left > 0; left -= block.length) writeSync(fd, left >= block.length ? block : block.slice(0, left));
+  writeSync(fd, `${after},\n  ${keyPress(3, 'B')}\n]`);
+  closeSync(fd);
+}
+
+/** Key presses with key texts of 3,000 characters, `bytes` of them in all. */
+function writeLongKeys(file, bytes) {
+  const fd = openSync(file, 'w');
+  const key = 'k'.repeat(3000);
+  const events = [];
+  for (let i = 0; i < 100; i++) events.push(keyPress(i, key));
+  const block = events.join(',\n  ');
+  writeSync(fd, `[\n  ${block}`);
+  for (let written = block.length; written < bytes; written += block.length + 4) writeSync(fd, `,\n  ${block}`);
+  writeSync(fd, '\n]');
   closeSync(fd);
 }
 
@@ -175,11 +205,14 @@ try {
   writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${join(home, 'Videos')}"\n`);
   const projects = join(home, 'Videos', 'Tavlet');
   mkdirSync(projects, { recursive: true });
-  step(`writing a ${minutes}-minute tracking file and one of ${zeros} zeros`);
+  step(`writing a ${minutes}-minute tracking file, one of ${zeros} zeros and two hostile ones of ${hostileMb} MB`);
+  const wanted = (name) => reads.length === 0 || reads.some((read) => read.startsWith(`${name}:`));
   const sessions = [
-    ['Zeros', makeSession(projects, 'Zeros', (file) => writeZeros(file, zeros))],
-    ['Long', makeSession(projects, 'Long', (file) => writeTracking(file, minutes))],
-  ];
+    ['Zeros', (file) => writeZeros(file, zeros)],
+    ['Long', (file) => writeTracking(file, minutes)],
+    ['Giant', (file) => writeGiant(file, hostileMb * 1e6)],
+    ['Keys', (file) => writeLongKeys(file, hostileMb * 1e6)],
+  ].filter(([name]) => wanted(name)).map(([name, write]) => [name, makeSession(projects, name, write)]);
   for (const [name, folder] of sessions) {
     const mb = statSync(join(folder, 'tracking_events.json')).size / 1e6;
     for (const [how, read] of [['command', viaCommand], ['editor', null]]) {

@@ -102,32 +102,31 @@ class HeldBytes : public QBuffer {
 };
 
 // A tracking file's events in the page's packed columns, read on a pool
-// thread (eight hours of events are 370 MB of text): an eighth of the bytes
-// cross to the page, and the page parses none of them. Fails the request when
-// the file is not of the plain shape; the page then reads the file itself.
+// thread by the one reader of tracking files (eight hours of events are 370 MB
+// of text): an eighth of the bytes cross to the page, and the page parses
+// none of them. A file the reader refuses is answered with its reason, so
+// that the page can tell a refusal from a request that failed.
 void reply_with_packed_events(QWebEngineUrlRequestJob* job, std::string path) {
   QThreadPool::globalInstance()->start([job = QPointer<QWebEngineUrlRequestJob>(job), path = std::move(path)] {
     const auto started = std::chrono::steady_clock::now();
-    auto bytes = std::make_shared<std::optional<std::string>>();
+    auto bytes = std::make_shared<std::string>();
     try {
-      *bytes = tracking::packed_tracking_file(path);
+      auto packed = tracking::read_tracking_file(path);
+      *bytes = packed ? tracking::packed_tracking_bytes(*packed) : tracking::refused_tracking_bytes(packed.error());
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      kLog.info("asset protocol: events of '{}' {} in {} ms", path, packed ? "packed" : "refused: " + packed.error(),
+                ms.count());
     } catch (const std::exception& error) {
-      // Out of memory, most likely: the page reads the file itself.
-      kLog.error("asset protocol: events of '{}' not packed: {}", path, error.what());
+      // Out of memory, most likely.
+      kLog.error("asset protocol: events of '{}' not read: {}", path, error.what());
+      *bytes = tracking::refused_tracking_bytes(error.what());
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    kLog.info("asset protocol: events of '{}' {} in {} ms", path, *bytes ? "packed" : "left to the page", ms.count());
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;
     // The job lives on the window thread, and may be gone (the page went away).
     QMetaObject::invokeMethod(app, [job, bytes] {
       if (!job) return;
-      if (!*bytes) {
-        job->fail(QWebEngineUrlRequestJob::RequestFailed);
-        return;
-      }
-      auto* buffer = new HeldBytes(std::move(**bytes));
-      bytes->reset();
+      auto* buffer = new HeldBytes(std::move(*bytes));
       buffer->open(QIODevice::ReadOnly);
       reply_with(job, "application/octet-stream", buffer);
     }, Qt::QueuedConnection);

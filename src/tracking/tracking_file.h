@@ -1,14 +1,12 @@
 #pragma once
 // The text of tracking_events.json and its strict reader. Pure functions of
-// their input (no file access apart from the two file helpers at the end); any
-// thread.
+// their input (no file access apart from the file helper at the end); any
+// thread. The events as the editor reads them come from tracking_packed.h.
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "tracking/input_event.h"
@@ -30,15 +28,5 @@ std::string tracking_float_text(float value);
 // Writes the events to `file` through a private temporary file in the same
 // folder (owner read/write only, since it holds every key typed) renamed over it.
 Status save_tracking_file(const std::filesystem::path& file, std::span<const InputEvent> events);
-
-// What the command get_tracking_events answers: the file parsed as generic
-// JSON, or an empty array when it is missing, unreadable or not valid JSON.
-nlohmann::json load_tracking_file_json(const std::filesystem::path& file);
-
-// The same answer as compact JSON text: the file's own text without its
-// whitespace once the whole text is checked; "[]" when the file is missing,
-// unreadable, not valid JSON or nested deeper than kMaxJsonDepth.
-std::string load_tracking_file_answer(const std::filesystem::path& file);
-std::string tracking_json_answer_text(std::string_view text);
 
 }  // namespace tavlet::tracking

@@ -5,16 +5,22 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
-#include <vector>
 
+#include <simdjson.h>
+
+#include "base/json_text.h"
+#include "base/log.h"
 #include "platform/regular_file.h"
 
 namespace tavlet::tracking {
 namespace {
+
+const Logger kLog{"Tavlet"};
 
 constexpr int kMaxString = 4096;
 
@@ -107,7 +113,7 @@ class Scanner {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     // Underflow to zero is what JSON.parse gives too, but from_chars reports
-    // it as out of range: left to the page's reader, as overflow is.
+    // it as out of range: left to the general reader, as overflow is.
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) throw NotPlain{};
     return value;
   }
@@ -156,14 +162,38 @@ class Scanner {
 // The nested forms' names: the only capitalised keys of an event type.
 bool is_nested_form(std::string_view key) { return key == "MouseMove" || key == "Click" || key == "KeyPress"; }
 
+// The columns of a piece of the file as its events are read.
 struct Columns {
   PackedTracking packed;
+  bool every_text = false;
 
   void add(PackedKind kind, double time, double x, double y) {
     packed.kinds.push_back(static_cast<uint8_t>(kind));
     packed.times.push_back(time);
     packed.xs.push_back(x);
     packed.ys.push_back(y);
+  }
+
+  // An event's own text, checked, joined compact to the others.
+  void add_other(std::string_view text) {
+    add(PackedKind::kOther, 0, 0, 0);
+    append_compact(packed.others, text);
+    packed.other_ends.push_back(static_cast<uint32_t>(packed.others.size()));
+  }
+
+  void add_text(std::string_view text) {
+    if (every_text) append_compact(packed.texts, text);
+  }
+
+  static void append_compact(std::string& out, std::string_view text) {
+    if (!out.empty()) out += ',';
+    const size_t at = out.size();
+    out.resize_and_overwrite(at + text.size(), [&](char* data, size_t) {
+      size_t length = 0;
+      // The text was checked: minify cannot fail on it.
+      if (simdjson::minify(text.data(), text.size(), data + at, length) != simdjson::SUCCESS) length = 0;
+      return at + length;
+    });
   }
 };
 
@@ -225,13 +255,12 @@ bool scan_move(Scanner& s, Columns& columns) {
   return true;
 }
 
-// Any other event of the plain shape: its own text joins the others. (What
-// the page's scanner makes of it as a record equals the text parsed, and a
-// move that scan_move turned down for its form is no move for the page
-// either: a time that is not a number, a type that is not an object, more
-// than one of them, a nested form.)
-void scan_other(Scanner& s, size_t start, Columns& columns) {
-  s.pos = start;
+// Any other event of the plain shape: its own text. (A move that scan_move
+// turned down for its form is no move for JSON.parse either: a time that is
+// not a number, a type that is not an object, more than one of them, a
+// nested form.)
+std::string_view scan_other(Scanner& s) {
+  s.pos = 0;
   s.expect('{');
   const size_t open = s.pos - 1;
   std::optional<double> time;
@@ -291,58 +320,303 @@ void scan_other(Scanner& s, size_t start, Columns& columns) {
   } else {
     ++s.pos;
   }
-  // A record the page would still take as a move is left to the page.
+  // A record JSON.parse would still take as a move: the general reader
+  // judges it.
   if (time && type_is_object && move && !nested) throw NotPlain{};
-  columns.add(PackedKind::kOther, 0, 0, 0);
-  if (!columns.packed.others.empty()) columns.packed.others += ',';
-  columns.packed.others.append(s.slice(open, s.pos));
+  return s.slice(open, s.pos);
 }
+
+
+// Follows a JSON value's structure byte by byte, holding none of it, to find
+// where the value ends: the rest of an element the scanner above turned down,
+// or of one too large to hold.
+class ValueEnd {
+ public:
+  // Fed the value's bytes from its first, in runs; the end (one past the
+  // value's last byte in this run), none when the value goes on, or an error
+  // when it nests too deep. A number or word at the end of the text ends
+  // there when the text is `final`.
+  Result<std::optional<size_t>> feed(std::string_view run, bool final) {
+    const char* const data = run.data();
+    const size_t n = run.size();
+    size_t i = 0;
+    if (!started_ && n > 0) {
+      started_ = true;
+      scalar_ = data[0] != '{' && data[0] != '[' && data[0] != '"';
+    }
+    for (; i < n; ++i) {
+      const char c = data[i];
+      if (in_string_) {
+        if (escape_) {
+          escape_ = false;
+        } else if (c == '\\') {
+          escape_ = true;
+        } else if (c == '"') {
+          in_string_ = false;
+          if (depth_ == 0) return i + 1;
+        }
+        continue;
+      }
+      if (scalar_) {
+        if (is_space(c) || c == ',' || c == ']' || c == '}' || c == '[' || c == '{' || c == '"') return i;
+        continue;
+      }
+      if (c == '"') {
+        in_string_ = true;
+      } else if (c == '{' || c == '[') {
+        // The list around the element is one level.
+        if (++depth_ + 1 > kMaxJsonDepth) return fail("JSON nests deeper than {} levels", kMaxJsonDepth);
+      } else if (c == '}' || c == ']') {
+        if (--depth_ == 0) return i + 1;
+      }
+    }
+    if (scalar_ && final) return n;
+    return std::nullopt;
+  }
+
+ private:
+  size_t depth_ = 0;
+  bool started_ = false;
+  bool scalar_ = false;
+  bool in_string_ = false;
+  bool escape_ = false;
+};
 
 // Where a piece of the text lies in the file's list.
 enum class Place { kWhole, kFirst, kMiddle, kLast };
 
-// Appends one piece's events to `columns`; false when the piece is not plain.
-bool pack_into(std::string_view text, Place place, Columns& columns) {
-  Scanner s(text);
-  try {
-    if (place == Place::kWhole || place == Place::kFirst) s.expect('[');
-    for (;;) {
-      const size_t start = s.pos;
-      if (!scan_move(s, columns)) scan_other(s, start, columns);
-      s.space();
-      if (s.here() != ',') break;
-      ++s.pos;
+// One element read from the start of a text.
+struct Element {
+  enum class Kind { kRead, kMore, kTooLarge } kind = Kind::kRead;
+  size_t end = 0;   // kRead: one past its last byte
+  ValueEnd follow;  // kMore, kTooLarge: where the following of its structure stands
+  size_t fed = 0;   // kMore: the bytes of it followed so far
+};
+
+class PieceReader {
+ public:
+  PieceReader(const TrackingReadOptions& options, Columns& out) : options_(options), out_(out) {
+    // Every element parsed here is at most this long.
+    if (parser_.allocate(options.max_event_bytes + 64, kMaxJsonDepth) != simdjson::SUCCESS) allocated_ = false;
+  }
+
+  // The element at the start of `text` (which is not white space).
+  Result<Element> element(std::string_view text, bool final) {
+    const int first = static_cast<unsigned char>(text[0]);
+    if (first == '{') {
+      // Read ahead to where the event would end: one too large is dropped.
+      Scanner s(text.substr(0, options_.max_event_bytes + 1));
+      try {
+        if (scan_move(s, out_)) {
+          out_.add_text(text.substr(0, s.pos));
+          return Element{Element::Kind::kRead, s.pos, {}};
+        }
+        const std::string_view other = scan_other(s);
+        out_.add_other(other);
+        out_.add_text(other);
+        return Element{Element::Kind::kRead, s.pos, {}};
+      } catch (const NotPlain&) {
+      }
+    } else if (first != '[') {
+      // A number, word or string among the events: no event. (A number is
+      // known to end only where something follows it.)
+      Scanner s(text);
+      try {
+        s.scalar();
+        if (s.pos < text.size() || final) return Element{Element::Kind::kRead, s.pos, {}};
+      } catch (const NotPlain&) {
+      }
     }
-    if (place == Place::kWhole || place == Place::kLast) s.expect(']');
-    s.space();
-    return s.pos == s.size();
-  } catch (const NotPlain&) {
-    return false;
+    Element found;
+    return follow(text, final, found);
+  }
+
+  // The element at the start of `text` whose start an earlier call followed
+  // (`pending`, of kind kMore): only the bytes it has not seen are followed.
+  Result<Element> resume(std::string_view text, bool final, Element pending) { return follow(text, final, pending); }
+
+ private:
+  Result<Element> follow(std::string_view text, bool final, Element& found) {
+    auto end = found.follow.feed(text.substr(found.fed), final);
+    if (!end) return std::unexpected(std::move(end.error()));
+    if (!*end) {
+      if (text.size() > options_.max_event_bytes) {
+        found.kind = Element::Kind::kTooLarge;
+        return found;
+      }
+      if (final) return fail("the list ends inside an event");
+      found.kind = Element::Kind::kMore;
+      found.fed = text.size();
+      return found;
+    }
+    found.kind = Element::Kind::kRead;
+    found.end = found.fed + **end;
+    if (found.end > options_.max_event_bytes) {
+      ++out_.packed.dropped;
+      return found;
+    }
+    if (auto read = general(text.substr(0, found.end)); !read) return std::unexpected(std::move(read.error()));
+    return found;
+  }
+
+  // An element of any shape, checked whole by simdjson: an object is an
+  // event, packed as JSON.parse would read it (the last of a repeated key
+  // holds); anything else is none.
+  Status general(std::string_view text) {
+    if (!allocated_) return fail("out of memory");
+    simdjson::dom::element root;
+    if (const auto error = parser_.parse(text.data(), text.size(), true).get(root); error != simdjson::SUCCESS) {
+      return fail("not valid JSON: {}", simdjson::error_message(error));
+    }
+    simdjson::dom::object event;
+    if (root.get_object().get(event) != simdjson::SUCCESS) return {};
+    // Absent fields stay unset: a default element refers to no document.
+    std::optional<simdjson::dom::element> time;
+    std::optional<simdjson::dom::element> type;
+    for (const auto field : event) {
+      if (field.key == "timestamp_ms") time = field.value;
+      if (field.key == "event_type") type = field.value;
+    }
+    out_.add_text(text);
+    simdjson::dom::object fields;
+    if (!time || !time->is_number() || !type || type->get_object().get(fields) != simdjson::SUCCESS) {
+      out_.add_other(text);
+      return {};
+    }
+    std::optional<simdjson::dom::element> kind;
+    std::optional<simdjson::dom::element> x;
+    std::optional<simdjson::dom::element> y;
+    for (const auto field : fields) {
+      if (is_nested_form(field.key)) {
+        out_.add_other(text);
+        return {};
+      }
+      if (field.key == "type") kind = field.value;
+      if (field.key == "x_ratio") x = field.value;
+      if (field.key == "y_ratio") y = field.value;
+    }
+    std::string_view name;
+    if (!kind || kind->get_string().get(name) != simdjson::SUCCESS || name != "mouse_move") {
+      out_.add_other(text);
+      return {};
+    }
+    const double at = time->get_double().value_unsafe();
+    if (x && y && x->is_number() && y->is_number()) {
+      out_.add(PackedKind::kMoveWithRatios, at, x->get_double().value_unsafe(), y->get_double().value_unsafe());
+    } else {
+      out_.add(PackedKind::kMoveWithoutRatios, at, 0, 0);
+    }
+    return {};
+  }
+
+  const TrackingReadOptions& options_;
+  Columns& out_;
+  simdjson::dom::parser parser_;
+  bool allocated_ = true;
+};
+
+// Reads bytes of the file (or text) at an offset; short only at its end.
+using ReadAt = std::function<Result<size_t>(uint64_t offset, char* out, size_t length)>;
+
+// The events of bytes [from, to), which begin and end at events (or at the
+// list's brackets, by `place`), read a chunk at a time through one buffer:
+// the whole file held at once (370 MB for eight hours of events) cost more in
+// fresh pages than in scanning. Only an event being read is carried from one
+// chunk to the next, and none longer than an event may be.
+Result<PackedTracking> read_piece(const ReadAt& read_at, uint64_t from, uint64_t to, Place place,
+                                  const TrackingReadOptions& options) {
+  Columns out;
+  out.every_text = options.every_text;
+  // Room for the events of the piece: some 210 bytes of indented text each.
+  const size_t expected = static_cast<size_t>((to - from) / 200 + 16);
+  out.packed.kinds.reserve(expected);
+  out.packed.times.reserve(expected);
+  out.packed.xs.reserve(expected);
+  out.packed.ys.reserve(expected);
+  PieceReader reader(options, out);
+  enum class Expect { kOpen, kFirst, kElement, kAfter, kEnd };
+  Expect expect = place == Place::kWhole || place == Place::kFirst ? Expect::kOpen : Expect::kElement;
+  const bool closes = place == Place::kWhole || place == Place::kLast;
+  std::string buffer;
+  size_t held = 0;
+  std::optional<ValueEnd> passing;  // an event too large, being passed over
+  std::optional<Element> pending;   // an event begun in an earlier chunk, carried
+  for (uint64_t at = from;;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(options.chunk_bytes, to - at));
+    if (buffer.size() < held + want) buffer.resize(held + want);
+    auto got = read_at(at, buffer.data() + held, want);
+    if (!got) return std::unexpected(std::move(got.error()));
+    if (*got != want) return fail("the file changed while it was read");
+    at += want;
+    const bool final = at >= to;
+    const std::string_view text(buffer.data(), held + want);
+    size_t pos = 0;
+    size_t carry = text.size();
+    if (passing) {
+      auto end = passing->feed(text, final);
+      if (!end) return std::unexpected(std::move(end.error()));
+      if (*end) {
+        pos = **end;
+        passing.reset();
+        ++out.packed.dropped;
+        expect = Expect::kAfter;
+      } else {
+        pos = text.size();
+      }
+    }
+    while (!passing) {
+      while (pos < text.size() && is_space(static_cast<unsigned char>(text[pos]))) ++pos;
+      if (pos == text.size()) break;
+      const char c = text[pos];
+      if (expect == Expect::kOpen) {
+        if (c != '[') return fail("not a list of events");
+        ++pos;
+        expect = Expect::kFirst;
+      } else if (expect == Expect::kAfter) {
+        if (c == ',') {
+          expect = Expect::kElement;
+        } else if (c == ']' && closes) {
+          expect = Expect::kEnd;
+        } else {
+          return fail("not valid JSON: '{}' after an event", c);
+        }
+        ++pos;
+      } else if (expect == Expect::kFirst && c == ']') {
+        ++pos;
+        expect = Expect::kEnd;
+      } else if (expect == Expect::kEnd) {
+        return fail("not valid JSON: text after the list");
+      } else {
+        auto element = pending ? reader.resume(text.substr(pos), final, *pending) : reader.element(text.substr(pos), final);
+        pending.reset();
+        if (!element) return std::unexpected(std::move(element.error()));
+        if (element->kind == Element::Kind::kMore) {
+          pending = *element;
+          carry = pos;
+          break;
+        }
+        if (element->kind == Element::Kind::kTooLarge) {
+          passing = element->follow;
+          break;
+        }
+        pos += element->end;
+        expect = Expect::kAfter;
+      }
+    }
+    if (final) {
+      if (passing || carry < text.size()) return fail("the list ends inside an event");
+      if (closes ? expect != Expect::kEnd : expect != Expect::kAfter) return fail("the list is cut short");
+      return std::move(out.packed);
+    }
+    held = text.size() - carry;
+    std::memmove(buffer.data(), buffer.data() + carry, held);
   }
 }
 
-// Room for the events of `bytes` of text: some 210 bytes of indented text each.
-void reserve_for(Columns& columns, uint64_t bytes) {
-  const size_t expected = static_cast<size_t>(bytes / 200 + 16);
-  columns.packed.kinds.reserve(expected);
-  columns.packed.times.reserve(expected);
-  columns.packed.xs.reserve(expected);
-  columns.packed.ys.reserve(expected);
-}
-
-// The columns of one piece; its others without the list's brackets.
-std::optional<PackedTracking> pack_piece(std::string_view text, Place place) {
-  Columns columns;
-  reserve_for(columns, text.size());
-  if (!pack_into(text, place, columns)) return std::nullopt;
-  return std::move(columns.packed);
-}
-
 // The first place at or after `from` where one event ends and the next
-// begins ("}", ",", "{" with whitespace between), as [end, next); in a text
-// of the plain shape these bytes stand together only between two events of
-// the list (inside an event a comma is followed by a key). A cut anywhere else
-// leaves a piece that is not plain, and the file is then left to the page.
+// begins ("}", ",", "{" with whitespace between); as [end, next). Inside a
+// string or a deeper value these bytes may stand together too: a piece cut
+// there does not read to its end, and the file is then read in one piece.
 std::optional<std::pair<size_t, size_t>> event_boundary(std::string_view text, size_t from) {
   for (size_t i = text.find('}', from); i != std::string_view::npos; i = text.find('}', i + 1)) {
     size_t j = i + 1;
@@ -356,239 +630,156 @@ std::optional<std::pair<size_t, size_t>> event_boundary(std::string_view text, s
 }
 
 constexpr unsigned kMaxThreads = 4;
-// The start of a file read to tell whether it is of the plain shape at all.
-constexpr size_t kHeadBytes = 64u << 10;
-// Larger files (some forty hours of 60 Hz moves) are not held whole here: the
-// page reads them in pieces.
-constexpr uint64_t kPackedMaxBytes = 2ull << 30;
+// How far past an even share of the file a boundary is looked for.
+constexpr size_t kBoundaryWindow = 64u << 10;
+// Larger files (some forty hours of 60 Hz moves) are not read: their counts
+// would not fit the columns' header.
+constexpr uint64_t kMaxFileBytes = 2ull << 30;
 
-// Each of `count` pieces read by `read(index, place)`, the last on the
-// calling thread and the others on threads of their own, all at once.
-template <class Read>
-std::vector<std::optional<PackedTracking>> read_pieces(size_t count, const Read& read) {
-  std::vector<std::optional<PackedTracking>> packed(count);
-  std::vector<std::jthread> workers;
-  for (size_t i = 0; i < count; ++i) {
-    const Place place = count == 1 ? Place::kWhole : i == 0 ? Place::kFirst : i + 1 == count ? Place::kLast : Place::kMiddle;
-    if (i + 1 == count) {
-      packed[i] = read(i, place);
-    } else {
-      workers.emplace_back([&packed, &read, i, place] { packed[i] = read(i, place); });
-    }
-  }
-  workers.clear();  // joins
-  return packed;
-}
-
-// The columns of the text's pieces, in order (others without brackets); none
-// when a piece is not plain.
-std::vector<PackedTracking> pack_pieces(std::string_view text, size_t piece_bytes) {
-  // Pieces read in parallel: eight hours of events took most of a second on one thread.
-  const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-  const size_t count = std::min<size_t>(threads, text.size() / std::max<size_t>(piece_bytes, 1) + 1);
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  for (size_t k = 1; k < count; ++k) {
-    const auto cut = event_boundary(text, std::max(start, k * text.size() / count));
-    if (!cut) break;
-    pieces.push_back(text.substr(start, cut->first - start));
-    start = cut->second;
-  }
-  pieces.push_back(text.substr(start));
-  auto packed = read_pieces(pieces.size(), [&pieces](size_t i, Place place) { return pack_piece(pieces[i], place); });
-  std::vector<PackedTracking> out;
-  for (auto& piece : packed) {
-    if (!piece) return {};
-    out.push_back(std::move(*piece));
-  }
-  return out;
-}
-
-// The others of the pieces as one JSON list.
-std::string joined_others(const std::vector<PackedTracking>& pieces) {
-  std::string others = "[";
-  for (const auto& piece : pieces) {
-    if (piece.others.empty()) continue;
-    if (others.size() > 1) others += ',';
-    others += piece.others;
-  }
-  others += ']';
-  return others;
-}
-
-}  // namespace
-
-std::optional<PackedTracking> pack_plain_tracking(std::string_view text, size_t piece_bytes) {
-  const std::vector<PackedTracking> packed = pack_pieces(text, piece_bytes);
-  if (packed.empty()) return std::nullopt;
-  PackedTracking joined;
+// The pieces' columns as one.
+PackedTracking joined(std::vector<PackedTracking>& pieces) {
+  if (pieces.size() == 1) return std::move(pieces.front());
+  PackedTracking all;
   size_t events = 0;
-  for (const auto& piece : packed) events += piece.kinds.size();
-  joined.kinds.reserve(events);
-  joined.times.reserve(events);
-  joined.xs.reserve(events);
-  joined.ys.reserve(events);
-  for (const auto& piece : packed) {
-    joined.kinds.insert(joined.kinds.end(), piece.kinds.begin(), piece.kinds.end());
-    joined.times.insert(joined.times.end(), piece.times.begin(), piece.times.end());
-    joined.xs.insert(joined.xs.end(), piece.xs.begin(), piece.xs.end());
-    joined.ys.insert(joined.ys.end(), piece.ys.begin(), piece.ys.end());
-  }
-  joined.others = joined_others(packed);
-  return joined;
-}
-
-namespace {
-
-std::string bytes_of(const std::vector<const PackedTracking*>& pieces, std::string_view others) {
-  static_assert(std::endian::native == std::endian::little, "the page reads little-endian columns");
-  size_t n = 0;
-  for (const auto* piece : pieces) n += piece->kinds.size();
-  std::string out;
-  out.reserve(16 + n * 25 + others.size());
-  out.append("TVPKEVT1");
-  const std::array<uint32_t, 2> counts{static_cast<uint32_t>(n), static_cast<uint32_t>(others.size())};
-  out.append(reinterpret_cast<const char*>(counts.data()), sizeof(counts));
-  for (auto column : {&PackedTracking::times, &PackedTracking::xs, &PackedTracking::ys}) {
-    for (const auto* piece : pieces) {
-      const auto& values = piece->*column;
-      out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double));
-    }
-  }
-  for (const auto* piece : pieces) out.append(reinterpret_cast<const char*>(piece->kinds.data()), piece->kinds.size());
-  out.append(others);
-  return out;
-}
-
-}  // namespace
-
-std::string packed_tracking_bytes(const PackedTracking& packed) { return bytes_of({&packed}, packed.others); }
-
-namespace {
-
-// The last place in `text` where one event ends and the next begins, by
-// event_boundary's rule.
-std::optional<std::pair<size_t, size_t>> last_event_boundary(std::string_view text) {
-  for (size_t j = text.rfind('{'); j != std::string_view::npos && j > 0; j = text.rfind('{', j - 1)) {
-    size_t i = j;
-    while (i > 0 && is_space(static_cast<unsigned char>(text[i - 1]))) --i;
-    if (i == 0 || text[i - 1] != ',') continue;
-    --i;
-    while (i > 0 && is_space(static_cast<unsigned char>(text[i - 1]))) --i;
-    if (i > 0 && text[i - 1] == '}') return std::pair{i, j};
-  }
-  return std::nullopt;
-}
-
-// Where a chunk lies in the list, from where its piece lies.
-Place chunk_place(Place piece, bool first, bool last) {
-  const bool opens = first && (piece == Place::kWhole || piece == Place::kFirst);
-  const bool closes = last && (piece == Place::kWhole || piece == Place::kLast);
-  return opens && closes ? Place::kWhole : opens ? Place::kFirst : closes ? Place::kLast : Place::kMiddle;
-}
-
-// An event longer than this is not the tracker's.
-constexpr size_t kMaxCarry = 1u << 20;
-
-// Bytes [from, to) of the file, which begin and end at events, packed a
-// chunk at a time through one buffer: the whole file held at once (370 MB
-// for eight hours of events) cost more in fresh pages than in scanning.
-std::optional<PackedTracking> pack_file_piece(const platform::RegularFileReader& reader, uint64_t from, uint64_t to,
-                                              Place place, size_t chunk_bytes) {
-  // No event at all is not the plain shape (an empty file, say).
-  if (from >= to) return std::nullopt;
-  Columns out;
-  reserve_for(out, to - from);
-  std::string buffer;
-  size_t held = 0;  // the start of an event carried over from the last chunk
-  bool first = true;
-  for (uint64_t at = from; at < to;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_bytes, to - at));
-    if (buffer.size() < held + want) buffer.resize(held + want);
-    auto got = reader.read_at(at, buffer.data() + held, want);
-    // Cut short while it was read: the page reads what is left.
-    if (!got || *got != want) return std::nullopt;
-    at += want;
-    const std::string_view text(buffer.data(), held + want);
-    const bool last = at >= to;
-    size_t end = text.size();
-    size_t next = text.size();
-    if (!last) {
-      const auto cut = last_event_boundary(text);
-      if (!cut) {
-        if (text.size() > kMaxCarry) return std::nullopt;
-        held = text.size();
-        continue;
+  for (const auto& piece : pieces) events += piece.kinds.size();
+  all.kinds.reserve(events);
+  all.times.reserve(events);
+  all.xs.reserve(events);
+  all.ys.reserve(events);
+  for (auto& piece : pieces) {
+    all.kinds.insert(all.kinds.end(), piece.kinds.begin(), piece.kinds.end());
+    all.times.insert(all.times.end(), piece.times.begin(), piece.times.end());
+    all.xs.insert(all.xs.end(), piece.xs.begin(), piece.xs.end());
+    all.ys.insert(all.ys.end(), piece.ys.begin(), piece.ys.end());
+    all.dropped += piece.dropped;
+    for (auto [text, into] : {std::pair{&piece.others, &all.others}, std::pair{&piece.texts, &all.texts}}) {
+      if (text->empty()) continue;
+      if (into == &all.others) {
+        const auto base = static_cast<uint32_t>(all.others.empty() ? 0 : all.others.size() + 1);
+        for (uint32_t end : piece.other_ends) all.other_ends.push_back(base + end);
       }
-      end = cut->first;
-      next = cut->second;
+      if (!into->empty()) *into += ',';
+      *into += *text;
     }
-    if (!pack_into(text.substr(0, end), chunk_place(place, first, last), out)) return std::nullopt;
-    first = false;
-    held = text.size() - next;
-    std::memmove(buffer.data(), buffer.data() + next, held);
   }
-  return std::move(out.packed);
+  return all;
 }
 
-}  // namespace
-
-std::optional<std::string> packed_tracking_file(const std::filesystem::path& file, size_t chunk_bytes) {
-  auto reader = platform::RegularFileReader::open(file);
-  if (!reader) return std::nullopt;
-  // Measured once: a file that grows meanwhile is read to this length.
-  const uint64_t size = reader->size();
-  if (size > kPackedMaxBytes) return std::nullopt;
-  const auto window = [&](uint64_t at) -> std::optional<std::string> {
-    std::string bytes(static_cast<size_t>(std::min<uint64_t>(size - std::min(at, size), kHeadBytes)), '\0');
-    auto got = reader->read_at(at, bytes.data(), bytes.size());
-    if (!got) return std::nullopt;
-    bytes.resize(*got);
-    return bytes;
-  };
-  // The file's first events first: one of another shape (a hundred
-  // megabytes of zeros) is left to the page without being read whole.
-  {
-    const auto head = window(0);
-    if (!head) return std::nullopt;
-    const auto cut = event_boundary(*head, 0);
-    // The tracker's events are a few hundred bytes: a longer file shows a
-    // boundary between two of them within its start.
-    if (!cut && head->size() < size) return std::nullopt;
-    if (cut && !pack_piece(std::string_view(*head).substr(0, cut->first), Place::kFirst)) return std::nullopt;
-  }
+Result<PackedTracking> read_events(const ReadAt& read_at, uint64_t size, const TrackingReadOptions& options) {
+  if (size == 0) return fail("the file is empty");
+  if (size > kMaxFileBytes) return fail("the file is larger than {} bytes", kMaxFileBytes);
   // Pieces read in parallel, each starting at the first event after an even
-  // share of the file.
+  // share of the file: eight hours of events took most of a second on one thread.
   const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-  const uint64_t count = std::min<uint64_t>(threads, size / kPackedPieceBytes + 1);
+  const uint64_t count = std::min<uint64_t>(threads, size / std::max<size_t>(options.piece_bytes, 1) + 1);
   std::vector<std::pair<uint64_t, uint64_t>> ranges;
   uint64_t start = 0;
   for (uint64_t k = 1; k < count; ++k) {
     const uint64_t share = std::max(start, k * size / count);
-    const auto bytes = window(share);
-    if (!bytes) return std::nullopt;
-    const auto cut = event_boundary(*bytes, 0);
+    std::string window(static_cast<size_t>(std::min<uint64_t>(size - share, kBoundaryWindow)), '\0');
+    auto got = read_at(share, window.data(), window.size());
+    if (!got) return std::unexpected(std::move(got.error()));
+    window.resize(*got);
+    const auto cut = event_boundary(window, 0);
     if (!cut) break;
     ranges.emplace_back(start, share + cut->first);
     start = share + cut->second;
   }
   ranges.emplace_back(start, size);
-  auto packed = read_pieces(ranges.size(), [&](size_t i, Place place) {
-    return pack_file_piece(*reader, ranges[i].first, ranges[i].second, place, chunk_bytes);
-  });
+  std::vector<Result<PackedTracking>> read(ranges.size(), fail("not read"));
+  {
+    std::vector<std::jthread> workers;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const size_t n = ranges.size();
+      const Place place = n == 1 ? Place::kWhole : i == 0 ? Place::kFirst : i + 1 == n ? Place::kLast : Place::kMiddle;
+      auto run = [&, i, place] {
+        try {
+          read[i] = read_piece(read_at, ranges[i].first, ranges[i].second, place, options);
+        } catch (const std::bad_alloc&) {
+          read[i] = fail("out of memory");
+        }
+      };
+      if (i + 1 == n) {
+        run();
+      } else {
+        workers.emplace_back(run);
+      }
+    }
+  }
   std::vector<PackedTracking> pieces;
-  size_t events = 0;
-  for (auto& piece : packed) {
-    if (!piece) return std::nullopt;
-    events += piece->kinds.size();
+  for (auto& piece : read) {
+    // A cut that fell inside an event: the file read in one piece says.
+    if (!piece) {
+      if (ranges.size() == 1) return std::unexpected(std::move(piece.error()));
+      auto whole = read_piece(read_at, 0, size, Place::kWhole, options);
+      if (!whole) return whole;
+      pieces.clear();
+      pieces.push_back(std::move(*whole));
+      break;
+    }
     pieces.push_back(std::move(*piece));
   }
-  std::vector<const PackedTracking*> order;
-  for (const auto& piece : pieces) order.push_back(&piece);
-  std::string others = joined_others(pieces);
-  // The counts are 32-bit; a file beyond them is the page's to read.
-  if (events > UINT32_MAX || others.size() > UINT32_MAX) return std::nullopt;
-  return bytes_of(order, others);
+  PackedTracking all = joined(pieces);
+  if (all.kinds.size() > UINT32_MAX || all.others.size() > UINT32_MAX) return fail("too many events");
+  return all;
+}
+
+}  // namespace
+
+Result<PackedTracking> read_tracking_text(std::string_view text, const TrackingReadOptions& options) {
+  const ReadAt read_at = [text](uint64_t offset, char* out, size_t length) -> Result<size_t> {
+    const size_t n = offset >= text.size() ? 0 : std::min<size_t>(length, text.size() - offset);
+    std::memcpy(out, text.data() + offset, n);
+    return n;
+  };
+  return read_events(read_at, text.size(), options);
+}
+
+Result<PackedTracking> read_tracking_file(const std::filesystem::path& file, const TrackingReadOptions& options) {
+  auto reader = platform::RegularFileReader::open(file);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  const ReadAt read_at = [&reader](uint64_t offset, char* out, size_t length) {
+    return reader->read_at(offset, out, length);
+  };
+  // Measured once: a file that grows meanwhile is read to this length.
+  auto packed = read_events(read_at, reader->size(), options);
+  if (packed && packed->dropped > 0) {
+    kLog.error("tracking file '{}': {} events larger than {} bytes dropped as damage", file.string(), packed->dropped,
+               options.max_event_bytes);
+  }
+  return packed;
+}
+
+std::string packed_tracking_bytes(const PackedTracking& packed) {
+  static_assert(std::endian::native == std::endian::little, "the page reads little-endian columns");
+  const size_t n = packed.kinds.size();
+  std::string out;
+  out.reserve(24 + n * 25 + packed.other_ends.size() * 4 + packed.others.size());
+  out.append("TVPKEVT2");
+  const std::array<uint32_t, 4> counts{static_cast<uint32_t>(n), static_cast<uint32_t>(packed.other_ends.size()),
+                                       static_cast<uint32_t>(packed.others.size()),
+                                       static_cast<uint32_t>(std::min<uint64_t>(packed.dropped, UINT32_MAX))};
+  out.append(reinterpret_cast<const char*>(counts.data()), sizeof(counts));
+  for (const auto* column : {&packed.times, &packed.xs, &packed.ys}) {
+    out.append(reinterpret_cast<const char*>(column->data()), column->size() * sizeof(double));
+  }
+  out.append(reinterpret_cast<const char*>(packed.other_ends.data()), packed.other_ends.size() * sizeof(uint32_t));
+  out.append(reinterpret_cast<const char*>(packed.kinds.data()), n);
+  out.append(packed.others);
+  return out;
+}
+
+std::string refused_tracking_bytes(std::string_view reason) { return "TVPKNONE" + std::string(reason); }
+
+std::string load_tracking_file_answer(const std::filesystem::path& file) {
+  TrackingReadOptions options;
+  options.every_text = true;
+  auto packed = read_tracking_file(file, options);
+  if (!packed) {
+    kLog.info("tracking file '{}' holds no events: {}", file.string(), packed.error());
+    return "[]";
+  }
+  return "[" + packed->texts + "]";
 }
 
 }  // namespace tavlet::tracking

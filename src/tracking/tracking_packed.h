@@ -1,16 +1,20 @@
 #pragma once
-// A tracking file of the tracker's plain shape read straight into the packed
-// columns the editor page keeps its events in: the page's own byte reader
-// (its plain-shape scanner) ported rule for rule, so that whenever this reader
-// answers, the page would have read exactly these columns. Any file it does
-// not answer is read by the page as before. Pure functions apart from the file
-// helper at the end; any thread.
+// The one reader of tracking_events.json. A file is read a chunk at a time,
+// in parallel pieces, one event after another: an event of the tracker's
+// plain shape (ASCII, a flat object of plain values) is scanned straight into
+// the packed columns the editor page keeps its events in; any other element is
+// parsed on its own by simdjson, which checks it (syntax, UTF-8, numbers)
+// before it is packed. An event larger than any the tracker writes is damage:
+// it is passed over without being held and counted. Everything else about the
+// file is all or nothing: a file that is not one valid JSON list is refused
+// with a reason. Any thread.
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/result.h"
 
 namespace tavlet::tracking {
 
@@ -22,31 +26,48 @@ struct PackedTracking {
   std::vector<double> times;
   std::vector<double> xs;
   std::vector<double> ys;
-  // The events of kind kOther, in their order, as a JSON array of their own
-  // text (the page parses it to the records its scanner would have built).
+  // The events of kind kOther, in their order, as their compact texts joined
+  // by commas, and where each one's text ends in it.
   std::string others;
+  std::vector<uint32_t> other_ends;
+  // Every event's compact text joined by commas, when asked for.
+  std::string texts;
+  // Events passed over for their size.
+  uint64_t dropped = 0;
 };
 
-// A text is read in up to four pieces at once, of at least this size.
-inline constexpr size_t kPackedPieceBytes = 16u << 20;
+// The tracker's events are a few hundred bytes; one of a key's name grown
+// to this size is no longer an event.
+inline constexpr size_t kMaxEventBytes = 64u << 10;
 
-// The file text's columns when the whole text is of the plain shape; nullopt
-// when it is not (the page reads such a file itself).
-std::optional<PackedTracking> pack_plain_tracking(std::string_view text, size_t piece_bytes = kPackedPieceBytes);
+struct TrackingReadOptions {
+  // Keep every event's text (for the events command), not only the others'.
+  bool every_text = false;
+  // A file is read a chunk of this size at a time per piece.
+  size_t chunk_bytes = 4u << 20;
+  // A file is read in up to four pieces at once, of at least this size.
+  size_t piece_bytes = 16u << 20;
+  size_t max_event_bytes = kMaxEventBytes;
+};
 
-// The columns as the page receives them: "TVPKEVT1", the event count and the
-// byte length of the others' text (each a little-endian uint32), then the
-// times, xs and ys (little-endian doubles), the kinds (one byte each) and the
-// others' text.
+// The events of a file's text, or why it holds none.
+Result<PackedTracking> read_tracking_text(std::string_view text, const TrackingReadOptions& options = {});
+
+// The events of the tracking file at `file`, or why it holds none (missing,
+// not a regular file, too large, changed while it was read, not a valid list).
+Result<PackedTracking> read_tracking_file(const std::filesystem::path& file, const TrackingReadOptions& options = {});
+
+// The columns as the page receives them: "TVPKEVT2", then as little-endian
+// uint32 the event count, the others' count, their text's byte length and the
+// dropped events' count; the times, xs and ys (little-endian doubles), the
+// others' ends (uint32), the kinds (a byte each) and the others' text.
 std::string packed_tracking_bytes(const PackedTracking& packed);
+// A refusal as the page receives it: "TVPKNONE" and the reason.
+std::string refused_tracking_bytes(std::string_view reason);
 
-// A file is read a chunk of this size at a time per piece.
-inline constexpr size_t kPackedChunkBytes = 4u << 20;
-
-// The bytes for the tracking file at `file`; nullopt when it cannot be read
-// (missing, not a regular file, cut short while read) or is not of the plain
-// shape.
-std::optional<std::string> packed_tracking_file(const std::filesystem::path& file,
-                                                size_t chunk_bytes = kPackedChunkBytes);
+// What the command get_tracking_events answers: the compact list of the
+// file's events (every object of its list, as it stands), "[]" when the file
+// is refused (the reason logged).
+std::string load_tracking_file_answer(const std::filesystem::path& file);
 
 }  // namespace tavlet::tracking

@@ -35,7 +35,8 @@ describe('asset range requests', () => {
     if (h) xhr.setRequestHeader('Range', h);
     xhr.onload = () => {
       const bytes = new Uint8Array(xhr.response);
-      resolveLoad({ status: xhr.status, range: xhr.getResponseHeader('Content-Range'), first: bytes.length ? bytes[0] : null, length: bytes.length });
+      const refused = bytes.length >= 8 && new TextDecoder().decode(bytes.subarray(0, 8)) === 'TVPKNONE';
+      resolveLoad({ status: xhr.status, range: xhr.getResponseHeader('Content-Range'), first: bytes.length ? bytes[0] : null, ...(refused ? { refused } : { length: bytes.length }) });
     };
     xhr.onerror = () => resolveLoad('failed');
     xhr.send();
@@ -89,27 +90,85 @@ describe('asset range requests', () => {
     }
   });
 
-  it('answers a tracking file\'s events packed, and refuses a file that is not of the tracker\'s plain shape', async () => {
+  it('answers a tracking file\'s events packed, and refuses a file that is no list of events with a reason', async () => {
     const file = join(session, 'tracking_events.json');
     const move = (t) => `{\n    "timestamp_ms": ${t},\n    "event_type": {\n      "type": "mouse_move",\n      "x_ratio": 0.5,\n      "y_ratio": 0.25\n    }\n  }`;
     const events = Array.from({ length: 1000 }, (_, i) => move(i * 16));
-    const packed = (n, others) => ({ status: 200, range: null, first: 0x54, length: 16 + 25 * n + others });
+    // "TVPKEVT2", four counts, 25 bytes an event, 4 an other's end, then the others' compact text.
+    const packed = (n, others, text) => ({ status: 200, range: null, first: 0x54, length: 24 + 25 * n + 4 * others + text });
+    const refused = { status: 200, range: null, first: 0x54, refused: true };
     const table = [
-      [`[\n  ${events.join(',\n  ')}\n]`, packed(1000, 2)],
-      [`[${move(1)}, {"timestamp_ms": 2, "event_type": {"type": "click"}}]`, packed(2, 54)],
-      [`[${move(1)}, {"note": "caf\u00e9"}]`, 'failed'],
-      ['[{"timestamp_ms": 1}', 'failed'],
-      ['[0, 0, 0]', 'failed'],
-      ['', 'failed'],
+      [`[\n  ${events.join(',\n  ')}\n]`, packed(1000, 0, 0)],
+      [`[${move(1)}, {"timestamp_ms": 2, "event_type": {"type": "click"}}]`, packed(2, 1, 48)],
+      [`[${move(1)}, {"note": "caf\u00e9"}]`, packed(2, 1, 16)],
+      ['[0, 0, 0]', packed(0, 0, 0)],
+      ['[{"timestamp_ms": 1}', refused],
+      ['', refused],
     ];
     for (const [text, expect] of table) {
       writeFileSync(file, text);
-      assert.deepEqual(await request(file, null, '?t=1&events=packed'), expect, text.slice(0, 60));
+      const answer = await request(file, null, '?t=1&events=packed');
+      if (expect.refused) assert.equal(answer.refused, true, text.slice(0, 60));
+      else assert.deepEqual({ ...answer, refused: undefined }, { ...expect, refused: undefined }, text.slice(0, 60));
     }
     rmSync(file);
     assert.deepEqual(await request(file, null, '?events=packed'), 'failed');
     await assertAlive();
   });
+
+  it('drops an event far larger than the tracker writes, while every other window is answered at once', async () => {
+    // Needs more than the default time: 200 MB are written, and read twice.
+    const file = join(session, 'tracking_events.json');
+    const before = '[{"timestamp_ms": 1, "event_type": {"type": "key_press", "key": "A", "action": "down"}},\n {"timestamp_ms": 2, "event_type": {"type": "key_press", "key": "';
+    const after = '", "action": "down"}},\n {"timestamp_ms": 3, "event_type": {"type": "click", "button": "left", "action": "press", "x": 1, "y": 2, "x_ratio": 0.5, "y_ratio": 0.5}}]';
+    const giant = Buffer.alloc(200 << 20, 'k');
+    writeFileSync(file, Buffer.concat([Buffer.from(before), giant, Buffer.from(after)]));
+    const kept = [
+      { timestamp_ms: 1, event_type: { type: 'key_press', key: 'A', action: 'down' } },
+      { timestamp_ms: 3, event_type: { type: 'click', button: 'left', action: 'press', x: 1, y: 2, x_ratio: 0.5, y_ratio: 0.5 } },
+    ];
+    // The recorder bar's page asks for the program's status the whole time
+    // the editor's page reads the file, by the command and as packed columns.
+    await program.pages.overlay.evaluate(() => {
+      window.__waits = { longestMs: 0, answered: 0, stop: false };
+      (async () => {
+        while (!window.__waits.stop) {
+          const asked = performance.now();
+          await window.__TAVLET_IPC__.invoke('get_app_status', {});
+          window.__waits.longestMs = Math.max(window.__waits.longestMs, performance.now() - asked);
+          window.__waits.answered += 1;
+          await new Promise((resolve) => setTimeout(resolve, 5));
+        }
+      })();
+    });
+    const read = await program.pages.main.evaluate(async ([dirPath, url]) => {
+      const events = await window.__TAVLET_IPC__.invoke('get_tracking_events', { dirPath });
+      const bytes = await new Promise((resolveLoad, rejectLoad) => {
+        const xhr = new XMLHttpRequest();
+        xhr.open('GET', url);
+        xhr.responseType = 'arraybuffer';
+        xhr.onload = () => resolveLoad(xhr.response);
+        xhr.onerror = () => rejectLoad(new Error('failed'));
+        xhr.send();
+      });
+      const head = new DataView(bytes, 0, 24);
+      const magic = new TextDecoder().decode(new Uint8Array(bytes, 0, 8));
+      return { events, magic, count: head.getUint32(8, true), dropped: head.getUint32(20, true), length: bytes.byteLength };
+    }, [session, `asset://localhost/${encodeURIComponent(file)}?events=packed`]);
+    const waits = await program.pages.overlay.evaluate(() => {
+      window.__waits.stop = true;
+      return window.__waits;
+    });
+    rmSync(file);
+    assert.deepEqual(read.events, kept);
+    assert.deepEqual({ magic: read.magic, count: read.count, dropped: read.dropped }, { magic: 'TVPKEVT2', count: 2, dropped: 1 });
+    assert.ok(read.length < 1024, `${read.length} bytes of packed events`);
+    assert.ok(waits.answered > 0);
+    // The window thread does a few milliseconds of work at a time; the bound
+    // is far above that and far below the tens of seconds one event carried
+    // whole held every window.
+    assert.ok(waits.longestMs < 5000, `another window waited ${waits.longestMs} ms`);
+  }, { timeout: 240_000 });
 
   it('survives a video whose file is cut short while it plays', async () => {
     const file = join(session, 'raw_screen.mp4');

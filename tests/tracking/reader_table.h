@@ -1,5 +1,5 @@
 #pragma once
-// The table of hostile tracking files both readers are held to
+// The table of hostile tracking files the one reader is held to
 // (tests/fixtures/tracking_readers.json): each case's bytes are given as text,
 // as hex, or as parts repeated.
 #include <fstream>

@@ -5,8 +5,10 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tracking/tracking_file.h"
+#include "tracking/tracking_packed.h"
 #include "platform/clock.h"
 
 namespace tavlet::tracking {
@@ -200,44 +202,48 @@ TEST(TrackingFile, ReaderRejectsWithExactMessages) {
   }
 }
 
-TEST(TrackingFile, GenericLoadGivesAnEmptyArrayForMissingOrBrokenFiles) {
+TEST(TrackingFile, AnswerGivesAnEmptyArrayForMissingOrBrokenFiles) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / fmt::format("tavlet_tracking_{}", platform::qpc_now_ns());
   fs::create_directories(dir);
   const fs::path file = dir / "tracking_events.json";
-  EXPECT_EQ(load_tracking_file_json(file), nlohmann::json::array());
+  EXPECT_EQ(load_tracking_file_answer(file), "[]");
   ASSERT_TRUE(save_tracking_file(file, golden_events()).has_value());
-  const nlohmann::json loaded = load_tracking_file_json(file);
+  const nlohmann::json loaded = nlohmann::json::parse(load_tracking_file_answer(file));
   ASSERT_EQ(loaded.size(), 3u);
   EXPECT_EQ(loaded[2]["event_type"]["zoom_factor"].get<double>(), 1.6);
   std::ofstream(file, std::ios::trunc) << "[{";
-  EXPECT_EQ(load_tracking_file_json(file), nlohmann::json::array());
+  EXPECT_EQ(load_tracking_file_answer(file), "[]");
   fs::remove_all(dir);
 }
 
-// The command's answer is streamed from the text without a document: it must
-// read back as the same JSON value the text holds, and every text a document
-// parse refuses is answered with the empty array.
+std::string answer_text(std::string_view text) {
+  auto read = read_tracking_text(text, {.every_text = true});
+  return read ? "[" + read->texts + "]" : "[]";
+}
+
+// The command's answer is the file's own objects, compact: it must read back
+// as the same JSON value the text holds, and every text a document parse
+// refuses, or that is no list, is answered with the empty array.
 TEST(TrackingFile, AnswerTextReadsBackAsTheFilesValue) {
   const std::string golden = write_tracking_events(golden_events());
   // Compact, in the file's key order.
-  EXPECT_TRUE(tracking_json_answer_text(golden).starts_with(
+  EXPECT_TRUE(answer_text(golden).starts_with(
       R"([{"timestamp_ms":1250,"event_type":{"type":"mouse_move","x":960,"y":540,"x_ratio":0.5,)"));
   const std::vector<std::string> texts = {
       golden,
       "[]",
       " \t\r\n[ ] \n",
-      "{}",
-      R"({"a":[1,-2,18446744073709551615,-9223372036854775808,0.5,1e-7,1.5E+300,-0.0]})",
+      R"([{"a":[1,-2,18446744073709551615,-9223372036854775808,0.5,1e-7,1.5E+300,-0.0]}])",
       R"([{"s":"quote\" back\\ slash\/ \b\f\n\r\t \u0001 \u001f \u007f é 😀 \ud83d\ude00 \u2028"}])",
       R"([{"k":null,"t":true,"f":false,"":{"":[]}}])",
-      R"({"dup":1,"dup":2})",
+      R"([{"dup":1,"dup":2}])",
       // The deepest nesting allowed, inside an event.
       R"([{"a":)" + std::string(254, '[') + std::string(254, ']') + "}]",
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text.substr(0, 80));
-    const std::string answer = tracking_json_answer_text(text);
+    const std::string answer = answer_text(text);
     EXPECT_EQ(nlohmann::json::parse(answer), nlohmann::json::parse(text));
   }
 }
@@ -245,6 +251,8 @@ TEST(TrackingFile, AnswerTextReadsBackAsTheFilesValue) {
 TEST(TrackingFile, AnswerTextOfARefusedTextIsTheEmptyArray) {
   const std::vector<std::string> texts = {
       "",
+      "{}",
+      R"({"a":[1,-2]})",
       "[{",
       "[1,]",
       "[] x",
@@ -257,7 +265,7 @@ TEST(TrackingFile, AnswerTextOfARefusedTextIsTheEmptyArray) {
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text.substr(0, 20));
-    EXPECT_EQ(tracking_json_answer_text(text), "[]");
+    EXPECT_EQ(answer_text(text), "[]");
   }
 }
 

@@ -6,7 +6,7 @@
 #include "app/served/binary_file_write.h"
 #include "app/served/session_folder_choice.h"
 #include "base/log.h"
-#include "tracking/tracking_file.h"
+#include "tracking/tracking_packed.h"
 #include "tracking/tracking_side_file.h"
 #include "project/project_paths.h"
 

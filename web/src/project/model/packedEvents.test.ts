@@ -4,7 +4,8 @@ import { describe, expect, it } from 'vitest';
 
 import { generateClickZoomKeyframes } from './keyframes';
 import { MIXED_EVENTS as EVENTS } from './mixedEvents.test-support';
-import { eventAtTime, packEvents, unpackEvents } from './packedEvents';
+import { eventAtTime, unpackEvents } from './packedEvents';
+import { packEvents } from './packedEvents.test-support';
 import { shiftEvents } from './timing';
 import { eventRatios, eventTimeMs, isClickEvent, isClickPress, isKeyEvent, pressedShortcut } from './trackingEvents';
 import type { TrackingEvent } from './types';

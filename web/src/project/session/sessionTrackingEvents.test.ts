@@ -1,5 +1,5 @@
-// Where a session's events come from: the file loaded as an asset and read in
-// the page, the native command whenever that cannot give its answer.
+// Where a session's events come from: the file packed by the program and
+// loaded as an asset, the native command whenever that cannot be loaded.
 import { describe, expect, it, vi } from 'vitest';
 
 import type { TrackingEvent } from '../model/types';
@@ -11,7 +11,7 @@ const FROM_COMMAND = [{ timestamp_ms: 2, event_type: { type: 'mouse_move', x: 3,
 function io(over: Partial<TrackingEventsIo>) {
   return {
     fileExists: vi.fn(async () => true),
-    readEvents: vi.fn(async (): Promise<TrackingEvent[] | null> => FROM_FILE),
+    readEvents: vi.fn(async (): Promise<TrackingEvent[]> => FROM_FILE),
     command: vi.fn(async () => FROM_COMMAND),
     now: () => 1234,
     ...over,
@@ -27,7 +27,7 @@ describe('sessionTrackingEvents', () => {
     expect(fake.command).not.toHaveBeenCalled();
   });
 
-  it('answers no events for a damaged file, as the command would', async () => {
+  it('answers no events for a file the program’s reader refuses, as the command would', async () => {
     const fake = io({ readEvents: vi.fn(async () => []) });
     await expect(sessionTrackingEvents('/rec/s', fake)).resolves.toEqual([]);
     expect(fake.command).not.toHaveBeenCalled();
@@ -37,7 +37,7 @@ describe('sessionTrackingEvents', () => {
     ['the file is missing (the command may recover it)', { fileExists: vi.fn(async () => false) }],
     ['the existence check fails', { fileExists: vi.fn(async () => Promise.reject(new Error('gone'))) }],
     ['the asset cannot be loaded', { readEvents: vi.fn(async () => Promise.reject(new Error('denied'))) }],
-    ['only the native reader can judge the text', { readEvents: vi.fn(async () => null) }],
+    ['the packed events are damaged', { readEvents: vi.fn(async () => Promise.reject(new Error('the packed events are damaged'))) }],
   ])('asks the command when %s', async (_name, over) => {
     const fake = io(over);
     await expect(sessionTrackingEvents('/rec/s', fake)).resolves.toEqual(FROM_COMMAND);

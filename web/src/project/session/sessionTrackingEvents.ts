@@ -1,10 +1,9 @@
-// A session's tracking events, read by the page itself: an hour of 60 Hz moves
-// is some 45 MB of JSON, which takes seconds to cross the native channel as an
-// answer but well under one to load as an asset and parse in workers here. The native
-// command stays the reader of record: it answers whenever the file cannot be
-// loaded as an asset (missing, which it may recover from an interrupted
-// recording's side file; outside the asset scope; not a regular file) or its
-// text is one only the native reader can judge.
+// A session's tracking events: the file packed by the program's one reader
+// of tracking files and loaded as an asset (an hour of 60 Hz moves is some
+// 45 MB of JSON, which takes seconds to cross the native channel as an answer,
+// and 6 MB packed). The events command answers whenever the file cannot be
+// loaded as an asset: missing (it may recover the file from an interrupted
+// recording's side file), outside the asset scope, not a regular file.
 import { backendApi } from '../../api/backendApi';
 import { fileExists } from '../../api/files';
 import { joinPath, loadableUrl, toForwardSlashes } from '../model/mediaSrc';
@@ -13,8 +12,8 @@ import { readTrackingEvents } from './readTrackingEvents';
 
 export interface TrackingEventsIo {
   fileExists(path: string): Promise<boolean>;
-  /** The file's events as the native reader answers them, null where only it can tell. */
-  readEvents(url: string): Promise<TrackingEvent[] | null>;
+  /** The file's events as the program's reader packs them; rejects when the file cannot be loaded. */
+  readEvents(url: string): Promise<TrackingEvent[]>;
   command(dirPath?: string): Promise<TrackingEvent[]>;
   now(): number;
 }
