@@ -24,25 +24,35 @@ export class FlowCommands<P> {
     await this.dispatch({ type: 'micListed', run, devices });
   }
 
-  async prepare({ run, config }: Of<P, 'prepare'>): Promise<void> {
+  /** Sends a command; its answer or its error goes through the flow as the event made of it. */
+  private async answer(
+    send: () => Promise<unknown>,
+    answered: (answer: unknown) => FlowEvent<P>,
+    failed: (error: unknown) => FlowEvent<P>,
+  ): Promise<void> {
     let event: FlowEvent<P>;
     try {
-      event = { type: 'prepared', run, answer: await this.deps.commands.prepareRecording(config) };
+      event = answered(await send());
     } catch (error) {
-      event = { type: 'prepareFailed', run, error };
+      event = failed(error);
     }
     await this.dispatch(event);
   }
 
-  async start({ run, config }: Of<P, 'start'>): Promise<void> {
-    let event: FlowEvent<P>;
-    try {
-      await this.deps.commands.startRecording(config);
-      event = { type: 'started', run };
-    } catch (error) {
-      event = { type: 'startFailed', run, error };
-    }
-    await this.dispatch(event);
+  prepare({ run, config }: Of<P, 'prepare'>): Promise<void> {
+    return this.answer(
+      () => this.deps.commands.prepareRecording(config),
+      (answer) => ({ type: 'prepared', run, answer }),
+      (error) => ({ type: 'prepareFailed', run, error }),
+    );
+  }
+
+  start({ run, config }: Of<P, 'start'>): Promise<void> {
+    return this.answer(
+      () => this.deps.commands.startRecording(config),
+      () => ({ type: 'started', run }),
+      (error) => ({ type: 'startFailed', run, error }),
+    );
   }
 
   /** Stop of a prepared recording that has not started: any answer ends the flow. */
@@ -59,13 +69,11 @@ export class FlowCommands<P> {
   async stop({ run, restoreMain }: Of<P, 'stop'>): Promise<void> {
     await this.hideWindows('Border/overlay hide error:');
     if (restoreMain) this.restoreMainWindow();
-    let event: FlowEvent<P>;
-    try {
-      event = { type: 'stopAnswered', run, answer: await this.deps.commands.stopRecording() };
-    } catch (error) {
-      event = { type: 'stopFailed', run, error };
-    }
-    await this.dispatch(event);
+    await this.answer(
+      () => this.deps.commands.stopRecording(),
+      (answer) => ({ type: 'stopAnswered', run, answer }),
+      (error) => ({ type: 'stopFailed', run, error }),
+    );
   }
 
   async readStatus({ run, reply }: Of<P, 'readStatus'>): Promise<void> {

@@ -3,13 +3,14 @@
 // polls that follow all of them.
 import type { AppStatus, FinishingStatus, MixingStatus } from '../../api/types';
 import { PROCESSING_TIMEOUT_MS } from './flowDeps';
-import type { Close, FlowEvent, FlowState, Phase, Transition } from './flowMachine';
-import { log, notRecording, andThen, to, withPhase, withStatus } from './flowSteps';
+import type { FlowEvent, FlowState, Phase, Transition } from './flowMachine';
+import { after, andThen, log, notRecording, to, withClose, withPhase, withStatus } from './flowSteps';
 import { folderKey, mixFinishing, quitCloseOf, shownOf, shownPhase, takeOf } from './flowView';
 
 type S = FlowState<unknown>;
 type E<T extends FlowEvent<unknown>['type']> = Extract<FlowEvent<unknown>, { type: T }>;
 type Wrapping = Extract<Phase<unknown>, { name: 'wrapping' }>;
+type Quitting = Extract<Phase<unknown>, { name: 'quitting' }>;
 
 const OK = { label: 'OK' };
 
@@ -18,7 +19,8 @@ export function stopping(state: S): Transition<unknown> {
   const { phase } = state;
   const stopped = notRecording(state);
   if (phase.name === 'finishing') return stopped;
-  const finishing: Phase<unknown> = { name: 'finishing', take: takeOf(phase), close: quitCloseOf(phase), giveUpArmed: false, shown: shownOf(phase) };
+  const close = quitCloseOf(phase);
+  const finishing: Phase<unknown> = { name: 'finishing', take: takeOf(phase), close, giveUpArmed: false, shown: shownOf(phase) };
   return withPhase(stopped, finishing, { kind: 'cancelTimer', slot: 'countdown' });
 }
 
@@ -54,8 +56,8 @@ export function stopped(state: S, { payload, hasScenes }: E<'stopped'>): Transit
     // Late, after the veil gave up: the project open now is not replaced.
     t.effects.push(log('info', '[Tavlet] A finished recording arrived while another project is open:', folder));
     if (folder) {
-      const open = { type: 'openSession' as const, folder, video };
-      t.effects.push({ kind: 'notify', level: 'info', message: `The recording is ready: ${folder}`, action: { label: 'Open', event: open } });
+      const action = { label: 'Open', event: { type: 'openSession' as const, folder, video } };
+      t.effects.push({ kind: 'notify', level: 'info', message: `The recording is ready: ${folder}`, action });
     }
     return t;
   }
@@ -77,8 +79,9 @@ function quitNow(state: S, phase: Wrapping): Transition<unknown> {
 }
 
 /** The editor swaps the mixed video in on the same event: what follows waits a turn for that. */
-function settle(state: S, phase: Phase<unknown>): Transition<unknown> {
-  return to({ ...state, phase: { ...phase, step: 'settling' } as Phase<unknown> }, { kind: 'after', slot: 'settle', ms: 0, event: { type: 'settled' } });
+function settle(state: S, phase: Wrapping | Quitting): Transition<unknown> {
+  const settling: Phase<unknown> = phase.name === 'wrapping' ? { ...phase, step: 'settling' } : { ...phase, step: 'settling' };
+  return to({ ...state, phase: settling }, after('settle', 0, { type: 'settled' }));
 }
 
 /** After the first save: the video with its sound is made after the session opens, and the quit waits for it. */
@@ -88,7 +91,8 @@ function awaitMix(state: S, phase: Wrapping): Transition<unknown> {
   if (close.mixed.includes(folder)) {
     return settle(state, { ...phase, close: { ...close, mixed: close.mixed.filter((f) => f !== folder) } });
   }
-  return to(wrapping(state, { ...phase, step: 'mix', shown: null }), log('info', '[Tavlet] Waiting for the mixed video before quitting:', folder));
+  const waiting = wrapping(state, { ...phase, step: 'mix', shown: null });
+  return to(waiting, log('info', '[Tavlet] Waiting for the mixed video before quitting:', folder));
 }
 
 export function sessionOpened(state: S, { opened }: E<'sessionOpened'>): Transition<unknown> {
@@ -96,14 +100,17 @@ export function sessionOpened(state: S, { opened }: E<'sessionOpened'>): Transit
   if (phase.name !== 'opening') return to(state);
   if (!phase.close) return to({ ...state, phase: { name: 'idle' } }, { kind: 'setMode', mode: 'edit' });
   // The window was closed during the recording: its project is written before the program ends.
-  const wrap: Wrapping = { name: 'wrapping', folder: phase.folder, opened, step: 'saving', close: phase.close, shown: phase.shown };
-  if (opened && phase.folder) return to(wrapping(state, wrap), { kind: 'save', what: phase.folder });
+  const { folder, close, shown } = phase;
+  const wrap: Wrapping = { name: 'wrapping', folder, opened, step: 'saving', close, shown };
+  if (opened && folder) return to(wrapping(state, wrap), { kind: 'save', what: folder });
   return awaitMix(state, wrap);
 }
 
 export function saved(state: S): Transition<unknown> {
   const { phase } = state;
-  if (phase.name === 'quitting' && phase.step === 'saving') return to({ ...state, phase: { name: 'idle' } }, { kind: 'closeEditor' });
+  if (phase.name === 'quitting' && phase.step === 'saving') {
+    return to({ ...state, phase: { name: 'idle' } }, { kind: 'closeEditor' });
+  }
   if (phase.name !== 'wrapping') return to(state);
   if (phase.step === 'saving') return awaitMix(state, phase);
   return phase.step === 'saving again' ? quitNow(state, phase) : to(state);
@@ -114,25 +121,30 @@ export function settled(state: S): Transition<unknown> {
   if (phase.name === 'quitting' && phase.step === 'settling') {
     // Written as autosave would have written it (the mixed video swapped in
     // included); a save that fails leaves it unsaved, and the guard asks.
-    return to({ ...state, phase: { ...phase, step: 'saving' } }, { kind: 'save', what: 'the open project', onlyWithScenes: true });
+    const saving = { ...state, phase: { ...phase, step: 'saving' as const } };
+    return to(saving, { kind: 'save', what: 'the open project', onlyWithScenes: true });
   }
   if (phase.name !== 'wrapping' || phase.step !== 'settling') return to(state);
   // Written again with the mixed video, then the end.
-  if (phase.opened && phase.folder) return to(wrapping(state, { ...phase, step: 'saving again' }), { kind: 'save', what: phase.folder });
-  return quitNow(state, phase);
+  if (!phase.opened || !phase.folder) return quitNow(state, phase);
+  return to(wrapping(state, { ...phase, step: 'saving again' }), { kind: 'save', what: phase.folder });
 }
 
 /** The veil gave up waiting for "recording-stopped". */
 export function giveUp(state: S): Transition<unknown> {
   const { phase } = state;
   if (phase.name !== 'finishing' || !phase.giveUpArmed) return to(state);
+  const { close, shown } = phase;
   const folder = phase.take.sessionDir;
   const t = to(state, log('error', '[Tavlet] "recording-stopped" did not arrive; lifting the processing veil. Session:', folder));
-  if (phase.close) return andThen(t, (s) => quitNow(s, { name: 'wrapping', folder: undefined, opened: false, step: 'quit', close: phase.close as Close, shown: phase.shown }));
+  if (close) {
+    return andThen(t, (s) => quitNow(s, { name: 'wrapping', folder: undefined, opened: false, step: 'quit', close, shown }));
+  }
   t.state = { ...t.state, phase: { name: 'idle' } };
   if (folder) {
+    const message = `The recording could not be finished. Its files are in ${folder}`;
     const action = { label: 'Open Session', event: { type: 'openSession' as const, folder, video: '' } };
-    t.effects.push({ kind: 'notify', level: 'error', message: `The recording could not be finished. Its files are in ${folder}`, action });
+    t.effects.push({ kind: 'notify', level: 'error', message, action });
   } else {
     t.effects.push({ kind: 'notify', level: 'error', message: 'The recording could not be finished.' });
   }
@@ -184,7 +196,7 @@ export function polled(state: S, { status }: E<'polled'>): Transition<unknown> {
   }
   // Nothing is being finished natively: the stopped event should be on its way.
   if (now.giveUpArmed) return t;
-  return withPhase(t, { ...now, giveUpArmed: true }, { kind: 'after', slot: 'giveUp', ms: PROCESSING_TIMEOUT_MS, event: { type: 'giveUp' } });
+  return withPhase(t, { ...now, giveUpArmed: true }, after('giveUp', PROCESSING_TIMEOUT_MS, { type: 'giveUp' }));
 }
 
 export function sessionMixing(state: S, { folder }: E<'sessionMixing'>): Transition<unknown> {
@@ -203,11 +215,13 @@ export function sessionFinished(state: S, { payload }: E<'sessionFinished'>): Tr
     t.effects.push({ kind: 'notify', level: 'error', message: payload.notice, action: OK });
   }
   const { phase } = next;
-  if (phase.name === 'quitting' && phase.step === 'mixes' && Object.keys(mixes).length === 0) return andThen(t, (s) => settle(s, phase));
+  if (phase.name === 'quitting' && phase.step === 'mixes') {
+    return Object.keys(mixes).length === 0 ? andThen(t, (s) => settle(s, phase)) : t;
+  }
   if (phase.name === 'wrapping' && phase.step === 'mix' && phase.folder === folder) return andThen(t, (s) => settle(s, phase));
   const close = quitCloseOf(phase);
   // Only a quitting program waits for one; it may arrive before the session is open.
-  if (close && 'close' in phase) t.state = { ...next, phase: { ...phase, close: { ...close, mixed: [...close.mixed, folder] } } as Phase<unknown> };
+  if (close) t.state = withClose(next, { ...close, mixed: [...close.mixed, folder] });
   return t;
 }
 
@@ -223,6 +237,7 @@ export function adopt(state: S, { status, mixing }: E<'adopt'>): Transition<unkn
 /** The editor goes away: no timer may outlive it, and no answer in flight acts any more. */
 export function detach(state: S): Transition<unknown> {
   const { phase } = state;
-  const next = { ...state, run: state.run + 1, phase: phase.name === 'finishing' ? { ...phase, giveUpArmed: false } : phase };
+  const disarmed = phase.name === 'finishing' ? { ...phase, giveUpArmed: false } : phase;
+  const next = { ...state, run: state.run + 1, phase: disarmed };
   return to(next, { kind: 'cancelTimer', slot: 'countdown' }, { kind: 'cancelTimer', slot: 'giveUp' });
 }

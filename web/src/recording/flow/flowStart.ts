@@ -3,7 +3,7 @@
 import type { RecordingConfig } from '../../api/types';
 import { COUNTDOWN_FROM, COUNTDOWN_STEP_MS, START_DELAY_MS } from './flowDeps';
 import type { FlowEvent, FlowState, PendingTake, Transition } from './flowMachine';
-import { abandon, failStart, log, recordingStarted, andThen, to, withPhase, withStatus } from './flowSteps';
+import { abandon, after, andThen, failStart, log, recordingStarted, to, withPhase, withStatus } from './flowSteps';
 import { missingMicrophone, needsMicrophoneCheck } from './flowView';
 import { errorText, isRefusal } from './nativeAnswers';
 
@@ -76,14 +76,14 @@ export function prepared(state: S, { answer }: E<'prepared'>): Transition<unknow
     { ...state, phase: { name: 'countdown', take, config: phase.step.config, remaining: COUNTDOWN_FROM } },
     { kind: 'setMode', mode: 'record' },
     { kind: 'chime', chime: 'tick' },
-    { kind: 'after', slot: 'countdown', ms: COUNTDOWN_STEP_MS, event: { type: 'tick' } },
+    after('countdown', COUNTDOWN_STEP_MS, { type: 'tick' }),
   );
 }
 
 export function prepareFailed(state: S, { error }: E<'prepareFailed'>): Transition<unknown> {
   const { phase } = state;
-  const waiting = phase.name === 'cancelling' ? phase.waitsFor === 'prepare' : phase.name === 'preparing' && phase.step.at === 'prepare';
-  if (!waiting) return to(state);
+  const cancelling = phase.name === 'cancelling' && phase.waitsFor === 'prepare';
+  if (!cancelling && !(phase.name === 'preparing' && phase.step.at === 'prepare')) return to(state);
   const given = andThen(
     to(state, log('error', 'Failed to prepare recording:', error), {
       kind: 'notify',
@@ -108,9 +108,9 @@ export function tick(state: S): Transition<unknown> {
   const remaining = phase.remaining - 1;
   const next = { ...state, phase: { ...phase, remaining } };
   if (remaining > 0) {
-    return to(next, { kind: 'chime', chime: 'tick' }, { kind: 'after', slot: 'countdown', ms: COUNTDOWN_STEP_MS, event: { type: 'tick' } });
+    return to(next, { kind: 'chime', chime: 'tick' }, after('countdown', COUNTDOWN_STEP_MS, { type: 'tick' }));
   }
-  return to(next, { kind: 'chime', chime: 'start' }, { kind: 'after', slot: 'countdown', ms: START_DELAY_MS, event: { type: 'startDelay' } });
+  return to(next, { kind: 'chime', chime: 'start' }, after('countdown', START_DELAY_MS, { type: 'startDelay' }));
 }
 
 export function startDelay(state: S): Transition<unknown> {

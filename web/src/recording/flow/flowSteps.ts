@@ -1,11 +1,16 @@
 // Steps several transitions share. Each returns the next state with the
 // effects it asks for; none runs anything.
 import type { AppStatus } from '../../api/types';
-import type { Effect, FlowState, Phase, Transition } from './flowMachine';
+import type { Close, Effect, FlowEvent, FlowState, Phase, TimerSlot, Transition } from './flowMachine';
 import { closeOf } from './flowView';
 
 export function to<P>(state: FlowState<P>, ...effects: Effect<P>[]): Transition<P> {
   return { state, effects };
+}
+
+/** `event` once `ms` have passed, in `slot` (which holds one timer at a time). */
+export function after<P>(slot: TimerSlot, ms: number, event: FlowEvent<P>): Effect<P> {
+  return { kind: 'after', slot, ms, event };
 }
 
 export function log<P>(level: 'log' | 'info' | 'warn' | 'error', ...args: unknown[]): Effect<P> {
@@ -25,6 +30,12 @@ export function withPhase<P>(t: Transition<P>, phase: Phase<P>, ...effects: Effe
 export function andThen<P>(t: Transition<P>, next: (state: FlowState<P>) => Transition<P>): Transition<P> {
   const after = next(t.state);
   return { state: after.state, effects: [...t.effects, ...after.effects] };
+}
+
+/** The phase with the window's close it has taken over; a phase that cannot take one stays as it is. */
+export function withClose<P>(state: FlowState<P>, close: Close): FlowState<P> {
+  const { phase } = state;
+  return 'close' in phase ? { ...state, phase: { ...phase, close } as Phase<P> } : state;
 }
 
 const NOT_RECORDING = { is_recording: false, is_paused: false };

@@ -2,8 +2,8 @@
 // hotkey, keys, closing the window), the quit question, pause and resume.
 import { STOP_UNDER_WAY, type FlowPhase } from './flowDeps';
 import type { Close, FlowEvent, FlowState, Phase, StopSource, Transition } from './flowMachine';
-import { abandon, log, andThen, to, unstop, withStatus } from './flowSteps';
-import { closeOf, mixFinishing, shownPhase } from './flowView';
+import { abandon, andThen, log, to, unstop, withClose, withStatus } from './flowSteps';
+import { closeOf, mixFinishing, shownPhase, takeOf } from './flowView';
 import { errorText, isRefusal, PREPARED_RECORDING_CANCELLED } from './nativeAnswers';
 
 type S = FlowState<unknown>;
@@ -29,7 +29,9 @@ export function stop(state: S, { source }: { source: StopSource }, close = close
   const active = state.status.is_recording || ACTIVE.includes(shownPhase(phase));
   if (!active || underWay(phase)) {
     const t = to(state);
-    if (source === 'hotkey') t.effects.push(log('log', '[Tavlet] stop-recording-requested ignored (not recording or already stopping)'));
+    if (source === 'hotkey') {
+      t.effects.push(log('log', '[Tavlet] stop-recording-requested ignored (not recording or already stopping)'));
+    }
     // A second Stop changes nothing, but the user sees the first one is being acted on.
     if (underWay(phase) && (source === 'button' || source === 'hotkey')) {
       t.effects.push({ kind: 'notify', level: 'info', message: STOP_UNDER_WAY });
@@ -57,7 +59,7 @@ export function stop(state: S, { source }: { source: StopSource }, close = close
       const stopping: Phase<unknown> =
         phase.name === 'starting'
           ? { name: 'stopping', from: 'starting', take: phase.take, close }
-          : { name: 'stopping', from: phase.name, take: 'take' in phase ? phase.take : { appendTo: null, sessionDir: null }, close };
+          : { name: 'stopping', from: phase.name, take: takeOf(phase), close };
       return to({ ...state, phase: stopping }, ...heard, { kind: 'stop', run: state.run, restoreMain: source === 'button' });
     }
     default:
@@ -73,7 +75,9 @@ export function stopFailed(state: S, { error }: E<'stopFailed'>): Transition<unk
   if (!isRefusal(error)) return andThen(to(state, log('error', 'Stop recording error:', error)), unstop);
   const t = to(state, log('info', '[Tavlet] stop_recording refused:', errorText(error)));
   // "The recording is stopping": the native stop is under way and its events follow.
-  if (errorText(error) !== 'The recording is stopping') t.effects.push({ kind: 'readStatus', run: state.run, reply: 'stopRefused' });
+  if (errorText(error) !== 'The recording is stopping') {
+    t.effects.push({ kind: 'readStatus', run: state.run, reply: 'stopRefused' });
+  }
   return t;
 }
 
@@ -87,11 +91,6 @@ export function stopRefused(state: S, { status }: E<'stopRefused'>): Transition<
 /** After a refusal: a native status that says recording replaces the page's. */
 export function nativeStatus(state: S, { status }: E<'nativeStatus'>): Transition<unknown> {
   return status?.is_recording ? withStatus(state, status) : to(state);
-}
-
-function withClose(state: S, close: Close): S {
-  const { phase } = state;
-  return 'close' in phase ? { ...state, phase: { ...phase, close } as Phase<unknown> } : state;
 }
 
 /**
@@ -117,8 +116,8 @@ export function close(state: S): Transition<unknown> {
   }
   const fresh: Close = { asking: false, mixed: [] };
   if (underWay(phase) || !('close' in phase)) {
-    if (phase.name === 'preparing' || phase.name === 'countdown' || phase.name === 'idle') return stop(state, { source: 'close' }, fresh);
-    return to(withClose(state, fresh));
+    const startsStop = phase.name === 'preparing' || phase.name === 'countdown' || phase.name === 'idle';
+    return startsStop ? stop(state, { source: 'close' }, fresh) : to(withClose(state, fresh));
   }
   return stop(withClose(state, fresh), { source: 'close' });
 }

@@ -31,7 +31,8 @@ export class RecordingFlow<P> {
   constructor(private readonly deps: RecordingFlowDeps<P>) {
     const status = deps.initialStatus;
     this.adoptedMixing = status.mixing;
-    this.state = transition<P>({ run: 0, status, mixes: {}, phase: { name: 'idle' } }, { type: 'adopt', status, mixing: status.mixing }).state;
+    const blank: FlowState<P> = { run: 0, status, mixes: {}, phase: { name: 'idle' } };
+    this.state = transition(blank, { type: 'adopt', status, mixing: status.mixing }).state;
     this.view = viewOf(this.state);
     this.effects = new FlowEffects(deps, this.dispatch);
   }
