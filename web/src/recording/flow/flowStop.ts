@@ -41,7 +41,8 @@ export function stop(state: S, { source }: { source: StopSource }, close = close
   const heard = source === 'hotkey' ? [log<unknown>('log', '[Tavlet] stop-recording-requested received from shortcut')] : [];
   switch (phase.name) {
     case 'preparing': {
-      if (phase.step.at === 'question') return andThen(to(state, ...heard), (s) => abandon(s, close));
+      // Nothing in flight (the question waits for the user): given up at once.
+      if (phase.step.at === 'question' || phase.step.at === 'config') return andThen(to(state, ...heard), (s) => abandon(s, close));
       // The stop goes out once the answer in flight is in, so it cannot overtake prepare.
       const waitsFor = phase.step.at === 'prepare' ? 'prepare' : 'microphone';
       return to({ ...state, phase: { name: 'cancelling', take: phase.take, shownAs: 'preparing', waitsFor, close } }, ...heard);
