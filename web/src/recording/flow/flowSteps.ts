@@ -38,6 +38,9 @@ export function withClose<P>(state: FlowState<P>, close: Close): FlowState<P> {
   return 'close' in phase ? { ...state, phase: { ...phase, close } as Phase<P> } : state;
 }
 
+/** The action of a notice that only needs reading. */
+export const DISMISS = { label: 'OK' };
+
 const NOT_RECORDING = { is_recording: false, is_paused: false };
 
 export function notRecording<P>(state: FlowState<P>): Transition<P> {

@@ -3,6 +3,7 @@
 // names the step each event takes.
 import * as finish from './flowFinish';
 import type { FlowEvent, FlowState, Transition } from './flowMachine';
+import * as quit from './flowQuit';
 import * as start from './flowStart';
 import * as stop from './flowStop';
 
@@ -25,12 +26,12 @@ const HANDLERS: Handlers = {
   pausedChanged: stop.pausedChanged,
   stopping: finish.stopping,
   stopped: finish.stopped,
-  sessionMixing: finish.sessionMixing,
-  sessionFinished: finish.sessionFinished,
+  sessionMixing: quit.sessionMixing,
+  sessionFinished: quit.sessionFinished,
   tick: start.tick,
   startDelay: start.startDelay,
   giveUp: finish.giveUp,
-  settled: finish.settled,
+  settled: quit.settled,
   polled: finish.polled,
   configBuilt: start.configBuilt,
   configFailed: start.configFailed,
@@ -46,8 +47,8 @@ const HANDLERS: Handlers = {
   stopRefused: stop.stopRefused,
   nativeStatus: stop.nativeStatus,
   pauseSet: stop.pauseSet,
-  sessionOpened: finish.sessionOpened,
-  saved: finish.saved,
+  sessionOpened: quit.sessionOpened,
+  saved: quit.saved,
 };
 
 export function transition<P>(state: FlowState<P>, event: FlowEvent<P>): Transition<P> {
