@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "app/dispatcher.h"
 #include "app/exit.h"
+#include "app/leftover_files.h"
 #include "app/startup.h"
 #include "base/events.h"
 #include "base/log.h"
@@ -118,7 +119,11 @@ int run(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(draw_window_icon())));
     claim_single_instance(instance);
   };
-  steps.create_state = [] { state = std::make_unique<app::AppState>(app::make_app_state()); };
+  steps.create_state = [] {
+    // The lock is ours and no work has begun: what earlier runs left half-written goes now.
+    app::remove_leftover_files_at_startup();
+    state = std::make_unique<app::AppState>(app::make_app_state());
+  };
   steps.register_handlers = [] {
     host = std::make_shared<PageHost>(*state);
     // Events from any thread are posted to the GUI thread; the emitter never waits.
