@@ -22,6 +22,7 @@
 #include "platform/known_folders.h"
 #include "platform/memory_release.h"
 #include "platform/session_bus.h"
+#include "platform/termination_signals.h"
 #include "platform/window_activation.h"
 #include "host/app_config.h"
 #include "host/media_permission.h"
@@ -92,6 +93,7 @@ void claim_single_instance(std::unique_ptr<SingleInstance>& instance) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  platform::restore_termination_signals();
   platform::return_large_blocks_to_the_system();
   if (const auto bus = platform::settle_session_bus_address()) {
     kLog.info("No session bus named in the environment: using {}, none is autolaunched", *bus);
