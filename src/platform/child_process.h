@@ -48,7 +48,8 @@ struct SpawnOptions {
   // (64 KiB). 1 MiB (the unprivileged limit) speeds 1080p frame pipes by a third
   // or more (bench/platform). A refused size silently keeps the default.
   size_t pipe_size_bytes = 0;
-  // Runs the child at a lower CPU priority (nice 10): work the user does not
+  // A child runs at the CPU priority of the thread that starts it
+  // (thread_priority.h). This runs it lower (nice 10): work the user does not
   // wait for, such as finishing a recording's mixed file in the background,
   // then never takes the cores from the next recording. Best effort.
   bool background_priority = false;

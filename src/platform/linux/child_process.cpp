@@ -198,7 +198,7 @@ struct ChildPlan {
   char* const* envp = nullptr;
   Stream streams[3];
   const char* working_dir = nullptr;
-  bool background_priority = false;
+  int nice = 0;  // the starting thread's, or the background's when lower
   int parent_death_signal = SIGTERM;  // 0: none
   pid_t parent = -1;
   int error = 0;  // set by the child when a step failed; it then exits
@@ -251,10 +251,8 @@ int run_child(void* arg) {
     for (int fd = 3; fd < 65536; ++fd) ::close(fd);
   }
   if (plan.working_dir != nullptr && ::chdir(plan.working_dir) != 0) child_failed(plan, errno);
-  if (plan.background_priority) {
-    constexpr int kBackgroundNice = 10;
-    (void)::setpriority(PRIO_PROCESS, 0, kBackgroundNice);
-  }
+  // The priority of the thread that asked for the child, not the spawner's.
+  if (::getpriority(PRIO_PROCESS, 0) != plan.nice) (void)::setpriority(PRIO_PROCESS, 0, plan.nice);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -269,10 +267,17 @@ int run_child(void* arg) {
 // with them blocked and sets its own handling before it unblocks them.
 class Spawner {
  public:
+  // Never destroyed: children may start during exit. Null when the thread
+  // could not be started.
+  static Spawner* instance() {
+    static Spawner* spawner = start();
+    return spawner;
+  }
+
   // Runs `job` on the spawner thread and waits for it; false when the
   // thread could not be started.
   static bool run(const std::function<void()>& job) {
-    static Spawner* spawner = start();  // never destroyed: children may start during exit
+    Spawner* spawner = instance();
     if (spawner == nullptr) return false;
     Job pending{&job};
     std::unique_lock lock(spawner->mutex_);
@@ -321,6 +326,11 @@ class Spawner {
   std::condition_variable done_;
   std::deque<Job*> jobs_;
 };
+
+// Started while the program starts, on its main thread, so that the spawner
+// has the program's own priority: a thread inherits its creator's, and a
+// child can be given a lower priority than its starter's but not a higher one.
+[[maybe_unused]] const Spawner* const kSpawnerAtStart = Spawner::instance();
 
 // Starts the child described by `plan`; spawner thread only. The child runs
 // on a stack of its own in this process's memory while this thread waits
@@ -426,7 +436,12 @@ Result<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
     return std::unexpected(s.error());
   }
   if (options.working_dir) plan.working_dir = options.working_dir->c_str();
-  plan.background_priority = options.background_priority;
+  // A thread's priority is its own on Linux; the child takes the asking thread's.
+  errno = 0;
+  const int caller_nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+  plan.nice = errno == 0 ? caller_nice : 0;
+  constexpr int kBackgroundNice = 10;
+  if (options.background_priority) plan.nice = std::max(plan.nice, kBackgroundNice);
   // A pipe's writing end is only in this process: it closes when the process goes.
   if (options.ends_with_its_input && options.stdin_mode == StdioMode::Pipe) plan.parent_death_signal = 0;
 
