@@ -134,6 +134,9 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
     options.log_file_path = *log_path;
   }
   options.pipe_size_bytes = kEncoderPipeBytes;
+  // Should the program die, the encoder still takes every frame written and
+  // finishes the video at the end of its input.
+  options.ends_with_its_input = true;
 
   // The lock marks the video as being written until the writer is done: a
   // video whose lock is free and that is still unfinished was cut short.

@@ -15,12 +15,14 @@
 #include "app/app_state.h"
 #include "app/dispatcher.h"
 #include "app/exit.h"
+#include "app/leftover_files.h"
 #include "app/startup.h"
 #include "base/events.h"
 #include "base/log.h"
 #include "platform/known_folders.h"
 #include "platform/memory_release.h"
 #include "platform/session_bus.h"
+#include "platform/termination_signals.h"
 #include "platform/window_activation.h"
 #include "host/app_config.h"
 #include "platform/session_type.h"
@@ -107,6 +109,7 @@ void claim_single_instance(std::unique_ptr<SingleInstance>& instance) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  platform::restore_termination_signals();
   platform::return_large_blocks_to_the_system();
   if (const auto bus = platform::settle_session_bus_address()) {
     kLog.info("No session bus named in the environment: using {}, none is autolaunched", *bus);
@@ -135,7 +138,11 @@ int run(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(draw_window_icon())));
     claim_single_instance(instance);
   };
-  steps.create_state = [] { state = std::make_unique<app::AppState>(app::make_app_state()); };
+  steps.create_state = [] {
+    // The lock is ours and no work has begun: what earlier runs left half-written goes now.
+    app::remove_leftover_files_at_startup();
+    state = std::make_unique<app::AppState>(app::make_app_state());
+  };
   steps.register_handlers = [] {
     host = std::make_shared<PageHost>(*state);
     // Events from any thread are posted to the GUI thread; the emitter never waits.

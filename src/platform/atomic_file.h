@@ -4,6 +4,8 @@
 // truncated file behind. On failure the target is unchanged and the temporary
 // file removed. Any thread.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -43,6 +45,12 @@ Status write_file_below(const std::filesystem::path& folder, const std::filesyst
 // durable, so a power cut afterwards finds either the old file or the whole
 // new one. On failure the temporary file is removed and the target unchanged.
 Status commit_temporary_file(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+// For a name that one of the writers above gives its temporary files
+// (".tavlet_XXXXXX_<name>", ".<name>.XXXXXX", ".<name>.<pid>.<count>.<ns>"),
+// the name of the file it was to become; nothing for any other name. A
+// writer killed midway leaves its temporary file under such a name.
+std::optional<std::string> temporary_file_target(std::string_view name);
 
 // The same for a file that is not a temporary one: flushed, renamed, the
 // rename made durable; on failure nothing is removed.

@@ -6,6 +6,12 @@
 // its owner and none is left a zombie. Every live child is also registered in a
 // process-wide list that `kill_all_children` ends on program exit.
 //
+// No child outlives the program either when the program ends without that
+// exit (killed, crashed, SIGTERM): every child is started from one thread
+// that lives as long as the process and gets SIGTERM from the kernel when the
+// process is gone (FFmpeg then closes its output properly), or, when it asks
+// to, learns of it only as the end of its standard input.
+//
 // Threads: one ChildProcess may be used from several threads only as follows:
 // one thread writes stdin, one reads stdout, one reads stderr, and any thread
 // may call kill(); wait/try_wait from one thread at a time.
@@ -42,10 +48,15 @@ struct SpawnOptions {
   // (64 KiB). 1 MiB (the unprivileged limit) speeds 1080p frame pipes by a third
   // or more (bench/platform). A refused size silently keeps the default.
   size_t pipe_size_bytes = 0;
-  // Runs the child at a lower CPU priority (nice 10): work the user does not
+  // A child runs at the CPU priority of the thread that starts it
+  // (thread_priority.h). This runs it lower (nice 10): work the user does not
   // wait for, such as finishing a recording's mixed file in the background,
   // then never takes the cores from the next recording. Best effort.
   bool background_priority = false;
+  // With stdin_mode Pipe: the program's end reaches the child only as the end
+  // of its input, not as a signal, so it still reads everything the program
+  // wrote before it ended (the screen encoder's last frames) and then ends.
+  bool ends_with_its_input = false;
 };
 
 // How a child ended: exit code, or the signal that ended it.

@@ -10,10 +10,12 @@ import { after, before, describe, it } from 'node:test';
 
 import { executable, sleep, startProgram, waitFor } from './harness.mjs';
 
-function startSecond(dataHome) {
+// `wrapper`: a command line the program is started through.
+function startSecond(dataHome, wrapper = []) {
   const env = { ...process.env, XDG_DATA_HOME: dataHome, QTWEBENGINE_REMOTE_DEBUGGING: '127.0.0.1:1' };
   if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const child = spawn(executable, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const command = [...wrapper, executable];
+  const child = spawn(command[0], command.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (d) => { output += d; });
   child.stderr.on('data', (d) => { output += d; });
@@ -85,6 +87,26 @@ describe('the single-instance lock', () => {
         start.exited.then(() => false),
       ]).catch(() => false);
       assert.equal(shown, true, start.output());
+    } finally {
+      start.child.kill('SIGKILL');
+      await start.exited;
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+
+  it('ends at SIGTERM (a logout) while it shows why it cannot start, whatever its launcher ignored', async () => {
+    const dataHome = mkdtempSync(join(tmpdir(), 'tavlet-e2e-lock-'));
+    const data = join(dataHome, 'com.tavlet.app');
+    mkdirSync(join(data, 'instance'), { recursive: true, mode: 0o700 });
+    symlinkSync(join(dataHome, 'planted'), join(data, 'instance', 'instance.lock'));
+    // Some launchers start programs with SIGTERM ignored; the program inherits that.
+    const start = startSecond(dataHome, ['/bin/sh', '-c', 'trap "" TERM; exec "$0"']);
+    try {
+      await waitFor('the lock error', () => /Cannot take the single-instance lock/.test(start.output()), 20_000);
+      start.child.kill('SIGTERM');
+      // A box that ignored the signal would stay open for good.
+      const result = await Promise.race([start.exited, sleep(20_000).then(() => null)]);
+      assert.ok(result, `the program did not end at SIGTERM:\n${start.output()}`);
     } finally {
       start.child.kill('SIGKILL');
       await start.exited;

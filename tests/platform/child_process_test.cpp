@@ -4,15 +4,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/child_process.h"
+#include "platform/thread_priority.h"
 
 namespace tavlet::platform {
 namespace {
@@ -250,6 +253,31 @@ TEST_F(ChildProcessTest, KillAllChildrenEndsEvenChildrenIgnoringTerm) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->signal, SIGTERM);
   EXPECT_EQ(b->signal, SIGKILL);
+}
+
+// Children are started by one thread of the child-process layer, yet each
+// runs at the priority of the thread that asked for it.
+TEST_F(ChildProcessTest, AChildRunsAtThePriorityOfTheThreadThatAskedForIt) {
+  const auto niceness = [](bool background) {
+    SpawnOptions o;
+    o.program = "nice";  // prints its own niceness
+    o.stdout_mode = StdioMode::Pipe;
+    o.background_priority = background;
+    auto run = run_to_completion(o, 30s);
+    EXPECT_TRUE(run && run->status.success());
+    return run ? std::stoi("0" + run->stdout_text) : -1;
+  };
+  const int base = niceness(false);
+  ASSERT_GE(base, 0);
+  const int background = std::max(base, 10);
+  EXPECT_EQ(niceness(true), background);
+  int from_background_thread = -1;
+  std::thread([&] {
+    set_current_thread_priority(ThreadPriority::kBackground);
+    from_background_thread = niceness(false);
+  }).join();
+  EXPECT_EQ(from_background_thread, background);
+  EXPECT_EQ(niceness(false), base) << "a background thread's priority reached a child of another thread";
 }
 
 }  // namespace

@@ -120,7 +120,9 @@ Status run_mux(const std::string& session_dir, bool has_mic, bool has_system, do
   platform::SpawnOptions options;
   options.program = tools.find_ffmpeg();
   options.args = {"-nostdin", "-hide_banner", "-nostats", "-progress", "pipe:1"};
-  for (std::string& arg : mux_arguments(session_dir, has_mic, has_system)) options.args.push_back(std::move(arg));
+  for (std::string& arg : mux_arguments(session_dir, has_mic, has_system, total_secs)) {
+    options.args.push_back(std::move(arg));
+  }
   options.stdout_mode = platform::StdioMode::Pipe;
   options.stderr_mode = platform::StdioMode::Pipe;
   // Nobody waits for it: the next recording keeps the cores.
@@ -208,7 +210,8 @@ std::string mux_filter_graph(bool has_mic, bool has_system) {
   return fmt::format("[1:a]{},{}[a]", kBranchHead, kStereo48k);
 }
 
-std::vector<std::string> mux_arguments(std::string_view session_dir, bool has_mic, bool has_system) {
+std::vector<std::string> mux_arguments(std::string_view session_dir, bool has_mic, bool has_system,
+                                       double screen_secs) {
   // Paths go through ffmpeg_file_arg: a chosen output folder must not read as an option or a protocol.
   std::vector<std::string> args = {"-y", "-i", tools::ffmpeg_file_arg(finalize_file(session_dir, capture::kRawScreenFile))};
   if (has_mic) {
@@ -223,7 +226,14 @@ std::vector<std::string> mux_arguments(std::string_view session_dir, bool has_mi
     args.emplace_back(arg);
   }
   args.push_back(mux_filter_graph(has_mic, has_system));
-  for (std::string_view arg : {"-map", "0:v", "-map", "[a]", "-f", "mp4"}) args.emplace_back(arg);
+  for (std::string_view arg : {"-map", "0:v", "-map", "[a]"}) args.emplace_back(arg);
+  if (screen_secs > 0) {
+    // A sound track whose header claims more than was recorded (a damaged
+    // WAV claiming 4 GB) must not stretch the video past its picture.
+    args.emplace_back("-t");
+    args.push_back(fmt::format("{:.6f}", screen_secs));
+  }
+  for (std::string_view arg : {"-f", "mp4"}) args.emplace_back(arg);
   args.push_back(tools::ffmpeg_file_arg(finalize_file(session_dir, kMuxedPartFile)));
   return args;
 }

@@ -50,8 +50,11 @@ std::optional<uint64_t> webcam_file_delay_ms(double screen_secs, double webcam_s
 std::string mux_filter_graph(bool has_mic, bool has_system);
 
 // FFmpeg's arguments for the mux of the session's tracks into muxed_screen.mp4
-// (written as muxed_screen.mp4.part, in the MP4 format named).
-std::vector<std::string> mux_arguments(std::string_view session_dir, bool has_mic, bool has_system);
+// (written as muxed_screen.mp4.part, in the MP4 format named). The mix ends
+// with the screen video (`screen_secs` long; 0 when not known), whatever
+// length the tracks claim.
+std::vector<std::string> mux_arguments(std::string_view session_dir, bool has_mic, bool has_system,
+                                       double screen_secs);
 
 // A track counts when its file is more than 100 bytes long.
 bool audio_track_present(const std::string& path);

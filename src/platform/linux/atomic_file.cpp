@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <vector>
@@ -195,6 +197,44 @@ Status commit_temporary_file(const fs::path& temporary, const fs::path& target) 
   auto renamed = rename_durably(temporary, target);
   if (!renamed) ::unlink(temporary.c_str());
   return renamed;
+}
+
+namespace {
+
+bool all_of_class(std::string_view text, int (*is_class)(int)) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) { return is_class(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
+std::optional<std::string> temporary_file_target(std::string_view name) {
+  // The C library's mkstemp family puts six letters or digits in place of "XXXXXX".
+  constexpr size_t kUnique = 6;
+  constexpr std::string_view kReservedPrefix = ".tavlet_";
+  if (name.size() < 2 || name[0] != '.') return std::nullopt;
+  if (name.starts_with(kReservedPrefix) && name.size() > kReservedPrefix.size() + kUnique + 1 &&
+      all_of_class(name.substr(kReservedPrefix.size(), kUnique), isalnum) &&
+      name[kReservedPrefix.size() + kUnique] == '_') {
+    return std::string(name.substr(kReservedPrefix.size() + kUnique + 1));
+  }
+  const std::string_view rest = name.substr(1);
+  // ".<name>.<pid>.<count>.<ns>" (write_file_below); tried first, as its last
+  // number may have the six characters of the next pattern.
+  std::string_view head = rest;
+  int numbers = 0;
+  for (; numbers < 3; ++numbers) {
+    const size_t dot = head.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || !all_of_class(head.substr(dot + 1), isdigit)) break;
+    head = head.substr(0, dot);
+  }
+  if (numbers == 3) return std::string(head);
+  // ".<name>.XXXXXX" (write_file_atomically)
+  const size_t dot = rest.rfind('.');
+  if (dot != std::string_view::npos && dot > 0 && rest.size() - dot - 1 == kUnique &&
+      all_of_class(rest.substr(dot + 1), isalnum)) {
+    return std::string(rest.substr(0, dot));
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavlet::platform

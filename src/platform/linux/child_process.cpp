@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -12,10 +14,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
+
+#include "platform/thread_name.h"
 
 extern char** environ;
 
@@ -151,20 +162,6 @@ std::vector<std::string> child_environment(const std::vector<std::string>& overr
   return env;
 }
 
-// RAII for the posix_spawn attribute objects.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-};
-
 // Pipes created by spawn: [parent end, child end]; closed unless handed over.
 struct PipePair {
   int parent = -1;
@@ -185,29 +182,210 @@ Status make_pipe(PipePair& pair, bool parent_writes, size_t pipe_size_bytes) {
   return ok();
 }
 
-Status add_stdio(SpawnSetup& setup, StdioMode mode, int target_fd, PipePair& pipe, bool parent_writes,
-                 size_t pipe_size_bytes, const std::string& log_file_path) {
-  int rc = 0;
+// What the new child does between its start and the program it runs. It
+// shares the spawner's memory until then (the spawner waits), so it only
+// makes system calls and writes nothing but `error`.
+struct ChildPlan {
+  // One of the three standard streams: a descriptor to place there, a file
+  // to open there, or (neither) the parent's own.
+  struct Stream {
+    int fd = -1;
+    const char* open_path = nullptr;
+    int open_flags = 0;
+  };
+  const char* path = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  Stream streams[3];
+  const char* working_dir = nullptr;
+  int nice = 0;  // the starting thread's, or the background's when lower
+  int parent_death_signal = SIGTERM;  // 0: none
+  pid_t parent = -1;
+  int error = 0;  // set by the child when a step failed; it then exits
+};
+
+[[noreturn]] void child_failed(ChildPlan& plan, int error) {
+  plan.error = error == 0 ? EINVAL : error;
+  ::_exit(127);
+}
+
+int run_child(void* arg) {
+  ChildPlan& plan = *static_cast<ChildPlan*>(arg);
+  // The child ends with the program, however the program ends. The signal
+  // follows the thread that started the child: the spawner, which lives as
+  // long as the process. FFmpeg stops at SIGTERM and closes its file properly.
+  if (plan.parent_death_signal != 0 && ::prctl(PR_SET_PDEATHSIG, plan.parent_death_signal) != 0) {
+    child_failed(plan, errno);
+  }
+  if (::getppid() != plan.parent) child_failed(plan, ESRCH);  // the program died while this started
+  // Default handling for every signal, whatever this process ignores (SIGPIPE).
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &defaults, nullptr);
+  }
+  // Sources lifted above the standard numbers, so placing one stream never
+  // overwrites another's source.
+  for (auto& stream : plan.streams) {
+    if (stream.fd >= 0 && stream.fd <= 2) {
+      stream.fd = ::fcntl(stream.fd, F_DUPFD_CLOEXEC, 3);
+      if (stream.fd < 0) child_failed(plan, errno);
+    }
+  }
+  for (int target = 0; target < 3; ++target) {
+    const ChildPlan::Stream& stream = plan.streams[target];
+    int fd = stream.fd;
+    if (stream.open_path != nullptr) {
+      fd = ::open(stream.open_path, stream.open_flags | O_CLOEXEC, 0644);
+      if (fd < 0) child_failed(plan, errno);
+    }
+    if (fd < 0) continue;
+    if (fd == target) {
+      if (::fcntl(fd, F_SETFD, 0) != 0) child_failed(plan, errno);
+    } else if (::dup2(fd, target) < 0) {
+      child_failed(plan, errno);
+    }
+  }
+  // Only the three standard streams reach the program, whatever other threads opened.
+  if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0) {
+    for (int fd = 3; fd < 65536; ++fd) ::close(fd);
+  }
+  if (plan.working_dir != nullptr && ::chdir(plan.working_dir) != 0) child_failed(plan, errno);
+  // The priority of the thread that asked for the child, not the spawner's.
+  if (::getpriority(PRIO_PROCESS, 0) != plan.nice) (void)::setpriority(PRIO_PROCESS, 0, plan.nice);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(plan.path, plan.argv, plan.envp);
+  child_failed(plan, errno);
+}
+
+// The one thread every child is started from. It never ends before the
+// process does, so the parent-death signal reaches children only when the
+// program itself ends (a worker that started one and then ended would
+// otherwise take it along). All signals stay blocked on it: a child starts
+// with them blocked and sets its own handling before it unblocks them.
+class Spawner {
+ public:
+  // Never destroyed: children may start during exit. Null when the thread
+  // could not be started.
+  static Spawner* instance() {
+    static Spawner* spawner = start();
+    return spawner;
+  }
+
+  // Runs `job` on the spawner thread and waits for it; false when the
+  // thread could not be started.
+  static bool run(const std::function<void()>& job) {
+    Spawner* spawner = instance();
+    if (spawner == nullptr) return false;
+    Job pending{&job};
+    std::unique_lock lock(spawner->mutex_);
+    spawner->jobs_.push_back(&pending);
+    spawner->wake_.notify_one();
+    spawner->done_.wait(lock, [&] { return pending.done; });
+    return true;
+  }
+
+ private:
+  struct Job {
+    const std::function<void()>* body;
+    bool done = false;
+  };
+  static Spawner* start() {
+    auto* spawner = new Spawner();
+    try {
+      std::thread([spawner] { spawner->loop(); }).detach();
+    } catch (const std::system_error&) {
+      delete spawner;
+      return nullptr;
+    }
+    return spawner;
+  }
+
+  void loop() {
+    set_current_thread_name("tavlet-spawner");
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return !jobs_.empty(); });
+      Job* job = jobs_.front();
+      jobs_.pop_front();
+      lock.unlock();
+      (*job->body)();
+      lock.lock();
+      job->done = true;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<Job*> jobs_;
+};
+
+// Started while the program starts, on its main thread, so that the spawner
+// has the program's own priority: a thread inherits its creator's, and a
+// child can be given a lower priority than its starter's but not a higher one.
+[[maybe_unused]] const Spawner* const kSpawnerAtStart = Spawner::instance();
+
+// Starts the child described by `plan`; spawner thread only. The child runs
+// on a stack of its own in this process's memory while this thread waits
+// for it to run its program (or fail): no copy of the program's memory is
+// made, however large it is. Its pid, or -1 with errno set; `plan.error` is
+// set when the child failed before its program ran.
+pid_t start_child(ChildPlan& plan) {
+  constexpr size_t kChildStackBytes = 256 * 1024;
+  static char* const stack = new char[kChildStackBytes];
+  char* top = stack + kChildStackBytes;
+  top -= reinterpret_cast<uintptr_t>(top) % 16;
+  return ::clone(run_child, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+}
+
+Status set_stream(ChildPlan::Stream& stream, StdioMode mode, int target_fd, PipePair& pipe, bool parent_writes,
+                  size_t pipe_size_bytes, const std::string& log_file_path) {
   switch (mode) {
     case StdioMode::Null:
-      rc = posix_spawn_file_actions_addopen(&setup.actions, target_fd, "/dev/null",
-                                            target_fd == 0 ? O_RDONLY : O_WRONLY, 0);
+      stream.open_path = "/dev/null";
+      stream.open_flags = target_fd == 0 ? O_RDONLY : O_WRONLY;
       break;
     case StdioMode::Pipe:
       if (auto made = make_pipe(pipe, parent_writes, pipe_size_bytes); !made) return made;
-      rc = posix_spawn_file_actions_adddup2(&setup.actions, pipe.child, target_fd);
+      stream.fd = pipe.child;
       break;
     case StdioMode::Inherit:
       break;
     case StdioMode::AppendToFile:
       if (target_fd == 0) return fail("Standard input cannot be appended to a file");
       if (log_file_path.empty()) return fail("No log file given for the child's output");
-      rc = posix_spawn_file_actions_addopen(&setup.actions, target_fd, log_file_path.c_str(),
-                                            O_WRONLY | O_APPEND | O_CREAT, 0644);
+      stream.open_path = log_file_path.c_str();
+      stream.open_flags = O_WRONLY | O_APPEND | O_CREAT;
       break;
   }
-  if (rc != 0) return fail("Failed to prepare the child's streams: {}", errno_text(rc));
   return ok();
+}
+
+// The program to run: `program` itself when it names a path, else the first
+// executable file of that name in PATH (as a shell would find it).
+std::optional<std::string> program_path(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr && *path != '\0' ? path : "/bin:/usr/bin";
+  while (true) {
+    const size_t end = dirs.find(':');
+    std::string dir(dirs.substr(0, end));
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + program;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (end == std::string_view::npos) return std::nullopt;
+    dirs.remove_prefix(end + 1);
+  }
 }
 
 Result<size_t> read_fd(int fd, std::span<std::byte> buffer, const std::string& program, const char* stream) {
@@ -244,36 +422,32 @@ Result<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   std::call_once(sigpipe_once, ignore_sigpipe);
   if (options.program.empty()) return fail("No program given to start");
 
-  SpawnSetup setup;
+  ChildPlan plan;
   PipePair in_pipe, out_pipe, err_pipe;
-  if (auto s = add_stdio(setup, options.stdin_mode, 0, in_pipe, true, options.pipe_size_bytes, {}); !s) {
+  if (auto s = set_stream(plan.streams[0], options.stdin_mode, 0, in_pipe, true, options.pipe_size_bytes, {}); !s) {
     return std::unexpected(s.error());
   }
-  if (auto s = add_stdio(setup, options.stdout_mode, 1, out_pipe, false, options.pipe_size_bytes,
-                         options.log_file_path);
+  if (auto s = set_stream(plan.streams[1], options.stdout_mode, 1, out_pipe, false, options.pipe_size_bytes,
+                          options.log_file_path);
       !s) {
     return std::unexpected(s.error());
   }
-  if (auto s = add_stdio(setup, options.stderr_mode, 2, err_pipe, false, 0, options.log_file_path); !s) {
+  if (auto s = set_stream(plan.streams[2], options.stderr_mode, 2, err_pipe, false, 0, options.log_file_path); !s) {
     return std::unexpected(s.error());
   }
-  // Only the three standard streams reach the child, whatever other threads opened.
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-  if (options.working_dir) {
-    if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, options.working_dir->c_str()); rc != 0) {
-      return fail("Failed to set the working folder of {}: {}", options.program, errno_text(rc));
-    }
-  }
-  // The child starts with default signal handling and nothing blocked, whatever
-  // this process ignores (SIGPIPE) or blocks in the spawning thread.
-  sigset_t defaults, empty;
-  sigfillset(&defaults);
-  sigdelset(&defaults, SIGKILL);
-  sigdelset(&defaults, SIGSTOP);
-  sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawnattr_setsigmask(&setup.attr, &empty);
-  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (options.working_dir) plan.working_dir = options.working_dir->c_str();
+  // A thread's priority is its own on Linux; the child takes the asking thread's.
+  errno = 0;
+  const int caller_nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+  plan.nice = errno == 0 ? caller_nice : 0;
+  constexpr int kBackgroundNice = 10;
+  if (options.background_priority) plan.nice = std::max(plan.nice, kBackgroundNice);
+  // A pipe's writing end is only in this process: it closes when the process goes.
+  if (options.ends_with_its_input && options.stdin_mode == StdioMode::Pipe) plan.parent_death_signal = 0;
+
+  const std::optional<std::string> path = program_path(options.program);
+  if (!path) return fail("Failed to start {}: {}", options.program, errno_text(ENOENT));
+  plan.path = path->c_str();
 
   std::vector<std::string> argv_text;
   argv_text.reserve(options.args.size() + 1);
@@ -282,22 +456,28 @@ Result<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  plan.argv = argv.data();
 
   std::vector<std::string> env_text = child_environment(options.env_overrides);
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
+  plan.envp = envp.data();
+  plan.parent = ::getpid();
 
   pid_t pid = -1;
-  const bool search_path = options.program.find('/') == std::string::npos;
-  int rc = search_path
-               ? ::posix_spawnp(&pid, options.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data())
-               : ::posix_spawn(&pid, options.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
-  if (rc != 0) return fail("Failed to start {}: {}", options.program, errno_text(rc));
-  if (options.background_priority) {
-    // The child runs its first instructions at the caller's priority; that is all.
-    constexpr int kBackgroundNice = 10;
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kBackgroundNice);
+  int start_error = 0;
+  const bool ran = Spawner::run([&] {
+    pid = start_child(plan);
+    if (pid < 0) start_error = errno;
+  });
+  if (!ran) return fail("Failed to start {}: no thread to start it from", options.program);
+  if (pid < 0) return fail("Failed to start {}: {}", options.program, errno_text(start_error));
+  if (plan.error != 0) {
+    // The child ended before its program ran; reap it here.
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return fail("Failed to start {}: {}", options.program, errno_text(plan.error));
   }
 
   auto control = std::make_shared<Control>();

@@ -93,11 +93,14 @@ TEST(AudioGraph, TheThreeGraphsAndTheirArguments) {
     for (const char* a : {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-filter_complex"}) expected.push_back(a);
     expected.push_back(c.graph);
     for (const char* a : {"-map", "0:v", "-map", "[a]", "-f", "mp4", "/s/muxed_screen.mp4.part"}) expected.push_back(a);
-    EXPECT_EQ(mux_arguments("/s", c.mic, c.sys), expected);
+    EXPECT_EQ(mux_arguments("/s", c.mic, c.sys, 0.0), expected);
+    // Bounded by the screen video when its length is known.
+    expected.insert(expected.end() - 3, {"-t", "6.033333"});
+    EXPECT_EQ(mux_arguments("/s", c.mic, c.sys, 6.0 + 1.0 / 30), expected);
   }
   EXPECT_EQ(mux_filter_graph(false, true).size(), 130u);
   // A relative folder that looks like an option stays a file for FFmpeg.
-  EXPECT_EQ(mux_arguments("-rec", false, true)[2], "file:-rec/raw_screen.mp4");
+  EXPECT_EQ(mux_arguments("-rec", false, true, 1.0)[2], "file:-rec/raw_screen.mp4");
 }
 
 class FinalizeTest : public ::testing::Test {

@@ -1,7 +1,6 @@
 #pragma once
 // Small media made and measured with the real FFmpeg tools, and a small disk
 // to fill.
-#include <sched.h>
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -99,22 +99,28 @@ inline std::string read_text(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A private tmpfs of `bytes` at `folder`, seen by this thread and the
-// processes it starts; false (with the reason) where mounting is not allowed.
-inline bool mount_small_disk(const std::filesystem::path& folder, uint64_t bytes, std::string& why) {
-  if (::unshare(CLONE_NEWNS) != 0) {
-    why = fmt::format("unshare: {}", std::strerror(errno));
-    return false;
+// A tmpfs of `bytes` mounted at `folder` while this lives. It is mounted for
+// every process, not in a namespace of the test's thread: the children that
+// write into it are started by the child-process layer's own thread.
+class SmallDisk {
+ public:
+  // Nothing (with the reason) where mounting is not allowed.
+  static std::optional<SmallDisk> mount(const std::filesystem::path& folder, uint64_t bytes, std::string& why) {
+    if (::mount("tavlet-test", folder.c_str(), "tmpfs", 0, fmt::format("size={}", bytes).c_str()) != 0) {
+      why = fmt::format("mount tmpfs: {}", std::strerror(errno));
+      return std::nullopt;
+    }
+    return SmallDisk(folder);
   }
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    why = fmt::format("mount --make-rprivate: {}", std::strerror(errno));
-    return false;
+  SmallDisk(SmallDisk&& other) noexcept : folder_(std::exchange(other.folder_, {})) {}
+  SmallDisk& operator=(SmallDisk&&) = delete;
+  ~SmallDisk() {
+    if (!folder_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
   }
-  if (::mount("tavlet-test", folder.c_str(), "tmpfs", 0, fmt::format("size={}", bytes).c_str()) != 0) {
-    why = fmt::format("mount tmpfs: {}", std::strerror(errno));
-    return false;
-  }
-  return true;
-}
+
+ private:
+  explicit SmallDisk(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::filesystem::path folder_;
+};
 
 }  // namespace tavlet::app

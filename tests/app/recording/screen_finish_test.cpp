@@ -276,7 +276,8 @@ TEST_F(ScreenFinishTest, StartUpFinishesOnlyTheSessionsCutShort) {
 
 TEST_F(ScreenFinishTest, ADiskThatFillsUpStillGivesAPlayableVideo) {
   std::string why;
-  if (!mount_small_disk(session_, 6u << 20, why)) GTEST_SKIP() << "cannot mount a small tmpfs here: " << why;
+  const auto disk = SmallDisk::mount(session_, 6u << 20, why);
+  if (!disk) GTEST_SKIP() << "cannot mount a small tmpfs here: " << why;
   {
     std::ofstream filler(session_ / "filler.bin", std::ios::binary);
     filler << std::string(1u << 20, 'x');
@@ -304,7 +305,6 @@ TEST_F(ScreenFinishTest, ADiskThatFillsUpStillGivesAPlayableVideo) {
   EXPECT_EQ(whole_fragments(finished()), fragments);
   EXPECT_EQ(frame_count(finished().string()), static_cast<int>(fragments) * static_cast<int>(kFps));
   EXPECT_TRUE(run_tool("ffmpeg", {"-v", "error", "-xerror", "-i", finished().string(), "-f", "null", "-"}));
-  ::umount2(session_.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST_F(SessionMixesTest, ADiskThatFillsDuringTheMixLosesNothing) {
   const fs::path folder = root_ / "projects" / "Full_disk";
   fs::create_directories(folder);
   std::string why;
-  if (!mount_small_disk(folder, 8u << 20, why)) GTEST_SKIP() << "cannot mount a small tmpfs here: " << why;
+  const auto disk = SmallDisk::mount(folder, 8u << 20, why);
+  if (!disk) GTEST_SKIP() << "cannot mount a small tmpfs here: " << why;
   recorded_session(folder, 4.0);
   // Room for a part of the mixed video only.
   const auto space = fs::space(folder);
@@ -176,7 +177,26 @@ TEST_F(SessionMixesTest, ADiskThatFillsDuringTheMixLosesNothing) {
   fs::remove(folder / "filler.bin");
   EXPECT_TRUE(remake_mixed_video(folder, tools_));
   expect_mixed(folder, 4.0);
-  ::umount2(folder.c_str(), MNT_DETACH);
+}
+
+// A WAV whose header claims more sound than it holds (its RIFF and data
+// sizes set to 4 GB, as a damaged file may say) and whose sound runs on past
+// the picture: the remade mixed video still lasts as long as the screen video.
+TEST_F(SessionMixesTest, ARemadeMixLastsAsLongAsTheScreenVideoWhateverTheTracksClaim) {
+  const fs::path folder = recorded_session(root_ / "projects" / "Damaged_header", 1.0);
+  const std::string system = (folder / "system_audio_track.wav").string();
+  ASSERT_TRUE(make_test_tone(system, 6.0, 2));
+  std::string wav = read_text(system);
+  const size_t data = wav.find("data");
+  ASSERT_NE(data, std::string::npos);
+  for (size_t at : {size_t{4}, data + 4}) wav.replace(at, 4, std::string(4, '\xff'));
+  std::ofstream(system, std::ios::binary | std::ios::trunc) << wav;
+
+  EXPECT_TRUE(remake_mixed_video(folder, tools_));
+  expect_mixed(folder, 1.0);
+  const auto audio = probe_audio((folder / "muxed_screen.mp4").string());
+  ASSERT_TRUE(audio);
+  EXPECT_LE(audio->duration_s, 1.0 + 0.1) << "the sound runs on past the picture";
 }
 
 }  // namespace

@@ -335,6 +335,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
             onAddKeyframeAtPosition={a.addKeyframeAt}
             onWebcamMove={a.moveWebcam}
             onPlayStateChange={a.setPlaying}
+            onVideoTrouble={a.reportChangedVideo}
           />
         }
         timeline={

@@ -16,6 +16,7 @@ import { publishPreviewTime, publishSeekSettled } from './previewClock';
 import { PreviewRenderer } from './previewRenderer';
 import { useCanvasPointer } from './useCanvasPointer';
 import { usePreviewLoop } from './usePreviewLoop';
+import { watchVideoTrouble } from './videoTrouble';
 
 export interface StudioCanvasProps {
   /** The project's scenes in play order; they play end to end on one time axis. */
@@ -48,6 +49,8 @@ export interface StudioCanvasProps {
   onWebcamMove: (position: WebcamPosition) => void;
   /** Playback stopped by itself (end, range end): always false. */
   onPlayStateChange: (playing: boolean) => void;
+  /** A scene's video could no longer be read while open (its file changed or was damaged); `openAgain` loads the files again. */
+  onVideoTrouble?: (videoSrc: string, openAgain: () => void) => void;
 }
 
 /** A seek whose video never reports "seeked" is taken as done after this long. */
@@ -139,13 +142,16 @@ export function StudioCanvas(props: StudioCanvasProps) {
     () => JSON.stringify([scenes.map((s) => [s.id, s.videoSrc, s.audioSrc]), props.webcamSrc ?? '']),
     [scenes, props.webcamSrc],
   );
-  useEffect(() => {
-    if (scenes.length === 0) return;
-    console.log('[StudioCanvas] Loading recorded scenes:', scenes.length);
+  const reloadPlayers = () => {
     registry.reloadAll();
     relay.drop();
     clock.currentSceneId = null; // the next frame positions the reloaded players
     redraw();
+  };
+  useEffect(() => {
+    if (scenes.length === 0) return;
+    console.log('[StudioCanvas] Loading recorded scenes:', scenes.length);
+    reloadPlayers();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [sceneSignature]);
 
@@ -168,8 +174,14 @@ export function StudioCanvas(props: StudioCanvasProps) {
       video.addEventListener('seeking', moved);
       video.addEventListener('seeked', landed);
       video.addEventListener('loadeddata', landed);
+      const stopTrouble = watchVideoTrouble(video, (trouble) => {
+        console.warn(`[StudioCanvas] The scene video can no longer be read (${trouble}):`, video.currentSrc || video.src);
+        propsRef.current.onPlayStateChange(false);
+        propsRef.current.onVideoTrouble?.(video.currentSrc || video.src, reloadPlayers);
+      });
       return () => {
         stop();
+        stopTrouble();
         video.removeEventListener('seeking', moved);
         video.removeEventListener('seeked', landed);
         video.removeEventListener('loadeddata', landed);

@@ -26,9 +26,15 @@ export interface EditorCommands {
   appendRecordedSession(targetDir: string, sourceDir: string): Promise<number | null>;
 }
 
+/** A button on a notice; a notice with one stays until it is answered. */
+export interface NoticeAction {
+  label: string;
+  onClick: () => void;
+}
+
 export interface EditorNotifier {
   success(message: string, options?: { id?: string }): void;
-  error(message: string, options?: { id?: string }): void;
+  error(message: string, options?: { id?: string; action?: NoticeAction }): void;
   warning(message: string, options?: { id?: string }): void;
   loading(message: string, options: { id: string }): void;
   dismiss(id: string): void;
@@ -78,7 +84,7 @@ export function defaultEditorDeps(): EditorDeps {
     closePage: () => window.close(),
     notify: {
       success: (message, options) => void toast.success(message, options),
-      error: (message, options) => void toast.error(message, options),
+      error: (message, options) => void toast.error(message, options?.action ? { ...options, duration: Infinity } : options),
       warning: (message, options) => void toast.warning(message, options),
       loading: (message, options) => void toast.loading(message, options),
       dismiss: (id) => void toast.dismiss(id),

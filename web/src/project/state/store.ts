@@ -12,6 +12,7 @@ import { SaveGuard } from '../saving/saveGuard';
 import { loadProject } from '../session/loadProject';
 import { appendRecordedSessionTo, importVideoIntoSession, warnAppendIsFinal } from '../session/appendToSession';
 import { loadRecordedSession } from '../session/loadRecordedSession';
+import { tellChangedVideo } from '../session/unreadableVideo';
 import { lastPathPart, joinPath } from '../model/mediaSrc';
 import type { StoreCore } from './core';
 import { defaultEditorDeps, type EditorDeps } from './deps';
@@ -291,6 +292,7 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
       if (!damaged?.hasRecording || refusedWhileRecording('Opening a project')) return false;
       return loadProject(core, damaged.path, true);
     },
+    reportChangedVideo: (videoSrc, openAgain) => tellChangedVideo(deps.notify, videoSrc, openAgain),
     dismissDamagedDocument: () => apply((s) => (s.damagedDocument === null ? s : { ...s, damagedDocument: null })),
     importVideo: async () => {
       if (refusedWhileRecording('Importing a video')) return;

@@ -305,6 +305,8 @@ export interface EditorActions {
   appendRecordedSession(targetDir: string, sourceDir: string): Promise<void>;
   /** The damaged document's answer: its session's recording opens as a fresh project (saved over the document). */
   openDamagedRecording(): Promise<boolean>;
+  /** A video open in the preview could no longer be read: says so and offers `openAgain`. */
+  reportChangedVideo(videoSrc: string, openAgain: () => void): void;
   /** The damaged document's answer: nothing is opened. */
   dismissDamagedDocument(): void;
   /** The new-project dialog's confirmation. */
