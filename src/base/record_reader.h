@@ -98,6 +98,9 @@ enum class FieldRule {
   kRequired,   // object: "missing field `k`"; array: invalid length
   kOptional,   // object: keeps the record's default; array: position must be present
   kDefaulted,  // object and array: keeps the record's default (array: may be left off the end)
+  // Object only, after every other field: a value its reader refuses is
+  // ignored like an unknown key, and the array form has no position for it.
+  kObjectOnly,
 };
 
 template <class Record>
@@ -150,7 +153,8 @@ Result<Record> read_record(const Json& value, const RecordLayout<Record>& layout
       for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].key != key) continue;
         seen[i] = true;
-        if (auto st = fields[i].read(item, out); !st) return std::unexpected(std::move(st.error()));
+        if (auto st = fields[i].read(item, out); !st && fields[i].rule != FieldRule::kObjectOnly)
+          return std::unexpected(std::move(st.error()));
         break;
       }
     }
@@ -162,16 +166,18 @@ Result<Record> read_record(const Json& value, const RecordLayout<Record>& layout
   }
   if (value.is_array()) {
     const size_t count = value.size();
-    for (size_t i = 0; i < fields.size(); ++i) {
+    size_t positions = 0;
+    while (positions < fields.size() && fields[positions].rule != FieldRule::kObjectOnly) ++positions;
+    for (size_t i = 0; i < positions; ++i) {
       if (i < count) {
         if (auto st = fields[i].read(value[i], out); !st)
           return std::unexpected(std::move(st.error()));
       } else if (fields[i].rule != FieldRule::kDefaulted) {
         return fail("invalid length {}, expected struct {} with {} elements", i, layout.name,
-                    fields.size());
+                    positions);
       }
     }
-    if (count > fields.size())
+    if (count > positions)
       return fail("invalid length {}, expected fewer elements in array", count);
     return out;
   }

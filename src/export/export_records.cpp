@@ -34,7 +34,7 @@ constexpr auto kZoomKeyframeFields = std::to_array<reader::Field<ZK>>({
     field<&ZK::target_x>("target_x", kReq),
     field<&ZK::target_y>("target_y", kReq),
     field<&ZK::target_scale>("target_scale", kReq),
-    field<&ZK::follow_cursor>("follow_cursor", FieldRule::kDefaulted),
+    field<&ZK::follow_cursor>("follow_cursor", FieldRule::kObjectOnly),
 });
 constexpr reader::RecordLayout<ZK> kZoomKeyframeLayout{"ZoomKeyframe", kZoomKeyframeFields};
 
@@ -79,8 +79,8 @@ struct tavlet::reader::ValueReader<tavlet::exporter::CutRegion> {
 namespace tavlet::exporter {
 namespace {
 
-// A frame shape the looks do not know, or a value that is no text, is ignored
-// like a key the request does not know: the export keeps its 16:9 frame.
+// A frame shape the looks do not know is ignored like a key the request does
+// not know: the export keeps its 16:9 frame.
 Result<std::optional<std::string>> read_known_aspect_ratio(const Json& value) {
   if (!value.is_string()) return std::optional<std::string>{};
   const auto& text = value.get_ref<const std::string&>();
@@ -128,11 +128,13 @@ constexpr auto kOfflineExportConfigFields = std::to_array<reader::Field<OEC>>({
     field<&OEC::click_effect_color>("click_effect_color", kOpt),
     field<&OEC::click_effect_size>("click_effect_size", kOpt),
     field<&OEC::click_effect_duration_ms>("click_effect_duration_ms", kOpt),
-    field<&OEC::aspect_ratio, read_known_aspect_ratio>("aspect_ratio", FieldRule::kDefaulted),
-    field<&OEC::show_keystrokes>("show_keystrokes", FieldRule::kDefaulted),
-    field<&OEC::motion_events>("motion_events", FieldRule::kDefaulted),
-    field<&OEC::untracked_ranges>("untracked_ranges", FieldRule::kDefaulted),
+    field<&OEC::aspect_ratio, read_known_aspect_ratio>("aspect_ratio", FieldRule::kObjectOnly),
+    field<&OEC::show_keystrokes>("show_keystrokes", FieldRule::kObjectOnly),
+    field<&OEC::motion_events>("motion_events", FieldRule::kObjectOnly),
+    field<&OEC::untracked_ranges>("untracked_ranges", FieldRule::kObjectOnly),
 });
+// The preview's keys beyond the record's 38 are object-only: a value of the
+// wrong type drops that key alone, not the whole request.
 static_assert(kOfflineExportConfigFields.size() == 42);
 constexpr reader::RecordLayout<OEC> kOfflineExportConfigLayout{"OfflineExportConfig",
                                                                kOfflineExportConfigFields};

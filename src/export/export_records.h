@@ -64,9 +64,10 @@ struct OfflineExportConfig {
   std::optional<std::string> click_effect_color;
   std::optional<uint32_t> click_effect_size;
   std::optional<uint32_t> click_effect_duration_ms;
-  // Keys the preview's look needs beyond the record's first 38, each of which
-  // may be left off the end of the array form: the frame's shape ("16:9",
-  // "9:16", "1:1"), the keystroke pill, and every tracked input event.
+  // Keys the preview's look needs beyond the record's 38, read from the object
+  // form only and ignored when their value is of the wrong type: the frame's
+  // shape ("16:9", "9:16", "1:1"), the keystroke pill, and every tracked
+  // input event.
   std::optional<std::string> aspect_ratio;
   std::optional<bool> show_keystrokes;
   std::optional<std::vector<MotionEventRecord>> motion_events;

@@ -1,9 +1,11 @@
 #include "host/window_changes.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 #include <cmath>
 
 #include "host/host_window.h"
+#include "platform/window_map.h"
 
 namespace tavlet::host {
 namespace {
@@ -85,7 +87,19 @@ Status change_window(HostWindow& window, std::string_view name, const json& args
   }
   if (name == "start_dragging") {
     QWindow* native = window.windowHandle();
-    if (native == nullptr || !native->startSystemMove()) return fail("the window cannot be moved now");
+    if (native == nullptr) return fail("the window cannot be moved now");
+    // The window manager moves the window from where Qt believes the pointer
+    // is, which Qt derives from where it believes the window is. Under
+    // openbox that belief can still be the corner (0,0) on a take's first
+    // drag, and the bar then jumps by its whole distance from the corner: the
+    // server's position is put right first.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      if (auto origin = platform::window_origin(static_cast<uint64_t>(window.winId()))) {
+        const QPoint actual(origin->x, origin->y);
+        if (native->position() != actual) native->setPosition(actual);
+      }
+    }
+    if (!native->startSystemMove()) return fail("the window cannot be moved now");
     return ok();
   }
   return fail("plugin:window|{} is not supported by this host", name);

@@ -6,6 +6,7 @@
 // display connection.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace tavlet::platform {
 
@@ -17,6 +18,15 @@ enum class WindowOnScreen {
 
 // `window_id` is the toolkit's native window id.
 WindowOnScreen window_on_screen(uint64_t window_id);
+
+struct WindowOrigin {
+  int x = 0;
+  int y = 0;
+};
+
+// The window's top-left corner in desktop pixels, as the server has it; none
+// without a display or for a window the server does not know.
+std::optional<WindowOrigin> window_origin(uint64_t window_id);
 
 // Asks the server every few milliseconds until the window is gone or
 // `timeout` has passed; true once it is gone (or cannot be asked).

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include <simdjson.h>
+
 #include "base/log.h"
 #include "platform/atomic_file.h"
 #include "platform/child_process.h"
@@ -38,8 +40,8 @@ std::optional<std::time_t> modification_time(const fs::path& path) {
   return info.st_mtim.tv_sec;
 }
 
-// A document larger than this is not read whole for its card: only its first
-// bytes, for the few top-level keys a card shows.
+// A document larger than this is not parsed whole for its card: only the few
+// top-level keys a card shows are read out of it.
 constexpr uint64_t kCardReadBytes = 1 << 20;
 // A text longer than this is no name or time a card can show.
 constexpr size_t kCardTextBytes = 4096;
@@ -59,59 +61,48 @@ void apply_document(const nlohmann::json& doc, ProjectEntry& entry) {
   }
 }
 
-
-// The top-level keys of a document's first bytes, as far as they parse: the
-// text may be cut anywhere, and values inside nested ones are skipped.
-class CardKeys : public nlohmann::json_sax<nlohmann::json> {
- public:
-  nlohmann::json keys = nlohmann::json::object();
-
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t value) override { return keep(value); }
-  bool number_unsigned(number_unsigned_t value) override { return keep(value); }
-  bool number_float(number_float_t value, const string_t&) override { return keep(value); }
-  bool string(string_t& value) override { return value.size() > kCardTextBytes || keep(value); }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return enter(); }
-  bool end_object() override { return leave(); }
-  bool start_array(std::size_t) override { return enter(); }
-  bool end_array() override { return leave(); }
-  bool key(string_t& value) override {
-    if (depth_ == 1) key_ = value.size() <= kCardTextBytes ? value : std::string();
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  template <typename T>
-  bool keep(const T& value) {
-    if (depth_ == 1 && !key_.empty()) keys[key_] = value;
-    return true;
-  }
-  bool enter() {
-    ++depth_;
-    return true;
-  }
-  bool leave() {
-    --depth_;
-    return true;
-  }
-  int depth_ = 0;
-  std::string key_;
-};
-
-// What a card shows of a document larger than kCardReadBytes.
+// What a card shows of a document larger than kCardReadBytes: the top-level
+// keys it needs, wherever they stand in the document. Every other value (the
+// scenes and their events above all) is stepped over without being parsed.
+// The text is indexed whole first, so a document cut short or with
+// unbalanced brackets is refused like a small one.
 Result<nlohmann::json> read_card_keys(const fs::path& document) {
   auto reader = platform::RegularFileReader::open(document);
   if (!reader) return std::unexpected(reader.error());
-  std::string head(static_cast<size_t>(std::min<uint64_t>(reader->size(), kCardReadBytes)), '\0');
-  auto got = reader->read_at(0, head.data(), head.size());
+  simdjson::padded_string text(static_cast<size_t>(reader->size()));
+  auto got = reader->read_at(0, text.data(), text.size());
   if (!got) return std::unexpected(got.error());
-  head.resize(*got);
-  CardKeys keys;
-  nlohmann::json::sax_parse(head, &keys, nlohmann::json::input_format_t::json, false);
-  return std::move(keys.keys);
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc;
+  const auto view = simdjson::padded_string_view(text.data(), *got, text.size() + simdjson::SIMDJSON_PADDING);
+  if (auto error = parser.iterate(view).get(doc); error != simdjson::SUCCESS) {
+    return fail("Invalid project JSON format: {}", simdjson::error_message(error));
+  }
+  simdjson::ondemand::object object;
+  if (auto error = doc.get_object().get(object); error != simdjson::SUCCESS) {
+    // Not an object: no key is found in it (the caller says so on the card).
+    if (error == simdjson::INCORRECT_TYPE) return nlohmann::json();
+    return fail("Invalid project JSON format: {}", simdjson::error_message(error));
+  }
+  nlohmann::json keys = nlohmann::json::object();
+  for (auto field : object) {
+    std::string_view key;
+    if (field.unescaped_key().get(key) != simdjson::SUCCESS) break;
+    if (key != "name" && key != "id" && key != "createdAt" && key != "updatedAt" && key != "durationSecs") continue;
+    simdjson::ondemand::value value;
+    if (field.value().get(value) != simdjson::SUCCESS) break;
+    simdjson::ondemand::json_type type;
+    if (value.type().get(type) != simdjson::SUCCESS) break;
+    std::string_view string;
+    double number = 0;
+    if (type == simdjson::ondemand::json_type::string && value.get_string().get(string) == simdjson::SUCCESS) {
+      // A text no card can show is left out, as if the key were absent.
+      if (string.size() <= kCardTextBytes) keys[std::string(key)] = std::string(string);
+    } else if (type == simdjson::ondemand::json_type::number && value.get_double().get(number) == simdjson::SUCCESS) {
+      keys[std::string(key)] = number;
+    }
+  }
+  return keys;
 }
 
 // Videos whose thumbnail could not be made, as they were then (path, size,

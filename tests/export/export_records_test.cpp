@@ -56,6 +56,45 @@ TEST(ExportRecords, AFrameShapeTheLooksDoNotKnowIsIgnored) {
   }
 }
 
+TEST(ExportRecords, PreviewKeysOfTheWrongTypeAreIgnoredLikeUnknownKeys) {
+  const char* const values[] = {R"("yes")", "1", "{}", R"([{"x":1}])", "[3]", "null"};
+  for (const char* key : {"show_keystrokes", "motion_events", "aspect_ratio"}) {
+    for (const char* value : values) {
+      SCOPED_TRACE(std::string(key) + "=" + value);
+      json j = minimal_config();
+      j[key] = json::parse(value);
+      auto got = read_offline_export_config(j);
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_FALSE(got->show_keystrokes);
+      EXPECT_FALSE(got->motion_events);
+      EXPECT_FALSE(got->aspect_ratio);
+    }
+  }
+  for (const char* value : values) {
+    SCOPED_TRACE(std::string("follow_cursor=") + value);
+    json j = minimal_config();
+    j["zoom_keyframes"] = json::parse(R"([{"start_ms":0,"end_ms":1,"target_x":0.5,"target_y":0.5,"target_scale":2}])");
+    j["zoom_keyframes"][0]["follow_cursor"] = json::parse(value);
+    auto got = read_offline_export_config(j);
+    ASSERT_TRUE(got) << got.error();
+    ASSERT_EQ(got->zoom_keyframes->size(), 1u);
+    EXPECT_FALSE(got->zoom_keyframes->at(0).follow_cursor);
+    EXPECT_FLOAT_EQ(got->zoom_keyframes->at(0).target_scale, 2.0f);
+  }
+  // Well typed, they are read.
+  json j = minimal_config();
+  j["show_keystrokes"] = false;
+  j["motion_events"] = json::parse(R"([{"timestamp_ms":5,"x":0.5,"y":0.5,"click":"press"}])");
+  auto got = read_offline_export_config(j);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->show_keystrokes, false);
+  ASSERT_TRUE(got->motion_events);
+  EXPECT_EQ(got->motion_events->at(0).click, "press");
+  // A zoom's array form has its five positions only.
+  EXPECT_EQ(read_zoom_keyframe(json::parse("[0, 1, 0.5, 0.5, 2, true]")).error(),
+            "invalid length 6, expected fewer elements in array");
+}
+
 struct ConfigFailureCase {
   const char* name;
   const char* patch;  // merged over the minimal record; null values remove keys
@@ -132,25 +171,22 @@ TEST(ExportRecords, ConfigArrayForm) {
   EXPECT_EQ(got->resolution, "4K");
   EXPECT_EQ(got->fps, 60u);
 
-  json short_arr = arr;
-  short_arr.erase(short_arr.size() - 1);
-  EXPECT_EQ(read_offline_export_config(short_arr).error(),
-            "invalid length 37, expected struct OfflineExportConfig with 42 elements");
-  // The preview's keys after the first 38 may follow, or be left off.
-  json full_arr = arr;
-  for (const json& v : {json("9:16"), json(true), json::array({json::array({5, 0.5, 0.5, "press"})}),
-                        json::array({json{{"start_ms", 1000}, {"end_ms", 2500}}})})
-    full_arr.push_back(v);
-  got = read_offline_export_config(full_arr);
-  ASSERT_TRUE(got) << got.error();
-  EXPECT_EQ(got->aspect_ratio, "9:16");
-  ASSERT_TRUE(got->motion_events);
-  EXPECT_EQ(got->motion_events->at(0).click, "press");
-  EXPECT_EQ(got->untracked_ranges, (std::vector<CutRegion>{{1000, 2500}}));
-  json long_arr = full_arr;
-  long_arr.push_back(1);
-  EXPECT_EQ(read_offline_export_config(long_arr).error(),
-            "invalid length 43, expected fewer elements in array");
+  // Only the record's 38 positions: the preview's keys beyond them exist in
+  // the object form alone, so a longer array is refused like any other.
+  const std::pair<size_t, const char*> lengths[] = {
+      {37, "invalid length 37, expected struct OfflineExportConfig with 38 elements"},
+      {39, "invalid length 39, expected fewer elements in array"},
+      {40, "invalid length 40, expected fewer elements in array"},
+      {41, "invalid length 41, expected fewer elements in array"},
+      {42, "invalid length 42, expected fewer elements in array"},
+  };
+  for (const auto& [length, error] : lengths) {
+    SCOPED_TRACE(length);
+    json resized = arr;
+    resized.erase(resized.begin() + 37, resized.end());
+    while (resized.size() < length) resized.push_back(nullptr);
+    EXPECT_EQ(read_offline_export_config(resized).error(), error);
+  }
   EXPECT_EQ(read_offline_export_config(json("x")).error(),
             "invalid type: string \"x\", expected struct OfflineExportConfig");
 }

@@ -124,12 +124,20 @@ TEST_F(ProjectListing, ALargeDocumentIsReadOnlyForTheKeysItsCardShows) {
   // A name of 10 MB: no card shows it, and the listing does not read it.
   write_text(dir_ / "named" / "project.tavletproj",
              R"({"id":"named","name":")" + std::string(10 << 20, 'n') + R"(","durationSecs":2})");
-  // Cut short past its card keys: listed all the same (opening it says what is wrong).
+  // Cut short past its card keys: listed all the same, with the folder's name
+  // and what is wrong, as a small document that is no valid JSON.
   write_text(dir_ / "cut" / "project.tavletproj", R"({"id":"cut","name":"Cut","scenes":[)" + scenes);
+  // Keys in name order, as a document written with sorted keys has them: the
+  // scene's events stand between the name and the time of the last save.
+  std::string events;
+  while (events.size() < (3u << 20)) events += R"({"type":"move","timestamp_ms":12.5,"x_ratio":0.25,"name":"x"},)";
+  write_text(dir_ / "sorted" / "project.tavletproj",
+             R"({"createdAt":"2025-06-01T08:00:00.000Z","durationSecs":12,"id":"sorted","name":"Sorted \"talk\"",)"
+             R"("scenes":[{"events":[)" + events + R"({}]}],"updatedAt":"2025-06-03T07:00:00.000Z","version":"1.0.0"})");
 
   auto listed = list_projects(dir_, testing::fixed_tools(1));
   ASSERT_TRUE(listed) << listed.error();
-  ASSERT_EQ(listed->size(), 3u);
+  ASSERT_EQ(listed->size(), 4u);
   const ProjectEntry* long_one = find(*listed, "long");
   ASSERT_TRUE(long_one);
   EXPECT_EQ(long_one->name, "Long talk");
@@ -142,7 +150,16 @@ TEST_F(ProjectListing, ALargeDocumentIsReadOnlyForTheKeysItsCardShows) {
   EXPECT_EQ(named->name, "named") << "the folder's name stands for a name no card can show";
   const ProjectEntry* cut = find(*listed, "cut");
   ASSERT_TRUE(cut);
-  EXPECT_EQ(cut->name, "Cut");
+  EXPECT_EQ(cut->name, "cut");
+  ASSERT_TRUE(cut->open_error);
+  EXPECT_EQ(cut->open_error->rfind("Invalid project JSON format: ", 0), 0u) << *cut->open_error;
+  const ProjectEntry* sorted = find(*listed, "sorted");
+  ASSERT_TRUE(sorted);
+  EXPECT_EQ(sorted->name, "Sorted \"talk\"");
+  EXPECT_EQ(sorted->created_at, "2025-06-01T08:00:00.000Z");
+  EXPECT_EQ(sorted->updated_at, "2025-06-03T07:00:00.000Z");
+  EXPECT_EQ(sorted->duration_secs, 12.0);
+  EXPECT_FALSE(sorted->open_error);
 }
 
 TEST_F(ProjectListing, ThumbnailsAreBoundedInMemoryAndTimeAndNotRetriedEveryScan) {

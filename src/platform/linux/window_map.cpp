@@ -56,6 +56,21 @@ WindowOnScreen window_on_screen(uint64_t window_id) {
   return ask(display->get(), window_id);
 }
 
+std::optional<WindowOrigin> window_origin(uint64_t window_id) {
+  if (window_id == 0) return std::nullopt;
+  auto display = x11::open_display();
+  if (!display) return std::nullopt;
+  Display* d = display->get();
+  x11::ErrorTrap trap(d);
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  const bool translated =
+      XTranslateCoordinates(d, static_cast<Window>(window_id), DefaultRootWindow(d), 0, 0, &x, &y, &child) != 0;
+  if (trap.finish() || !translated) return std::nullopt;
+  return WindowOrigin{x, y};
+}
+
 bool wait_window_gone(uint64_t window_id, std::chrono::milliseconds timeout) {
   if (window_id == 0) return true;
   auto display = x11::open_display();

@@ -27,3 +27,24 @@ it('mounts the whole editor in the browser and opens a project into the preview 
   // React reports render faults (keys, updates during render, bad props) as console errors.
   expect(errors.mock.calls.filter(([first]) => String(first).startsWith('Warning:'))).toEqual([]);
 });
+
+it("opens a project's Background panel on the tab and swatch of its own background", async () => {
+  installFakeIpc();
+  const deps = fakeDeps({ openDialog: vi.fn(async () => '/v/Aurora/project.tavletproj') });
+  deps.commands.loadProjectData.mockResolvedValue({
+    path: '/v/Aurora/project.tavletproj',
+    data: {
+      name: 'Aurora talk',
+      canvasConfig: { bgType: 'aurora' },
+      scenes: [{ sessionDir: '/v/Aurora', videoSrc: '/v/Aurora/muxed_screen.mp4', durationMs: 4000 }],
+    },
+  });
+  render(<AppShell deps={deps} />);
+  await act(async () => {
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'o', ctrlKey: true }));
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  });
+  expect(screen.getByTestId('edit-workspace')).toBeTruthy();
+  expect(screen.getByRole('tab', { name: 'Mesh' }).getAttribute('aria-selected')).toBe('true');
+  expect(screen.getByRole('button', { name: 'Northern Aurora' }).getAttribute('aria-pressed')).toBe('true');
+});

@@ -24,6 +24,7 @@ import { WebcamControls } from '../recording/toolbar/WebcamControls';
 import { SupportForm } from '../support/SupportForm';
 import { ErrorBoundary } from '../ui/ErrorBoundary';
 import { Timeline } from '../timeline/Timeline';
+import { categoryShowing } from './inspector/backgroundPresets';
 import { Inspector } from './inspector/Inspector';
 import { EditWorkspace } from './layout/EditWorkspace';
 import { EditorLayout } from './layout/EditorLayout';
@@ -122,6 +123,18 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     return () => a.setCloseInterceptor(null);
   }, [a, flow.onCloseRequested]);
   useEffect(() => a.setCountdown(flow.countdown), [a, flow.countdown]);
+  // Another project in the editor (opened, new or recorded): the Background
+  // panel's tab is the one showing that project's background, so its swatch
+  // is marked. The first project keeps the default tab.
+  const shownBackground = useRef({ bgType: s.canvasConfig.bgType, category: s.bgCategory, epoch: s.projectEpoch });
+  shownBackground.current = { ...shownBackground.current, bgType: s.canvasConfig.bgType, category: s.bgCategory };
+  useEffect(() => {
+    const shown = shownBackground.current;
+    if (shown.epoch === s.projectEpoch) return;
+    shown.epoch = s.projectEpoch;
+    const category = categoryShowing(shown.bgType, shown.category);
+    if (category !== shown.category) a.setBgCategory(category);
+  }, [a, s.projectEpoch]);
   useEffect(() => a.setProcessing(flow.isProcessing), [a, flow.isProcessing]);
   useEffect(() => a.setStopping(flow.isStopping), [a, flow.isStopping]);
 
@@ -377,7 +390,6 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         <ExportDialog
           isOpen={s.dialogs.export}
           onClose={() => a.closeDialog('export')}
-          projectName={s.projectName}
           aspectRatio={canvas.aspectRatio}
           inTimeMs={s.trimRange.inTimeMs}
           outTimeMs={s.trimRange.outTimeMs}
@@ -402,7 +414,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         />
       </>
     ),
-    [a, s.dialogs.export, s.dialogs.projectsLibrary, s.projectName, s.trimRange, s.resolution, s.fps, sessionDir, s.audioConfig, canvas],
+    [a, s.dialogs.export, s.dialogs.projectsLibrary, s.trimRange, s.resolution, s.fps, sessionDir, s.audioConfig, canvas],
   );
   const projectDialogs = useMemo(
     () => (

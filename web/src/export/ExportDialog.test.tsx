@@ -230,13 +230,13 @@ describe('ExportDialog with the export handler', () => {
   });
 
   it.each([
-    ['', '16:9', 'Tavlet_1080p_60fps.mp4', '16:9 · 1920 × 1080'],
-    ['Launch demo', '9:16', 'Launch demo.mp4', '9:16 · 1080 × 1920'],
-    ['a/b: "c"', '1:1', 'a b c.mp4', '1:1 · 1080 × 1080'],
-    ['Square', 'weird', 'Square.mp4', '16:9 · 1920 × 1080'],
-  ])('project %j in %s proposes %j and shows %j', async (projectName, aspectRatio, file, shape) => {
+    ['16:9', 'Tavlet_1080p_60fps.mp4', '16:9 · 1920 × 1080'],
+    ['9:16', 'Tavlet_1080p_60fps.mp4', '9:16 · 1080 × 1920'],
+    ['1:1', 'Tavlet_1080p_60fps.mp4', '1:1 · 1080 × 1080'],
+    ['weird', 'Tavlet_1080p_60fps.mp4', '16:9 · 1920 × 1080'],
+  ])('a project in %s proposes %j and shows %j', async (aspectRatio, file, shape) => {
     ipc.answers.set('plugin:dialog|save', () => Promise.resolve(null));
-    render(<Harness projectName={projectName} aspectRatio={aspectRatio} />);
+    render(<Harness aspectRatio={aspectRatio} />);
     expect(screen.getByTestId('export-shape').textContent).toBe(shape);
     fireEvent.click(exportButton());
     await waitFor(() => expect(toast.dismiss).toHaveBeenCalledWith('save-dialog'));

@@ -40,16 +40,9 @@ export function exportChoices(input: ExportDefaultsInput): ExportChoices {
   };
 }
 
-/** Characters no file manager accepts in a name, and control characters. */
-const UNSAFE_NAME = /[\\/:*?"<>|\u0000-\u001f]+/g;
-
-/**
- * The file the save dialog proposes: the project's name as an MP4; the
- * resolution and rate only when the project has no usable name.
- */
-export function defaultFileName(resolution: string, fps: number, projectName = ''): string {
-  const name = projectName.replace(UNSAFE_NAME, ' ').replace(/\s+/g, ' ').trim().replace(/^\.+/, '');
-  return name !== '' ? `${name}.mp4` : `Tavlet_${resolution}_${fps}fps.mp4`;
+/** The file the save dialog proposes, named after the chosen size and rate. */
+export function defaultFileName(resolution: string, fps: number): string {
+  return `Tavlet_${resolution}_${fps}fps.mp4`;
 }
 
 /** Output pixels of a 16:9 resolution name laid out in an aspect ratio, as the export writes them. */

@@ -28,8 +28,6 @@ import {
 export type ExportDialogProps = {
   isOpen: boolean;
   onClose: () => void;
-  /** The open project's name: the proposed file is named after it. */
-  projectName?: string;
   /** The canvas layout the export takes its shape from. */
   aspectRatio?: string;
 } & Omit<ExportRequest, 'outputPath' | 'inputAudioPath' | 'requestId'>;
@@ -161,7 +159,7 @@ export function useExportDialog(props: ExportDialogProps) {
     try {
       const path = await saveDialog({
         title: 'Save Exported Video',
-        defaultPath: exportSavePath(readLastExportDir(), defaultFileName(state.chosenResolution, state.chosenFps, props.projectName)),
+        defaultPath: exportSavePath(readLastExportDir(), defaultFileName(state.chosenResolution, state.chosenFps)),
         filters: [{ name: 'MP4 Video', extensions: ['mp4'] }],
       });
       toast.dismiss('save-dialog');

@@ -11,3 +11,4 @@ export * from './Slider';
 export * from './Toggle';
 export * from './Tooltip';
 export * from './useModalFocus';
+export * from './useMenuButton';

@@ -175,6 +175,17 @@ export function presetsForCategory(category: string): readonly BackgroundPreset[
   return BACKGROUND_PRESETS[category] ?? BACKGROUND_PRESETS.apple;
 }
 
+/**
+ * The category whose tab shows the preset `bgType`: the current one when it
+ * lists it, else the first that does; an id no category lists keeps the
+ * current one.
+ */
+export function categoryShowing(bgType: string, current: string): string {
+  const lists = (category: string) => presetsForCategory(category).some((preset) => preset.id === bgType);
+  if (lists(current)) return current;
+  return BACKGROUND_CATEGORIES.find((category) => lists(category.id))?.id ?? current;
+}
+
 export interface SwatchColors {
   solidColor: string;
   customGradStart: string;

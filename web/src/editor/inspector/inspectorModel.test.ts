@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { FALLBACK_BACKGROUND, backgroundLayers } from '../../preview/backgrounds';
-import { BACKGROUND_CATEGORIES, BACKGROUND_PRESETS, presetsForCategory, swatchBackground } from './backgroundPresets';
+import { BACKGROUND_CATEGORIES, BACKGROUND_PRESETS, categoryShowing, presetsForCategory, swatchBackground } from './backgroundPresets';
 import { cursorReadout, lastPathPart, visiblePanels } from './inspectorModel';
 
 describe('lastPathPart', () => {
@@ -53,6 +53,16 @@ describe('background picker', () => {
 
   it('lists the Modern presets for an unknown category', () => {
     expect(presetsForCategory('nonsense')).toBe(BACKGROUND_PRESETS.apple);
+  });
+
+  it.each([
+    ['aurora', 'graceful', 'mesh'],
+    ['sequoia', 'nonsense', 'nonsense'],
+    ['solid', 'custom', 'custom'],
+    ['solid', 'graceful', 'dark'],
+    ['no_such_look', 'graceful', 'graceful'],
+  ])('%s seen from the %s tab is shown on the %s tab', (bgType, current, shown) => {
+    expect(categoryShowing(bgType, current)).toBe(shown);
   });
 
   it.each(offered.filter((id) => id !== 'gradient'))('the preview paints %s with its own look', (id) => {

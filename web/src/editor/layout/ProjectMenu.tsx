@@ -1,7 +1,8 @@
 import { ChevronDown, Clapperboard, FilePlus2, FileVideo, FolderOpen, FolderSearch, Library, Save, SaveAll, ShieldCheck } from 'lucide-react';
-import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 
 import { PrivacyPage } from '../../support/PrivacyPage';
+import { useMenuButton } from '../../ui/useMenuButton';
 import { ProjectNameField } from './ProjectNameField';
 
 export type SaveStatusText = 'saved' | 'saving' | 'unsaved' | string;
@@ -50,73 +51,10 @@ function SaveStatusBadge({ status }: { status: SaveStatusText }) {
   );
 }
 
-function menuItems(menu: HTMLElement | null): HTMLElement[] {
-  return menu ? Array.from(menu.querySelectorAll<HTMLElement>('[role="menuitem"]:not([disabled])')) : [];
-}
-
 /** The title bar's "Project" drop-down, the editable name and the save status; absent while recording. */
 export function ProjectMenu(props: ProjectMenuProps) {
-  const [open, setOpen] = useState(false);
+  const menu = useMenuButton();
   const [privacyOpen, setPrivacyOpen] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
-  const trigger = useRef<HTMLButtonElement>(null);
-  const menu = useRef<HTMLDivElement>(null);
-  // Which item takes the focus once the menu opened from the keyboard is drawn.
-  const pendingFocus = useRef<'first' | 'last' | null>(null);
-
-  useEffect(() => {
-    if (!open) return undefined;
-    const onDown = (event: MouseEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      setOpen(false);
-      if (menu.current?.contains(document.activeElement)) trigger.current?.focus();
-    };
-    document.addEventListener('mousedown', onDown);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onDown);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
-
-  useEffect(() => {
-    if (!open || pendingFocus.current === null) return;
-    const items = menuItems(menu.current);
-    (pendingFocus.current === 'first' ? items[0] : items[items.length - 1])?.focus();
-    pendingFocus.current = null;
-  });
-
-  const openFromKeys = (which: 'first' | 'last') => {
-    pendingFocus.current = which;
-    setOpen(true);
-  };
-
-  const onTriggerKey = (event: ReactKeyboardEvent) => {
-    if (event.key === 'ArrowDown' || event.key === 'Enter' || event.key === ' ') {
-      event.preventDefault();
-      openFromKeys('first');
-    } else if (event.key === 'ArrowUp') {
-      event.preventDefault();
-      openFromKeys('last');
-    }
-  };
-
-  const onMenuKey = (event: ReactKeyboardEvent) => {
-    const items = menuItems(menu.current);
-    const at = items.indexOf(document.activeElement as HTMLElement);
-    const move = (to: number) => {
-      event.preventDefault();
-      items[(to + items.length) % items.length]?.focus();
-    };
-    if (event.key === 'ArrowDown') move(at + 1);
-    else if (event.key === 'ArrowUp') move(at < 0 ? -1 : at - 1);
-    else if (event.key === 'Home') move(0);
-    else if (event.key === 'End') move(-1);
-    else if (event.key === 'Tab') setOpen(false);
-  };
 
   if (props.isRecording) return null;
 
@@ -144,28 +82,22 @@ export function ProjectMenu(props: ProjectMenuProps) {
   ];
 
   return (
-    <div ref={root} className="relative flex items-center gap-2">
+    <div {...menu.rootProps} className="relative flex items-center gap-2">
       <button
-        ref={trigger}
+        {...menu.triggerProps}
         id="file-menu-btn"
         type="button"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        onClick={() => setOpen((was) => !was)}
-        onKeyDown={onTriggerKey}
         className="flex h-7 items-center gap-1 rounded-md px-2 text-xs font-semibold text-text-secondary hover:bg-surface-200 hover:text-text-primary"
       >
         Project <ChevronDown className="h-3.5 w-3.5" />
       </button>
       <ProjectNameField projectName={props.projectName} onRenameProject={props.onRenameProject} />
       <SaveStatusBadge status={props.saveStatus} />
-      {open && (
+      {menu.open && (
         <div
-          ref={menu}
-          role="menu"
+          {...menu.menuProps}
           aria-label="Project"
-          onKeyDown={onMenuKey}
-          className="absolute left-0 top-full z-50 mt-1 w-72 animate-fade-in rounded-xl border border-hairline bg-surface-100 p-1 shadow-tooltip"
+          className="absolute outline-none left-0 top-full z-50 mt-1 w-72 animate-fade-in rounded-xl border border-hairline bg-surface-100 p-1 shadow-tooltip"
         >
           {groups.map((group, index) => (
             <div key={index} className={index > 0 ? 'mt-1 border-t border-hairline pt-1' : undefined}>
@@ -178,7 +110,7 @@ export function ProjectMenu(props: ProjectMenuProps) {
                   aria-disabled={item.disabled || undefined}
                   tabIndex={-1}
                   onClick={() => {
-                    setOpen(false);
+                    menu.close(false);
                     item.run();
                   }}
                   className="flex w-full items-center gap-2.5 rounded-lg px-3 py-2 text-left text-sm text-text-primary hover:bg-surface-200 focus:bg-surface-300 focus:outline-none disabled:pointer-events-none disabled:opacity-40"

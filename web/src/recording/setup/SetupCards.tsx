@@ -1,5 +1,7 @@
 // The cards of the recording setup dialog: camera, microphone, system audio
 // and project. Each shows one choice and reports changes; none holds state.
+// A switch is named after what it switches, apart from the device's name:
+// the name beside it is text, and a click on it switches nothing.
 import { Camera, CameraOff, Mic, MicOff, Volume2, VolumeX } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 
@@ -72,7 +74,7 @@ export function CameraCard({ name, enabled, stream, error, onToggle }: CameraCar
         ) : null
       }
     >
-      <Toggle checked={enabled} onChange={onToggle} label={name} hideLabel title={enabled ? 'Disable Camera' : 'Enable Camera'} />
+      <Toggle checked={enabled} onChange={onToggle} label="Camera" hideLabel title={enabled ? 'Disable Camera' : 'Enable Camera'} />
     </Card>
   );
 }
@@ -108,7 +110,7 @@ export function MicCard({ name, enabled, level, onToggle }: MicCardProps) {
         )
       }
     >
-      <Toggle checked={enabled} onChange={onToggle} label={name} hideLabel title={enabled ? 'Mute Microphone' : 'Enable Microphone'} />
+      <Toggle checked={enabled} onChange={onToggle} label="Microphone" hideLabel title={enabled ? 'Mute Microphone' : 'Enable Microphone'} />
     </Card>
   );
 }
