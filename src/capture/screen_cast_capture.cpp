@@ -38,9 +38,15 @@ std::string_view advice(platform::CastFailure kind) {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kNotShared = "This desktop did not share its screen: ";
+}  // namespace
+
 std::string cast_failure_text(const platform::CastError& error) {
-  return fmt::format("This desktop did not share its screen: {}. {}", error.reason, advice(error.kind));
+  return fmt::format("{}{}. {}", kNotShared, error.reason, advice(error.kind));
 }
+
+bool is_cast_failure(std::string_view error) { return error.starts_with(kNotShared); }
 
 platform::GrabRect cast_rect_from(int32_t width_px, int32_t height_px, const platform::MonitorRect& fallback) {
   if (width_px <= 1 || height_px <= 1) {

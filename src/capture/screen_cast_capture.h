@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -29,6 +30,8 @@ Result<CastShare> open_cast_share(const platform::CastOptions& base = {});
 // "This desktop did not share its screen: " with the reason and what the user
 // can do about it.
 std::string cast_failure_text(const platform::CastError& error);
+// Whether a capture start failed because the desktop did not share its screen.
+bool is_cast_failure(std::string_view error);
 
 // The rectangle frames of a share have: the portal's size made even for the
 // encoder, or `fallback` (the first monitor the display lists) when the portal

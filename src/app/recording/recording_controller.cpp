@@ -10,6 +10,7 @@
 #include "app/recording/session_folder.h"
 #include "app/recording/session_mixes.h"
 #include "base/events.h"
+#include "capture/screen_cast_capture.h"
 #include "capture/session_files.h"
 #include "base/log.h"
 #include "platform/clock.h"
@@ -105,6 +106,13 @@ Result<std::string> RecordingController::prepare(const RecordingConfig& config) 
 
   recorders_->set_capture_region(config.source_id);
   if (auto started = recorders_->start_capture(config.source_id, config.fps, dir); !started) {
+    // A screen the desktop would not share makes no take at all: the folder
+    // made for it, still empty, would only stand in the library as a session.
+    if (made && capture::is_cast_failure(started.error())) {
+      std::error_code ec;
+      std::filesystem::remove(dir, ec);  // removes an empty folder only
+      if (current_session_dir_->get() == dir) current_session_dir_->set(std::nullopt);
+    }
     return std::unexpected(started.error());
   }
   if (auto started = recorders_->start_audio(config.mic_device_id, config.system_audio, dir); !started) {

@@ -289,6 +289,24 @@ TEST_F(RecordingStateTest, FailedCaptureStartLeavesIdleWithFolderRecorded) {
   EXPECT_THAT(log_.entries(), ::testing::Not(::testing::Contains(::testing::StartsWith("audio.start"))));
 }
 
+TEST_F(RecordingStateTest, ScreenNotSharedLeavesNoSession) {
+  // A refused or cancelled screen share: the take cannot be made, and no empty
+  // session folder is left to show in the library.
+  recorders_->capture_error =
+      "This desktop did not share its screen: the sharing dialog was cancelled. Start the recording again and "
+      "choose a screen in the desktop's sharing dialog.";
+  auto cell = std::make_shared<SessionDirCell>();
+  RecordingController::Options options;
+  options.post_windows = [](WindowSteps) {};
+  auto controller = RecordingController::create(recorders_, cell, options);
+  auto result = controller->prepare(config_);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), *recorders_->capture_error);
+  EXPECT_EQ(controller->phase(), RecordingPhase::kIdle);
+  EXPECT_FALSE(cell->get());
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
 TEST_F(RecordingStateTest, EncoderDeathEndsAsAStop) {
   reach(RecordingPhase::kRecording);
   ASSERT_TRUE(recorders_->failure_handler);

@@ -8,7 +8,7 @@ import { userEvent } from '@vitest/browser/context';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { installFakeIpc } from '../api/fakeIpc.test-support';
-import { AppShell } from '../editor/AppShell';
+import { AppShell } from './AppShell';
 import { fakeDeps } from '../project/state/editorDeps.test-support';
 
 afterEach(cleanup);

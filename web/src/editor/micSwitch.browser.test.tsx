@@ -1,15 +1,15 @@
 // The recording setup's microphone switch in the whole editor, with real
 // clicks: the device's name beside it is no part of it, and the setup and the
 // toolbar show the one microphone choice alike.
-import '../../index.css';
+import '../index.css';
 
 import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import { userEvent } from '@vitest/browser/context';
 import { afterEach, expect, it, vi } from 'vitest';
 
-import { installFakeIpc } from '../../api/fakeIpc.test-support';
-import { AppShell } from '../../editor/AppShell';
-import { fakeDeps } from '../../project/state/editorDeps.test-support';
+import { installFakeIpc } from '../api/fakeIpc.test-support';
+import { AppShell } from './AppShell';
+import { fakeDeps } from '../project/state/editorDeps.test-support';
 
 afterEach(cleanup);
 
