@@ -31,7 +31,7 @@ describe('the program seen from its pages', () => {
     const answer = await invokeIn(program.pages.main, 'get_app_status', {});
     assert.deepEqual(answer, {
       ok: true,
-      value: { is_recording: false, is_paused: false, duration_secs: 0, version: '1.2.2', recording_phase: 'idle', finishing: null, mixing: [] },
+      value: { is_recording: false, is_paused: false, duration_secs: 0, version: '1.2.2', recording_phase: 'idle', finishing: null, mixing: [], global_keys: true },
     });
   });
 

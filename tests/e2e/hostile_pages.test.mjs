@@ -86,7 +86,7 @@ describe('pages of other origins', () => {
     assert.match(main.url(), /^tavlet:\/\/localhost\//);
     assert.deepEqual(await invokeIn(main, 'get_app_status', {}), {
       ok: true,
-      value: { is_recording: false, is_paused: false, duration_secs: 0, version: '1.2.2', recording_phase: 'idle', finishing: null, mixing: [] },
+      value: { is_recording: false, is_paused: false, duration_secs: 0, version: '1.2.2', recording_phase: 'idle', finishing: null, mixing: [], global_keys: true },
     });
   });
 });
