@@ -15,6 +15,7 @@
 #include "tracking/input_event.h"
 #include "tracking/tracker_state.h"
 #include "platform/displays.h"
+#include "platform/global_shortcuts.h"
 #include "platform/input_events.h"
 
 namespace tavlet::tracking {
@@ -45,6 +46,11 @@ class InputTracker {
   void pause();
   void resume();
 
+  // Whether the hotkeys reach the program through the desktop's
+  // global-shortcuts portal now (bound for a take's length where the input
+  // devices cannot be read). Any thread.
+  bool global_shortcuts_bound() const;
+
   // stop_recording: returns once the tracker thread has ended and the file is
   // written. Safe to repeat and without a start.
   void stop();
@@ -64,6 +70,9 @@ class InputTracker {
   std::mutex thread_mutex_;  // guards the two below; held while joining
   std::thread thread_;
   std::shared_ptr<platform::InputEventSource> source_;
+
+  mutable std::mutex shortcuts_mutex_;  // guards the pointer only; never held while it is destroyed
+  std::unique_ptr<platform::GlobalShortcutsBinding> shortcuts_;
 };
 
 }  // namespace tavlet::tracking

@@ -4,7 +4,8 @@
 // needs a GPU here) and PipeWire. A take through the screens holds the
 // source's picture at the chosen rate with the recorder bar at the bottom
 // centre and is stopped from the bar without global keys; a portal that
-// refuses or is cancelled gives the page's message and no session.
+// refuses or is cancelled gives the page's message and no session; where the
+// desktop offers global shortcuts, they pause and stop the take.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, writeFileSync } from 'node:fs';
@@ -19,16 +20,22 @@ const portalScript = resolve(dirname(fileURLToPath(import.meta.url)), '../suppor
 const BACKGROUND = [0x2f, 0x4f, 0x6f];  // the desktop's own colour (wayland_env.sh)
 
 /** A PipeWire video source of one colour, as a compositor's monitor stream would be. */
-function startTestSource(desktop) {
+function startTestSource(desktop, name = 'testscreen') {
   return desktop.service('gst-launch-1.0', ['-q', 'videotestsrc', 'pattern=solid-color',
     'foreground-color=0xff00ff00', 'is-live=true', '!',
     'video/x-raw,format=BGRx,width=1920,height=1080,framerate=30/1', '!', 'pipewiresink', 'mode=provide',
-    'stream-properties=props,media.class=Video/Source,node.name=testscreen']);
+    `stream-properties=props,media.class=Video/Source,node.name=${name}`]);
 }
 
 function setPortal(desktop, behaviour) {
   desktop.run('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.portal.Desktop',
     '/org/freedesktop/portal/desktop', 'org.tavlet.FakeScreenCast.SetBehaviour', `string:${behaviour}`]);
+}
+
+/** Calls a method of the suite's portal's control interface. */
+function portalControl(desktop, method, ...args) {
+  desktop.run('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.portal.Desktop',
+    '/org/freedesktop/portal/desktop', `org.tavlet.FakeScreenCast.${method}`, ...args]);
 }
 
 /**
@@ -174,6 +181,38 @@ describe('recording on a Wayland desktop', { timeout: 300_000 }, () => {
         '-vf', 'crop=2:2:960:540', '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1']);
       const [r, g, b] = frame;
       assert.ok(g > 200 && r < 60 && b < 60, `frame at ${at} s is ${[r, g, b]}`);
+    }
+  });
+
+  it("pauses, resumes and stops through the desktop's global shortcuts where its portal offers them", async () => {
+    const { main, overlay } = program.pages;
+    setPortal(desktop, 'share');
+    // A source of its own: the test source feeds only its first share.
+    startTestSource(desktop, 'keysscreen');
+    await waitFor('the second test source node',
+      () => /node\.name = "keysscreen"/.test(desktop.run('pw-cli', ['ls', 'Node'], { encoding: 'utf8' })), 30_000);
+    portalControl(desktop, 'SetNodeName', 'string:keysscreen');
+    portalControl(desktop, 'SetGlobalShortcuts', 'boolean:true');
+    const status = async () => main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status'));
+    try {
+      // Bound for the take only: before it, no key reaches the program.
+      assert.equal((await status()).global_keys, false);
+      await takeThroughScreens(desktop, main, () => isRecording(main));
+      await waitFor('the shortcuts to be bound', async () => (await status()).global_keys === true, 30_000);
+      // The bar then shows its usual key hint instead of its controls.
+      await waitFor('the bar without controls',
+        async () => (await overlay.getByRole('button', { name: 'Stop' }).count()) === 0, 20_000);
+
+      portalControl(desktop, 'ActivateShortcut', 'string:toggle-pause');
+      await waitFor('the take to pause', async () => (await status()).is_paused === true, 20_000);
+      portalControl(desktop, 'ActivateShortcut', 'string:toggle-pause');
+      await waitFor('the take to resume', async () => (await status()).is_paused === false, 20_000);
+      portalControl(desktop, 'ActivateShortcut', 'string:stop');
+      await waitFor('the recording to end', async () => !(await isRecording(main)), 60_000);
+      assert.equal((await status()).global_keys, false);
+    } finally {
+      portalControl(desktop, 'SetGlobalShortcuts', 'boolean:false');
+      portalControl(desktop, 'SetNodeName', 'string:testscreen');
     }
   });
 });

@@ -29,6 +29,23 @@ class FakePortal {
   bool set_node_name(const char* name) { return call_void("SetNodeName", "s", name); }
   // Options of every SelectSources so far, oldest first.
   nlohmann::json selected_options() { return nlohmann::json::parse(call_string("SelectedOptions"), nullptr, false); }
+  // The GlobalShortcuts interface (absent unless switched on).
+  bool set_global_shortcuts(bool present) { return call_void("SetGlobalShortcuts", "b", present ? 1 : 0); }
+  bool activate_shortcut(const char* id) { return call_void("ActivateShortcut", "s", id); }
+  // The shortcuts of every BindShortcuts so far, oldest first.
+  nlohmann::json bound_shortcuts() { return nlohmann::json::parse(call_string("BoundShortcuts"), nullptr, false); }
+  // Global-shortcuts sessions open now; -1 when the portal did not answer.
+  int shortcut_sessions() {
+    if (bus_ == nullptr) return -1;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    uint32_t count = 0;
+    sd_bus_message* reply = nullptr;
+    int r = sd_bus_call_method(bus_, kService, kPath, kControl, "ShortcutSessions", &error, &reply, "");
+    if (r >= 0) r = sd_bus_message_read(reply, "u", &count);
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    return r >= 0 ? static_cast<int>(count) : -1;
+  }
 
  private:
   static constexpr const char* kService = "org.freedesktop.portal.Desktop";

@@ -6,13 +6,23 @@ Answers org.freedesktop.portal.ScreenCast the way a desktop's portal does
 Request object's Response signal) and shares a real PipeWire node: the one
 named --node-name (a test source). A desktop's real portal needs a GPU here.
 
+Also, behind a switch (absent by default, as in Debian 12's portal 1.16),
+org.freedesktop.portal.GlobalShortcuts: CreateSession, BindShortcuts (each
+shortcut bound to its preferred trigger) and the Activated signal.
+
 Control interface org.tavlet.FakeScreenCast on the same object, for tests:
   SetBehaviour(s)       "share" (default), "refuse" (Start answers 2),
-                        "cancel" (Start answers 1), "silent" (Start never answers),
+                        "cancel" (Start answers 1), "silent" (Start and
+                        BindShortcuts never answer),
                         "absent" (the ScreenCast interface is not there)
   SetCursorModes(u)     AvailableCursorModes (default: --cursor-modes)
   SetNodeName(s)        the PipeWire node Start shares (default: --node-name)
   SelectedOptions() s   JSON list of the options of every SelectSources so far
+  SetGlobalShortcuts(b) whether the GlobalShortcuts interface is there
+  BoundShortcuts() s    JSON list of the shortcuts of every BindShortcuts so far
+                        ([{"id", "description", "preferred_trigger"}, ...] each)
+  ShortcutSessions() u  global-shortcuts sessions open now
+  ActivateShortcut(s)   emits Activated for that id to every open session
 Prints "ready" on standard output once its name is owned.
 """
 import argparse
@@ -29,6 +39,7 @@ from gi.repository import GLib
 
 PATH = "/org/freedesktop/portal/desktop"
 SCREEN_CAST = "org.freedesktop.portal.ScreenCast"
+GLOBAL_SHORTCUTS = "org.freedesktop.portal.GlobalShortcuts"
 CONTROL = "org.tavlet.FakeScreenCast"
 
 
@@ -66,7 +77,64 @@ class Session(dbus.service.Object):
         self.remove_from_connection()
 
 
-class Portal(dbus.service.Object):
+class GlobalShortcuts(dbus.service.Object):
+    """The GlobalShortcuts interface. A base class of Portal: dbus-python finds
+    a method by its Python name, and CreateSession is ScreenCast's too."""
+
+    def new_session(self, sender, options):
+        session_path = "%s/session/%s/%s" % (PATH, sender[1:].replace(".", "_"),
+                                             str(options.get("session_handle_token", "s")))
+        self.sessions[session_path] = Session(self.bus, session_path, self)
+        return session_path
+
+    def check_shortcuts_present(self):
+        if not self.global_shortcuts:
+            raise dbus.exceptions.DBusException("No such interface", name="org.freedesktop.DBus.Error.UnknownMethod")
+
+    @dbus.service.method(GLOBAL_SHORTCUTS, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
+    def CreateSession(self, options, sender=None):
+        self.check_shortcuts_present()
+        session_path = self.new_session(sender, options)
+        self.shortcut_sessions.add(session_path)
+        return self.answer(sender, options, 0, {"session_handle": dbus.ObjectPath(session_path)})
+
+    @dbus.service.method(GLOBAL_SHORTCUTS, in_signature="oa(sa{sv})sa{sv}", out_signature="o", sender_keyword="sender")
+    def BindShortcuts(self, session, shortcuts, parent_window, options, sender=None):
+        self.check_shortcuts_present()
+        bound = [{"id": str(sid), "description": str(props.get("description", "")),
+                  "preferred_trigger": str(props.get("preferred_trigger", ""))} for sid, props in shortcuts]
+        self.bound.append(bound)
+        if self.behaviour == "silent":
+            return dbus.ObjectPath(self.request_path(sender, options))
+        results = dbus.Array([dbus.Struct((dbus.String(b["id"]), dbus.Dictionary({
+            "description": dbus.String(b["description"]),
+            "trigger_description": dbus.String(b["preferred_trigger"]),
+        }, signature="sv")), signature="sa{sv}") for b in bound], signature="(sa{sv})")
+        return self.answer(sender, options, 0, {"shortcuts": results})
+
+    @dbus.service.signal(GLOBAL_SHORTCUTS, signature="osta{sv}")
+    def Activated(self, session_handle, shortcut_id, timestamp, options):
+        pass
+
+    @dbus.service.method(CONTROL, in_signature="b")
+    def SetGlobalShortcuts(self, present):
+        self.global_shortcuts = bool(present)
+
+    @dbus.service.method(CONTROL, out_signature="s")
+    def BoundShortcuts(self):
+        return json.dumps(self.bound)
+
+    @dbus.service.method(CONTROL, out_signature="u")
+    def ShortcutSessions(self):
+        return dbus.UInt32(len(self.shortcut_sessions & set(self.sessions)))
+
+    @dbus.service.method(CONTROL, in_signature="s")
+    def ActivateShortcut(self, shortcut_id):
+        for path in sorted(self.shortcut_sessions & set(self.sessions)):
+            self.Activated(dbus.ObjectPath(path), shortcut_id, dbus.UInt64(0), dbus.Dictionary({}, signature="sv"))
+
+
+class Portal(GlobalShortcuts):
     def __init__(self, bus, args):
         super().__init__(bus, PATH)
         self.bus = bus
@@ -77,6 +145,9 @@ class Portal(dbus.service.Object):
         self.selected = []
         self.tokens = []
         self.sessions = {}
+        self.global_shortcuts = False
+        self.bound = []
+        self.shortcut_sessions = set()
 
     def request_path(self, sender, options):
         token = str(options.get("handle_token", "t"))
@@ -108,15 +179,15 @@ class Portal(dbus.service.Object):
                 return dbus.UInt32(self.cursor_modes)
             if name == "AvailableSourceTypes":
                 return dbus.UInt32(1)
+        if interface == GLOBAL_SHORTCUTS and self.global_shortcuts and name == "version":
+            return dbus.UInt32(1)
         raise dbus.exceptions.DBusException("No such property %s.%s" % (interface, name),
                                             name="org.freedesktop.DBus.Error.InvalidArgs")
 
     @dbus.service.method(SCREEN_CAST, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
     def CreateSession(self, options, sender=None):
         self.check_present()
-        session_path = "%s/session/%s/%s" % (PATH, sender[1:].replace(".", "_"),
-                                             str(options.get("session_handle_token", "s")))
-        self.sessions[session_path] = Session(self.bus, session_path, self)
+        session_path = self.new_session(sender, options)
         return self.answer(sender, options, 0, {"session_handle": dbus.String(session_path)})
 
     @dbus.service.method(SCREEN_CAST, in_signature="oa{sv}", out_signature="o", sender_keyword="sender")

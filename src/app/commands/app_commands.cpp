@@ -55,11 +55,12 @@ Answer cmd_get_app_status(AppState& state) {
     mixing.push_back(std::move(item));
   }
   answer["mixing"] = std::move(mixing);
-  // Whether F9 and F10 pressed anywhere reach the program; where not, the
-  // recorder bar carries the controls. Read once: the answer stays for the
-  // session (group membership changes only at the next login).
-  static const bool global_keys = platform::desktop_input_visible();
-  answer["global_keys"] = global_keys;
+  // Whether F9 and F10 pressed anywhere reach the program (through the input
+  // devices, or through the desktop's shortcuts bound for the take); where
+  // not, the recorder bar carries the controls. The devices are read once:
+  // group membership changes only at the next login.
+  static const bool devices_keys = platform::desktop_input_visible();
+  answer["global_keys"] = devices_keys || (state.input_tracker && state.input_tracker->global_shortcuts_bound());
   return answer;
 }
 
