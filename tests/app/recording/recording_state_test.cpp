@@ -274,37 +274,38 @@ TEST_F(RecordingStateTest, StopOfPreparedSessionCancelsWithoutFinalisation) {
   EXPECT_THAT(log_.entries(), ElementsAre("audio.stop 1000", "webcam.stop 1000", "capture.stop"));
 }
 
-TEST_F(RecordingStateTest, FailedCaptureStartLeavesIdleWithFolderRecorded) {
-  recorders_->capture_error = "Invalid display index: 7";
-  auto cell = std::make_shared<SessionDirCell>();
-  RecordingController::Options options;
-  options.post_windows = [](WindowSteps) {};
-  auto controller = RecordingController::create(recorders_, cell, options);
-  auto result = controller->prepare(config_);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Invalid display index: 7");
-  EXPECT_EQ(controller->phase(), RecordingPhase::kIdle);
-  ASSERT_TRUE(cell->get());
-  EXPECT_TRUE(std::filesystem::is_directory(*cell->get()));
-  EXPECT_THAT(log_.entries(), ::testing::Not(::testing::Contains(::testing::StartsWith("audio.start"))));
-}
-
-TEST_F(RecordingStateTest, ScreenNotSharedLeavesNoSession) {
-  // A refused or cancelled screen share: the take cannot be made, and no empty
-  // session folder is left to show in the library.
-  recorders_->capture_error =
-      "This desktop did not share its screen: the sharing dialog was cancelled. Start the recording again and "
-      "choose a screen in the desktop's sharing dialog.";
-  auto cell = std::make_shared<SessionDirCell>();
-  RecordingController::Options options;
-  options.post_windows = [](WindowSteps) {};
-  auto controller = RecordingController::create(recorders_, cell, options);
-  auto result = controller->prepare(config_);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), *recorders_->capture_error);
-  EXPECT_EQ(controller->phase(), RecordingPhase::kIdle);
-  EXPECT_FALSE(cell->get());
-  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+TEST_F(RecordingStateTest, FailedCaptureStartLeavesIdle) {
+  // Any failed start keeps its session folder recorded, but a screen the
+  // desktop did not share: that take cannot be made, and an empty folder
+  // would only stand in the library as a session.
+  struct Case {
+    const char* error;
+    bool folder_kept;
+  };
+  const Case cases[] = {
+      {"Invalid display index: 7", true},
+      {"This desktop did not share its screen: the sharing dialog was cancelled. Start the recording again and "
+       "choose a screen in the desktop's sharing dialog.",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    recorders_->capture_error = c.error;
+    auto cell = std::make_shared<SessionDirCell>();
+    RecordingController::Options options;
+    options.post_windows = [](WindowSteps) {};
+    auto controller = RecordingController::create(recorders_, cell, options);
+    auto result = controller->prepare(config_);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_EQ(controller->phase(), RecordingPhase::kIdle);
+    EXPECT_EQ(cell->get().has_value(), c.folder_kept);
+    if (cell->get()) EXPECT_TRUE(std::filesystem::is_directory(*cell->get()));
+    EXPECT_EQ(std::filesystem::is_empty(dir_), !c.folder_kept);
+    EXPECT_THAT(log_.entries(), ::testing::Not(::testing::Contains(::testing::StartsWith("audio.start"))));
+  }
 }
 
 TEST_F(RecordingStateTest, EncoderDeathEndsAsAStop) {
