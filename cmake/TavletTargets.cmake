@@ -22,6 +22,11 @@ function(tavlet_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE TAVLET_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The tests' own sources are half the build's compile time, nearly all of it
+  # optimising and describing gtest's and the JSON library's templates; at -Og
+  # with line tables they compile in under half the time and still give lines
+  # in a backtrace. The code under test keeps the build's flags.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og -g1>)
   if(ARG_SERIAL)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
   else()

@@ -56,6 +56,9 @@ class BeepStimulus {
     }
   }
   const std::string& problem() const { return problem_; }
+  // Whether the machine held the writer up so long that it skipped part of a
+  // beep: what the track holds then says nothing of the recorder.
+  bool skipped_a_beep() const { return skipped_a_beep_; }
 
  private:
   float sample_at(uint64_t t) const {
@@ -65,6 +68,14 @@ class BeepStimulus {
     }
     return static_cast<float>(0.02 * std::sin(2 * std::numbers::pi * 200.0 * secs));
   }
+  bool holds_a_beep(uint64_t t0, uint64_t from_frame, uint64_t to_frame) const {
+    const uint64_t from = t0 + from_frame * 1'000'000'000 / kRate;
+    const uint64_t to = t0 + to_frame * 1'000'000'000 / kRate;
+    for (uint64_t b : beeps_ns_) {
+      if (b < to && b + kBeepNs > from) return true;
+    }
+    return false;
+  }
   void run() {
     const uint64_t t0 = platform::qpc_now_ns();
     uint64_t frames = 0;
@@ -73,7 +84,11 @@ class BeepStimulus {
       const uint64_t due = (platform::qpc_now_ns() - t0 + 10 * kMs) * kRate / 1'000'000'000;
       // Held up (pacat still connecting, a stall): what is late is skipped, so
       // every sample is played at its time or not at all.
-      if (due > frames + kRate / 50) frames = due - kRate / 100;
+      if (due > frames + kRate / 50) {
+        const uint64_t resume = due - kRate / 100;
+        if (holds_a_beep(t0, frames, resume)) skipped_a_beep_ = true;
+        frames = resume;
+      }
       chunk.clear();
       for (; frames < due; ++frames) {
         const float v = sample_at(t0 + frames * 1'000'000'000 / kRate);
@@ -90,6 +105,7 @@ class BeepStimulus {
   std::optional<platform::ChildProcess> child_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> skipped_a_beep_{false};
 };
 
 // Onsets: the first sample of each run above the hum, at least 200 ms apart.

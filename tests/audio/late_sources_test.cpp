@@ -171,7 +171,8 @@ TEST_P(StalledSource, AStallBecomesSilenceAndTheSoundAfterStaysInStep) {
   const std::vector<double> onsets = testing_audio::onset_secs(*wav);
   std::string figures;
   for (double onset : onsets) figures += fmt::format(" {:.3f}", onset);
-  ASSERT_EQ(onsets.size(), beeps_ms.size()) << "onsets (s):" << figures;
+  ASSERT_EQ(onsets.size(), beeps_ms.size())
+      << "onsets (s):" << figures << (stimulus.skipped_a_beep() ? " (the machine held the stimulus up past a beep)" : "");
   std::vector<double> offsets_ms;
   figures.clear();
   for (size_t i = 0; i < onsets.size(); ++i) {

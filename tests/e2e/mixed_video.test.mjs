@@ -21,8 +21,17 @@ function probe(file, entries, selector) {
   return execFileSync('ffprobe', args, { encoding: 'utf8' }).trim();
 }
 
+// The seconds of screen video the take's writer counted, from its log line.
+// The file is held to these, not to the wall clock: on a starved machine the
+// encoder falls behind the take and the writer keeps fewer frames.
+function writtenVideoSecs(output) {
+  const lines = [...output.matchAll(/Perfect CFR capture completed: \d+ frames \(([\d.]+)s of video\)/g)];
+  assert.ok(lines.length > 0, 'the writer said how many frames it wrote');
+  return Number(lines.at(-1)[1]);
+}
+
 // The mixed video holds the screen video whole and a sound track as long as it.
-function assertMixedWhole(session) {
+function assertMixedWhole(session, writtenSecs) {
   const muxed = join(session, 'muxed_screen.mp4');
   assert.ok(existsSync(muxed), 'muxed_screen.mp4 was made');
   assert.ok(!existsSync(`${muxed}.part`), 'no unfinished mixed video is left');
@@ -30,7 +39,8 @@ function assertMixedWhole(session) {
   const screen = Number(probe(join(session, 'raw_screen.mp4'), 'format=duration'));
   const video = Number(probe(muxed, 'stream=duration', 'v:0'));
   const sound = Number(probe(muxed, 'stream=duration', 'a:0'));
-  assert.ok(screen > TAKE_SECS - 3, `the screen video lasts ${screen} s`);
+  assert.ok(Math.abs(screen - writtenSecs) < 0.2, `the screen video lasts ${screen} s of the ${writtenSecs} s written`);
+  assert.ok(screen > TAKE_SECS / 2, `the screen video lasts ${screen} s`);
   assert.ok(Math.abs(video - screen) < 0.1, `video ${video} s of ${screen} s`);
   assert.ok(Math.abs(sound - screen) < 0.3, `sound ${sound} s of ${screen} s`);
 }
@@ -59,8 +69,10 @@ async function programExit(program, what, timeoutMs, probe = async () => {}) {
 }
 
 // A take through the commands the screens use; stopped, then resolves once
-// the session has been opened and its mixed video is being made.
-async function takeAndStop(main) {
+// the session has been opened and its mixed video is being made, with the
+// seconds of screen video written.
+async function takeAndStop(program) {
+  const main = program.pages.main;
   const config = { source_id: 'display_0', mic_device_id: toneName, system_audio: true, fps: 30 };
   const prepared = await invokeIn(main, 'prepare_recording', { config });
   assert.equal(prepared.ok, true, JSON.stringify(prepared));
@@ -73,7 +85,7 @@ async function takeAndStop(main) {
     const veil = await main.getByTestId('processing-veil').isVisible().catch(() => false);
     return now?.recording_phase === 'idle' && now.mixing?.some((m) => m.session_dir === session) && !veil;
   }, 30_000);
-  return session;
+  return { session, writtenSecs: writtenVideoSecs(program.output()) };
 }
 
 const runnable = process.env.DISPLAY && existsSync(windowClose);
@@ -100,7 +112,7 @@ describe('the mixed video of a take', { timeout: 400_000, skip: runnable ? false
   it('closing the editor during the mix waits for it under the veil, with its progress, then quits', async () => {
     program = await startProgram({ env, dataHome });
     const main = program.pages.main;
-    const session = await takeAndStop(main);
+    const { session, writtenSecs } = await takeAndStop(program);
     assert.equal(spawnSync(windowClose, ['Tavlet']).status, 0, 'the close request was sent');
     let veil = false;
     let progress = false;
@@ -111,7 +123,7 @@ describe('the mixed video of a take', { timeout: 400_000, skip: runnable ? false
     assert.equal(exited.code, 0);
     assert.ok(veil, 'the veil said the sound was being mixed');
     assert.ok(progress, 'the veil showed how far the mix was');
-    assertMixedWhole(session);
+    assertMixedWhole(session, writtenSecs);
     assert.ok(meanVolume(join(session, 'muxed_screen.mp4')) > -40, 'the microphone tone is in the mixed video');
     await program.stop();
     program = null;
@@ -121,7 +133,7 @@ describe('the mixed video of a take', { timeout: 400_000, skip: runnable ? false
     await program?.stop();
     program = await startProgram({ env, dataHome });
     const main = program.pages.main;
-    const session = await takeAndStop(main);
+    const { session, writtenSecs } = await takeAndStop(program);
     assert.equal(spawnSync(windowClose, ['Tavlet']).status, 0);
     await main.getByTestId('processing-veil').waitFor({ timeout: 10_000 });
     // The second close asks; the answer is to quit now.
@@ -139,7 +151,7 @@ describe('the mixed video of a take', { timeout: 400_000, skip: runnable ? false
     program = await startProgram({ env, dataHome });
     await waitFor('the next start to make the mixed video', () => existsSync(join(session, 'muxed_screen.mp4')), 90_000);
     assert.ok(Date.now() - started < 90_000);
-    assertMixedWhole(session);
+    assertMixedWhole(session, writtenSecs);
     assert.ok(meanVolume(join(session, 'muxed_screen.mp4')) > -40, 'the microphone tone is in the mixed video');
     await waitFor('the mix to be done', async () => (await status(program.pages.main))?.mixing?.length === 0, 10_000);
   });
