@@ -1,5 +1,7 @@
 #include "capture/cfr_writer.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 
 namespace tavlet::capture {
@@ -10,6 +12,10 @@ constexpr uint64_t kPausePollNs = 5'000'000;
 constexpr uint64_t kCoarseSleepThresholdNs = 1'500'001;
 constexpr uint64_t kSpinMarginNs = 1'000'000;
 constexpr uint64_t kMaxTopUpFrames = 5;
+// The first frame waits this long for a grab of its own: an older image is
+// from before the start and may show the editor just taken off the screen.
+// A starved grabber (a busy machine) can need far more than half an interval.
+constexpr uint64_t kFirstFrameWaitNs = 2'000'000'000;
 
 uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
@@ -45,7 +51,8 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
     // Frame `written` belongs to the slot at base + written x interval. After
     // a resume that slot may still be ahead: the frame then waits for it.
     const uint64_t slot = base + written * config.frame_interval_ns;
-    if (!ports.take_frame(frame, saturating_sub(slot, window), slot + window)) ++result.frames_stale;
+    const uint64_t give_up = slot + (written == 0 ? std::max(window, kFirstFrameWaitNs) : window);
+    if (!ports.take_frame(frame, saturating_sub(slot, window), give_up)) ++result.frames_stale;
     if (auto status = ports.write_frame(frame); !status) {
       kLog.info("Pipe closed: {}", status.error());
       result.pipe_error = status.error();

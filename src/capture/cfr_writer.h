@@ -4,7 +4,8 @@
 // never skipping a frame; a writer that fell behind writes back to back until
 // it has caught up. Each slot's frame is the image grabbed for it: the writer
 // waits, within the slot's freshness window, for a grab begun in that window,
-// while the slot times stay fixed. At the end it tops the stream up
+// while the slot times stay fixed; the first frame waits longer, as an older
+// image is from before the start. At the end it tops the stream up
 // towards the expected count (at most 5 frames) and closes the encoder's input.
 //
 // The loop reaches the clock, the frame, the encoder and the events only

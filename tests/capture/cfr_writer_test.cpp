@@ -226,6 +226,9 @@ TEST(CfrWriter, EachSlotTakesTheGrabMadeForItEvenWhenItFinishesLate) {
       {"grab begins late", {{3, {20 * ms, 22 * ms}}}, {0, 1, 2, 3, 4, 5}, 0},
       // A stall past the window (half an interval): the slot repeats the newest older image.
       {"grab stalls past the window", {{3, {-5 * ms, 70 * ms}}}, {0, 1, 2, 2, 4, 5}, 1},
+      // The first slot's grab stalls as long: the first frame still waits for
+      // it, as the image before it is from before the start.
+      {"first grab stalls past the window", {{0, {-5 * ms, 70 * ms}}}, {0, 1, 2, 3, 4, 5}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,9 +33,12 @@ void minimize_main_for_recording(AppHandle& app);
 
 // How long a window manager gets to iconify `main` before it is hidden
 // instead (without one, a minimise request changes nothing on the screen),
-// and how long taking it off the screen may take in all.
+// and how long taking it off the screen may take in all. The limit is
+// generous: the wait ends as soon as the window is gone, and a busy machine's
+// window thread can take seconds to get to it; a later start is better than
+// a take whose first frames show the editor.
 inline constexpr std::chrono::milliseconds kIconifyWait{250};
-inline constexpr std::chrono::milliseconds kLeaveScreenLimit{1000};
+inline constexpr std::chrono::milliseconds kLeaveScreenLimit{5000};
 
 // Takes `main` off the screen before a recording's first frame: minimises it,
 // hides it when no window manager iconified it within kIconifyWait, and
