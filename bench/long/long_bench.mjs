@@ -406,12 +406,14 @@ function busyLoops(perCpu) {
  * `program`; seconds from the stop key to the editor's first frame and to
  * the mixed video, and the load average at the stop.
  */
-async function recordAndStop(workDir, minutes, program = executable) {
+async function recordAndStop(workDir, minutes, program = executable, busy = 0) {
   const home = join(workDir, `home-record-${minutes}`);
   rmSync(home, { recursive: true, force: true });
   prepareHome(home);
   const logFile = stages ? join(home, 'program.log') : undefined;
   const app = await startProgram(home, logFile, program);
+  // The loops load the take, its stop and its mix, not the program's start.
+  const stopLoops = busyLoops(busy);
   if (app.log) app.main.on('console', (message) => app.log.write(`${Date.now()} [page] ${message.text()}\n`));
   let stopped = NaN;
   let shown = NaN;
@@ -419,7 +421,8 @@ async function recordAndStop(workDir, minutes, program = executable) {
   try {
     await app.main.click('#record-stop-btn');
     await app.main.getByText('Start Recording (Enter)').click();
-    const deadline = Date.now() + 30_000;
+    // Generous: on a machine loaded beyond its cores the countdown and the encoder's start take a while.
+    const deadline = Date.now() + 120_000;
     while (!(await app.main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status'))).is_recording) {
       if (Date.now() > deadline) throw new Error('the recording did not start');
       await sleep(200);
@@ -443,6 +446,7 @@ async function recordAndStop(workDir, minutes, program = executable) {
     }
     return { editorSeconds: (shown - stopped) / 1000, mixedSeconds: finished?.video ? (finished.at - stopped) / 1000 : NaN, load };
   } finally {
+    stopLoops();
     await app.stop();
     if (logFile) printStages(logFile, minutes, stopped, shown);
   }
@@ -483,11 +487,12 @@ async function main() {
           for (const busy of recordBusy) {
             for (const [which, program] of programs) {
               step(`recording ${minutes} min${which ? `, ${which}` : ''}, ${busy} busy loop(s) per CPU, round ${round + 1}`);
-              const stopLoops = busyLoops(busy);
               try {
-                recorded.push({ minutes, busy, which, ...(await recordAndStop(workDir, minutes, program)) });
-              } finally {
-                stopLoops();
+                recorded.push({ minutes, busy, which, ...(await recordAndStop(workDir, minutes, program, busy)) });
+              } catch (error) {
+                // One failed take (a start that timed out on a loaded machine) leaves the others' figures.
+                step(`that recording failed: ${error.message.split('\n')[0]}`);
+                recorded.push({ minutes, busy, which, editorSeconds: NaN, mixedSeconds: NaN, load: loadavg()[0] });
               }
             }
           }
