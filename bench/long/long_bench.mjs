@@ -19,7 +19,8 @@
 //   200-minute session whose sound is only in an MP4 (past three hours);
 // - recorded for real (1, 5 and 20 minutes with microphone and system audio
 //   through the environment's PulseAudio), timed from the stop key to the
-//   editor's first frame of the session.
+//   editor's first frame of the session, and from the stop key to the mixed
+//   video that follows.
 //
 // Each figure is printed with its goal. TAVLET_BENCH_ROUNDS (default 3) opens
 // and edits; TAVLET_BENCH_RECORD_MINUTES (default "1,5,20");
@@ -31,13 +32,19 @@
 // recording, the program's and the page's log lines from the stop key to the
 // first frame, each at its time after the stop (where the stop's seconds go),
 // and for each open the page's lines from its start to its first frame.
+// The recordings: TAVLET_BENCH_RECORD_ROUNDS (default 1) of each length;
+// TAVLET_BENCH_RECORD_BUSY ("0,2": quiet, then two busy loops on each CPU
+// of TAVLET_BENCH_CPUS, or on every CPU when unpinned) loads the cores
+// during the take, its stop and its mix; TAVLET_BENCH_BEFORE names a second
+// executable whose recordings interleave with this one's, each figure
+// printed for both. The load average at each stop is printed beside it.
 // Needs DISPLAY, xdotool, FFmpeg and, for the recordings,
 // a PulseAudio server.
 //
 //   node bench/long/long_bench.mjs [path/to/tavlet]
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -52,6 +59,9 @@ const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? j
 const rounds = Number(process.env.TAVLET_BENCH_ROUNDS ?? 3);
 const cpus = process.env.TAVLET_BENCH_CPUS ?? '';
 const recordMinutes = (process.env.TAVLET_BENCH_RECORD_MINUTES ?? '1,5,20').split(',').map(Number).filter((m) => m > 0);
+const recordRounds = Number(process.env.TAVLET_BENCH_RECORD_ROUNDS ?? 1);
+const recordBusy = (process.env.TAVLET_BENCH_RECORD_BUSY ?? '0').split(',').map(Number).filter((n) => n >= 0);
+const before = process.env.TAVLET_BENCH_BEFORE ? resolve(process.env.TAVLET_BENCH_BEFORE) : null;
 const skip = new Set((process.env.TAVLET_BENCH_SKIP ?? '').split(',').filter(Boolean));
 const stages = process.env.TAVLET_BENCH_STAGES === '1';
 const cacheDir = process.env.TAVLET_BENCH_CACHE ?? join(tmpdir(), 'tavlet-long-bench-cache');
@@ -80,8 +90,8 @@ function report(label, values, unit, goal) {
 }
 const atMost = (limit, unit) => ({ text: `<= ${limit} ${unit}`, met: (v) => v <= limit });
 
-async function startProgram(home, logFile) {
-  const app = await startBenchProgram({ executable, home, cpus, killAfterMs: 8000, logFile });
+async function startProgram(home, logFile, program = executable) {
+  const app = await startBenchProgram({ executable: program, home, cpus, killAfterMs: 8000, logFile });
   const cdp = await app.main.context().newCDPSession(app.main);
   await cdp.send('Performance.enable');
   return { ...app, cdp };
@@ -380,20 +390,39 @@ function xdotool(...args) {
   execFileSync('xdotool', args, { stdio: 'ignore' });
 }
 
-/** A real recording of `minutes` with microphone and system audio; seconds from the stop key to the editor's first frame. */
-async function recordAndStop(workDir, minutes) {
+/** CPU-bound loops, `perCpu` on each CPU the program is pinned to (on every CPU when it is not); resolves their stop. */
+function busyLoops(perCpu) {
+  const list = cpus ? cpus.split(',').flatMap((part) => {
+    const [from, to] = part.split('-').map(Number);
+    return Array.from({ length: (to ?? from) - from + 1 }, (_, i) => String(from + i));
+  }) : Array.from({ length: availableParallelism() }, (_, i) => String(i));
+  const loops = list.flatMap((cpu) => Array.from({ length: perCpu }, () =>
+    spawn('taskset', ['-c', cpu, 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' })));
+  return () => loops.forEach((loop) => loop.kill('SIGKILL'));
+}
+
+/**
+ * A real recording of `minutes` with microphone and system audio, made by
+ * `program`; seconds from the stop key to the editor's first frame and to
+ * the mixed video, and the load average at the stop.
+ */
+async function recordAndStop(workDir, minutes, program = executable, busy = 0) {
   const home = join(workDir, `home-record-${minutes}`);
   rmSync(home, { recursive: true, force: true });
   prepareHome(home);
   const logFile = stages ? join(home, 'program.log') : undefined;
-  const app = await startProgram(home, logFile);
+  const app = await startProgram(home, logFile, program);
+  // The loops load the take, its stop and its mix, not the program's start.
+  const stopLoops = busyLoops(busy);
   if (app.log) app.main.on('console', (message) => app.log.write(`${Date.now()} [page] ${message.text()}\n`));
   let stopped = NaN;
   let shown = NaN;
+  let load = NaN;
   try {
     await app.main.click('#record-stop-btn');
     await app.main.getByText('Start Recording (Enter)').click();
-    const deadline = Date.now() + 30_000;
+    // Generous: on a machine loaded beyond its cores the countdown and the encoder's start take a while.
+    const deadline = Date.now() + 120_000;
     while (!(await app.main.evaluate(() => window.__TAVLET_IPC__.invoke('get_app_status'))).is_recording) {
       if (Date.now() > deadline) throw new Error('the recording did not start');
       await sleep(200);
@@ -406,6 +435,7 @@ async function recordAndStop(workDir, minutes) {
         window.__finished = { at: Date.now(), video: event.payload?.video_path ?? '' };
       });
     });
+    load = loadavg()[0];
     stopped = Date.now();
     xdotool('key', 'F10');
     shown = await firstFrameAt(app.main);
@@ -414,8 +444,9 @@ async function recordAndStop(workDir, minutes) {
       await sleep(500);
       finished = await app.main.evaluate(() => window.__finished);
     }
-    return { editorSeconds: (shown - stopped) / 1000, mixedSeconds: finished?.video ? (finished.at - stopped) / 1000 : NaN };
+    return { editorSeconds: (shown - stopped) / 1000, mixedSeconds: finished?.video ? (finished.at - stopped) / 1000 : NaN, load };
   } finally {
+    stopLoops();
     await app.stop();
     if (logFile) printStages(logFile, minutes, stopped, shown);
   }
@@ -449,28 +480,47 @@ async function main() {
     }
     const trim3h = skip.has('trim3h') ? null : await trimPastThreeHours(workDir);
     const recorded = [];
+    const programs = before ? [['before', before], ['after', executable]] : [['', executable]];
     if (!skip.has('record')) {
-      for (const minutes of recordMinutes) recorded.push({ minutes, ...(await recordAndStop(workDir, minutes)) });
+      for (let round = 0; round < recordRounds; round++) {
+        for (const minutes of recordMinutes) {
+          for (const busy of recordBusy) {
+            for (const [which, program] of programs) {
+              step(`recording ${minutes} min${which ? `, ${which}` : ''}, ${busy} busy loop(s) per CPU, round ${round + 1}`);
+              try {
+                recorded.push({ minutes, busy, which, ...(await recordAndStop(workDir, minutes, program, busy)) });
+              } catch (error) {
+                // One failed take (a start that timed out on a loaded machine) leaves the others' figures.
+                step(`that recording failed: ${error.message.split('\n')[0]}`);
+                recorded.push({ minutes, busy, which, editorSeconds: NaN, mixedSeconds: NaN, load: loadavg()[0] });
+              }
+            }
+          }
+        }
+      }
     }
 
-    const tracked = TRACKING_MINUTES !== MINUTES ? `, ${TRACKING_MINUTES} minutes of tracking` : '';
-    console.log(`\n${MINUTES}-minute session at 60 Hz (${events.toLocaleString('en')} tracking events${tracked})`);
-    // Two seconds for an hour, two and a half for eight hours.
-    const openGoal = atMost(Math.max(MINUTES, TRACKING_MINUTES) > 60 ? 2500 : 2000, 'ms');
-    report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', openGoal);
-    report('open to first frame, from the library (no document yet)', store.openFirst, 'ms', openGoal);
-    report('open to first frame, right after a recording', store.openRecorded, 'ms', openGoal);
-    report('tracking events the page restored at each open from the library', store.restored, 'events',
-           { text: `all ${events} at every open`, met: () => store.restored.every((n) => n === events) });
-    report('cut to repaint', store.cut, 'ms', atMost(50, 'ms'));
-    report('undo to repaint', store.undo, 'ms', atMost(50, 'ms'));
-    report('memory after opening (PSS, program and web processes)', store.pssOpen, 'MB', atMost(1024, 'MB'));
-    report('memory after ten edits', store.pssEdits, 'MB', atMost(1024, 'MB'));
-    report('memory after ten edits, the web engine\'s purgeable caches let go', store.pssReleased, 'MB',
-           { text: '<= 1024 MB, no growth beyond the undo records', met: (v) => v <= 1024 && v - median(store.pssOpen) <= 50 });
-    report('document size on disk', store.documentKb, 'KB');
-    report('autosave, page time', store.autosavePage, 'ms', atMost(100, 'ms'));
-    report('autosave, start to file on disk', store.autosaveDisk, 'ms', atMost(200, 'ms'));
+    // The session's figures, when it was opened at all (TAVLET_BENCH_ROUNDS=0 times the recordings alone).
+    if (rounds > 0) {
+      const tracked = TRACKING_MINUTES !== MINUTES ? `, ${TRACKING_MINUTES} minutes of tracking` : '';
+      console.log(`\n${MINUTES}-minute session at 60 Hz (${events.toLocaleString('en')} tracking events${tracked})`);
+      // Two seconds for an hour, two and a half for eight hours.
+      const openGoal = atMost(Math.max(MINUTES, TRACKING_MINUTES) > 60 ? 2500 : 2000, 'ms');
+      report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', openGoal);
+      report('open to first frame, from the library (no document yet)', store.openFirst, 'ms', openGoal);
+      report('open to first frame, right after a recording', store.openRecorded, 'ms', openGoal);
+      report('tracking events the page restored at each open from the library', store.restored, 'events',
+             { text: `all ${events} at every open`, met: () => store.restored.every((n) => n === events) });
+      report('cut to repaint', store.cut, 'ms', atMost(50, 'ms'));
+      report('undo to repaint', store.undo, 'ms', atMost(50, 'ms'));
+      report('memory after opening (PSS, program and web processes)', store.pssOpen, 'MB', atMost(1024, 'MB'));
+      report('memory after ten edits', store.pssEdits, 'MB', atMost(1024, 'MB'));
+      report('memory after ten edits, the web engine\'s purgeable caches let go', store.pssReleased, 'MB',
+             { text: '<= 1024 MB, no growth beyond the undo records', met: (v) => v <= 1024 && v - median(store.pssOpen) <= 50 });
+      report('document size on disk', store.documentKb, 'KB');
+      report('autosave, page time', store.autosavePage, 'ms', atMost(100, 'ms'));
+      report('autosave, start to file on disk', store.autosaveDisk, 'ms', atMost(200, 'ms'));
+    }
     if (store.trimCuts) {
       const last = store.trimCuts.reduce((end, c) => Math.max(end, c.endMs), 0);
       console.log(`Trim Silence: ${store.trimCuts.length} cuts, the last ending at ${(last / 60000).toFixed(2)} of ${MINUTES} min, in ${store.trimSeconds.toFixed(1)} s ` +
@@ -481,9 +531,18 @@ async function main() {
       console.log(`smart trim of a 200-minute MP4: ${trim3h.cuts.length} cuts, the last ending at ${(last / 60000).toFixed(2)} min, in ${trim3h.seconds.toFixed(1)} s ` +
                   `(goal: past three hours to the end: ${last >= 200 * 60000 - 5000 ? 'met' : 'NOT met'})`);
     }
-    for (const r of recorded) {
-      report(`stop to editor, ${r.minutes} min recorded with microphone and system audio`, r.editorSeconds, 's', atMost(5, 's'));
-      console.log(`  (its mixed video followed ${Number.isFinite(r.mixedSeconds) ? r.mixedSeconds.toFixed(1) : 'n/a'} s after the stop, in the background)`);
+    const seconds = (values) => values.map((v) => (Number.isFinite(v) ? v.toFixed(1) : 'n/a')).join(', ');
+    for (const minutes of recordMinutes) {
+      for (const busy of recordBusy) {
+        for (const [which] of programs) {
+          const runs = recorded.filter((r) => r.minutes === minutes && r.busy === busy && r.which === which);
+          if (runs.length === 0) continue;
+          const loads = seconds(runs.map((r) => r.load));
+          report(`stop to editor, ${minutes} min recorded with microphone and system audio${which ? `, ${which}` : ''}, ` +
+                 `${busy} busy loop(s) per CPU (load average ${loads})`, runs.map((r) => r.editorSeconds), 's', atMost(1, 's'));
+          console.log(`  (its mixed video followed ${seconds(runs.map((r) => r.mixedSeconds))} s after the stop, in the background)`);
+        }
+      }
     }
     const missed = results.filter((r) => r.met === false).map((r) => r.label);
     console.log(`\n${missed.length === 0 ? 'every goal met' : `goals not met: ${missed.join('; ')}`}; load average at the end ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);

@@ -10,6 +10,7 @@
 #include "app/recording/finalize.h"
 #include "app/recording/storage_folders.h"
 #include "base/log.h"
+#include "capture/session_files.h"
 #include "export/export_output.h"
 #include "platform/atomic_file.h"
 #include "project/project_paths.h"
@@ -62,7 +63,7 @@ size_t remove_in(const fs::path& folder, bool with_subfolders) {
 }  // namespace
 
 bool is_leftover_file_name(std::string_view name) {
-  if (name == kMuxedPartFile) return true;
+  if (name == kMuxedPartFile || name == capture::kFinishedScreenPartFile) return true;
   if (std::find(kConcatLists.begin(), kConcatLists.end(), name) != kConcatLists.end()) return true;
   const auto target = platform::temporary_file_target(name);
   if (!target) return false;

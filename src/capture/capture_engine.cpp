@@ -22,7 +22,6 @@
 #include "platform/known_folders.h"
 #include "platform/screen_grab.h"
 #include "platform/session_type.h"
-#include "tools/ffmpeg_args.h"
 
 namespace tavlet::capture {
 namespace {
@@ -112,6 +111,8 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(session_dir), ignored);
   const std::string raw_path = session_file_path(session_dir, kRecordingScreenFile);
+  // Whatever stands under the ordinary copy's name (a link included) is not written through.
+  std::filesystem::remove(session_file_path(session_dir, kFinishedScreenPartFile), ignored);
   write_capture_manifest(session_dir, source_id, fps);
 
   const platform::MonitorRect monitor = monitor_rect_for_source(source_id);
@@ -125,8 +126,8 @@ Status CaptureEngine::start(std::string_view source_id, uint32_t fps, std::strin
 
   platform::SpawnOptions options;
   options.program = ffmpeg;
-  options.args = screen_encoder_args(rect.width, rect.height, fps, services->preferred_encoder(),
-                                     tools::ffmpeg_file_arg(raw_path));
+  options.args = screen_encoder_args(rect.width, rect.height, fps, services->preferred_encoder(), raw_path,
+                                     session_file_path(session_dir, kFinishedScreenPartFile));
   options.stdin_mode = platform::StdioMode::Pipe;
   if (auto log_path = encoder_log_path()) {
     options.stdout_mode = platform::StdioMode::AppendToFile;

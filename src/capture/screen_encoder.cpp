@@ -1,5 +1,6 @@
 #include "capture/screen_encoder.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,17 +8,34 @@
 
 #include <fmt/format.h>
 
+#include "tools/ffmpeg_args.h"
+
 namespace tavlet::capture {
 namespace {
 
-// A fragmented MP4: the track header is written first and then one fragment
-// (index and frames) about every second, each reaching the file as soon as it
-// is complete. A recording cut short at any moment (the disk full, the
-// program and FFmpeg killed) is readable up to its last whole fragment; the
-// finalisation copies it into an ordinary MP4.
-constexpr std::string_view kFragmentedOutput[] = {
-    "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
-    "-flush_packets", "1", "-f", "mp4"};
+// The video is written twice through FFmpeg's tee muxer. First a fragmented
+// MP4: the track header is written first and then one fragment (index and
+// frames) about every second, each reaching the file as soon as it is
+// complete. A recording cut short at any moment (the disk full, the program
+// and FFmpeg killed) is readable up to its last whole fragment. Beside it the
+// same packets as an ordinary MP4, whole once FFmpeg has written its end:
+// after a stop that file is the finished video as it stands, so the editor
+// does not wait for a copy (a second FFmpeg, half a second on a busy machine).
+constexpr std::string_view kFragmentedSlave =
+    "[f=mp4:movflags=+frag_keyframe+empty_moov+default_base_moof:frag_duration=1000000:flush_packets=1]";
+constexpr std::string_view kOrdinarySlave = "[f=mp4]";
+
+// A path as the tee muxer reads one of its outputs: FFmpeg's own escaping
+// of \ ' | and white space, so no character of a folder's name ends the
+// output or starts another.
+std::string tee_output(std::string_view options, std::string_view path) {
+  std::string out(options);
+  for (char c : tools::ffmpeg_file_arg(path)) {
+    if (c == '\\' || c == '\'' || c == '|' || std::isspace(static_cast<unsigned char>(c))) out += '\\';
+    out += c;
+  }
+  return out;
+}
 
 std::vector<std::string> encoder_options(std::string_view encoder, uint32_t fps) {
   if (encoder == "h264_nvenc") return {"-preset", "p1", "-tune", "ull", "-rc", "cbr", "-pix_fmt", "yuv420p"};
@@ -59,7 +77,7 @@ bool is_executable_file(const std::filesystem::path& path, int& error_code) {
 }  // namespace
 
 std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint32_t fps, std::string_view encoder,
-                                             std::string_view output_path) {
+                                             std::string_view recording_path, std::string_view finished_path) {
   std::vector<std::string> args = {"-y",
                                    "-f",
                                    "rawvideo",
@@ -81,8 +99,10 @@ std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint
   // the stream: the editor's engine takes an untagged HD stream for BT.709 and
   // would show the recording's colours shifted.
   args.insert(args.end(), {"-colorspace", "smpte170m", "-color_range", "tv"});
-  for (std::string_view option : kFragmentedOutput) args.emplace_back(option);
-  args.emplace_back(output_path);
+  // The tee muxer takes no stream by itself and, unlike the MP4 muxer, does
+  // not ask for the codec's headers apart from the frames, which MP4 needs.
+  args.insert(args.end(), {"-flags", "+global_header", "-map", "0:v", "-f", "tee"});
+  args.push_back(tee_output(kFragmentedSlave, recording_path) + "|" + tee_output(kOrdinarySlave, finished_path));
   return args;
 }
 

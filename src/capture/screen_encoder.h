@@ -12,10 +12,12 @@
 namespace tavlet::capture {
 
 // Arguments after the program: raw yuv420p frames on stdin (see yuv_frame.h), `encoder` with its
-// low-latency options, written to `output_path` as a fragmented MP4 (readable
-// up to its last fragment, about a second, however the recording ends).
+// low-latency options, written to `recording_path` as a fragmented MP4 (readable
+// up to its last fragment, about a second, however the recording ends) and
+// the same packets to `finished_path` as an ordinary MP4, whole only once
+// FFmpeg has ended at the end of its input.
 std::vector<std::string> screen_encoder_args(int32_t width, int32_t height, uint32_t fps, std::string_view encoder,
-                                             std::string_view output_path);
+                                             std::string_view recording_path, std::string_view finished_path);
 
 // The quoted form of a path: double quotes around it, each backslash doubled.
 std::string quoted_path(std::string_view path);

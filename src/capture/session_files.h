@@ -13,9 +13,13 @@ namespace tavlet::capture {
 
 inline constexpr std::string_view kRawScreenFile = "raw_screen.mp4";
 // The screen video while it is recorded: a fragmented MP4 that stays readable
-// however the recording ends. The finalisation copies it into kRawScreenFile
-// and removes it; while it exists the session is unfinished.
+// however the recording ends. The finalisation makes kRawScreenFile of it
+// (see below) and removes it; while it exists the session is unfinished.
 inline constexpr std::string_view kRecordingScreenFile = "raw_screen.recording.mp4";
+// The same video as an ordinary MP4, written beside the recording file by
+// the same encoder: whole once the encoder has ended, when the finalisation
+// puts it in place of the copy; anything else of it is removed.
+inline constexpr std::string_view kFinishedScreenPartFile = "raw_screen.mp4.part";
 inline constexpr std::string_view kManifestFile = "capture_manifest.json";
 
 // "<dir>/<file>", the folder with '/' separators (base/path_text.h).

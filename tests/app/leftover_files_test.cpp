@@ -32,6 +32,7 @@ TEST(LeftoverFiles, Names) {
       {".concat_list_raw_screen.mp4.txt.Qw12Er", true},
       {".raw_webcam.webm.4242.7.123456", true},        // a page's write into a session
       {"muxed_screen.mp4.part", true},
+      {"raw_screen.mp4.part", true},                    // the encoder's ordinary copy of a take cut short
       {"concat_list_mic_track.wav.txt", true},
       // Not the program's own temporaries.
       {"raw_screen.mp4", false},

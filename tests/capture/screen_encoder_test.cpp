@@ -36,13 +36,16 @@ TEST(ScreenEncoder, ArgumentsPerEncoder) {
     expected.insert(expected.end(), c.options.begin(), c.options.end());
     // The matrix the frames were converted with, said in the stream.
     expected.insert(expected.end(), {"-colorspace", "smpte170m", "-color_range", "tv"});
-    // A fragmented MP4, each fragment (about a second) on disk once complete.
-    for (const char* option : {"-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration",
-                               "1000000", "-flush_packets", "1", "-f", "mp4"}) {
+    // Through the tee muxer: a fragmented MP4, each fragment (about a second)
+    // on disk once complete, and the same packets as an ordinary MP4.
+    for (const char* option : {"-flags", "+global_header", "-map", "0:v", "-f", "tee",
+                               "[f=mp4:movflags=+frag_keyframe+empty_moov+default_base_moof:frag_duration=1000000:"
+                               "flush_packets=1]/videos/s/raw_screen.recording.mp4|[f=mp4]/videos/s/raw_screen.mp4.part"}) {
       expected.push_back(option);
     }
-    expected.push_back("/videos/s/raw_screen.recording.mp4");
-    EXPECT_EQ(screen_encoder_args(1000, 600, 30, c.encoder, "/videos/s/raw_screen.recording.mp4"), expected);
+    EXPECT_EQ(screen_encoder_args(1000, 600, 30, c.encoder, "/videos/s/raw_screen.recording.mp4",
+                                  "/videos/s/raw_screen.mp4.part"),
+              expected);
   }
 }
 

@@ -94,7 +94,8 @@ struct FinalizeOutcome {
 std::string finish_screen_step(const std::string& session_dir, const FinalizeTools& tools);
 
 // The steps before "recording-stopped". Blocks only for the screen video's
-// stream copy, the bounded waits and the webcam's duration probes.
+// finish (a rename, or a stream copy when the encoder's own file does not
+// do), the bounded waits and the webcam's duration probes.
 FinalizeOutcome finalize_session(const std::string& session_dir, RecorderSet& recorders, const FinalizeTools& tools);
 
 // What making muxed_screen.mp4 gave: its path, or empty when it could not be

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <thread>
@@ -37,7 +38,12 @@ std::optional<SpaceReading> read_disk_space(const std::string& session_dir) {
   if (ec) return std::nullopt;
   SpaceReading reading{static_cast<uint64_t>(space.available), 0};
   const auto recorded = fs::file_size(fs::path(session_dir) / std::string(capture::kRecordingScreenFile), ec);
-  if (!ec) reading.recorded_bytes = recorded;
+  if (ec) return reading;
+  // What the encoder's ordinary copy already holds needs no room at the
+  // finish; should that copy not do, it is removed before the FFmpeg copy.
+  std::error_code part_ec;
+  const auto copied = fs::file_size(fs::path(session_dir) / std::string(capture::kFinishedScreenPartFile), part_ec);
+  reading.recorded_bytes = part_ec ? recorded : recorded - std::min(recorded, copied);
   return reading;
 }
 
@@ -239,7 +245,7 @@ void RecordingController::watch_space(uint64_t generation, std::string session_d
       return;
     }
     if (reading && space_running_out(*reading)) {
-      kLog.error("Only {} MB free beside {} MB of screen video in '{}': stopping the recording",
+      kLog.error("Only {} MB free beside {} MB of screen video the finish may copy in '{}': stopping the recording",
                  reading->available_bytes >> 20, reading->recorded_bytes >> 20, session_dir);
       tools::app_log(fmt::format("[Tavlet] Recording in {} stopped: {} bytes free, {} bytes recorded", session_dir,
                                  reading->available_bytes, reading->recorded_bytes));
@@ -348,8 +354,18 @@ uint64_t RecordingController::stop_recorders(Lock& lock) {
   const uint64_t now_ns = options_.clock();
   recorders_->stop_audio(now_ns);
   recorders_->stop_webcam(now_ns);
-  recorders_->stop_tracker();
-  return recorders_->stop_capture();
+  // The screen encoder's backlog is what the editor waits for after a stop:
+  // it starts draining at once, while the tracker writes its file beside it.
+  std::optional<std::jthread> tracker;
+  try {
+    tracker.emplace([recorders = recorders_] { recorders->stop_tracker(); });
+  } catch (const std::system_error& e) {
+    kLog.error("cannot stop the input tracker beside the screen encoder: {}", e.what());
+    recorders_->stop_tracker();
+  }
+  const uint64_t seconds = recorders_->stop_capture();
+  tracker.reset();
+  return seconds;
 }
 
 void RecordingController::stop_and_finalize(Lock& lock) {

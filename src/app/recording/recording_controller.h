@@ -30,15 +30,16 @@ inline constexpr std::string_view kCancelledAnswer = "Prepared recording cancell
 inline constexpr std::string_view kPausedAnswer = "recording_paused";
 inline constexpr std::string_view kResumedAnswer = "recording_resumed";
 
-// Room a recording's folder must keep while recording: finishing copies the
-// screen video once (raw_screen.mp4 beside the recording file) and writes the
-// mixed session video; below this the recording is stopped while it can
-// still be finished.
+// Room a recording's folder must keep while recording: finishing may copy the
+// screen video once (raw_screen.mp4 beside the recording file, when the
+// encoder's own ordinary copy does not do) and writes the mixed session
+// video; below this the recording is stopped while it can still be finished.
 inline constexpr uint64_t kFinishReserveBytes = 64ull << 20;
 inline constexpr std::chrono::milliseconds kSpaceCheckInterval{1000};
 
 // Free bytes on the session folder's disk and the bytes of the screen video
-// recorded so far; nothing when the folder cannot be asked.
+// recorded so far that the encoder's ordinary copy does not hold yet;
+// nothing when the folder cannot be asked.
 struct SpaceReading {
   uint64_t available_bytes = 0;
   uint64_t recorded_bytes = 0;

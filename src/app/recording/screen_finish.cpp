@@ -77,6 +77,34 @@ uint64_t file_size(std::ifstream& in) {
   return static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
 }
 
+// An ordinary MP4's movie header and its frames' bytes.
+struct OrdinaryLayout {
+  Box moov;
+  uint64_t moov_at = 0;
+  uint64_t media_bytes = 0;
+};
+
+// The top-level boxes must tile the file: one movie header, no fragment.
+std::optional<OrdinaryLayout> ordinary_layout(std::ifstream& in) {
+  const uint64_t end = file_size(in);
+  OrdinaryLayout layout;
+  int moovs = 0;
+  for (uint64_t at = 0; at < end;) {
+    const auto box = read_box(in, at, end);
+    if (!box || box->type == "moof" || box->type == "mfra") return std::nullopt;
+    if (box->type == "moov") {
+      ++moovs;
+      layout.moov = *box;
+      layout.moov_at = at;
+    } else if (box->type == "mdat") {
+      layout.media_bytes += box->size - box->header_size;
+    }
+    at += box->size;
+  }
+  if (moovs != 1) return std::nullopt;
+  return layout;
+}
+
 Result<ScreenFinish> copy_into_raw_screen(const fs::path& session_dir, const fs::path& recording, uint64_t size,
                                           const std::string& ffmpeg) {
   const fs::path target = session_dir / std::string(capture::kRawScreenFile);
@@ -104,12 +132,39 @@ Result<ScreenFinish> copy_into_raw_screen(const fs::path& session_dir, const fs:
     return give_up(fmt::format("FFmpeg ended with {}: {}", tools::exit_status_text(run->status),
                                tools::summarize_ffmpeg_stderr(run->stderr_text, run->stdout_text)));
   }
+  // FFmpeg may end with 0 after a failed write (a full disk at the file's
+  // end): only a copy with its movie header is whole.
+  if (!finished_media_bytes(*temporary)) {
+    return give_up(fmt::format("FFmpeg left an incomplete file: {}",
+                               tools::summarize_ffmpeg_stderr(run->stderr_text, run->stdout_text)));
+  }
   if (auto committed = platform::commit_temporary_file(*temporary, target); !committed) {
     return std::unexpected(committed.error());
   }
   std::error_code ec;
   fs::remove(recording, ec);
   return ScreenFinish::kFinished;
+}
+
+// The ordinary MP4 the encoder wrote beside the recording, put in place when
+// it holds the frames' bytes of every whole fragment: the packets a copy
+// would give (an encoder that ended at the end of its input wrote both
+// whole). Anything else of it is removed, leaving its room to the copy.
+bool take_encoder_video(const fs::path& session_dir, const fs::path& recording, const FragmentScan& scan) {
+  const fs::path part = session_dir / std::string(capture::kFinishedScreenPartFile);
+  std::error_code ec;
+  const auto status = fs::symlink_status(part, ec);
+  if (!fs::exists(status)) return false;
+  if (fs::is_regular_file(status) && finished_media_bytes(part) == scan.media_bytes) {
+    auto renamed = platform::rename_durably(part, session_dir / std::string(capture::kRawScreenFile));
+    if (renamed) {
+      fs::remove(recording, ec);
+      return true;
+    }
+    kLog.error("Could not put the encoder's video in place in '{}': {}", session_dir.string(), renamed.error());
+  }
+  fs::remove(part, ec);
+  return false;
 }
 
 Result<ScreenFinish> use_recording_in_place(const fs::path& session_dir, const fs::path& recording) {
@@ -142,6 +197,7 @@ FragmentScan scan_fragments(const fs::path& file) {
     if (box->type == "mdat" && index_seen) {
       ++scan.fragments;
       scan.whole_bytes = at;
+      scan.media_bytes += box->size - box->header_size;
       index_seen = false;
     }
   }
@@ -150,25 +206,21 @@ FragmentScan scan_fragments(const fs::path& file) {
 
 uint64_t whole_fragments(const fs::path& file) { return scan_fragments(file).fragments; }
 
+std::optional<uint64_t> finished_media_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  const auto layout = ordinary_layout(in);
+  if (!layout) return std::nullopt;
+  return layout->media_bytes;
+}
+
 std::optional<double> finished_video_seconds(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  const uint64_t end = file_size(in);
-  // The top-level boxes must tile the file: one movie header, no fragment.
-  std::optional<Box> moov;
-  uint64_t moov_at = 0;
-  int moovs = 0;
-  for (uint64_t at = 0; at < end;) {
-    const auto box = read_box(in, at, end);
-    if (!box || box->type == "moof" || box->type == "mfra") return std::nullopt;
-    if (box->type == "moov") {
-      ++moovs;
-      moov = box;
-      moov_at = at;
-    }
-    at += box->size;
-  }
-  if (moovs != 1) return std::nullopt;
+  const auto layout = ordinary_layout(in);
+  if (!layout) return std::nullopt;
+  const Box* moov = &layout->moov;
+  const uint64_t moov_at = layout->moov_at;
   // Its first boxes: the movie header comes first, the sample tables after it.
   const uint64_t moov_end = moov_at + moov->size;
   for (uint64_t child = moov_at + moov->header_size; child < moov_end;) {
@@ -222,13 +274,23 @@ Result<ScreenFinish> finish_screen_recording(const fs::path& session_dir, const 
   if (platform::FileLock::is_held(recording)) return ScreenFinish::kBeingRecorded;
   auto size = platform::regular_file_size(recording, UINT64_MAX);
   if (!size) return std::unexpected(size.error());
-  if (whole_fragments(recording) == 0) {
+  const FragmentScan scan = scan_fragments(recording);
+  if (scan.fragments == 0) {
     fs::remove(recording, ec);
+    fs::remove(session_dir / std::string(capture::kFinishedScreenPartFile), ec);
     kLog.info("The screen recording in '{}' ended before its first second: nothing to keep", session_dir.string());
     return ScreenFinish::kEmpty;
   }
+  if (take_encoder_video(session_dir, recording, scan)) return ScreenFinish::kFinished;
   auto finished = copy_into_raw_screen(session_dir, recording, *size, ffmpeg);
-  if (!finished && finished.error().find("No space left") != std::string::npos) {
+  // FFmpeg does not always say that the disk was full (a trailer it could not
+  // write still ends it with 0): a copy that failed where it had no room is taken for one.
+  const auto no_room = [&] {
+    if (finished.error().find("No space left") != std::string::npos) return true;
+    const fs::space_info space = fs::space(session_dir, ec);
+    return !ec && space.available < *size;
+  };
+  if (!finished && no_room()) {
     // No room for a copy: the recording itself, cut after its last whole
     // fragment, is a playable (fragmented) MP4 and becomes the session's video.
     kLog.error("No room to copy the screen video in '{}': using the recording as it is", session_dir.string());

@@ -1,13 +1,14 @@
 #pragma once
 // The screen half of finishing a session: the screen is recorded into a
 // fragmented MP4 (raw_screen.recording.mp4) that stays readable however the
-// recording ends; finishing copies its video stream, unchanged, into the
-// ordinary raw_screen.mp4 that the editor, the export and the library read,
+// recording ends; finishing makes the ordinary raw_screen.mp4 that the
+// editor, the export and the library read from the same packets (the
+// encoder's own ordinary copy, or FFmpeg's stream copy of the recording),
 // and removes the recording file. A session whose recording file is still
 // there and not being written was cut short (a full disk, a crash, a power
 // cut); finishing it keeps all but its last fragment (about a second).
 //
-// Any thread; finishing runs FFmpeg and blocks for as long as the copy takes.
+// Any thread; finishing blocks for the rename, or for FFmpeg's copy when one is needed.
 // One finish runs at a time in the process.
 #include <chrono>
 #include <cstdint>
@@ -34,6 +35,7 @@ enum class ScreenFinish {
 struct FragmentScan {
   uint64_t fragments = 0;
   uint64_t whole_bytes = 0;
+  uint64_t media_bytes = 0;  // the frames' bytes (media box bodies) of those fragments
 };
 FragmentScan scan_fragments(const std::filesystem::path& file);
 uint64_t whole_fragments(const std::filesystem::path& file);
@@ -44,10 +46,18 @@ uint64_t whole_fragments(const std::filesystem::path& file);
 // left to that probe: the editor opening after a stop starts no process.
 std::optional<double> finished_video_seconds(const std::filesystem::path& file);
 
+// The frames' bytes (media box bodies) of an ordinary MP4 such as finishing
+// makes; none for any other file, such as one whose writer never wrote its end.
+std::optional<uint64_t> finished_media_bytes(const std::filesystem::path& file);
+
 // True when the session holds a recording file (being written or cut short).
 bool has_screen_recording(const std::filesystem::path& session_dir);
 
-// Makes raw_screen.mp4 from the session's recording file. When the disk has
+// Makes raw_screen.mp4 from the session's recording file: the ordinary MP4
+// the encoder wrote beside it (raw_screen.mp4.part) is put in place when it
+// holds the same frames' bytes as the recording's whole fragments, the same
+// packets a copy would give; else it is removed and the video stream copied
+// with FFmpeg. When the disk has
 // no room for the copy, the recording file itself, cut after its last whole
 // fragment, becomes raw_screen.mp4 (a fragmented MP4, still playable). Any
 // other error leaves the recording file as it is, to be finished later, and

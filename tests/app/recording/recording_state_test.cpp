@@ -223,11 +223,15 @@ TEST_F(RecordingStateTest, RoadOfOneRecordingInOrder) {
                                      "overlay hide", "main title \"Tavlet • Processing Recording...\"",
                                      "main unminimize", "main show", "main focus", "event recording-stopping",
                                      "webcam.wait", "audio.wait", "main title \"Tavlet\""}));
-  // The recorders stop in this order, the windows after the capture engine, the event last.
+  // The recorders stop in this order (the tracker beside the capture engine,
+  // whose encoder drains meanwhile), the windows after both, the event last.
   const std::vector<std::string> head(stopped.begin(), stopped.begin() + 10);
-  EXPECT_THAT(head, ElementsAre("audio.stop 4000", "webcam.stop 4000", "tracker.stop", "capture.stop", "overlay hide",
-                                "main title \"Tavlet • Processing Recording...\"", "main unminimize", "main show",
-                                "main focus", "event recording-stopping"));
+  EXPECT_THAT(std::vector<std::string>(head.begin(), head.begin() + 2), ElementsAre("audio.stop 4000", "webcam.stop 4000"));
+  EXPECT_THAT(std::vector<std::string>(head.begin() + 2, head.begin() + 4),
+              ::testing::UnorderedElementsAre("tracker.stop", "capture.stop"));
+  EXPECT_THAT(std::vector<std::string>(head.begin() + 4, head.end()),
+              ElementsAre("overlay hide", "main title \"Tavlet • Processing Recording...\"", "main unminimize",
+                          "main show", "main focus", "event recording-stopping"));
   // No video anywhere: the session is still announced, with an empty video
   // path, and then its finish, with no mixed video.
   ASSERT_TRUE(wait_for_stopped_event("event session-finished "));
@@ -375,8 +379,12 @@ TEST_F(RecordingStateTest, ExitStopsARunningRecordingWithoutWindowsOrEvents) {
   log_.clear();
   controller_->stop_for_exit(std::chrono::seconds(5));
   EXPECT_EQ(controller_->phase(), RecordingPhase::kIdle);
-  EXPECT_THAT(log_.entries(),
-              ElementsAre("audio.stop 3000", "webcam.stop 3000", "tracker.stop", "capture.stop", "webcam.wait", "audio.wait"));
+  const auto entries = log_.entries();
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_THAT(std::vector<std::string>(entries.begin(), entries.begin() + 2), ElementsAre("audio.stop 3000", "webcam.stop 3000"));
+  EXPECT_THAT(std::vector<std::string>(entries.begin() + 2, entries.begin() + 4),
+              ::testing::UnorderedElementsAre("tracker.stop", "capture.stop"));
+  EXPECT_THAT(std::vector<std::string>(entries.begin() + 4, entries.end()), ElementsAre("webcam.wait", "audio.wait"));
 }
 
 TEST_F(RecordingStateTest, ExitWaitsForARunningFinalisation) {

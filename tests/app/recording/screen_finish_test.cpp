@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -52,11 +53,13 @@ std::vector<std::byte> frame(uint32_t seed, bool noise) {
   return bytes;
 }
 
-// The screen encoder as the capture engine runs it, writing `path`.
-Result<platform::ChildProcess> start_encoder(const std::string& path, uint32_t fps = kFps) {
+// The screen encoder as the capture engine runs it, writing `path` and the
+// ordinary copy beside it.
+Result<platform::ChildProcess> start_encoder(const fs::path& path, uint32_t fps = kFps) {
   platform::SpawnOptions options;
   options.program = "ffmpeg";
-  options.args = capture::screen_encoder_args(kWidth, kHeight, fps, "libx264", path);
+  options.args = capture::screen_encoder_args(kWidth, kHeight, fps, "libx264", path.string(),
+                                              (path.parent_path() / "raw_screen.mp4.part").string());
   options.args.insert(options.args.begin(), {"-v", "error"});
   options.stdin_mode = platform::StdioMode::Pipe;
   options.stderr_mode = platform::StdioMode::Pipe;
@@ -77,11 +80,12 @@ class ScreenFinishTest : public ::testing::Test {
   }
 
   fs::path recording() const { return session_ / "raw_screen.recording.mp4"; }
+  fs::path part() const { return session_ / "raw_screen.mp4.part"; }
   fs::path finished() const { return session_ / "raw_screen.mp4"; }
 
   // A whole recording of `frames` frames (plus the encoder's dropped warm-up frame).
   void record(const fs::path& path, int frames, bool noise = false, uint32_t fps = kFps) {
-    auto encoder = start_encoder(path.string(), fps);
+    auto encoder = start_encoder(path, fps);
     ASSERT_TRUE(encoder) << encoder.error();
     for (int i = 0; i <= frames; ++i) ASSERT_TRUE(encoder->write_stdin(frame(i, noise)));
     encoder->close_stdin();
@@ -195,7 +199,7 @@ TEST_F(ScreenFinishTest, AFinishedVideoTellsTheLengthFFmpegsProbeGives) {
 }
 
 TEST_F(ScreenFinishTest, EncoderKilledMidRecordingKeepsAllButAboutTheLastSecond) {
-  auto encoder = start_encoder(recording().string());
+  auto encoder = start_encoder(recording());
   ASSERT_TRUE(encoder) << encoder.error();
   // Three seconds of frames reach the encoder, which writes each finished
   // second; then the program and its encoder die at once.
@@ -211,6 +215,67 @@ TEST_F(ScreenFinishTest, EncoderKilledMidRecordingKeepsAllButAboutTheLastSecond)
   const int frames = frame_count(finished().string());
   EXPECT_GE(frames, 40) << "more than the last second was lost";
   EXPECT_LE(frames, 60);
+  EXPECT_FALSE(fs::exists(part())) << "the encoder's unfinished ordinary copy was left";
+}
+
+ino_t inode(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The encoder's own ordinary copy becomes raw_screen.mp4 when it holds every
+// frame of the recording's whole fragments, and is never taken otherwise;
+// the folder's name (a bar, brackets, quotes, spaces, a backslash) never
+// sends either of the encoder's outputs elsewhere.
+TEST_F(ScreenFinishTest, TheEncodersOrdinaryCopyIsTakenOnlyWhenItHoldsEveryFrame) {
+  session_ = root_ / "Take |[f=mp4]x 'q' \\ ";
+  fs::create_directories(session_);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool taken;
+    int min_frames, max_frames;
+  };
+  const Case cases[] = {
+      {"the encoder ended at the end of its input", [] {}, true, 40, 40},
+      {"the encoder killed before it wrote the copy's end",
+       [&] { fs::resize_file(part(), fs::file_size(part()) / 2); }, false, 40, 40},
+      {"the recording cut in its last fragment", [&] { fs::resize_file(recording(), fs::file_size(recording()) - 200); },
+       false, 20, 39},
+      {"a link under the copy's name",
+       [&] {
+         fs::remove(part());
+         std::ofstream(root_ / "victim.txt") << "keep me";
+         fs::create_symlink(root_ / "victim.txt", part());
+       },
+       false, 40, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(finished());
+    record(recording(), 40);
+    ASSERT_TRUE(fs::is_regular_file(part()));
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      const auto name = entry.path().filename();
+      if (entry.is_regular_file() && entry.path().parent_path() != session_ && name != "victim.txt" && name != "held.mp4") {
+        ADD_FAILURE() << "written outside the folder: " << entry.path();
+      }
+    }
+    c.change();
+    // A second name holds the copy's inode, so that no new file can be given its number.
+    const fs::path held = root_ / "held.mp4";
+    fs::remove(held);
+    if (fs::is_regular_file(fs::symlink_status(part()))) fs::create_hard_link(part(), held);
+    ASSERT_EQ(finish_screen_recording(session_, "ffmpeg").value(), ScreenFinish::kFinished);
+    EXPECT_EQ(inode(finished()) == inode(held), c.taken);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(part())));
+    EXPECT_FALSE(fs::exists(recording()));
+    const int frames = frame_count(finished().string());
+    EXPECT_GE(frames, c.min_frames);
+    EXPECT_LE(frames, c.max_frames);
+    EXPECT_TRUE(run_tool("ffmpeg", {"-v", "error", "-xerror", "-i", finished().string(), "-f", "null", "-"}));
+  }
+  EXPECT_EQ(read_text((root_ / "victim.txt").string()), "keep me");
 }
 
 TEST_F(ScreenFinishTest, WhatIsNotToBeFinished) {
@@ -283,7 +348,7 @@ TEST_F(ScreenFinishTest, ADiskThatFillsUpStillGivesAPlayableVideo) {
     filler << std::string(1u << 20, 'x');
   }
   // Noise frames do not compress: the disk is full within a few dozen.
-  auto encoder = start_encoder(recording().string());
+  auto encoder = start_encoder(recording());
   ASSERT_TRUE(encoder) << encoder.error();
   for (int i = 0; i < 400; ++i) {
     if (!encoder->write_stdin(frame(i, true))) break;
@@ -292,6 +357,14 @@ TEST_F(ScreenFinishTest, ADiskThatFillsUpStillGivesAPlayableVideo) {
   EXPECT_FALSE(encoder->wait().success()) << "the disk did not fill";
   const uint64_t fragments = whole_fragments(recording());
   ASSERT_GE(fragments, 1u);
+  // The encoder's ordinary copy goes, and its room with it.
+  fs::remove(part());
+  {
+    std::ofstream filler(session_ / "filler-2.bin", std::ios::binary);
+    const std::string block(64u << 10, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
 
   // No room for a copy: the recording itself, cut after its last whole
   // fragment, becomes the session's video.
