@@ -77,12 +77,14 @@ function waveformDrawn(main) {
 
 /**
  * Presses `key` and resolves with the ms from its event to the first moment
- * after the next frame in which the number of cut markers differs from
- * before; null when it never changed.
+ * after the next frame in which the cut markers differ from before (their
+ * number, or where they stand: a cut that joins a neighbour leaves the number
+ * as it was); null when they never changed.
  */
 async function timeKey(main, key) {
   const armed = main.evaluate((selector) => new Promise((resolveKey) => {
-    const before = document.querySelectorAll(selector).length;
+    const markers = () => [...document.querySelectorAll(selector)].map((m) => `${m.dataset.testid}@${m.style.left}`).join(' ');
+    const before = markers();
     const afterPaint = (then) => requestAnimationFrame(() => {
       const channel = new MessageChannel();
       channel.port1.onmessage = then;
@@ -93,7 +95,7 @@ async function timeKey(main, key) {
       window.removeEventListener('keydown', onKey, true);
       const start = event.timeStamp;
       const check = () => {
-        if (document.querySelectorAll(selector).length !== before) resolveKey(performance.now() - start);
+        if (markers() !== before) resolveKey(performance.now() - start);
         else if (performance.now() - start > 5000) resolveKey(null);
         else afterPaint(check);
       };
