@@ -8,6 +8,7 @@
 // time map, the markers and the audio row all rebuilt by then).
 import { execFileSync } from 'node:child_process';
 import { linkSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 
 const GOAL = { text: '<= 50 ms', met: (v) => v <= 50 };
@@ -147,7 +148,7 @@ async function measureLength(bench, program, home, length, byProgram) {
     const keep = (values) => bench.median(values.map((v) => v ?? NaN));
     (byProgram.cut[program === bench.executable ? 'program' : 'baseline'] ??= []).push(keep(cuts));
     (byProgram.undo[program === bench.executable ? 'program' : 'baseline'] ??= []).push(keep(undos));
-    process.stderr.write(`[editor bench] ${name}: cut ${JSON.stringify(cuts)} undo ${JSON.stringify(undos)}\n`);
+    process.stderr.write(`[editor bench] ${name}, load ${loadavg()[0].toFixed(1)}: cut ${JSON.stringify(cuts)} undo ${JSON.stringify(undos)}\n`);
   } finally {
     await app.stop();
   }
