@@ -12,8 +12,8 @@ import { sleep } from '../lib/program.mjs';
  */
 export async function playOnce(main, seconds) {
   const armed = main.evaluate((playMs) => new Promise((resolvePlay) => {
-    const video = document.querySelector('video[data-scene-id]');
-    const startMedia = video.currentTime;
+    let video = document.querySelector('video[data-scene-id]');
+    let startMedia = video.currentTime;
     const marks = { key: null, clock: null, picture: null, drawn: null, startMs: null };
     const drawn = [];
     let pictures = 0;
@@ -34,14 +34,26 @@ export async function playOnce(main, seconds) {
       if (marks.clock === null && t > (marks.startMs ?? 0) + 0.5) marks.clock = now;
       if (marks.picture !== null && marks.drawn === null) marks.drawn = now;
     };
-    const onPicture = (now, meta) => {
-      if (marks.key !== null && marks.picture === null && meta.mediaTime > startMedia + 0.001) marks.picture = performance.now();
-      pictures++;
-      video.requestVideoFrameCallback(onPicture);
+    /** Counts the pictures `player` presents while it is the scene's player. */
+    const watchPictures = (player) => {
+      const onPicture = (now, meta) => {
+        if (player !== video) return;
+        if (marks.key !== null && marks.picture === null && meta.mediaTime > startMedia + 0.001) marks.picture = performance.now();
+        pictures++;
+        player.requestVideoFrameCallback(onPicture);
+      };
+      player.requestVideoFrameCallback(onPicture);
     };
     const onKey = (event) => {
       if (event.code !== 'Space' || marks.key !== null) return;
       marks.key = event.timeStamp;
+      // A scene whose player was replaced since (its mixed video swapped in) is timed on the new player.
+      const current = document.querySelector('video[data-scene-id]');
+      if (current && current !== video) {
+        video = current;
+        startMedia = video.currentTime;
+        watchPictures(video);
+      }
       setTimeout(() => {
         window.removeEventListener('player-time-update', onTime);
         window.removeEventListener('keydown', onKey, true);
@@ -64,7 +76,7 @@ export async function playOnce(main, seconds) {
     };
     window.addEventListener('player-time-update', onTime);
     window.addEventListener('keydown', onKey, true);
-    video.requestVideoFrameCallback(onPicture);
+    watchPictures(video);
     // A key that never arrives ends the measurement empty rather than never.
     setTimeout(() => marks.key === null && resolvePlay({ clockMs: null, pictureMs: null, presentedMs: null, stallMs: null, fps: NaN, videoFps: NaN }), playMs + 15_000);
   }), seconds * 1000);

@@ -13,6 +13,7 @@
 //   screen video, the microphone and system WAVs, its input events).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 
 import { playOnce } from '../play.mjs';
@@ -134,7 +135,7 @@ export default {
       for (const [way, open] of ways) {
         for (const [name, program] of programs) {
           const plays = await open(program, join(bench.workDir, 'home-first-play'));
-          process.stderr.write(`[editor bench] first plays ${way}, ${name} (clock, presented, drawn, longest task, longest task at the pause ms): ${JSON.stringify(plays.map((p) => [p.clockMs, p.presentedMs, p.pictureMs, p.stallMs, p.pauseStallMs].map((v) => (v === null ? null : Math.round(v)))))}\n`);
+          process.stderr.write(`[editor bench] first plays ${way}, ${name}, load ${loadavg()[0].toFixed(1)} (clock, presented, drawn, longest task, longest task at the pause ms): ${JSON.stringify(plays.map((p) => [p.clockMs, p.presentedMs, p.pictureMs, p.stallMs, p.pauseStallMs].map((v) => (v === null ? null : Math.round(v)))))}\n`);
           plays.forEach((play, i) => {
             for (const [what, value] of [['clock', play.clockMs], ['presented', play.presentedMs], ['picture', play.pictureMs], ['stall', play.stallMs], ['pause', play.pauseStallMs]]) {
               ((figures[`${way}|${i}|${what}`] ??= {})[name] ??= []).push(value ?? NaN);

@@ -8,6 +8,7 @@
 // time map, the markers and the audio row all rebuilt by then).
 import { execFileSync } from 'node:child_process';
 import { linkSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 
 const GOAL = { text: '<= 50 ms', met: (v) => v <= 50 };
@@ -77,12 +78,14 @@ function waveformDrawn(main) {
 
 /**
  * Presses `key` and resolves with the ms from its event to the first moment
- * after the next frame in which the number of cut markers differs from
- * before; null when it never changed.
+ * after the next frame in which the cut markers differ from before (their
+ * number, or where they stand: a cut that joins a neighbour leaves the number
+ * as it was); null when they never changed.
  */
 async function timeKey(main, key) {
   const armed = main.evaluate((selector) => new Promise((resolveKey) => {
-    const before = document.querySelectorAll(selector).length;
+    const markers = () => [...document.querySelectorAll(selector)].map((m) => `${m.dataset.testid}@${m.style.left}`).join(' ');
+    const before = markers();
     const afterPaint = (then) => requestAnimationFrame(() => {
       const channel = new MessageChannel();
       channel.port1.onmessage = then;
@@ -93,7 +96,7 @@ async function timeKey(main, key) {
       window.removeEventListener('keydown', onKey, true);
       const start = event.timeStamp;
       const check = () => {
-        if (document.querySelectorAll(selector).length !== before) resolveKey(performance.now() - start);
+        if (markers() !== before) resolveKey(performance.now() - start);
         else if (performance.now() - start > 5000) resolveKey(null);
         else afterPaint(check);
       };
@@ -145,7 +148,7 @@ async function measureLength(bench, program, home, length, byProgram) {
     const keep = (values) => bench.median(values.map((v) => v ?? NaN));
     (byProgram.cut[program === bench.executable ? 'program' : 'baseline'] ??= []).push(keep(cuts));
     (byProgram.undo[program === bench.executable ? 'program' : 'baseline'] ??= []).push(keep(undos));
-    process.stderr.write(`[editor bench] ${name}: cut ${JSON.stringify(cuts)} undo ${JSON.stringify(undos)}\n`);
+    process.stderr.write(`[editor bench] ${name}, load ${loadavg()[0].toFixed(1)}: cut ${JSON.stringify(cuts)} undo ${JSON.stringify(undos)}\n`);
   } finally {
     await app.stop();
   }

@@ -4,7 +4,8 @@
 // drop their words for their icons, then the layout presets for their
 // initials; only a row too narrow even then scrolls.
 import { Minus, Pause, Play, Plus } from 'lucide-react';
-import { memo, type ReactNode, type Ref, type RefObject, useLayoutEffect, useRef, useState } from 'react';
+import { memo, type ReactNode, type Ref, type RefObject, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import type { AspectRatio } from '../project/model/types';
 import { formatTimecode } from './ruler';
 import { keepFocus, ToolButton } from './ToolButton';
@@ -39,30 +40,39 @@ const MOST_COMPACT = 2;
 /**
  * How compact the row must be: one step more while it overflows, one step
  * back once the row is as wide as the step before needed. New content starts
- * from the full row again. Decided before paint, so nothing flickers.
+ * from the full row again. Measured when the row or its editing group changes
+ * size, after the page's own layout and before paint: reading the row's widths
+ * while an edit renders would force a layout of the whole changed page.
  */
-function useCompactRow(row: RefObject<HTMLDivElement>, contentKey: string): number {
+function useCompactRow(row: RefObject<HTMLDivElement>, group: RefObject<HTMLDivElement>, contentKey: string): number {
   const [level, setLevel] = useState(0);
+  const levelRef = useRef(level);
+  levelRef.current = level;
   const needed = useRef<number[]>([]);
   useLayoutEffect(() => {
     needed.current = [];
     setLevel(0);
   }, [contentKey]);
-  useLayoutEffect(() => {
+  useEffect(() => {
     const el = row.current;
-    if (!el) return undefined;
+    if (!el || typeof ResizeObserver === 'undefined') return undefined;
     const check = () => {
-      if (el.clientWidth === 0) return;
-      needed.current[level] = el.scrollWidth;
-      if (el.scrollWidth > el.clientWidth + 1 && level < MOST_COMPACT) setLevel(level + 1);
-      else if (level > 0 && el.clientWidth >= (needed.current[level - 1] ?? Infinity)) setLevel(level - 1);
+      // Each step is rendered at once and measured again, so this frame paints the row as it settles.
+      for (let step = 0; step <= MOST_COMPACT && el.clientWidth > 0; step++) {
+        const at = levelRef.current;
+        needed.current[at] = el.scrollWidth;
+        let next = at;
+        if (el.scrollWidth > el.clientWidth + 1 && at < MOST_COMPACT) next = at + 1;
+        else if (at > 0 && el.clientWidth >= (needed.current[at - 1] ?? Infinity)) next = at - 1;
+        if (next === at) return;
+        flushSync(() => setLevel(next));
+      }
     };
-    check();
-    if (typeof ResizeObserver === 'undefined') return undefined;
     const observer = new ResizeObserver(check);
     observer.observe(el);
+    if (group.current) observer.observe(group.current);
     return () => observer.disconnect();
-  }, [row, level, contentKey]);
+  }, [row, group]);
   return level;
 }
 
@@ -121,7 +131,8 @@ const ViewControls = memo(function ViewControls(p: ViewControlsProps) {
 
 export function TimelineToolbar(p: TimelineToolbarProps) {
   const row = useRef<HTMLDivElement>(null);
-  const level = useCompactRow(row, p.editingLayout);
+  const group = useRef<HTMLDivElement>(null);
+  const level = useCompactRow(row, group, p.editingLayout);
   return (
     <div
       ref={row}
@@ -144,7 +155,9 @@ export function TimelineToolbar(p: TimelineToolbarProps) {
         <span>/ {formatTimecode(p.exportedDurationMs)}</span>
       </div>
       <Divider />
-      <div className="flex shrink-0 items-center gap-1">{p.editing(level >= 1)}</div>
+      <div ref={group} className="flex shrink-0 items-center gap-1">
+        {p.editing(level >= 1)}
+      </div>
       <div className="flex-1" />
       <ViewControls
         zoomLevel={p.zoomLevel}

@@ -172,7 +172,8 @@ describe('timeline in a real layout', () => {
     const block = screen.getByTestId('keyframe-1');
     block.dispatchEvent(new PointerEvent('pointerdown', { clientX: 10, clientY: 10, button: 0, bubbles: true }));
     window.dispatchEvent(new PointerEvent('pointerup', { clientX: 10, clientY: 10, bubbles: true }));
-    await new Promise((r) => requestAnimationFrame(() => r(null)));
+    // The row is measured after the frame's layout; by the next frame the first painted one was already compact.
+    await nextFrames(2);
     expect(screen.getByLabelText('Zoom scale')).toBeTruthy();
     expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
     expect(Number(row.dataset.compact)).toBeGreaterThan(0);
