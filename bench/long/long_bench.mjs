@@ -6,7 +6,8 @@
 // - opened from the projects library (before and after the program wrote its
 //   document) and as right after a recording ("recording-stopped"), timed to
 //   the preview's first frame, each library open checked for every tracking
-//   event the page says it restored;
+//   event the page says it restored, with the window thread's longest stretch
+//   of work from the press to the events (followed with strace);
 // - cut and undone at the playhead, each timed to the repaint that shows it;
 // - weighed: the proportional memory (PSS) of the program and its web
 //   processes after opening and after ten edits, and again once the web
@@ -42,6 +43,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
+import { windowMeter } from '../lib/window_meter.mjs';
 import { cut, cutThenUndo, firstFrameAt, pressRuler } from './page_probes.mjs';
 import { cachedSession, writeTracking } from './session.mjs';
 
@@ -179,13 +181,16 @@ async function timedOpen(main, label, open) {
 const RESTORED = /^\[OpenProject\] Successfully restored (\d+) tracking events/;
 
 /**
- * Opens `name` from the projects library. Resolves `ms` from the card's press
- * to the preview's first frame, and `events`: how many tracking events the
- * page said it restored (0 when it said nothing within a second of that
- * frame). A first frame shown without the events is no open at all: a build
- * whose reader refuses a long file still shows the video quickly.
+ * Opens `name` from the projects library of the program `app`. Resolves `ms`
+ * from the card's press to the preview's first frame, `events`: how many
+ * tracking events the page said it restored (0 when it said nothing within a
+ * second of that frame), and `windowMs`: the window thread's longest stretch
+ * from the press until the events were restored. A first frame shown without
+ * the events is no open at all: a build whose reader refuses a long file
+ * still shows the video quickly.
  */
-async function openFromLibrary(main, name, label) {
+async function openFromLibrary(app, name, label) {
+  const { main } = app;
   await main.click('#open-projects-library-btn');
   const card = main.locator('[data-testid=project-card]', { hasText: name }).first();
   await card.waitFor({ timeout: 30_000 });
@@ -195,6 +200,8 @@ async function openFromLibrary(main, name, label) {
     if (match) events = Number(match[1]);
   };
   main.on('console', heard);
+  const meter = windowMeter(app.pid);
+  await meter.ready;
   try {
     const ms = await timedOpen(main, label, async () => {
       const started = await card.evaluate((el) => {
@@ -205,9 +212,10 @@ async function openFromLibrary(main, name, label) {
       return { started, shown: await firstFrameAt(main) };
     });
     for (let waited = 0; events === 0 && waited < 1000; waited += 100) await sleep(100);
-    return { ms, events };
+    return { ms, events, windowMs: await meter.stop() };
   } finally {
     main.off('console', heard);
+    await meter.stop();
   }
 }
 
@@ -224,8 +232,9 @@ async function editingRound(cached, workDir, index, store) {
   let app = await startProgram(home);
   try {
     step(`round ${index + 1}: opening from the library (no document yet)`);
-    const first = await openFromLibrary(app.main, SESSION, 'from the library, no document yet');
+    const first = await openFromLibrary(app, SESSION, 'from the library, no document yet');
     store.openFirst.push(first.ms);
+    store.windowFirst.push(first.windowMs);
     store.restored.push(first.events);
     await sleep(5000);
     store.pssOpen.push(pssMb(app.pid));
@@ -310,8 +319,9 @@ async function editingRound(cached, workDir, index, store) {
   app = await startProgram(home);
   try {
     step(`round ${index + 1}: opening from the library (the program's document)`);
-    const again = await openFromLibrary(app.main, SESSION, 'from the library, the program\'s document');
+    const again = await openFromLibrary(app, SESSION, 'from the library, the program\'s document');
     store.openLibrary.push(again.ms);
+    store.windowLibrary.push(again.windowMs);
     store.restored.push(again.events);
   } finally {
     await app.stop();
@@ -442,7 +452,7 @@ async function main() {
   try {
     const cached = cachedSession(cacheDir, MINUTES, step);
     const events = TRACKING_MINUTES !== MINUTES ? cachedTracking().events : Number(readFileSync(join(cached, 'done'), 'utf8'));
-    const store = { openFirst: [], openLibrary: [], openRecorded: [], restored: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
+    const store = { openFirst: [], openLibrary: [], windowFirst: [], windowLibrary: [], openRecorded: [], restored: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
     for (let i = 0; i < rounds; i++) {
       await editingRound(cached, workDir, i, store);
       step(`round ${i + 1} done (load ${loadavg()[0].toFixed(2)})`);
@@ -460,6 +470,8 @@ async function main() {
     report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', openGoal);
     report('open to first frame, from the library (no document yet)', store.openFirst, 'ms', openGoal);
     report('open to first frame, right after a recording', store.openRecorded, 'ms', openGoal);
+    report('window thread\'s longest stretch, open from the library (the program\'s document)', store.windowLibrary, 'ms');
+    report('window thread\'s longest stretch, open from the library (no document yet)', store.windowFirst, 'ms');
     report('tracking events the page restored at each open from the library', store.restored, 'events',
            { text: `all ${events} at every open`, met: () => store.restored.every((n) => n === events) });
     report('cut to repaint', store.cut, 'ms', atMost(50, 'ms'));
