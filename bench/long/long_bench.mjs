@@ -7,7 +7,8 @@
 //   document) and as right after a recording ("recording-stopped"), timed to
 //   the preview's first frame, each library open checked for every tracking
 //   event the page says it restored, with the window thread's longest stretch
-//   of work from the press to the events (followed with strace);
+//   of work from the press to the events (followed with strace) and the
+//   time the program took to pack the tracking file for the page (its log);
 // - cut and undone at the playhead, each timed to the repaint that shows it;
 // - weighed: the proportional memory (PSS) of the program and its web
 //   processes after opening and after ten edits, and again once the web
@@ -219,6 +220,14 @@ async function openFromLibrary(app, name, label) {
   }
 }
 
+const PACKED = /asset protocol: events of '[^']*tracking_events\.json' packed in (\d+) ms/g;
+
+/** The ms of the program's last packing of a tracking file in its log at `logFile`; NaN when none. */
+function lastPackedMs(logFile) {
+  const found = [...readFileSync(logFile, 'utf8').matchAll(PACKED)];
+  return found.length > 0 ? Number(found.at(-1)[1]) : NaN;
+}
+
 // ---- The figures -------------------------------------------------------------
 
 /** One round with the 60-minute session: opens, edits, memory, autosave, document size. */
@@ -229,12 +238,14 @@ async function editingRound(cached, workDir, index, store) {
   const folder = placeLinked(cached, projects, SESSION);
 
   // First open: no document yet (the native side writes the session's default).
-  let app = await startProgram(home);
+  const logFile = join(home, 'program.log');
+  let app = await startProgram(home, logFile);
   try {
     step(`round ${index + 1}: opening from the library (no document yet)`);
     const first = await openFromLibrary(app, SESSION, 'from the library, no document yet');
     store.openFirst.push(first.ms);
     store.windowFirst.push(first.windowMs);
+    store.packed.push(lastPackedMs(logFile));
     store.restored.push(first.events);
     await sleep(5000);
     store.pssOpen.push(pssMb(app.pid));
@@ -316,12 +327,13 @@ async function editingRound(cached, workDir, index, store) {
   }
 
   // Again, with the document the program wrote.
-  app = await startProgram(home);
+  app = await startProgram(home, logFile);
   try {
     step(`round ${index + 1}: opening from the library (the program's document)`);
     const again = await openFromLibrary(app, SESSION, 'from the library, the program\'s document');
     store.openLibrary.push(again.ms);
     store.windowLibrary.push(again.windowMs);
+    store.packed.push(lastPackedMs(logFile));
     store.restored.push(again.events);
   } finally {
     await app.stop();
@@ -452,7 +464,7 @@ async function main() {
   try {
     const cached = cachedSession(cacheDir, MINUTES, step);
     const events = TRACKING_MINUTES !== MINUTES ? cachedTracking().events : Number(readFileSync(join(cached, 'done'), 'utf8'));
-    const store = { openFirst: [], openLibrary: [], windowFirst: [], windowLibrary: [], openRecorded: [], restored: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
+    const store = { openFirst: [], openLibrary: [], windowFirst: [], windowLibrary: [], packed: [], openRecorded: [], restored: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
     for (let i = 0; i < rounds; i++) {
       await editingRound(cached, workDir, i, store);
       step(`round ${i + 1} done (load ${loadavg()[0].toFixed(2)})`);
@@ -472,6 +484,7 @@ async function main() {
     report('open to first frame, right after a recording', store.openRecorded, 'ms', openGoal);
     report('window thread\'s longest stretch, open from the library (the program\'s document)', store.windowLibrary, 'ms');
     report('window thread\'s longest stretch, open from the library (no document yet)', store.windowFirst, 'ms');
+    report('the program\'s packing of the tracking file at each open from the library', store.packed, 'ms');
     report('tracking events the page restored at each open from the library', store.restored, 'events',
            { text: `all ${events} at every open`, met: () => store.restored.every((n) => n === events) });
     report('cut to repaint', store.cut, 'ms', atMost(50, 'ms'));
