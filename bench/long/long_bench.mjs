@@ -6,7 +6,9 @@
 // - opened from the projects library (before and after the program wrote its
 //   document) and as right after a recording ("recording-stopped"), timed to
 //   the preview's first frame, each library open checked for every tracking
-//   event the page says it restored;
+//   event the page says it restored, with the window thread's longest stretch
+//   of work from the press to the events (followed with strace) and the
+//   time the program took to pack the tracking file for the page (its log);
 // - cut and undone at the playhead, each timed to the repaint that shows it;
 // - weighed: the proportional memory (PSS) of the program and its web
 //   processes after opening and after ten edits, and again once the web
@@ -49,6 +51,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
+import { windowMeter } from '../lib/window_meter.mjs';
 import { cut, cutThenUndo, firstFrameAt, pressRuler } from './page_probes.mjs';
 import { cachedSession, writeTracking } from './session.mjs';
 
@@ -189,13 +192,16 @@ async function timedOpen(main, label, open) {
 const RESTORED = /^\[OpenProject\] Successfully restored (\d+) tracking events/;
 
 /**
- * Opens `name` from the projects library. Resolves `ms` from the card's press
- * to the preview's first frame, and `events`: how many tracking events the
- * page said it restored (0 when it said nothing within a second of that
- * frame). A first frame shown without the events is no open at all: a build
- * whose reader refuses a long file still shows the video quickly.
+ * Opens `name` from the projects library of the program `app`. Resolves `ms`
+ * from the card's press to the preview's first frame, `events`: how many
+ * tracking events the page said it restored (0 when it said nothing within a
+ * second of that frame), and `windowMs`: the window thread's longest stretch
+ * from the press until the events were restored. A first frame shown without
+ * the events is no open at all: a build whose reader refuses a long file
+ * still shows the video quickly.
  */
-async function openFromLibrary(main, name, label) {
+async function openFromLibrary(app, name, label) {
+  const { main } = app;
   await main.click('#open-projects-library-btn');
   const card = main.locator('[data-testid=project-card]', { hasText: name }).first();
   await card.waitFor({ timeout: 30_000 });
@@ -205,6 +211,8 @@ async function openFromLibrary(main, name, label) {
     if (match) events = Number(match[1]);
   };
   main.on('console', heard);
+  const meter = windowMeter(app.pid);
+  await meter.ready;
   try {
     const ms = await timedOpen(main, label, async () => {
       const started = await card.evaluate((el) => {
@@ -215,10 +223,19 @@ async function openFromLibrary(main, name, label) {
       return { started, shown: await firstFrameAt(main) };
     });
     for (let waited = 0; events === 0 && waited < 1000; waited += 100) await sleep(100);
-    return { ms, events };
+    return { ms, events, windowMs: await meter.stop() };
   } finally {
     main.off('console', heard);
+    await meter.stop();
   }
+}
+
+const PACKED = /asset protocol: events of '[^']*tracking_events\.json' packed in (\d+) ms/g;
+
+/** The ms of the program's last packing of a tracking file in its log at `logFile`; NaN when none. */
+function lastPackedMs(logFile) {
+  const found = [...readFileSync(logFile, 'utf8').matchAll(PACKED)];
+  return found.length > 0 ? Number(found.at(-1)[1]) : NaN;
 }
 
 // ---- The figures -------------------------------------------------------------
@@ -231,11 +248,14 @@ async function editingRound(cached, workDir, index, store) {
   const folder = placeLinked(cached, projects, SESSION);
 
   // First open: no document yet (the native side writes the session's default).
-  let app = await startProgram(home);
+  const logFile = join(home, 'program.log');
+  let app = await startProgram(home, logFile);
   try {
     step(`round ${index + 1}: opening from the library (no document yet)`);
-    const first = await openFromLibrary(app.main, SESSION, 'from the library, no document yet');
+    const first = await openFromLibrary(app, SESSION, 'from the library, no document yet');
     store.openFirst.push(first.ms);
+    store.windowFirst.push(first.windowMs);
+    store.packed.push(lastPackedMs(logFile));
     store.restored.push(first.events);
     await sleep(5000);
     store.pssOpen.push(pssMb(app.pid));
@@ -317,11 +337,13 @@ async function editingRound(cached, workDir, index, store) {
   }
 
   // Again, with the document the program wrote.
-  app = await startProgram(home);
+  app = await startProgram(home, logFile);
   try {
     step(`round ${index + 1}: opening from the library (the program's document)`);
-    const again = await openFromLibrary(app.main, SESSION, 'from the library, the program\'s document');
+    const again = await openFromLibrary(app, SESSION, 'from the library, the program\'s document');
     store.openLibrary.push(again.ms);
+    store.windowLibrary.push(again.windowMs);
+    store.packed.push(lastPackedMs(logFile));
     store.restored.push(again.events);
   } finally {
     await app.stop();
@@ -473,7 +495,7 @@ async function main() {
   try {
     const cached = cachedSession(cacheDir, MINUTES, step);
     const events = TRACKING_MINUTES !== MINUTES ? cachedTracking().events : Number(readFileSync(join(cached, 'done'), 'utf8'));
-    const store = { openFirst: [], openLibrary: [], openRecorded: [], restored: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
+    const store = { openFirst: [], openLibrary: [], windowFirst: [], windowLibrary: [], packed: [], openRecorded: [], restored: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
     for (let i = 0; i < rounds; i++) {
       await editingRound(cached, workDir, i, store);
       step(`round ${i + 1} done (load ${loadavg()[0].toFixed(2)})`);
@@ -509,6 +531,9 @@ async function main() {
       report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', openGoal);
       report('open to first frame, from the library (no document yet)', store.openFirst, 'ms', openGoal);
       report('open to first frame, right after a recording', store.openRecorded, 'ms', openGoal);
+      report('window thread\'s longest stretch, open from the library (the program\'s document)', store.windowLibrary, 'ms');
+      report('window thread\'s longest stretch, open from the library (no document yet)', store.windowFirst, 'ms');
+      report('the program\'s packing of the tracking file at each open from the library', store.packed, 'ms');
       report('tracking events the page restored at each open from the library', store.restored, 'events',
              { text: `all ${events} at every open`, met: () => store.restored.every((n) => n === events) });
       report('cut to repaint', store.cut, 'ms', atMost(50, 'ms'));

@@ -17,7 +17,7 @@
 // one event whose key text is that long between two ordinary ones (Giant),
 // and key presses whose key texts are 3,000 characters each (Keys).
 // TAVLET_BENCH_READS: only these reads, e.g. "Long:editor,Zeros:command" (default all eight).
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -25,6 +25,7 @@ import { fileURLToPath } from 'node:url';
 
 import { writeTracking } from '../long/session.mjs';
 import { sleep, startProgram } from '../lib/program.mjs';
+import { windowMeter } from '../lib/window_meter.mjs';
 
 const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
@@ -98,39 +99,6 @@ async function pageMeter(main) {
       clearInterval(meter.timer);
       return Math.max(meter.longest, performance.now() - meter.last - 5);
     }).catch(() => NaN),
-  };
-}
-
-/**
- * The window thread's longest stretch of work: strace follows its waits for
- * events (poll), and a stretch is the time from the end of one wait to the
- * start of the next. Resolves NaN without strace.
- */
-function windowMeter(pid) {
-  const tracer = spawn('strace', ['-ttt', '-T', '-e', 'trace=poll,ppoll', '-p', String(pid)], { stdio: ['ignore', 'ignore', 'pipe'] });
-  let rest = '';
-  let waitEnded = null;
-  let longest = NaN;
-  tracer.stderr.setEncoding('utf8');
-  tracer.stderr.on('data', (chunk) => {
-    const lines = (rest + chunk).split('\n');
-    rest = lines.pop();
-    for (const line of lines) {
-      const match = /^(\d+\.\d+) p?poll\(.*<(\d+\.\d+)>$/.exec(line);
-      if (!match) continue;
-      const started = Number(match[1]);
-      if (waitEnded !== null) longest = Math.max(Number.isNaN(longest) ? 0 : longest, (started - waitEnded) * 1000);
-      waitEnded = started + Number(match[2]);
-    }
-  });
-  const ended = new Promise((resolve) => { tracer.on('exit', resolve); tracer.on('error', resolve); });
-  return {
-    ready: sleep(500),
-    stop: async () => {
-      tracer.kill('SIGINT');
-      await ended;
-      return longest;
-    },
   };
 }
 

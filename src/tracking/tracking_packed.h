@@ -1,10 +1,13 @@
 #pragma once
 // The one reader of tracking_events.json. A file is read a chunk at a time,
-// in parallel pieces, one event after another: an event of the tracker's
-// plain shape (ASCII, a flat object of plain values) is scanned straight into
-// the packed columns the editor page keeps its events in; any other element is
-// parsed on its own by simdjson, which checks it (syntax, UTF-8, numbers)
-// before it is packed. An event larger than any the tracker writes is damage:
+// in parallel pieces. The elements of each chunk up to its last boundary
+// between them are parsed at once by simdjson, as one list, which checks them
+// whole (syntax, UTF-8, numbers); only where that fails (a boundary guessed
+// inside a string, an element that is a string or a list, damage) are they
+// followed and parsed one by one, to the element at fault. An event of the
+// tracker's plain pointer-move shape becomes its time and ratios in the
+// packed columns the editor page keeps its events in; any other event is kept
+// as its compact text. An event larger than any the tracker writes is damage:
 // it is passed over without being held and counted. Everything else about the
 // file is all or nothing: a file that is not one valid JSON list is refused
 // with a reason. Any thread.
@@ -43,8 +46,10 @@ inline constexpr size_t kMaxEventBytes = 64u << 10;
 struct TrackingReadOptions {
   // Keep every event's text (for the events command), not only the others'.
   bool every_text = false;
-  // A file is read a chunk of this size at a time per piece.
-  size_t chunk_bytes = 4u << 20;
+  // A file is read a chunk of this size at a time per piece: small enough
+  // for simdjson's index of a chunk to stay in the cache (4 MB chunks took
+  // some 20 % more time).
+  size_t chunk_bytes = 256u << 10;
   // A file is read in up to four pieces at once, of at least this size.
   size_t piece_bytes = 16u << 20;
   size_t max_event_bytes = kMaxEventBytes;
