@@ -68,15 +68,25 @@ void draw_cursor(Sprite& s, const CursorShapeLook& look, double ox, double oy, d
   s.reset(0, 0, 0, 0);
   const double half_stroke = look.has_stroke ? look.width * k / 2 : 0;
   const ShadowLook& sh = look.shadow;
+  const double w = look.width * k;
   Polygon poly;
+  Polygon::Stroke outline;
   Box shape{ox, oy, ox, oy};
   if (!look.points.empty()) {
     for (const auto& [px, py] : look.points) {
       poly.points.emplace_back(ox + px * k, oy + py * k);
       shape = shape.joined({ox + px * k, oy + py * k, ox + px * k, oy + py * k});
     }
-    // A mitre reaches up to ten half-widths beyond a corner.
-    shape = shape.grown(half_stroke * 10 + 1);
+    // The stroke reaches half its width beyond the outline, and its corners
+    // as far as their mitres: the box is the outline's, grown, with each
+    // corner's wedge (and no wider, as the cursor is drawn anew on most
+    // frames while its scale follows the pointer's speed).
+    shape = shape.grown(half_stroke);
+    if (look.has_stroke) {
+      outline = poly.stroked(w);
+      for (const Polygon::Stroke::Wedge& wedge : outline.wedges)
+        shape = shape.joined({wedge.left, wedge.top, wedge.right, wedge.bottom});
+    }
   } else {
     shape = Box{ox, oy, ox, oy}.grown(look.radius * k + half_stroke + 1);
   }
@@ -85,7 +95,6 @@ void draw_cursor(Sprite& s, const CursorShapeLook& look, double ox, double oy, d
   if (!(c ? open_sprite(s, reach, *c) : open_unclipped(s, reach))) return;
   const double r = look.radius * k;
   const Bounds within = shape.covered();
-  const double w = look.width * k;
   Mask fill, stroke;
   if (look.points.empty()) {
     fill = make_mask(s, within, [&](double x, double y) { return coverage_of(circle_distance(x, y, ox, oy, r)); });
@@ -96,7 +105,6 @@ void draw_cursor(Sprite& s, const CursorShapeLook& look, double ox, double oy, d
     // outline: it is found once for the two.
     fill.assign(size_t(s.w * s.h), 0.0f);
     if (look.has_stroke) stroke.assign(fill.size(), 0.0f);
-    const Polygon::Stroke outline = look.has_stroke ? poly.stroked(w) : Polygon::Stroke{};
     each_pixel_within(s, within, [&](size_t at, double x, double y) {
       const Polygon::Edge e = poly.edge(x, y);
       fill[at] = coverage_of(e.inside ? -e.distance : e.distance);
