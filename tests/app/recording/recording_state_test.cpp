@@ -44,6 +44,8 @@ class RecordingStateTest : public ::testing::Test {
       return space_;
     };
     options.space_check_interval = std::chrono::milliseconds(10);
+    // Room enough, also when a test sets up again after a case that left the disk full.
+    set_space(64 << 10, 0);
     controller_ = RecordingController::create(recorders_, std::make_shared<SessionDirCell>(), options);
     config_.source_id = "display_0";
     config_.fps = 20;
