@@ -31,9 +31,12 @@
 #include "audio/wav_reader.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "support/patience.h"
 
 namespace tavlet::audio {
 namespace {
+
+using testing_support::kPatience;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -99,7 +102,7 @@ TEST_P(CaptureTiming, BeepsLandWhereTheyWerePlayed) {
   ASSERT_TRUE(stimulus->problem().empty()) << stimulus->problem();
   std::this_thread::sleep_for(3300ms);
   recorder.stop(platform::qpc_now_ns());
-  ASSERT_TRUE(recorder.wait_until_done(3s));
+  ASSERT_TRUE(recorder.wait_until_done(kPatience));
 
   auto wav = read_wav((dir_ / "system_audio_track.wav").string());
   ASSERT_TRUE(wav) << wav.error();
