@@ -122,10 +122,13 @@ TEST_P(CaptureTiming, BeepsLandWhereTheyWerePlayed) {
   // The stimulus itself lags by pacat's latency (about 20-40 ms).
   EXPECT_LT(std::fabs(worst_ms), 100.0) << figures;
   if (playing_before) {
-    // The hum that played before the start is in the track from its first moment.
+    // The hum that played before the start is in the track from its first
+    // moment. A stream that heard nothing at first would miss hundreds of ms;
+    // on two busy cores the stimulus itself falls behind for tens of ms (40
+    // and 60 ms were seen), which the bound allows.
     const int silent_ms = silent_ms_at_start(*wav, 0.5);
     std::printf("[timing] system audio, sound playing before the start: %d ms of the first 0.5 s silent\n", silent_ms);
-    EXPECT_LE(silent_ms, 20);
+    EXPECT_LE(silent_ms, 100);
   }
 }
 
