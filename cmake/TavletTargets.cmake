@@ -15,8 +15,14 @@ endfunction()
 # One test executable per tests/ subfolder; every *_test.cpp in it is a part.
 # SERIAL: the tests measure real time (recordings against the clock) or share
 # the X display's input, so none of them runs beside any other test.
+# ENCODES: each test runs FFmpeg encoders that keep two cores busy; ctest
+# counts them as two processors, so that on a two-core machine two such tests
+# do not run at once, each at half speed.
+# A test's bound is for a hang, not for speed: the longest test takes under a
+# minute and a half on a loaded machine, and two busy cores may take several
+# times that.
 function(tavlet_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;ENCODES" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -27,9 +33,12 @@ function(tavlet_test name)
   # with line tables they compile in under half the time and still give lines
   # in a backtrace. The code under test keeps the build's flags.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og -g1>)
+  set(properties TIMEOUT 900)
   if(ARG_SERIAL)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
+  if(ARG_ENCODES)
+    list(APPEND properties PROCESSORS 2)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

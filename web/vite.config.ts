@@ -25,5 +25,7 @@ export default defineConfig({
     // one, and waits inside the tests allow up to 15 s.
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // expect.poll's own default is one second; its waits return once they hold.
+    expect: { poll: { timeout: 15_000 } },
   },
 });

@@ -65,6 +65,7 @@ export default defineConfig({
     // must not fail a test on its speed alone.
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    expect: { poll: { timeout: 15_000 } },
     browser: {
       enabled: true,
       headless: true,

@@ -38,7 +38,7 @@ import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
+import { settle, sleep, smoke, startProgram as startBenchProgram } from '../lib/program.mjs';
 import { playOnce } from './play.mjs';
 
 const benchDir = dirname(fileURLToPath(import.meta.url));
@@ -51,10 +51,10 @@ const cpus = process.env.TAVLET_BENCH_CPUS ?? '';
 const idleSeconds = Number(process.env.TAVLET_BENCH_IDLE_SECONDS ?? 10);
 const onlyBuiltIn = process.env.TAVLET_BENCH_ONLY === 'builtin';
 const only = onlyBuiltIn ? '' : (process.env.TAVLET_BENCH_ONLY ?? '');
-const playSeconds = 6;
-// TAVLET_BENCH_SMOKE=1: the suite's smoke run, on a few seconds of recording
-// and the sections' smallest projects; no figure means anything then.
-const smoke = process.env.TAVLET_BENCH_SMOKE === '1';
+// TAVLET_BENCH_SMOKE=1: the suite's smoke run, on a few seconds of recording,
+// a second of each play and the sections' smallest projects; no figure means
+// anything then.
+const playSeconds = smoke ? 1 : 6;
 const RECORDING_SECONDS = smoke ? 4 : 20;
 
 const GOALS = {
@@ -254,28 +254,28 @@ async function round(name, program, workDir, sessionName, store) {
   const app = await startProgram(program, home);
   try {
     // Record mode, as the program starts: nothing open, nothing moves.
-    await sleep(5000);
+    await settle(5000);
     step(`${name}: idle in record mode`);
     collect(store, 'idle record', name, (await measureCores(app.pid, idleSeconds)).cores);
 
     // Edit mode with no project open.
     await app.main.click('#tab-edit');
     await app.main.mouse.move(1, 1);
-    await sleep(2000);
+    await settle(2000);
     step(`${name}: idle in edit mode without a project`);
     collect(store, 'idle empty', name, (await measureCores(app.pid, idleSeconds)).cores);
 
     step(`${name}: opening the recording`);
     await openSession(app.main, sessionName);
     await addZooms(app.main);
-    await sleep(5000);
+    await settle(5000);
     step(`${name}: idle in edit mode`);
     collect(store, 'idle edit', name, (await measureCores(app.pid, idleSeconds)).cores);
     // The same with both audio sources off, which stills the toolbar's level meter.
     const toggles = ['#mic-toggle-btn', '#system-audio-toggle-btn'];
     for (const toggle of toggles) await app.main.click(toggle);
     await app.main.mouse.move(1, 1);
-    await sleep(2000);
+    await settle(2000);
     collect(store, 'idle edit quiet', name, (await measureCores(app.pid, idleSeconds)).cores);
     for (const toggle of toggles) await app.main.click(toggle);
 
@@ -283,7 +283,7 @@ async function round(name, program, workDir, sessionName, store) {
       step(`${name}: playing with ${background.label}`);
       await chooseBackground(app.main, background);
       await rewind(app.main);
-      await sleep(1500);
+      await settle(1500);
       const play = await playOnce(app.main, playSeconds);
       step(`${name}:   ${JSON.stringify(play)}`);
       collect(store, `fps ${background.label}`, name, play.fps);
@@ -293,7 +293,7 @@ async function round(name, program, workDir, sessionName, store) {
     }
 
     await rewind(app.main);
-    await sleep(1500);
+    await settle(1500);
     step(`${name}: exporting`);
     const sessionDir = join(home, 'Videos', 'Tavlet', sessionName);
     const exported = await exportCores(app.main, app.pid, sessionDir, workDir);

@@ -29,7 +29,7 @@ import { cpus as machineCpus, loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { sleep, startProgram } from '../lib/program.mjs';
+import { sleep, smoke, startProgram } from '../lib/program.mjs';
 
 const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const executable = resolve(process.argv[2] ?? process.env.TAVLET_EXECUTABLE ?? join(sourceDir, 'build/tavlet'));
@@ -290,7 +290,9 @@ async function runConfiguration(name, cores, take) {
 const wanted = (process.env.TAVLET_BENCH_CASES ?? '30,60').split(',');
 const takes = [[30, benchLookCase], [60, userTakeCase]].filter(([fps]) => wanted.includes(String(fps))).map(([, make]) => make());
 console.log(`${SECONDS} s sources; ${ROUNDS} rounds per configuration; the program ${executable}; load ${load()}`);
-for (const [name, cores] of [[`all ${machineCpus().length} cores`, ''], [`2 cores (${TWO_CORES})`, TWO_CORES]]) {
+// The suite's smoke run (TAVLET_BENCH_SMOKE=1) leaves out the two-core run: the same code on fewer cores.
+const configurations = [[`all ${machineCpus().length} cores`, ''], [`2 cores (${TWO_CORES})`, TWO_CORES]].slice(0, smoke ? 1 : 2);
+for (const [name, cores] of configurations) {
   const lines = [];
   for (const take of takes) lines.push(await runConfiguration(name, cores, take));
   for (const line of lines) console.log(line);

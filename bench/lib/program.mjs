@@ -11,6 +11,12 @@ export const { chromium } = createRequire(join(sourceDir, 'tests/e2e/package.jso
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// TAVLET_BENCH_SMOKE=1 is the suite's smoke run: it proves a bench still runs
+// and reads no figure, so the pauses that let the program settle before a
+// figure shrink to a tenth of a second.
+export const smoke = process.env.TAVLET_BENCH_SMOKE === '1';
+export const settle = (ms) => sleep(smoke ? Math.min(ms, 100) : ms);
+
 export function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();

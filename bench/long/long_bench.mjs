@@ -50,7 +50,7 @@ import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
+import { settle, sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
 import { windowMeter } from '../lib/window_meter.mjs';
 import { cut, cutThenUndo, firstFrameAt, pressRuler } from './page_probes.mjs';
 import { cachedSession, writeTracking } from './session.mjs';
@@ -257,7 +257,7 @@ async function editingRound(cached, workDir, index, store) {
     store.windowFirst.push(first.windowMs);
     store.packed.push(lastPackedMs(logFile));
     store.restored.push(first.events);
-    await sleep(5000);
+    await settle(5000);
     store.pssOpen.push(pssMb(app.pid));
 
     step(`round ${index + 1}: ten edits (five cuts, each undone)`);
@@ -266,16 +266,16 @@ async function editingRound(cached, workDir, index, store) {
       const { cutMs, undoMs } = await cutThenUndo(app.main);
       store.cut.push(cutMs);
       store.undo.push(undoMs);
-      await sleep(400);
+      await settle(400);
     }
-    await sleep(4000);  // the autosave of the last edit, and the garbage of the ten
+    await settle(4000);  // the autosave of the last edit, and the garbage of the ten
     store.pssEdits.push(pssMb(app.pid));
     // Every picture the preview draws after a seek leaves a converted copy in
     // the web engine's purgeable cache, which keeps them up to its own cap
     // (about 500 MB) and empties it when the system is short of memory. What
     // stays once it has let go is what the edits kept.
     await app.cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
-    await sleep(3000);
+    await settle(3000);
     store.pssReleased.push(pssMb(app.pid));
 
     step(`round ${index + 1}: one autosave`);
@@ -323,7 +323,7 @@ async function editingRound(cached, workDir, index, store) {
       const mtime = existsSync(documentPath) ? statSync(documentPath).mtimeMs : 0;
       if (mtime > before) written = mtime;
     }
-    await sleep(1500);
+    await settle(1500);
     const busy = (await taskSeconds(app.cdp)) - start;
     const spanS = (Date.now() - startMs) / 1000;
     const fired = (await app.main.evaluate(() => window.__autosaveFired)).at(-1);
@@ -366,7 +366,7 @@ async function editingRound(cached, workDir, index, store) {
     }));
     if (index === 0 && !skip.has('trim')) {
       step('Trim Silence over the hour');
-      await sleep(3000);
+      await settle(3000);
       const pressed = Date.now();
       await app.main.getByText('Trim Silence', { exact: true }).click();
       await app.main.getByText('Silence Trim Complete!', { exact: false }).waitFor({ timeout: 300_000 });

@@ -24,7 +24,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { writeTracking } from '../long/session.mjs';
-import { sleep, startProgram } from '../lib/program.mjs';
+import { settle, sleep, startProgram } from '../lib/program.mjs';
 import { windowMeter } from '../lib/window_meter.mjs';
 
 const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -105,7 +105,7 @@ async function pageMeter(main) {
 /** One read by `read(main)` (which resolves the number of events) under both meters. */
 async function measured(app, what, read) {
   // The program's own start settles first.
-  await sleep(3000);
+  await settle(3000);
   const page = await pageMeter(app.main);
   const window = windowMeter(app.pid);
   await window.ready;
@@ -190,7 +190,7 @@ try {
       const app = await startProgram({ executable, home, logFile });
       try {
         // The same meters over three idle seconds: what the machine itself adds.
-        await measured(app, `idle program (before ${name} through the ${how})`, () => sleep(3000).then(() => 0));
+        await measured(app, `idle program (before ${name} through the ${how})`, () => settle(3000).then(() => 0));
         await measured(app, `${name} (${mb.toFixed(0)} MB) through the ${how}`,
                        read ? read(folder) : viaEditor(logFile, name));
       } finally {

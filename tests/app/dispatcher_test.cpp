@@ -17,9 +17,12 @@
 
 #include "app/command_table.h"
 #include "audio/wav_writer.h"
+#include "support/patience.h"
 
 namespace tavlet::app {
 namespace {
+
+using testing_support::kPatience;
 
 using namespace std::chrono_literals;
 
@@ -379,7 +382,7 @@ TEST_F(DispatcherTest, AsynchronousCommandsAnswerFromAnotherThread) {
                                      answered_on->set_value(std::this_thread::get_id());
                                    });
   EXPECT_TRUE(handled);
-  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(kPatience), std::future_status::ready);
   EXPECT_NE(future.get(), std::this_thread::get_id());
   // Synchronous commands answer before dispatch returns, on the caller's thread.
   std::thread::id sync_thread;

@@ -21,9 +21,12 @@
 #include "audio/wav_reader.h"
 #include "audio/wav_writer.h"
 #include "platform/clock.h"
+#include "support/patience.h"
 
 namespace tavlet::audio {
 namespace {
+
+using testing_support::kPatience;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -99,7 +102,7 @@ class AudioRecorderTest : public ::testing::Test {
     std::this_thread::sleep_for(second);
     const uint64_t stop_ns = platform::qpc_now_ns();
     recorder.stop(stop_ns);
-    EXPECT_TRUE(recorder.wait_until_done(3s));
+    EXPECT_TRUE(recorder.wait_until_done(kPatience));
     return (stop_ns - start_ns) - (paused.count() > 0 ? resume_ns - pause_ns : 0);
   }
 
@@ -186,7 +189,7 @@ TEST_F(AudioRecorderTest, ANewStartEndsAStandbyThatNeverStarted) {
   recorder.begin_recording(platform::qpc_now_ns());
   std::this_thread::sleep_for(500ms);
   recorder.stop(platform::qpc_now_ns());
-  ASSERT_TRUE(recorder.wait_until_done(3s));
+  ASSERT_TRUE(recorder.wait_until_done(kPatience));
   // The old standby closed its files untouched; the new recording got the audio.
   for (const char* name : {"mic_track.wav", "system_audio_track.wav"}) {
     EXPECT_EQ(fs::file_size(first / name), 68u) << name;
@@ -199,7 +202,7 @@ TEST_F(AudioRecorderTest, AStopWithoutAStartEndsTheStandby) {
   ASSERT_TRUE(recorder.start("default_mic", false, dir_.string()));
   std::this_thread::sleep_for(300ms);
   recorder.stop(platform::qpc_now_ns());
-  EXPECT_TRUE(recorder.wait_until_done(1s));
+  EXPECT_TRUE(recorder.wait_until_done(kPatience));
   EXPECT_EQ(fs::file_size(path("mic_track.wav")), 68u);
 }
 
@@ -274,7 +277,7 @@ TEST_F(AudioRecorderTest, NoDeviceMeansNoFile) {
   ASSERT_TRUE(empty.problem().empty()) << empty.problem();
   AudioRecorder recorder(platform::make_audio_system(empty.address()));
   ASSERT_TRUE(recorder.start("audio_in_3", true, dir_.string()));
-  EXPECT_TRUE(recorder.wait_until_done(2s));
+  EXPECT_TRUE(recorder.wait_until_done(kPatience));
   EXPECT_FALSE(fs::exists(path("mic_track.wav")));
   EXPECT_FALSE(fs::exists(path("system_audio_track.wav")));
 }

@@ -31,9 +31,12 @@
 #include "audio/wav_reader.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "support/patience.h"
 
 namespace tavlet::audio {
 namespace {
+
+using testing_support::kPatience;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -105,7 +108,7 @@ TEST_P(CaptureTiming, BeepsLandWhereTheyWerePlayed) {
     ASSERT_TRUE(stimulus->problem().empty()) << stimulus->problem();
     std::this_thread::sleep_for(3300ms);
     recorder.stop(platform::qpc_now_ns());
-    ASSERT_TRUE(recorder.wait_until_done(3s));
+    ASSERT_TRUE(recorder.wait_until_done(kPatience));
     if (stimulus->skipped_a_beep()) {
       std::printf("[timing] take %d: the machine held the stimulus up past a beep\n", take);
       continue;

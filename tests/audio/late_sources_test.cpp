@@ -19,9 +19,12 @@
 #include "audio/pulse_server.h"
 #include "audio/wav_reader.h"
 #include "platform/clock.h"
+#include "support/patience.h"
 
 namespace tavlet::audio {
 namespace {
+
+using testing_support::kPatience;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -83,7 +86,7 @@ TEST_F(LateSources, EverySampleOfALargeBlockSourceReachesTheTrack) {
   std::this_thread::sleep_for(12s);
   const uint64_t stop_ns = platform::qpc_now_ns();
   recorder.stop(stop_ns);
-  ASSERT_TRUE(recorder.wait_until_done(5s));
+  ASSERT_TRUE(recorder.wait_until_done(kPatience));
 
   auto wav = read_wav((dir_ / "mic_track.wav").string());
   ASSERT_TRUE(wav) << wav.error();
@@ -115,7 +118,7 @@ TEST_F(LateSources, ALargeBlockSourceLosesNothingAroundAPause) {
   std::this_thread::sleep_for(3s);
   const uint64_t stop_ns = platform::qpc_now_ns();
   recorder.stop(stop_ns);
-  ASSERT_TRUE(recorder.wait_until_done(5s));
+  ASSERT_TRUE(recorder.wait_until_done(kPatience));
 
   auto wav = read_wav((dir_ / "mic_track.wav").string());
   ASSERT_TRUE(wav) << wav.error();
@@ -164,7 +167,7 @@ TEST_P(StalledSource, AStallBecomesSilenceAndTheSoundAfterStaysInStep) {
   const uint64_t stop_ns = start_ns + 7000 * kMs;
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(stop_ns)));
   recorder.stop(stop_ns);
-  ASSERT_TRUE(recorder.wait_until_done(5s));
+  ASSERT_TRUE(recorder.wait_until_done(kPatience));
 
   auto wav = read_wav((dir_ / (mic ? "mic_track.wav" : "system_audio_track.wav")).string());
   ASSERT_TRUE(wav) << wav.error();
@@ -215,7 +218,7 @@ TEST_F(LateSources, ASourceThatGoesAwayKeepsWhatWasRecorded) {
   std::this_thread::sleep_for(1500ms);
   const uint64_t stop_ns = platform::qpc_now_ns();
   recorder.stop(stop_ns);
-  ASSERT_TRUE(recorder.wait_until_done(5s));
+  ASSERT_TRUE(recorder.wait_until_done(kPatience));
   const uint64_t done_ns = platform::qpc_now_ns();
   const std::string log = ::testing::internal::GetCapturedStderr();
 

@@ -15,9 +15,12 @@
 #include "audio/fake_audio_system.h"
 #include "audio/pulse_server.h"
 #include "audio/wav_writer.h"
+#include "support/patience.h"
 
 namespace tavlet::audio {
 namespace {
+
+using testing_support::kPatience;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -94,7 +97,7 @@ TEST_F(LevelMonitorTest, MeasuresTheChosenMicrophoneAndTheSystemAudioAndClosesWh
   EXPECT_FALSE(monitor.read(desk).system);
   EXPECT_TRUE(monitor.measuring());
 
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (monitor.measuring() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(monitor.measuring()) << "the streams close once nobody asks";
 }

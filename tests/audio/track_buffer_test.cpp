@@ -8,9 +8,12 @@
 #include "audio/fake_audio_system.h"
 #include "audio/track_thread.h"
 #include "audio/wav_reader.h"
+#include "support/patience.h"
 
 namespace tavlet::audio {
 namespace {
+
+using testing_support::kPatience;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -185,7 +188,7 @@ TEST(AudioRecorderFaults, AStreamThatCannotBeBuiltLeavesTheHeaderOnly) {
   system->fail_stream = true;
   AudioRecorder recorder(system);
   ASSERT_TRUE(recorder.start("default_mic", true, dir.string()));
-  ASSERT_TRUE(recorder.wait_until_done(2s));
+  ASSERT_TRUE(recorder.wait_until_done(kPatience));
   EXPECT_EQ(fs::file_size(dir / "mic_track.wav"), 68u);
   EXPECT_EQ(fs::file_size(dir / "system_audio_track.wav"), 68u);
   auto wav = read_wav((dir / "system_audio_track.wav").string());

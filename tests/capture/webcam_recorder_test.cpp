@@ -13,9 +13,12 @@
 
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "support/patience.h"
 
 namespace tavlet::capture {
 namespace {
+
+using testing_support::kPatience;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -64,7 +67,7 @@ TEST_F(WebcamRecorderTest, RecordsFromTheStartSignalToTheStop) {
   ASSERT_GT(first_frame_ns, start_ns);
   std::this_thread::sleep_for(2s);
   recorder_.stop(platform::qpc_now_ns());
-  ASSERT_TRUE(recorder_.wait_until_done(15s));
+  ASSERT_TRUE(recorder_.wait_until_done(kPatience));
   EXPECT_EQ(recorder_.first_frame_time_ns(), first_frame_ns) << "only the first progress line counts";
 
   const double seconds = probe_duration_s(dir_ / "raw_webcam.mp4");
@@ -91,7 +94,7 @@ TEST_F(WebcamRecorderTest, PausesLandInTheManifestOnTheWebcamTimeLine) {
   std::this_thread::sleep_for(200ms);
   t[3] = platform::qpc_now_ns();
   recorder_.stop(t[3]);
-  ASSERT_TRUE(recorder_.wait_until_done(15s));
+  ASSERT_TRUE(recorder_.wait_until_done(kPatience));
 
   const auto ms = [&](uint64_t ns) { return (ns - first_ns) / 1'000'000; };
   const auto pauses = recorder_.pauses();
@@ -118,7 +121,7 @@ TEST_F(WebcamRecorderTest, AStandbyThatNeverStartsTimesOutAndAStopEndsIt) {
   EXPECT_FALSE(recorder_.wait_until_done(300ms));
   EXPECT_GE(std::chrono::steady_clock::now() - before, 300ms);
   recorder_.stop(platform::qpc_now_ns());
-  EXPECT_TRUE(recorder_.wait_until_done(500ms));
+  EXPECT_TRUE(recorder_.wait_until_done(kPatience));
   EXPECT_FALSE(fs::exists(dir_ / "raw_webcam.mp4"));
 }
 
@@ -132,7 +135,7 @@ TEST_F(WebcamRecorderTest, ANewStartCancelsTheEarlierStandby) {
   recorder_.begin_recording(platform::qpc_now_ns());
   std::this_thread::sleep_for(1s);
   recorder_.stop(platform::qpc_now_ns());
-  ASSERT_TRUE(recorder_.wait_until_done(15s));
+  ASSERT_TRUE(recorder_.wait_until_done(kPatience));
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(fs::exists(first / "raw_webcam.mp4")) << "the cancelled standby launched FFmpeg";
   EXPECT_TRUE(fs::exists(second / "raw_webcam.mp4"));

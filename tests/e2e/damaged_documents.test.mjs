@@ -99,7 +99,7 @@ describe('damaged documents in the projects folder', { timeout: 180_000 }, () =>
     assert.ok(!words.includes(root) && !/parse|literal/.test(words), words);
     assert.equal(await dialog.getByRole('button', { name: 'Open Recording as New Project' }).count(), 0);
     await main.keyboard.press('Escape');
-    await dialog.waitFor({ state: 'detached', timeout: 5000 });
+    await dialog.waitFor({ state: 'detached', timeout: 30_000 });
     // Nothing of the refused document was applied or written.
     assert.equal(await main.locator('#app-shell').getByText('Good', { exact: true }).count() > 0, true);
     await new Promise((r) => setTimeout(r, 2000));

@@ -27,9 +27,17 @@ function freePort() {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** Polls `probe` until it answers something truthy; a throwing probe counts as not yet. */
+// The least bound of any wait. A wait returns as soon as its condition holds,
+// so a generous bound costs a passing test nothing, while a bound sized for a
+// quiet machine fails a correct test on two busy cores (CI's smallest).
+const LEAST_WAIT_MS = 30_000;
+
+/**
+ * Polls `probe` until it answers something truthy; a throwing probe counts as
+ * not yet. `timeoutMs` below LEAST_WAIT_MS is raised to it.
+ */
 export async function waitFor(what, probe, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = Date.now() + Math.max(timeoutMs, LEAST_WAIT_MS);
   let lastError;
   while (Date.now() < deadline) {
     try {

@@ -114,7 +114,7 @@ describe('a recording the user can trust', { timeout: 400_000, skip: runnable ? 
     await main.getByTestId('countdown-number').waitFor({ timeout: 20_000 });
     assert.equal(sessionsIn(projects).length, 1, 'the prepared session exists during the countdown');
     await main.keyboard.press('F10');
-    await main.getByTestId('countdown-number').waitFor({ state: 'detached', timeout: 5000 });
+    await main.getByTestId('countdown-number').waitFor({ state: 'detached', timeout: 30_000 });
     await sleep(4000);
     assert.equal((await invokeIn(main, 'get_app_status', {})).value.recording_phase, 'idle');
     assert.deepEqual(sessionsIn(projects), []);

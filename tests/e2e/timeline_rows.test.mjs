@@ -84,8 +84,7 @@ describe('the timeline of a busy project', { timeout: 120_000 }, () => {
 
     // Focus on the audio header scrolls it into view, and its row with it.
     await main.focus('button[title^="Audio Track"]');
-    await sleep(200);
-    assert.ok(await scrollTop() > 20, 'the focus scrolled the tracks');
+    await waitFor('the focus to scroll the tracks', async () => (await scrollTop()) > 20, 30_000);
     assert.ok((await misalignment(main)).every((d) => d < 0.5), `after the focus: ${await misalignment(main)}`);
 
     // The wheel over the headers scrolls both back.

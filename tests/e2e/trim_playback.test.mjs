@@ -47,9 +47,10 @@ describe('a trimmed project', { timeout: 120_000 }, () => {
     });
     await main.keyboard.press('Space');
     await waitFor('playback', () => main.$('button[title="Pause (Space)"]'), 5_000);
-    await sleep(600);
-    const times = await main.evaluate(() => window.__clockTimes.filter((t) => typeof t === 'number'));
-    assert.ok(times.length > 0, 'the preview reported its clock');
+    const reported = () => main.evaluate(() => window.__clockTimes.filter((t) => typeof t === 'number'));
+    await waitFor('the preview to report its clock', async () => (await reported()).length > 0, 30_000);
+    await sleep(600);  // more of the play, for the check below
+    const times = await reported();
     assert.ok(times.every((t) => t >= TRIM.inTimeMs - 1), `played before the in point: ${times.slice(0, 5).join(', ')}`);
   });
 });

@@ -17,9 +17,12 @@
 
 #include "base/events.h"
 #include "platform/child_process.h"
+#include "support/patience.h"
 
 namespace tavlet::exporter {
 namespace {
+
+using testing_support::kPatience;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -545,7 +548,7 @@ TEST_F(OfflineExportTest, AFifoInTheSessionFailsAtOnceAndTheNextExportRuns) {
     ASSERT_EQ(::mkfifo((trap / planted).c_str(), 0600), 0);
     const auto started = std::chrono::steady_clock::now();
     auto task = std::async(std::launch::async, [&] { return start_offline_export(config(trap, 0, 1000), options()); });
-    ASSERT_EQ(task.wait_for(10s), std::future_status::ready) << "the export hangs on the FIFO";
+    ASSERT_EQ(task.wait_for(kPatience), std::future_status::ready) << "the export hangs on the FIFO";
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     auto got = task.get();
     ASSERT_FALSE(got);

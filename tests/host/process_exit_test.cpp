@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/child_process.h"
+#include "support/patience.h"
 
 namespace tavlet::host {
 
@@ -19,6 +20,8 @@ namespace tavlet::host {
 bool request_window_close(unsigned long window);
 
 namespace {
+
+using testing_support::kPatience;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -80,7 +83,7 @@ TEST_F(ProgramTest, ClosingMainEndsTheProcessWithZero) {
   ASSERT_FALSE(main_window.empty()) << "main never appeared";
   const std::string geometry = xdotool({"getwindowgeometry", main_window});
   EXPECT_THAT(geometry, ::testing::HasSubstr("Geometry: 1280x800"));
-  EXPECT_FALSE(wait_for_window(child->pid(), "Tavlet Recorder Bar", false, 10s).empty()) << "overlay was not created";
+  EXPECT_FALSE(wait_for_window(child->pid(), "Tavlet Recorder Bar", false, kPatience).empty()) << "overlay was not created";
   EXPECT_TRUE(wait_for_window(child->pid(), "Tavlet Recorder Bar", true, 1s).empty()) << "overlay is visible";
   EXPECT_TRUE(wait_for_window(child->pid(), "Recording Border", true, 1s).empty()) << "recording_border is visible";
 

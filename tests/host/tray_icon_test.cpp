@@ -21,9 +21,12 @@
 #include "host/tray.h"
 #include "platform/child_process.h"
 #include "host/qt_test_app.h"
+#include "support/patience.h"
 
 namespace tavlet::host {
 namespace {
+
+using testing_support::kPatience;
 
 using namespace std::chrono_literals;
 
@@ -110,7 +113,7 @@ QWidget* icon_window() {
 // with the pointer's entry is not delivered to it.
 void click_icon(const QPoint& point, int button) {
   ASSERT_TRUE(xdotool({"mousemove", std::to_string(point.x()), std::to_string(point.y())}));
-  ASSERT_TRUE(process_events_until([] { return icon_window() != nullptr && icon_window()->underMouse(); }, 5s))
+  ASSERT_TRUE(process_events_until([] { return icon_window() != nullptr && icon_window()->underMouse(); }, kPatience))
       << "the pointer did not reach the icon";
   ASSERT_TRUE(xdotool({"click", std::to_string(button)}));
 }
@@ -143,7 +146,7 @@ TEST(TrayIcon, EmbedsInTrayHostClicksAndTooltip) {
       if (!child.wait_for(3s)) child.kill();
     }
   } stop_trayer{*trayer};
-  ASSERT_TRUE(process_events_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10s))
+  ASSERT_TRUE(process_events_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, kPatience))
       << "trayer did not take the tray selection";
 
   QWidget main_window;
@@ -180,14 +183,14 @@ TEST(TrayIcon, EmbedsInTrayHostClicksAndTooltip) {
 
   // A right click opens the menu and leaves `main` hidden.
   click_icon(place.center(), 3);
-  EXPECT_TRUE(process_events_until([&] { return menu->isVisible(); }, 5s)) << "the menu did not open";
+  EXPECT_TRUE(process_events_until([&] { return menu->isVisible(); }, kPatience)) << "the menu did not open";
   QCoreApplication::processEvents();
   EXPECT_FALSE(main_window.isVisible());
   menu->hide();
 
   // A left click brings `main` back.
   click_icon(place.center(), 1);
-  EXPECT_TRUE(process_events_until([&] { return main_window.isVisible(); }, 5s)) << "a left click did not show main";
+  EXPECT_TRUE(process_events_until([&] { return main_window.isVisible(); }, kPatience)) << "a left click did not show main";
   EXPECT_FALSE(menu->isVisible());
 
   // The menu's own "Open Tavlet" does the same.
@@ -203,7 +206,7 @@ TEST(TrayIcon, EmbedsInTrayHostClicksAndTooltip) {
   });
   writer.join();
   const std::string expected = app::tray_timer_tooltip(3725);
-  EXPECT_TRUE(process_events_until([&] { return to_std(tray->toolTip()) == expected; }, 5s))
+  EXPECT_TRUE(process_events_until([&] { return to_std(tray->toolTip()) == expected; }, kPatience))
       << "tooltip: " << to_std(tray->toolTip());
 }
 

@@ -16,9 +16,12 @@
 
 #include "platform/child_process.h"
 #include "platform/thread_priority.h"
+#include "support/patience.h"
 
 namespace tavlet::platform {
 namespace {
+
+using testing_support::kPatience;
 
 using namespace std::chrono_literals;
 
@@ -106,7 +109,7 @@ TEST_F(ChildProcessTest, WaitForTimesOutAndKillEndsTheChild) {
   EXPECT_FALSE(child->wait_for(100ms));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
   child->kill();
-  auto status = child->wait_for(5s);
+  auto status = child->wait_for(kPatience);
   ASSERT_TRUE(status);
   EXPECT_EQ(status->signal, SIGKILL);
   child->kill();  // after reaping: no effect, no error

@@ -12,9 +12,12 @@
 #include "app/recording/recording_controller.h"
 #include "base/events.h"
 #include "app/recording/window_fakes.h"
+#include "support/patience.h"
 
 namespace tavlet::app {
 namespace {
+
+using testing_support::kPatience;
 
 using testing::CallLog;
 using testing::FakeRecorders;
@@ -410,7 +413,7 @@ TEST_F(RecordingStateTest, CancellingAPreparedRecordingRemovesItsFolder) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, kCancelledAnswer);
   EXPECT_EQ(controller_->phase(), RecordingPhase::kIdle);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::filesystem::exists(session) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -441,7 +444,7 @@ TEST_F(RecordingStateTest, TheFinishingIsReportedWhileAStoppedRecordingIsFinishe
   reach(RecordingPhase::kStopping);
   EXPECT_EQ(controller_->phase(), RecordingPhase::kStopping);
   // The finalisation thread reports its first step as it begins.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (controller_->finishing()->step.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -19,9 +19,8 @@ it('mounts the whole editor in the browser and opens a project into the preview 
   expect(screen.getByTestId('record-stage')).toBeTruthy();
   await act(async () => {
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'o', ctrlKey: true }));
-    await new Promise((resolve) => setTimeout(resolve, 200));
   });
-  expect(screen.getByTestId('edit-workspace')).toBeTruthy();
+  expect(await screen.findByTestId('edit-workspace')).toBeTruthy();
   expect(document.querySelector('canvas')).toBeTruthy();
   expect(screen.queryByText('Record a video to start editing')).toBeNull();
   // React reports render faults (keys, updates during render, bad props) as console errors.
@@ -42,9 +41,8 @@ it("opens a project's Background panel on the tab and swatch of its own backgrou
   render(<AppShell deps={deps} />);
   await act(async () => {
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'o', ctrlKey: true }));
-    await new Promise((resolve) => setTimeout(resolve, 200));
   });
-  expect(screen.getByTestId('edit-workspace')).toBeTruthy();
+  expect(await screen.findByTestId('edit-workspace')).toBeTruthy();
   expect(screen.getByRole('tab', { name: 'Mesh' }).getAttribute('aria-selected')).toBe('true');
   expect(screen.getByRole('button', { name: 'Northern Aurora' }).getAttribute('aria-pressed')).toBe('true');
 });

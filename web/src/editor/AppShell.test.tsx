@@ -63,7 +63,7 @@ describe('AppShell', () => {
       fireEvent.click(screen.getByRole('button', { name: "Don't Save" }));
     });
     expect(deps.exitApp).toHaveBeenCalledTimes(1);
-  }, 20_000);
+  });
 
   async function openLaunchProject(deps: ReturnType<typeof fakeDeps>) {
     deps.commands.loadProjectData.mockResolvedValue({ path: '/v/Launch/project.tavletproj', data: projectDocument });
@@ -97,7 +97,7 @@ describe('AppShell', () => {
     expect(screen.getAllByText('Launch demo').length).toBeGreaterThan(0);
     expect(screen.queryByText('Take two')).toBeNull();
     expect(deps.commands.saveProjectData).not.toHaveBeenCalled();
-  }, 20_000);
+  });
 
   it('while a recording runs, Ctrl+O, Ctrl+N and Ctrl+P open, start or replace nothing', async () => {
     const deps = fakeDeps({ openDialog: vi.fn(async () => '/v/Launch/project.tavletproj') });

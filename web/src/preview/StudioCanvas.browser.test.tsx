@@ -276,7 +276,7 @@ describe('StudioCanvas clock events', () => {
     );
     expect(times).toContain(-500);
     expect(previewClock.getTimeMs()).toBe(0);
-    await waitFor(() => expect(settled).toHaveBeenCalledWith(-500), { timeout: 3000 });
+    await waitFor(() => expect(settled).toHaveBeenCalledWith(-500));
     stop();
     unsubscribe();
   });
@@ -287,7 +287,7 @@ describe('StudioCanvas clock events', () => {
     const times: number[] = [];
     const stop = onWindowEvent('player-time-update', (d) => times.push(d.timeMs));
     dispatchWindowEvent('studio-scrub-time', { timeMs: 4321 });
-    await waitFor(() => expect(times.length).toBeGreaterThan(0), { timeout: 5000 });
+    await waitFor(() => expect(times.length).toBeGreaterThan(0));
     expect(times.every((t) => t === 4321)).toBe(true);
     expect(previewClock.getTimeMs()).toBe(4321);
     const frames = countFrameRequests();

@@ -33,17 +33,16 @@ describe('watchVideoFrames on a hidden player', () => {
     let pictures = 0;
     const stop = watchVideoFrames(video, () => pictures++);
     await video.play();
-    await sleep(1000);
+    // A 30 fps clip presents about 30 frames a second; events alone would give
+    // one or two. Waited for, not timed: a busy machine presents them later.
+    await expect.poll(() => pictures).toBeGreaterThan(10);
     video.pause();
-    // A 30 fps clip presents about 30 frames a second; events alone would give one or two.
-    expect(pictures).toBeGreaterThan(10);
 
     await sleep(100);
     const beforeSeek = pictures;
     video.currentTime = 0.2;
     await once(video, 'seeked');
-    await sleep(100);
-    expect(pictures).toBeGreaterThan(beforeSeek);
+    await expect.poll(() => pictures).toBeGreaterThan(beforeSeek);
 
     stop();
     const stoppedAt = pictures;
@@ -51,5 +50,5 @@ describe('watchVideoFrames on a hidden player', () => {
     await sleep(300);
     expect(pictures).toBe(stoppedAt);
     URL.revokeObjectURL(url);
-  }, 20_000);
+  });
 });

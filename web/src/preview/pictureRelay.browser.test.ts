@@ -61,7 +61,7 @@ describe('PictureRelay', () => {
     v.loop = true;
     await v.play();
     // Several pictures in a row, each offered as it is presented.
-    await expect.poll(() => ready, { timeout: 10_000 }).toBeGreaterThan(3);
+    await expect.poll(() => ready).toBeGreaterThan(3);
     v.pause();
 
     // The paused picture, converted: the same pixels as the element drawn directly.
@@ -71,7 +71,7 @@ describe('PictureRelay', () => {
     const before = ready;
     const direct = pixels(v);
     r.offer(v, v.currentTime);
-    await expect.poll(() => ready, { timeout: 10_000 }).toBe(before + 1);
+    await expect.poll(() => ready).toBe(before + 1);
     const relayed = r.source(v);
     expect(relayed.source).toBeInstanceOf(ImageBitmap);
     expect([relayed.width, relayed.height]).toEqual([320, 180]);
@@ -88,7 +88,7 @@ describe('PictureRelay', () => {
     }
     expect(worst).toBeLessThanOrEqual(2);
     expect(off / direct.length).toBeLessThan(0.02);
-  }, 30_000);
+  });
 
   it('draws the element once the pictures are dropped, and never an answer that arrives after the drop', async () => {
     video = await hiddenPlayer();
@@ -98,7 +98,7 @@ describe('PictureRelay', () => {
     v.currentTime = 0.5;
     await once(v, 'seeked');
     relay.offer(v, v.currentTime);
-    await expect.poll(() => ready, { timeout: 10_000 }).toBe(1);
+    await expect.poll(() => ready).toBe(1);
     expect(relay.source(v).source).toBeInstanceOf(ImageBitmap);
 
     relay.drop();
@@ -113,8 +113,8 @@ describe('PictureRelay', () => {
 
     // Another player's picture is never drawn for this one.
     relay.offer(v, v.currentTime);
-    await expect.poll(() => ready, { timeout: 10_000 }).toBe(2);
+    await expect.poll(() => ready).toBe(2);
     const other = document.createElement('video');
     expect(relay.source(other).source).toBe(other);
-  }, 30_000);
+  });
 });

@@ -28,6 +28,23 @@ const scene = (id: string, videoSrc: string): Scene => ({
 
 afterEach(() => cleanup());
 
+/** Runs `start` (calls of preloadVideos); resolves once the player it left for `src` shows its first picture. */
+async function preloadedFor(src: string, start: () => void): Promise<void> {
+  const made: HTMLVideoElement[] = [];
+  const create = document.createElement.bind(document);
+  const spy = vi.spyOn(document, 'createElement').mockImplementation((tag: string, options?: ElementCreationOptions) => {
+    const element = create(tag, options);
+    if (element instanceof HTMLVideoElement) made.push(element);
+    return element;
+  });
+  try {
+    start();
+  } finally {
+    spy.mockRestore();
+  }
+  await waitFor(() => expect(made.find((video) => video.getAttribute('src') === src)?.readyState).toBeGreaterThanOrEqual(2));
+}
+
 /** The colour at the centre of the composition. */
 function centre(canvas: HTMLCanvasElement): Uint8ClampedArray {
   return canvas.getContext('2d')!.getImageData(Math.floor(canvas.width / 2), Math.floor(canvas.height / 2), 1, 1).data;
@@ -86,30 +103,30 @@ describe('StudioCanvas with real media', () => {
       const [r, g, b] = centre(canvas);
       expect(r + g).toBeGreaterThan(200);
       expect(b).toBeLessThan(80);
-    }, { timeout: 8000 });
+    });
     await secondPlaying;
     expect(first.paused).toBe(true);
     expect(previewClock.getTimeMs()).toBeGreaterThanOrEqual(1200);
     expect(onPlayStateChange).not.toHaveBeenCalled();
     // The second scene plays to its end, where playback stops at the total.
-    await waitFor(() => expect(onPlayStateChange).toHaveBeenCalledWith(false), { timeout: 10_000 });
+    await waitFor(() => expect(onPlayStateChange).toHaveBeenCalledWith(false));
     expect(previewClock.getTimeMs()).toBe(2400);
     URL.revokeObjectURL(url);
-  }, 30_000);
+  });
 
   it('starts and stops its players on a play request, ahead of the editor state', async () => {
     const url = await recordClip(1200);
     const view = render(<StudioCanvas {...canvasProps([scene('a', url)])} />);
     const video = view.container.querySelector('video')!;
-    await waitFor(() => expect(video.readyState).toBeGreaterThanOrEqual(2), { timeout: 8000 });
+    await waitFor(() => expect(video.readyState).toBeGreaterThanOrEqual(2));
     await waitFor(() => expect(previewClock.getTimeMs()).toBe(0));
     dispatchWindowEvent('studio-play-request', { playing: true });
     expect(video.paused).toBe(false);
-    await waitFor(() => expect(previewClock.getTimeMs()).toBeGreaterThan(100), { timeout: 8000 });
+    await waitFor(() => expect(previewClock.getTimeMs()).toBeGreaterThan(100));
     dispatchWindowEvent('studio-play-request', { playing: false });
     expect(video.paused).toBe(true);
     URL.revokeObjectURL(url);
-  }, 30_000);
+  });
 
   it('draws the frame a paused seek lands on, without frames in between', async () => {
     const url = await recordClip(1200);
@@ -120,7 +137,7 @@ describe('StudioCanvas with real media', () => {
     await new Promise((resolve) => (video.readyState >= 2 ? resolve(null) : video.addEventListener('loadeddata', resolve, { once: true })));
     const red = ([r, g, b]: Uint8ClampedArray) => r > 150 && g < 90 && b < 90;
     const green = ([r, g, b]: Uint8ClampedArray) => g > 150 && r < 90 && b < 90;
-    await waitFor(() => expect(red(centre(canvas))).toBe(true), { timeout: 8000 });
+    await waitFor(() => expect(red(centre(canvas))).toBe(true));
 
     // Once still, no animation frame is asked for; the seek's new picture is drawn by itself.
     const original = window.requestAnimationFrame;
@@ -134,21 +151,22 @@ describe('StudioCanvas with real media', () => {
         const before = frames;
         await new Promise((r) => setTimeout(r, 300));
         expect(frames).toBe(before);
-      }, { timeout: 6000 });
+      });
       view.rerender(<StudioCanvas {...canvasProps(scenes, { seekTimeMs: 1000 })} />);
-      await waitFor(() => expect(green(centre(canvas))).toBe(true), { timeout: 8000 });
+      await waitFor(() => expect(green(centre(canvas))).toBe(true));
     } finally {
       window.requestAnimationFrame = original;
     }
     URL.revokeObjectURL(url);
-  }, 30_000);
+  });
 
   it('takes up the player an opening project started for its scene\'s address, without loading it again; another address gets its own', async () => {
     const [early, other] = await Promise.all([recordClip(1200), recordClip(1200)]);
-    preloadVideos([early, other]);
-    // The open that started them is overtaken: a player for an address no longer asked for is dropped.
-    preloadVideos([early]);
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await preloadedFor(early, () => {
+      preloadVideos([early, other]);
+      // The open that started them is overtaken: a player for an address no longer asked for is dropped.
+      preloadVideos([early]);
+    });
     const load = vi.spyOn(HTMLMediaElement.prototype, 'load');
     try {
       const view = render(<StudioCanvas {...canvasProps([scene('a', early), scene('b', other)])} />);
@@ -160,12 +178,11 @@ describe('StudioCanvas with real media', () => {
       await waitFor(() => {
         const [r, g, b] = centre(view.container.querySelector('canvas')!);
         expect([r > 150, g < 90, b < 90]).toEqual([true, true, true]);
-      }, { timeout: 8000 });
+      });
       expect(load.mock.contexts).not.toContain(first);
       expect(load.mock.contexts).not.toContain(second);
       // The open project opened again: its scene stays, with a new address whose player was started.
-      preloadVideos([other]);
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await preloadedFor(other, () => preloadVideos([other]));
       view.rerender(<StudioCanvas {...canvasProps([scene('a', other)])} />);
       const again = view.container.querySelector('video')!;
       expect([again.dataset.sceneId, again.getAttribute('src'), again.readyState >= 2, first.isConnected]).toEqual(['a', other, true, false]);
@@ -178,7 +195,7 @@ describe('StudioCanvas with real media', () => {
       URL.revokeObjectURL(early);
       URL.revokeObjectURL(other);
     }
-  }, 30_000);
+  });
 
   it('has a scene\'s new video (its mixed one) loaded to its first picture before the scene names it; an unreadable one holds nothing up', async () => {
     const [raw, mixed] = await Promise.all([recordClip(1200), recordClip(1200)]);
@@ -196,5 +213,5 @@ describe('StudioCanvas with real media', () => {
       URL.revokeObjectURL(raw);
       URL.revokeObjectURL(mixed);
     }
-  }, 30_000);
+  });
 });

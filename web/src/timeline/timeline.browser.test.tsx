@@ -1,6 +1,6 @@
 import '../index.css';
 
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { page } from '@vitest/browser/context';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { backendApi } from '../api/backendApi';
@@ -88,7 +88,7 @@ describe('waveform on the ruler', () => {
     );
     for (let i = 0; i < zoomIns; i++) fireEvent.click(screen.getByTitle('Zoom In Timeline (+)'));
     const canvas = screen.getByTestId('waveform').querySelector('canvas')!;
-    await vi.waitFor(async () => {
+    await waitFor(async () => {
       await nextFrames();
       expect(tallColumns(canvas).length).toBeGreaterThan(10);
     });
@@ -114,7 +114,7 @@ describe('waveform on the ruler', () => {
     const area = screen.getByTestId('track-area');
     await nextFrames();
     area.scrollLeft = area.scrollWidth;
-    await vi.waitFor(async () => {
+    await waitFor(async () => {
       await nextFrames();
       expect(tallColumns(canvas).length).toBeGreaterThan(10);
     });
@@ -182,8 +182,7 @@ describe('timeline in a real layout', () => {
     expect(screen.getByTestId('keyframe-1').textContent).toContain('Zoom 1.85x');
     // With room again, the buttons show their words.
     (view.container.firstElementChild as HTMLElement).style.width = '1500px';
-    await new Promise((r) => setTimeout(r, 100));
-    expect(row.dataset.compact).toBeUndefined();
+    await waitFor(() => expect(row.dataset.compact).toBeUndefined());
     expect(row.scrollWidth).toBeLessThanOrEqual(row.clientWidth);
   });
 
@@ -222,7 +221,7 @@ describe('timeline in a real layout', () => {
     expectViewCovered();
     for (const at of [0.5, 0.999]) {
       area.scrollLeft = (area.scrollWidth - area.clientWidth) * at;
-      await vi.waitFor(async () => {
+      await waitFor(async () => {
         await nextFrames(1);
         expectViewCovered();
       });

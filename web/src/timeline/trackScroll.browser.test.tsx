@@ -3,7 +3,7 @@
 // wheel over the headers or over the rows, by focus and by keys.
 import '../index.css';
 
-import { cleanup, render, screen } from '@testing-library/react';
+import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import { commands, page, userEvent } from '@vitest/browser/context';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
@@ -79,11 +79,11 @@ describe('headers and rows scroll as one', () => {
     const view = area.getBoundingClientRect();
     const [x, y] = [view.left + dx, view.top + 100];
     await commands.wheelAt(x, y, 120);
-    await vi.waitFor(() => expect(area.scrollTop).toBeGreaterThan(40));
+    await waitFor(() => expect(area.scrollTop).toBeGreaterThan(40));
     await frame();
     expectAligned(headers, rows);
     await commands.wheelAt(x, y, -120);
-    await vi.waitFor(() => expect(area.scrollTop).toBe(0));
+    await waitFor(() => expect(area.scrollTop).toBe(0));
     expectAligned(headers, rows);
   });
 
@@ -104,7 +104,7 @@ describe('headers and rows scroll as one', () => {
 
     const before = area.scrollTop;
     await userEvent.keyboard('{ArrowUp}');
-    await vi.waitFor(() => expect(area.scrollTop).toBeLessThan(before));
+    await waitFor(() => expect(area.scrollTop).toBeLessThan(before));
     await frame();
     expectAligned(headers, rows);
   });

@@ -100,7 +100,7 @@ describe('fine levels when zoomed in', () => {
     store.levelsOf({ ...s });
     store.requestTile(s, 0);
     store.requestTile(s, 0);
-    await vi.waitFor(() => expect(changed).toHaveBeenCalledTimes(2));
+    await vi.waitFor(() => expect(changed).toHaveBeenCalledTimes(2), { timeout: 15_000 });
     expect(fetch).toHaveBeenCalledTimes(2);
     expect(store.levelsOf(s)?.overview).toHaveLength(500);
     expect(store.levelsOf(s)?.tiles.get(0)).toHaveLength(TILE_MS);

@@ -198,7 +198,7 @@ describe('a damaged or hostile document', () => {
 
     expect(await store.actions.loadProject(GOOD)).toBe(true);
     expect(store.getState()).toMatchObject({ projectName: 'Good one', projectPath: GOOD, cuts: [{ id: 'c1' }] });
-  }, 30_000);
+  });
 
   it.each([
     ['a scene length of 1e308', '"durationMs": 1e308', ['scenes[0].durationMs']],
@@ -235,5 +235,5 @@ describe('a damaged or hostile document', () => {
     expect(store.getState().damagedDocument?.reason).toBe(
       `The project's file holds ${limit + 1} ${key === 'keyframes' ? 'zooms' : key}, more than the ${limit} a project can hold, so its zooms, cuts and looks cannot be read.`,
     );
-  }, 30_000);
+  });
 });

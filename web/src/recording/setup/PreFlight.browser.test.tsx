@@ -44,16 +44,13 @@ describe('PreFlight with fake media devices', () => {
 
     const view = render(<PreFlight {...props()} />);
 
-    await screen.findByTestId('camera-live', {}, { timeout: 8000 });
+    await screen.findByTestId('camera-live');
     const video = screen.getByTestId('preflight-camera') as HTMLVideoElement;
-    await waitFor(() => expect(video.videoWidth).toBeGreaterThan(0), { timeout: 5000 });
+    await waitFor(() => expect(video.videoWidth).toBeGreaterThan(0));
     const t0 = video.currentTime;
-    await waitFor(() => expect(video.currentTime).toBeGreaterThan(t0), { timeout: 5000 });
+    await waitFor(() => expect(video.currentTime).toBeGreaterThan(t0));
 
-    await waitFor(
-      () => expect(Number.parseInt(screen.getByTestId('mic-level').textContent ?? '0', 10)).toBeGreaterThan(0),
-      { timeout: 8000 },
-    );
+    await waitFor(() => expect(Number.parseInt(screen.getByTestId('mic-level').textContent ?? '0', 10)).toBeGreaterThan(0));
 
     const kinds = opened.flatMap((s) => s.getTracks().map((t) => t.kind));
     expect(kinds).toContain('video');
@@ -63,7 +60,7 @@ describe('PreFlight with fake media devices', () => {
     const tracks = opened.flatMap((s) => s.getTracks());
     expect(tracks.every((t) => t.readyState === 'ended')).toBe(true);
     expect(openWebcamStreamCount()).toBe(0);
-  }, 30000);
+  });
 
   it('measures the chosen microphone, found by its name rather than its native id', async () => {
     const opened: MediaStream[] = [];
@@ -87,7 +84,7 @@ describe('PreFlight with fake media devices', () => {
         })}
       />,
     );
-    await waitFor(() => expect(opened.flatMap((s) => s.getAudioTracks())).toHaveLength(1), { timeout: 8000 });
+    await waitFor(() => expect(opened.flatMap((s) => s.getAudioTracks())).toHaveLength(1));
     expect(opened[0].getAudioTracks()[0].getSettings().deviceId).toBe(wanted.deviceId);
-  }, 30000);
+  });
 });
