@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type Scene } from '../project/model/types';
 import { dispatchWindowEvent } from '../api/windowEvents';
-import { prepareVideo, preloadVideos } from '../project/session/earlyVideos';
+import { preloadVideos } from '../project/session/earlyVideos';
 import { previewClock } from './previewClock';
 import { recordCanvasClip } from './recordedClip';
 import { StudioCanvas, type StudioCanvasProps } from './StudioCanvas';
@@ -194,24 +194,6 @@ describe('StudioCanvas with real media', () => {
       load.mockRestore();
       URL.revokeObjectURL(early);
       URL.revokeObjectURL(other);
-    }
-  });
-
-  it('has a scene\'s new video (its mixed one) loaded to its first picture before the scene names it; an unreadable one holds nothing up', async () => {
-    const [raw, mixed] = await Promise.all([recordClip(1200), recordClip(1200)]);
-    const load = vi.spyOn(HTMLMediaElement.prototype, 'load');
-    try {
-      const view = render(<StudioCanvas {...canvasProps([scene('a', raw)])} />);
-      await prepareVideo(mixed);
-      view.rerender(<StudioCanvas {...canvasProps([scene('a', mixed)])} />);
-      const video = view.container.querySelector('video')!;
-      expect([video.getAttribute('src'), video.readyState >= 2]).toEqual([mixed, true]);
-      expect(load.mock.contexts).not.toContain(video);
-      await prepareVideo('blob:null/no-such-video');
-    } finally {
-      load.mockRestore();
-      URL.revokeObjectURL(raw);
-      URL.revokeObjectURL(mixed);
     }
   });
 });

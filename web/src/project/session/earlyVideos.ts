@@ -1,10 +1,8 @@
 // The scene videos of a project being opened, started while the rest of it
 // (an eight-hour session's events take a couple of seconds) is still read:
 // a video's own loading, to its first picture, takes over half a second more
-// once the preview asks for it. The same goes for a session's mixed video
-// made after its recording was opened, loaded before it replaces the raw one.
-// The preview takes up the player made for its scene's exact address; players
-// never taken are dropped with the next open.
+// once the preview asks for it. The preview takes up the player made for its
+// scene's exact address; players never taken are dropped with the next open.
 
 const started = new Map<string, HTMLVideoElement>();
 
@@ -40,38 +38,6 @@ export function preloadVideos(srcs: readonly string[]): void {
     video.src = src;
     started.set(src, video);
   }
-}
-
-/** A prepared video is handed over after this long even without its first picture. */
-const PREPARE_LIMIT_MS = 5000;
-const HAVE_CURRENT_DATA = 2;
-
-/**
- * Starts loading the video at `src` beside the players already started;
- * resolves once it has its first picture, failed to load, or PREPARE_LIMIT_MS
- * passed, so that whatever waits for it is never held up for long.
- */
-export function prepareVideo(src: string): Promise<void> {
-  if (typeof document === 'undefined' || src === '') return Promise.resolve();
-  let video = started.get(src);
-  if (!video) {
-    video = sceneVideoElement();
-    video.src = src;
-    started.set(src, video);
-  }
-  if (video.readyState >= HAVE_CURRENT_DATA) return Promise.resolve();
-  const loading = video;
-  return new Promise((resolve) => {
-    const done = () => {
-      clearTimeout(timer);
-      loading.removeEventListener('loadeddata', done);
-      loading.removeEventListener('error', done);
-      resolve();
-    };
-    const timer = setTimeout(done, PREPARE_LIMIT_MS);
-    loading.addEventListener('loadeddata', done);
-    loading.addEventListener('error', done);
-  });
 }
 
 /** The player started for `src`, handed over once; null when none was. */

@@ -6,7 +6,7 @@ import { exitApp, getVideoDuration, logNleAppend, backendApi } from '../../api/b
 import { openDialog, saveDialog, type OpenDialogOptions, type SaveDialogOptions } from '../../api/dialogs';
 import { invoke } from '../../api/ipc';
 import type { AppStatus, AudioInputDevice, CaptureSource, LoadedProject, RecoveredProject, TrackingEvent, WebcamDevice } from '../../api/types';
-import { prepareVideo, preloadVideos } from '../session/earlyVideos';
+import { preloadVideos } from '../session/earlyVideos';
 import { assetFileExists } from '../session/fileExists';
 import { sessionTrackingEvents } from '../session/sessionTrackingEvents';
 
@@ -50,8 +50,6 @@ export interface EditorDeps {
   fileExists(path: string): Promise<boolean>;
   /** Starts loading the videos of a project being opened, for the preview; an empty list drops those never shown. */
   preloadVideos(srcs: readonly string[]): void;
-  /** Starts loading one more video for the preview; resolves once it can show its first picture (or soon in any case). */
-  prepareVideo(src: string): Promise<void>;
   saveDialog(options: SaveDialogOptions): Promise<string | null>;
   openDialog(options: OpenDialogOptions): Promise<string | null>;
   exitApp(): Promise<void>;
@@ -79,7 +77,6 @@ export function defaultEditorDeps(): EditorDeps {
     logNle: (message) => void logNleAppend(message),
     fileExists: assetFileExists,
     preloadVideos,
-    prepareVideo,
     saveDialog,
     openDialog: (options) => openDialog({ ...options, multiple: false }),
     exitApp,

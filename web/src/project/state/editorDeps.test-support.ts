@@ -47,7 +47,6 @@ export function fakeDeps(overrides: Partial<EditorDeps> = {}) {
     logNle: vi.fn(),
     fileExists: vi.fn(async (_path: string) => true),
     preloadVideos: vi.fn((_srcs: readonly string[]) => {}),
-    prepareVideo: vi.fn(async (_src: string) => {}),
     saveDialog: vi.fn(async () => null as string | null),
     openDialog: vi.fn(async () => null as string | null),
     exitApp: vi.fn(async () => undefined),

@@ -924,36 +924,12 @@ describe('the save-changes guard', () => {
     await vi.advanceTimersByTimeAsync(0);
     const [first, second] = store.getState().scenes;
     expect(mediaPath(first.videoSrc)).toBe('/v/Rec_1/muxed_screen.mp4');
-    // The very player loaded ahead is the one the scene takes up.
-    expect(deps.prepareVideo.mock.calls).toEqual([[first.videoSrc]]);
     expect(second).toBe(other); // another session's scene is left alone
     await vi.advanceTimersByTimeAsync(1500);
     expect(savedDoc(deps).scenes[0].videoSrc).toBe('/v/Rec_1/muxed_screen.mp4');
     // A finish without a mixed video changes nothing.
     ipc.deliver('session-finished', { session_dir: '/v/Other', video_path: '' });
     expect(store.getState().scenes[1]).toBe(other);
-    // Nor does one no scene plays: nothing is loaded for it.
-    ipc.deliver('session-finished', { session_dir: '/v/Elsewhere', video_path: '/v/Elsewhere/muxed_screen.mp4' });
-    await vi.advanceTimersByTimeAsync(0);
-    expect(deps.prepareVideo).toHaveBeenCalledTimes(1);
-    stop();
-  });
-
-  it('swaps in a mixed video only once it is loaded, even while paused', async () => {
-    const ipc = installFakeIpc();
-    let loaded = () => {};
-    const deps = fakeDeps({ prepareVideo: vi.fn((_src: string) => new Promise<void>((resolve) => (loaded = resolve))) });
-    const raw = { ...testScene('/v/Rec_1'), videoSrc: `${toAssetUrl('/v/Rec_1/raw_screen.mp4')}?t=1` };
-    const store = createEditorStore(deps, openProjectState({ scenes: [raw], isPlaying: false }));
-    const stop = store.attach();
-    await vi.advanceTimersByTimeAsync(0);
-    ipc.deliver('session-finished', { session_dir: '/v/Rec_1', video_path: '/v/Rec_1/muxed_screen.mp4' });
-    await vi.advanceTimersByTimeAsync(100);
-    expect(store.getState().scenes[0]).toBe(raw);
-    loaded();
-    await vi.advanceTimersByTimeAsync(0);
-    expect(store.getState().scenes[0].videoSrc).toBe(deps.prepareVideo.mock.calls[0][0]);
-    expect(mediaPath(store.getState().scenes[0].videoSrc)).toBe('/v/Rec_1/muxed_screen.mp4');
     stop();
   });
 

@@ -2,6 +2,7 @@
 // effects that follow a change (autosave, web storage, the preview clock).
 import { listenNative } from '../../api/events';
 import { emit, listen } from '../../api/ipc';
+import type { SessionFinished } from '../../api/types';
 import { onWindowEvent } from '../../api/windowEvents';
 import type { AppStatus } from '../../api/types';
 import { applyDeviceLists, refreshedDeviceLists, writeStoredChoices } from '../choices/recordingChoices';
@@ -12,7 +13,7 @@ import { loadProject } from '../session/loadProject';
 import { appendRecordedSessionTo, importVideoIntoSession, warnAppendIsFinal } from '../session/appendToSession';
 import { loadRecordedSession } from '../session/loadRecordedSession';
 import { tellChangedVideo } from '../session/unreadableVideo';
-import { joinPath, lastPathPart, loadableUrl, toForwardSlashes } from '../model/mediaSrc';
+import { lastPathPart, joinPath } from '../model/mediaSrc';
 import type { StoreCore } from './core';
 import { defaultEditorDeps, type EditorDeps } from './deps';
 import { STORAGE_KEYS, createInitialState } from './initialState';
@@ -99,29 +100,22 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
 
   const core: StoreCore = { getState: () => state, apply, deps };
 
-  // Mixed videos made after their recordings were opened: loaded beside the
-  // raw one first, then swapped in while the preview is paused, so neither
-  // playback nor the next play waits for the new video to load.
-  let finishedVideos: { sessionDir: string; videoSrc: string }[] = [];
+  // Mixed videos made after their recordings were opened: swapped in while
+  // the preview is paused, so playback is not cut off by a reload.
+  let finishedVideos: SessionFinished[] = [];
   const applyFinishedVideos = () => {
     if (state.isPlaying) return;
     const ready = finishedVideos;
     finishedVideos = [];
-    for (const finished of ready) apply(t.sessionVideoFinished(finished.sessionDir, finished.videoSrc));
+    for (const finished of ready) apply(t.sessionVideoFinished(finished.session_dir, finished.video_path, deps.now()));
   };
   const listenToFinishedSessions = () =>
     listenNative(
       'session-finished',
       (payload) => {
         if (typeof payload?.session_dir !== 'string' || typeof payload.video_path !== 'string' || !payload.video_path) return;
-        const finished = { sessionDir: payload.session_dir, videoSrc: loadableUrl(toForwardSlashes(payload.video_path), deps.now()) };
-        // Only a video a scene of the open project takes up is loaded ahead.
-        if (t.sessionVideoFinished(finished.sessionDir, finished.videoSrc)(state) === state) return;
-        const swap = () => {
-          finishedVideos.push(finished);
-          applyFinishedVideos();
-        };
-        deps.prepareVideo(finished.videoSrc).then(swap, swap);
+        finishedVideos.push(payload);
+        applyFinishedVideos();
       },
       (error) => console.warn('[Tavlet] Could not listen to session-finished:', error),
     );

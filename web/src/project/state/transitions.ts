@@ -4,7 +4,7 @@
 import { totalDurationMs, type OpenedDocument } from '../model/document';
 import { newProjectId } from '../model/ids';
 import { keyframesAfterCanvasClick } from '../model/keyframes';
-import { mediaPath, toForwardSlashes } from '../model/mediaSrc';
+import { loadableUrl, mediaPath, toForwardSlashes } from '../model/mediaSrc';
 import { playStartMs, skipCuts } from '../model/exportedRange';
 import { trimAfterLengthReport } from '../model/timing';
 import type { AudioConfig, CanvasConfig, Cut, Keyframe, Scene, TrackingEvent, TrimRange } from '../model/types';
@@ -268,17 +268,16 @@ const folderKey = (path: string) => toForwardSlashes(path).replace(/\/+$/, '');
 
 /**
  * A session's mixed video was made after its recording was opened: scenes
- * that play its raw screen video play the mixed one (at the loadable address
- * `videoSrc`) instead, with the sound the export holds, and the next save
- * names it.
+ * that play its raw screen video play the mixed one instead (with the sound
+ * the export holds), and the next save names it.
  */
-export const sessionVideoFinished = (sessionDir: string, videoSrc: string): Transition => (s) => {
+export const sessionVideoFinished = (sessionDir: string, videoPath: string, nowMs: number): Transition => (s) => {
   const folder = folderKey(sessionDir);
   let changed = false;
   const scenes = s.scenes.map((scene) => {
     if (folderKey(scene.sessionDir) !== folder || !mediaPath(scene.videoSrc).endsWith('/raw_screen.mp4')) return scene;
     changed = true;
-    return { ...scene, videoSrc };
+    return { ...scene, videoSrc: loadableUrl(toForwardSlashes(videoPath), nowMs) };
   });
   return changed ? markEdited({ ...s, scenes }) : s;
 };
