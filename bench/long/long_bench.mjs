@@ -33,13 +33,16 @@
 // events over the hour's media); TAVLET_BENCH_STAGES=1 prints, for each
 // recording, the program's and the page's log lines from the stop key to the
 // first frame, each at its time after the stop (where the stop's seconds go),
-// and for each open the page's lines from its start to its first frame.
+// and for each open the page's lines (from the library the program's too)
+// from its start to its first frame.
 // The recordings: TAVLET_BENCH_RECORD_ROUNDS (default 1) of each length;
 // TAVLET_BENCH_RECORD_BUSY ("0,2": quiet, then two busy loops on each CPU
 // of TAVLET_BENCH_CPUS, or on every CPU when unpinned) loads the cores
 // during the take, its stop and its mix; TAVLET_BENCH_BEFORE names a second
-// executable whose recordings interleave with this one's, each figure
-// printed for both. The load average at each stop is printed beside it.
+// executable whose rounds and recordings interleave with this one's (which
+// goes first alternates from round to round), each figure printed for both.
+// The load average at each round's start and at each stop is printed beside
+// its figures.
 // Needs DISPLAY, xdotool, FFmpeg and, for the recordings,
 // a PulseAudio server.
 //
@@ -172,17 +175,23 @@ async function taskSeconds(cdp) {
 }
 
 /**
- * With TAVLET_BENCH_STAGES, the page's log lines while `open` runs, printed
- * at their ms after its start (where an open's time goes); `open` resolves
- * { started, shown } (Date.now() of each). Resolves ms from start to shown.
+ * With TAVLET_BENCH_STAGES, the page's log lines while `open` runs, and the
+ * program's from its `logFile` when given, printed at their ms after its
+ * start (where an open's time goes); `open` resolves { started, shown }
+ * (Date.now() of each). Resolves ms from start to shown.
  */
-async function timedOpen(main, label, open) {
+async function timedOpen(main, label, open, logFile) {
   const lines = [];
   const heard = (message) => lines.push([Date.now(), message.text()]);
   if (stages) main.on('console', heard);
   const { started, shown } = await open();
   if (stages) {
     main.off('console', heard);
+    for (const line of logFile ? readFileSync(logFile, 'utf8').split('\n') : []) {
+      const match = /^(\d+) (.*)$/.exec(line);
+      if (match && Number(match[1]) >= started) lines.push([Number(match[1]), `[program] ${match[2]}`]);
+    }
+    lines.sort((a, b) => a[0] - b[0]);
     console.log(`stages of the open ${label} (ms after it began; first frame at ${shown - started} ms):`);
     for (const [at, text] of lines) if (at <= shown) console.log(`  ${String(at - started).padStart(6)}  ${text.slice(0, 160)}`);
   }
@@ -200,7 +209,7 @@ const RESTORED = /^\[OpenProject\] Successfully restored (\d+) tracking events/;
  * the events is no open at all: a build whose reader refuses a long file
  * still shows the video quickly.
  */
-async function openFromLibrary(app, name, label) {
+async function openFromLibrary(app, name, label, logFile) {
   const { main } = app;
   await main.click('#open-projects-library-btn');
   const card = main.locator('[data-testid=project-card]', { hasText: name }).first();
@@ -221,7 +230,7 @@ async function openFromLibrary(app, name, label) {
         return at;
       });
       return { started, shown: await firstFrameAt(main) };
-    });
+    }, logFile);
     for (let waited = 0; events === 0 && waited < 1000; waited += 100) await sleep(100);
     return { ms, events, windowMs: await meter.stop() };
   } finally {
@@ -241,18 +250,20 @@ function lastPackedMs(logFile) {
 // ---- The figures -------------------------------------------------------------
 
 /** One round with the 60-minute session: opens, edits, memory, autosave, document size. */
-async function editingRound(cached, workDir, index, store) {
-  const home = join(workDir, `home-${index}`);
+async function editingRound(cached, workDir, index, store, program, which) {
+  const home = join(workDir, `home-${which || 'this'}-${index}`);
+  const of = which ? `, ${which}` : '';
+  const round = `round ${index + 1}${of}`;
   rmSync(home, { recursive: true, force: true });
   const projects = prepareHome(home);
   const folder = placeLinked(cached, projects, SESSION);
 
   // First open: no document yet (the native side writes the session's default).
   const logFile = join(home, 'program.log');
-  let app = await startProgram(home, logFile);
+  let app = await startProgram(home, logFile, program);
   try {
-    step(`round ${index + 1}: opening from the library (no document yet)`);
-    const first = await openFromLibrary(app, SESSION, 'from the library, no document yet');
+    step(`${round}: opening from the library (no document yet)`);
+    const first = await openFromLibrary(app, SESSION, `from the library, no document yet${of}`, logFile);
     store.openFirst.push(first.ms);
     store.windowFirst.push(first.windowMs);
     store.packed.push(lastPackedMs(logFile));
@@ -260,7 +271,7 @@ async function editingRound(cached, workDir, index, store) {
     await settle(5000);
     store.pssOpen.push(pssMb(app.pid));
 
-    step(`round ${index + 1}: ten edits (five cuts, each undone)`);
+    step(`${round}: ten edits (five cuts, each undone)`);
     for (let i = 0; i < 5; i++) {
       await pressRuler(app.main, 0.15 + 0.15 * i);
       const { cutMs, undoMs } = await cutThenUndo(app.main);
@@ -278,7 +289,7 @@ async function editingRound(cached, workDir, index, store) {
     await settle(3000);
     store.pssReleased.push(pssMb(app.pid));
 
-    step(`round ${index + 1}: one autosave`);
+    step(`${round}: one autosave`);
     const documentPath = join(folder, 'project.tavletproj');
     const before = existsSync(documentPath) ? statSync(documentPath).mtimeMs : 0;
     // The page's idle task time over the same span, to take away.
@@ -337,10 +348,10 @@ async function editingRound(cached, workDir, index, store) {
   }
 
   // Again, with the document the program wrote.
-  app = await startProgram(home, logFile);
+  app = await startProgram(home, logFile, program);
   try {
-    step(`round ${index + 1}: opening from the library (the program's document)`);
-    const again = await openFromLibrary(app, SESSION, 'from the library, the program\'s document');
+    step(`${round}: opening from the library (the program's document)`);
+    const again = await openFromLibrary(app, SESSION, `from the library, the program's document${of}`, logFile);
     store.openLibrary.push(again.ms);
     store.windowLibrary.push(again.windowMs);
     store.packed.push(lastPackedMs(logFile));
@@ -350,10 +361,10 @@ async function editingRound(cached, workDir, index, store) {
   }
 
   // As right after a recording: the finisher's event with the raw video.
-  app = await startProgram(home);
+  app = await startProgram(home, undefined, program);
   try {
-    step(`round ${index + 1}: opening as right after a recording`);
-    store.openRecorded.push(await timedOpen(app.main, 'right after a recording', async () => {
+    step(`${round}: opening as right after a recording`);
+    store.openRecorded.push(await timedOpen(app.main, `right after a recording${of}`, async () => {
       const started = await app.main.evaluate(
         ([dir, video]) => {
           const at = Date.now();
@@ -364,7 +375,7 @@ async function editingRound(cached, workDir, index, store) {
       );
       return { started, shown: await firstFrameAt(app.main) };
     }));
-    if (index === 0 && !skip.has('trim')) {
+    if (index === 0 && which !== 'before' && !skip.has('trim')) {
       step('Trim Silence over the hour');
       await settle(3000);
       const pressed = Date.now();
@@ -495,14 +506,19 @@ async function main() {
   try {
     const cached = cachedSession(cacheDir, MINUTES, step);
     const events = TRACKING_MINUTES !== MINUTES ? cachedTracking().events : Number(readFileSync(join(cached, 'done'), 'utf8'));
-    const store = { openFirst: [], openLibrary: [], windowFirst: [], windowLibrary: [], packed: [], openRecorded: [], restored: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] };
+    const programs = before ? [['before', before], ['after', executable]] : [['', executable]];
+    const stores = new Map(programs.map(([which]) => [which, { loads: [], openFirst: [], openLibrary: [], windowFirst: [], windowLibrary: [], packed: [], openRecorded: [], restored: [], cut: [], undo: [], pssOpen: [], pssEdits: [], pssReleased: [], autosavePage: [], autosaveDisk: [], documentKb: [] }]));
     for (let i = 0; i < rounds; i++) {
-      await editingRound(cached, workDir, i, store);
-      step(`round ${i + 1} done (load ${loadavg()[0].toFixed(2)})`);
+      // Alternating which goes first keeps a machine whose load drifts from favouring one.
+      for (const [which, program] of i % 2 ? [...programs].reverse() : programs) {
+        const store = stores.get(which);
+        store.loads.push(loadavg()[0]);
+        await editingRound(cached, workDir, i, store, program, which);
+        step(`round ${i + 1}${which ? `, ${which}` : ''} done (load ${loadavg()[0].toFixed(2)})`);
+      }
     }
     const trim3h = skip.has('trim3h') ? null : await trimPastThreeHours(workDir);
     const recorded = [];
-    const programs = before ? [['before', before], ['after', executable]] : [['', executable]];
     if (!skip.has('record')) {
       for (let round = 0; round < recordRounds; round++) {
         for (const minutes of recordMinutes) {
@@ -523,9 +539,11 @@ async function main() {
     }
 
     // The session's figures, when it was opened at all (TAVLET_BENCH_ROUNDS=0 times the recordings alone).
-    if (rounds > 0) {
+    for (const [which] of rounds > 0 ? programs : []) {
+      const store = stores.get(which);
       const tracked = TRACKING_MINUTES !== MINUTES ? `, ${TRACKING_MINUTES} minutes of tracking` : '';
-      console.log(`\n${MINUTES}-minute session at 60 Hz (${events.toLocaleString('en')} tracking events${tracked})`);
+      console.log(`\n${MINUTES}-minute session at 60 Hz (${events.toLocaleString('en')} tracking events${tracked})` +
+                  `${which ? `, ${which}` : ''}; load average at each round's start ${store.loads.map((l) => l.toFixed(1)).join(', ')}`);
       // Two seconds for an hour, two and a half for eight hours.
       const openGoal = atMost(Math.max(MINUTES, TRACKING_MINUTES) > 60 ? 2500 : 2000, 'ms');
       report('open to first frame, from the library (the program\'s document)', store.openLibrary, 'ms', openGoal);
@@ -546,9 +564,10 @@ async function main() {
       report('autosave, page time', store.autosavePage, 'ms', atMost(100, 'ms'));
       report('autosave, start to file on disk', store.autosaveDisk, 'ms', atMost(200, 'ms'));
     }
-    if (store.trimCuts) {
-      const last = store.trimCuts.reduce((end, c) => Math.max(end, c.endMs), 0);
-      console.log(`Trim Silence: ${store.trimCuts.length} cuts, the last ending at ${(last / 60000).toFixed(2)} of ${MINUTES} min, in ${store.trimSeconds.toFixed(1)} s ` +
+    const trimmed = stores.get(programs.at(-1)[0]);
+    if (trimmed.trimCuts) {
+      const last = trimmed.trimCuts.reduce((end, c) => Math.max(end, c.endMs), 0);
+      console.log(`Trim Silence: ${trimmed.trimCuts.length} cuts, the last ending at ${(last / 60000).toFixed(2)} of ${MINUTES} min, in ${trimmed.trimSeconds.toFixed(1)} s ` +
                   `(goal: the whole length: ${last >= MINUTES * 60000 - 5000 ? 'met' : 'NOT met'})`);
     }
     if (trim3h) {
