@@ -1,6 +1,6 @@
 // The editor window's root: holds the one editor state and hands each area
 // its slice and the named actions that change it.
-import { useEffect, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 
 import { ExportDialog, useNativeExportActive, useOfflineExportHandler } from '../export';
 import { ProjectsLibrary } from '../library/ProjectsLibrary';
@@ -163,6 +163,9 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     // The preview stops drawing while the native export takes the machine.
     onExportRunningChange: setExportClockMode,
   });
+
+  // Stable, so that the memoised timeline renders only for what it shows.
+  const previewCut = useCallback((startMs: number, endMs: number) => a.previewCut({ startMs, endMs }), [a]);
 
   const canvas = s.canvasConfig;
   // The areas are elements made once per change of what they show: an edit
@@ -370,7 +373,7 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
               onTrimChange={a.setTrimRange}
               onCutsChange={a.setCuts}
               onAspectRatioChange={a.setAspectRatio}
-              onPreviewCut={(startMs, endMs) => a.previewCut({ startMs, endMs })}
+              onPreviewCut={previewCut}
               onClearPreview={a.clearPreview}
               onUndo={a.undo}
               onRedo={a.redo}

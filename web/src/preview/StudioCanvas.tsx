@@ -1,7 +1,7 @@
 // The editor's live preview: a 1920 x 1080 composition on a canvas whose
 // backing store holds the pixels shown, fed by hidden media players and driven
 // by one playback clock. It draws only when something changed.
-import { type MutableRefObject, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { memo, type MutableRefObject, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import { onWindowEvent, dispatchWindowEvent } from '../api/windowEvents';
 import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent, WebcamPosition } from '../project/model/types';
@@ -96,7 +96,9 @@ function useCanvasSize(
   }, [boxRef, canvasRef, redraw]);
 }
 
-export function StudioCanvas(props: StudioCanvasProps) {
+// Rendered again only when a property changes: the editor's other state (a
+// save, the answer to a seek) leaves the preview as it was.
+export const StudioCanvas = memo(function StudioCanvas(props: StudioCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement | null>(null);
   const boxRef = useRef<HTMLDivElement | null>(null);
   const propsRef = useRef(props);
@@ -195,17 +197,10 @@ export function StudioCanvas(props: StudioCanvasProps) {
 
   useEffect(() => onCachedImageLoad(redraw), [redraw]);
 
-  // Whatever the frame is drawn from asks for one when it changes.
-  useEffect(redraw, [
-    redraw,
-    props.config,
-    props.keyframes,
-    props.trackingEvents,
-    props.cuts,
-    props.previewCutRange,
-    props.activeShortcut,
-    props.scenes,
-  ]);
+  // Whatever the frame is drawn from asks for one when it changes. The cuts and
+  // a previewed range only steer playback, whose frames follow each other
+  // anyway: a paused frame drawn for a cut or an undo would repeat the last.
+  useEffect(redraw, [redraw, props.config, props.keyframes, props.trackingEvents, props.activeShortcut, props.scenes]);
 
   useEffect(() => {
     setPlaying(props.isPlaying);
@@ -285,4 +280,4 @@ export function StudioCanvas(props: StudioCanvasProps) {
       />
     </div>
   );
-}
+});

@@ -1,7 +1,7 @@
 // The editor's lower pane: the project on one axis of edited time (the scenes
 // one after the other, every cut removed). It keeps no project data of its
 // own; see TimelineProps for what it is given and how it reports changes.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { dispatchWindowEvent } from '../api/windowEvents';
 import { EditingGroup } from './EditingGroup';
 import { Navigator } from './Navigator';
@@ -27,7 +27,9 @@ export type { TimelineProps } from './types';
 /** Play from the in point when pressed this close to the out point. */
 const RESTART_WITHIN_MS = 150;
 
-export function Timeline(props: TimelineProps) {
+// Rendered again only when a property changes: the editor's other state (a
+// save, the preview's answer to a seek) leaves the timeline as it was.
+export const Timeline = memo(function Timeline(props: TimelineProps) {
   const { cuts, durationSecs, isPlaying, keyframes } = props;
   const map = useMemo(() => createTimeMap(cuts, durationSecs), [cuts, durationSecs]);
   const [zoomLevel, setZoomLevel] = useState(1);
@@ -54,6 +56,10 @@ export function Timeline(props: TimelineProps) {
   const { selection, selectedKeyframeId, actions } = useEditing(live);
   const { isTrimming, runTrimSilence } = useSmartTrim(live);
   const trim = useMemo(() => effectiveTrimRange(props.trimRange, map.editedDurationMs), [props.trimRange, map]);
+  const exportedDurationMs = useMemo(
+    () => exportedLengthMs({ inTimeMs: trim.inTimeMs, outTimeMs: Math.min(trim.outTimeMs, map.totalRecordingMs) }, cuts),
+    [trim, map, cuts],
+  );
 
   const toggleAudioRow = useCallback(() => setAudioRowMuted((m) => !m), []);
   const zoomActions = useMemo(
@@ -151,7 +157,7 @@ export function Timeline(props: TimelineProps) {
       <TimelineToolbar
         isPlaying={isPlaying}
         readoutRef={readoutRef}
-        exportedDurationMs={exportedLengthMs({ inTimeMs: trim.inTimeMs, outTimeMs: Math.min(trim.outTimeMs, map.totalRecordingMs) }, cuts)}
+        exportedDurationMs={exportedDurationMs}
         onTogglePlay={togglePlay}
         zoomLevel={zoomLevel}
         onZoomIn={zoomActions.zoomIn}
@@ -209,4 +215,4 @@ export function Timeline(props: TimelineProps) {
       <Navigator areaRef={areaRef} contentWidth={contentWidth} viewportWidth={viewportWidth} />
     </div>
   );
-}
+});

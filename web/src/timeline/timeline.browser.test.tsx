@@ -131,6 +131,76 @@ describe('waveform on the ruler', () => {
   });
 });
 
+describe('the audio row after an edit', () => {
+  const ownRatio = Object.getOwnPropertyDescriptor(window, 'devicePixelRatio');
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+    if (ownRatio) Object.defineProperty(window, 'devicePixelRatio', ownRatio);
+    else delete (window as { devicePixelRatio?: number }).devicePixelRatio;
+  });
+
+  const props = (cuts: Cut[]): TimelineProps => ({
+    scenes: [{ id: 's', sessionDir: '/w/bands', type: 'record', videoSrc: '', audioSrc: 'asset://localhost/mic_track.wav', webcamSrc: '', durationMs: 10_000 }],
+    currentTimeMs: 0,
+    durationSecs: 10,
+    isPlaying: false,
+    aspectRatio: '16:9',
+    keyframes: [],
+    trimRange: { inTimeMs: 0, outTimeMs: 10_000 },
+    cuts,
+    onSeek: () => undefined,
+    onPlayPauseToggle: () => undefined,
+    onKeyframesChange: () => undefined,
+    onTrimChange: () => undefined,
+    onCutsChange: () => undefined,
+    onAspectRatioChange: () => undefined,
+    onPreviewCut: () => undefined,
+    onClearPreview: () => undefined,
+  });
+  const frame = (cuts: Cut[]) => (
+    <div style={{ width: 1056, height: 360 }}>
+      <Timeline {...props(cuts)} />
+    </div>
+  );
+  const zoomedIn = async (cuts: Cut[]) => {
+    const view = render(frame(cuts));
+    // Wider than the view: a cut leaves the columns before it as they were.
+    for (let i = 0; i < 3; i++) fireEvent.click(screen.getByTitle('Zoom In Timeline (+)'));
+    const canvas = screen.getByTestId('waveform').querySelector('canvas')!;
+    await waitFor(async () => {
+      await nextFrames();
+      expect(tallColumns(canvas).length).toBeGreaterThan(10);
+    });
+    return { view, canvas };
+  };
+  const pixels = (canvas: HTMLCanvasElement) => canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+  const differing = (a: Uint8ClampedArray, b: Uint8ClampedArray) => a.filter((value, i) => value !== b[i]).length;
+  const cut: Cut[] = [{ id: 'c', startMs: 2000, endMs: 2400, cutType: 'manual' }];
+
+  it.each([1, 1.5])('at a pixel ratio of %s, a cut and its undo leave the pixels a drawing afresh makes', async (ratio) => {
+    Object.defineProperty(window, 'devicePixelRatio', { configurable: true, value: ratio });
+    vi.spyOn(backendApi, 'getAudioWaveform').mockImplementation(toneAnswer);
+    const { view, canvas } = await zoomedIn([]);
+    expect(canvas.width).toBe(Math.round(canvas.getBoundingClientRect().width * ratio));
+    const uncut = pixels(canvas);
+    const clear = vi.spyOn(CanvasRenderingContext2D.prototype, 'clearRect');
+    view.rerender(frame(cut));
+    const afterCut = pixels(canvas);
+    expect(differing(afterCut, uncut)).toBeGreaterThan(0); // the tone moved
+    // Only the stretches that changed were drawn again: the columns before the cut were not.
+    expect(clear).toHaveBeenCalled();
+    for (const [x] of clear.mock.calls) expect(x).toBeGreaterThan(0.2 * canvas.width);
+    expect(clear.mock.calls.some(([x, , w]) => x + w < canvas.width)).toBe(true);
+    view.rerender(frame([]));
+    expect(differing(pixels(canvas), uncut)).toBe(0);
+    cleanup();
+
+    const fresh = await zoomedIn(cut);
+    expect(differing(pixels(fresh.canvas), afterCut)).toBe(0);
+  });
+});
+
 describe('timeline in a real layout', () => {
   beforeAll(() => page.viewport(1600, 900));
   afterEach(cleanup);
