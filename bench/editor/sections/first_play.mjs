@@ -10,9 +10,12 @@
 //   audio from the environment's PulseAudio, stopped with F10), while the
 //   mixed video is still being made;
 // - from the projects library, a session as a recording leaves it (the
-//   screen video, the microphone and system WAVs, its input events).
+//   screen video, the microphone and system WAVs, its input events);
+// - the same, with one Space pressed as soon as the session's mixed video
+//   (made after the open) is on disk, so that it lands right after the
+//   preview's video changes.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 
@@ -101,7 +104,20 @@ async function afterRecording(bench, program, home, seconds) {
   }
 }
 
-async function fromLibrary(bench, program, home, recorded) {
+/** Space once, as soon as the session's mixed video is written (a mix done before the first frame is said so). */
+async function asMixedVideoComes(bench, main, folder) {
+  await firstFrame(main);
+  const muxed = join(folder, 'muxed_screen.mp4');
+  if (existsSync(muxed)) process.stderr.write('[editor bench] the mixed video was there before the first frame\n');
+  const deadline = Date.now() + 120_000;
+  while (!existsSync(muxed)) {
+    if (Date.now() > deadline) throw new Error('no mixed video was made');
+    await bench.sleep(10);
+  }
+  return [await playOnce(main, 1.5)];
+}
+
+async function fromLibrary(bench, program, home, recorded, plays = (main) => threePlays(bench, main)) {
   const projects = prepareHome(home);
   const folder = join(projects, SESSION);
   mkdirSync(folder);
@@ -113,7 +129,7 @@ async function fromLibrary(bench, program, home, recorded) {
     await app.main.click('#tab-edit');
     await app.main.click('#open-projects-library-btn');
     await app.main.getByText(SESSION).first().click({ timeout: 30_000 });
-    return await threePlays(bench, app.main);
+    return await plays(app.main, folder);
   } finally {
     await app.stop();
   }
@@ -129,6 +145,7 @@ export default {
     const ways = [
       ['right after a recording', (program, home) => afterRecording(bench, program, home, seconds)],
       ['from the library', (program, home) => fromLibrary(bench, program, home, recorded)],
+      ['from the library, as the mixed video comes', (program, home) => fromLibrary(bench, program, home, recorded, (main, folder) => asMixedVideoComes(bench, main, folder))],
     ];
     const figures = {};
     for (let round = 0; round < bench.rounds; round++) {
@@ -148,7 +165,7 @@ export default {
     rmSync(recorded, { recursive: true, force: true });
     const ordinal = ['1st', '2nd', '3rd'];
     for (const [way] of ways) {
-      for (let i = 0; i < PLAYS; i++) {
+      for (let i = 0; i < PLAYS && figures[`${way}|${i}|clock`]; i++) {
         bench.report(`${way}, ${ordinal[i]} play: Space to the clock moving`, figures[`${way}|${i}|clock`], 'ms', GOAL);
         bench.report(`${way}, ${ordinal[i]} play: Space to the video presenting a new picture`, figures[`${way}|${i}|presented`], 'ms');
         bench.report(`${way}, ${ordinal[i]} play: Space to a new video picture drawn`, figures[`${way}|${i}|picture`], 'ms', GOAL);

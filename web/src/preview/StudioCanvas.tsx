@@ -14,6 +14,7 @@ import { PictureRelay } from './pictureRelay';
 import { PlaybackClock } from './playback';
 import { publishPreviewTime, publishSeekSettled } from './previewClock';
 import { PreviewRenderer } from './previewRenderer';
+import { useShownScenes } from './shownScenes';
 import { useCanvasPointer } from './useCanvasPointer';
 import { usePreviewLoop } from './usePreviewLoop';
 import { watchVideoTrouble } from './videoTrouble';
@@ -139,10 +140,12 @@ export const StudioCanvas = memo(function StudioCanvas(props: StudioCanvasProps)
     redraw();
   };
   useCanvasSize(boxRef, canvasRef, redraw);
+  // The players follow the scenes, except a new video still loading beside the shown one.
+  const shownScenes = useShownScenes(scenes, registry, clock);
 
   const sceneSignature = useMemo(
-    () => JSON.stringify([scenes.map((s) => [s.id, s.videoSrc, s.audioSrc]), props.webcamSrc ?? '']),
-    [scenes, props.webcamSrc],
+    () => JSON.stringify([shownScenes.map((s) => [s.id, s.videoSrc, s.audioSrc]), props.webcamSrc ?? '']),
+    [shownScenes, props.webcamSrc],
   );
   const reloadPlayers = () => {
     registry.reloadAll();
@@ -176,6 +179,8 @@ export const StudioCanvas = memo(function StudioCanvas(props: StudioCanvasProps)
       video.addEventListener('seeking', moved);
       video.addEventListener('seeked', landed);
       video.addEventListener('loadeddata', landed);
+      // A player loaded beside the shown one before it was swapped in has landed already.
+      landed();
       const stopTrouble = watchVideoTrouble(video, (trouble) => {
         console.warn(`[StudioCanvas] The scene video can no longer be read (${trouble}):`, video.currentSrc || video.src);
         propsRef.current.onPlayStateChange(false);
@@ -274,7 +279,7 @@ export const StudioCanvas = memo(function StudioCanvas(props: StudioCanvasProps)
       />
       <PreviewMedia
         registry={registry}
-        scenes={scenes}
+        scenes={shownScenes}
         webcamSrc={props.webcamSrc}
         onVideoEnded={(sceneId) => clock.videoEnded(sceneId, propsRef.current.scenes ?? [])}
       />

@@ -57,6 +57,8 @@ export type StepResult =
 
 const HAVE_CURRENT_DATA = 2;
 const MAX_DT_S = 0.033;
+/** Times this close are the same picture (the clock's millisecond round trip). */
+export const SAME_TIME_S = 0.001;
 const REPORT_INTERVAL_MS = 100;
 const WEBCAM_CHECK_MS = 150;
 const WEBCAM_DRIFT_S = 0.03;
@@ -245,7 +247,8 @@ export class PlaybackClock {
       this.reports.onSceneChange();
       this.currentSceneId = cur.scene.id;
       const seconds = (this.clockMs - cur.startMs) / 1000;
-      this.setTime(V, seconds);
+      // A player swapped in was loaded at this very time: seeking it again would only hold up the next play.
+      if (!V || V.readyState < HAVE_CURRENT_DATA || Math.abs(V.currentTime - seconds) > SAME_TIME_S) this.setTime(V, seconds);
       this.setTime(A, seconds);
       if (this.playing) {
         this.play(V);

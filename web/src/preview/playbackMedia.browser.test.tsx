@@ -8,10 +8,10 @@ import { previewClock } from './previewClock';
 import { recordCanvasClip } from './recordedClip';
 import { StudioCanvas, type StudioCanvasProps } from './StudioCanvas';
 
-/** Red for its first half, green for its second. */
-const recordClip = (durationMs: number) =>
+/** Red for its first half, green for its second (or the colours given). */
+const recordClip = (durationMs: number, [first, second] = ['#ff0000', '#00ff00']) =>
   recordCanvasClip(160, 90, durationMs, (ctx, _step, elapsedMs) => {
-    ctx.fillStyle = elapsedMs < durationMs / 2 ? '#ff0000' : '#00ff00';
+    ctx.fillStyle = elapsedMs < durationMs / 2 ? first : second;
     ctx.fillRect(0, 0, 160, 90);
   });
 
@@ -194,6 +194,45 @@ describe('StudioCanvas with real media', () => {
       load.mockRestore();
       URL.revokeObjectURL(early);
       URL.revokeObjectURL(other);
+    }
+  });
+
+  it('keeps showing a scene\'s loaded video while its new one loads, and swaps once the new one shows its picture at the playhead, paused', async () => {
+    // The old one long enough to play on while the new one waits.
+    const [raw, mixed] = await Promise.all([recordClip(3000), recordClip(1200, ['#0000ff', '#ffff00'])]);
+    const load = vi.spyOn(HTMLMediaElement.prototype, 'load');
+    const yellow = (c: Uint8ClampedArray) => c[0] > 150 && c[1] > 150 && c[2] < 90;
+    const red = (c: Uint8ClampedArray) => c[0] > 150 && c[1] < 90 && c[2] < 90;
+    try {
+      const view = render(<StudioCanvas {...canvasProps([scene('a', raw)])} />);
+      const canvas = view.container.querySelector('canvas')!;
+      const old = view.container.querySelector('video')!;
+      await waitFor(() => expect(old.readyState).toBeGreaterThanOrEqual(2));
+      view.rerender(<StudioCanvas {...canvasProps([scene('a', raw)], { seekTimeMs: 300 })} />);
+      await waitFor(() => expect(red(centre(canvas))).toBe(true));
+
+      // Playing when the new video comes: the old player plays on, nothing swaps until the pause.
+      view.rerender(<StudioCanvas {...canvasProps([scene('a', mixed)], { isPlaying: true })} />);
+      expect(view.container.querySelector('video')).toBe(old);
+      await waitFor(() => expect(old.paused).toBe(false));
+      await new Promise((r) => setTimeout(r, 200));
+      expect(view.container.querySelector('video')).toBe(old);
+
+      view.rerender(<StudioCanvas {...canvasProps([scene('a', mixed)], { isPlaying: false, seekTimeMs: 900 })} />);
+      await waitFor(() => expect(view.container.querySelector('video')).not.toBe(old));
+      const swapped = view.container.querySelector('video')!;
+      // Swapped in with its picture at the playhead, not loaded again nor seeked by the swap.
+      expect([swapped.getAttribute('src'), swapped.readyState >= 2, Math.abs(swapped.currentTime - 0.9) < 0.01, swapped.seeking]).toEqual([mixed, true, true, false]);
+      expect(load.mock.contexts).not.toContain(swapped);
+      await waitFor(() => expect(yellow(centre(canvas))).toBe(true));
+
+      // A new video that cannot be read holds nothing up: it is placed as it is.
+      view.rerender(<StudioCanvas {...canvasProps([scene('a', 'blob:null/no-such-video')])} />);
+      await waitFor(() => expect(view.container.querySelector('video')!.getAttribute('src')).toBe('blob:null/no-such-video'));
+    } finally {
+      load.mockRestore();
+      URL.revokeObjectURL(raw);
+      URL.revokeObjectURL(mixed);
     }
   });
 });

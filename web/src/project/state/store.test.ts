@@ -910,7 +910,7 @@ describe('the save-changes guard', () => {
     expect(deps.destroyWindow).toHaveBeenCalled();
   });
 
-  it('plays a session\'s mixed video once it is made, after playback pauses, and saves it', async () => {
+  it('names a session\'s mixed video once it is made, even while playing, and saves it', async () => {
     const ipc = installFakeIpc();
     const deps = fakeDeps();
     const raw = { ...testScene('/v/Rec_1'), videoSrc: `${toAssetUrl('/v/Rec_1/raw_screen.mp4')}?t=1` };
@@ -919,9 +919,8 @@ describe('the save-changes guard', () => {
     const stop = store.attach();
     await vi.advanceTimersByTimeAsync(0);
     ipc.deliver('session-finished', { session_dir: '/v/Rec_1', video_path: '/v/Rec_1/muxed_screen.mp4' });
-    expect(store.getState().scenes[0].videoSrc).toContain('raw_screen.mp4'); // not while playing
-    store.actions.setPlaying(false);
-    await vi.advanceTimersByTimeAsync(0);
+    // The preview holds its playing player until the new one is loaded; the document names the new video at once.
+    expect(store.getState().isPlaying).toBe(true);
     const [first, second] = store.getState().scenes;
     expect(mediaPath(first.videoSrc)).toBe('/v/Rec_1/muxed_screen.mp4');
     expect(second).toBe(other); // another session's scene is left alone

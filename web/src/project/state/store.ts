@@ -2,7 +2,6 @@
 // effects that follow a change (autosave, web storage, the preview clock).
 import { listenNative } from '../../api/events';
 import { emit, listen } from '../../api/ipc';
-import type { SessionFinished } from '../../api/types';
 import { onWindowEvent } from '../../api/windowEvents';
 import type { AppStatus } from '../../api/types';
 import { applyDeviceLists, refreshedDeviceLists, writeStoredChoices } from '../choices/recordingChoices';
@@ -86,7 +85,6 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
       writeStoredChoices({ setItem: (k, v) => store(k, v) }, { ...next, projectNameField: '', customOutputDir: '' });
     }
     if (next.seekTimeMs !== null && next.seekTimeMs !== prev.seekTimeMs) armSeekSettle();
-    if (prev.isPlaying && !next.isPlaying && finishedVideos.length > 0) queueMicrotask(applyFinishedVideos);
   };
 
   const apply = (transition: t.Transition) => {
@@ -100,22 +98,15 @@ export function createEditorStore(deps: EditorDeps = defaultEditorDeps(), initia
 
   const core: StoreCore = { getState: () => state, apply, deps };
 
-  // Mixed videos made after their recordings were opened: swapped in while
-  // the preview is paused, so playback is not cut off by a reload.
-  let finishedVideos: SessionFinished[] = [];
-  const applyFinishedVideos = () => {
-    if (state.isPlaying) return;
-    const ready = finishedVideos;
-    finishedVideos = [];
-    for (const finished of ready) apply(t.sessionVideoFinished(finished.session_dir, finished.video_path, deps.now()));
-  };
+  // Mixed videos made after their recordings were opened: the document names
+  // them at once, even while playing, so that a save or a quit right after
+  // keeps the sound; the preview swaps its player once the new one is loaded.
   const listenToFinishedSessions = () =>
     listenNative(
       'session-finished',
       (payload) => {
         if (typeof payload?.session_dir !== 'string' || typeof payload.video_path !== 'string' || !payload.video_path) return;
-        finishedVideos.push(payload);
-        applyFinishedVideos();
+        apply(t.sessionVideoFinished(payload.session_dir, payload.video_path, deps.now()));
       },
       (error) => console.warn('[Tavlet] Could not listen to session-finished:', error),
     );
