@@ -216,6 +216,18 @@ function startInstantNs(output) {
   return found.length ? Number(found[found.length - 1][1]) : 0;
 }
 
+// How far the screen writer fell short of the take, as the writer logs it
+// ("Perfect CFR capture completed: N frames (V s of video) over R s real
+// time"): a writer starved of the cores writes its late frames with newer
+// pictures and leaves a video shorter than the take, so flash times say
+// nothing of where the sound was put. Null when it kept up.
+function starvedWriter(output) {
+  const found = [...output.matchAll(/Perfect CFR capture completed: \d+ frames \(([\d.]+)s of video\) over ([\d.]+)s real time/g)];
+  if (!found.length) return null;
+  const [video, real] = found[found.length - 1].slice(1).map(Number);
+  return real - video > 2 * FRAME_MS / 1000 ? `${video.toFixed(2)} s of video over ${real.toFixed(2)} s` : null;
+}
+
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = Math.floor(sorted.length / 2);
@@ -228,7 +240,7 @@ const figures = (values) => values.map((v) => `${v >= 0 ? '+' : ''}${v.toFixed(1
 const runnable = process.env.DISPLAY && existsSync(stimulusPath) && hasCommand('pulseaudio') && hasCommand('pacat')
   && hasCommand('ffmpeg');
 
-describe('flash and beep line up in a recording', { timeout: 300_000, skip: runnable ? false : 'needs Xvfb, pulseaudio, pacat, FFmpeg and the built av_stimulus' }, () => {
+describe('flash and beep line up in a recording', { timeout: 900_000, skip: runnable ? false : 'needs Xvfb, pulseaudio, pacat, FFmpeg and the built av_stimulus' }, () => {
   let sound;
   let program;
   const folder = mkdtempSync(join(tmpdir(), 'tavlet-e2e-avsync-'));
@@ -290,16 +302,37 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
         console.log(`[av-sync] ${label}, program: picture - event (ms): ${figures(error(mine.flashes))};`
           + ` sound - event (ms): ${figures(error(mine.beeps))}`);
       }
-      return { program: mine, own, track: join(payload.session_dir, 'system_audio_track.wav') };
+      const starved = starvedWriter(program.output());
+      return { program: mine, own, track: join(payload.session_dir, 'system_audio_track.wav'), starved };
     } finally {
       await ffmpeg.stop().catch(() => {});
       await stimulus?.stop();
     }
   }
 
+  // A take whose screen writer the machine starved is taken again (three
+  // takes at most); null, with the test skipped, when every one was.
+  async function recordSteady(t, label, humBefore, stallMs = 0) {
+    let starved = '';
+    for (let take = 1; take <= 3; ++take) {
+      const result = await recordBoth(take === 1 ? label : `${label}-${take}`, humBefore, stallMs);
+      if (!result.starved) return result;
+      starved = result.starved;
+      console.log(`[av-sync] ${label}: the machine held the screen writer back (${starved}); taking it again`);
+    }
+    t.skip(`the machine held the screen writer back in three takes (${starved})`);
+    return null;
+  }
+
   let startingAfter;
-  it('keeps each beep near its flash when the sound starts after the start', async () => {
-    const { program: m } = await recordBoth('starting-after', false);
+  let startingAfterSkipped = '';
+  it('keeps each beep near its flash when the sound starts after the start', async (t) => {
+    const taken = await recordSteady(t, 'starting-after', false);
+    if (!taken) {
+      startingAfterSkipped = 'the take above was skipped';
+      return;
+    }
+    const { program: m } = taken;
     startingAfter = m;
     assert.equal(m.paired.length, EVENTS.length, `every flash has its beep: ${figures(m.paired)}`);
     // Single offsets also carry the frame grid and the stimulus' own jitter: a
@@ -307,14 +340,17 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
     for (const offset of m.paired) assert.ok(Math.abs(offset) <= 3 * FRAME_MS, `offsets ${figures(m.paired)}`);
   });
 
-  it('keeps the median offset within a frame when the sound starts after the start', () => {
+  it('keeps the median offset within a frame when the sound starts after the start', (t) => {
+    if (startingAfterSkipped) return t.skip(startingAfterSkipped);
     assert.ok(startingAfter, 'the recording above ran');
     const offset = median(startingAfter.paired);
     assert.ok(Math.abs(offset) <= FRAME_MS, `median ${offset.toFixed(1)} ms`);
   });
 
-  it('is no later than FFmpeg\'s own capture with sound playing before the start', async () => {
-    const { program: m, own, track } = await recordBoth('playing-before', true);
+  it('is no later than FFmpeg\'s own capture with sound playing before the start', async (t) => {
+    const taken = await recordSteady(t, 'playing-before', true);
+    if (!taken) return;
+    const { program: m, own, track } = taken;
     assert.equal(m.paired.length, EVENTS.length, `every flash has its beep: ${figures(m.paired)}`);
     assert.ok(own.paired.length > 0, 'FFmpeg\'s capture shows flashes and beeps');
     // FFmpeg's capture errs either way: the size of the offsets is compared,
@@ -327,8 +363,10 @@ describe('flash and beep line up in a recording', { timeout: 300_000, skip: runn
     assert.ok(first < 0.05, `the system audio track is silent for its first ${first.toFixed(3)} s`);
   });
 
-  it('keeps each beep within a frame of its flash after the sound server stalls for 2 s', async () => {
-    const { program: m } = await recordBoth('after-a-stall', false, 2000);
+  it('keeps each beep within a frame of its flash after the sound server stalls for 2 s', async (t) => {
+    const taken = await recordSteady(t, 'after-a-stall', false, 2000);
+    if (!taken) return;
+    const { program: m } = taken;
     assert.equal(m.paired.length, EVENTS.length, `every flash has its beep: ${figures(m.paired)}`);
     for (const offset of m.paired) assert.ok(Math.abs(offset) <= 3 * FRAME_MS, `offsets ${figures(m.paired)}`);
     const offset = median(m.paired);

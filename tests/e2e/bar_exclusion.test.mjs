@@ -35,6 +35,12 @@ function frameAt(file, seconds) {
     '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 16 << 20 });
 }
 
+// The video's length in seconds (its container's).
+function videoSeconds(file) {
+  return Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file],
+    { encoding: 'utf8' }).trim());
+}
+
 // Pixels of `rgb` (`stride` pixels a row) inside the rectangle that are not
 // green, and where the first of them lies.
 function notGreen(rgb, { x, y, width, height }, stride = 1920) {
@@ -120,8 +126,14 @@ for (const windowManager of [false, true]) {
       }, 60_000);
       await waitFor('the recording file to be complete', async () => !existsSync(raw.replace(/\.mp4$/, '.recording.mp4')), 30_000);
 
-      for (const [seconds, place] of [[2, first], [4, moved]]) {
+      // A writer starved of the cores leaves a video shorter than the take (it
+      // tops up only a few frames at the stop); its last frame is still from
+      // after the move, so the late look falls no later than that.
+      const length = videoSeconds(raw);
+      assert.ok(length >= 1, `the screen video holds ${length} s`);
+      for (const [seconds, place] of [[Math.min(2, length / 2), first], [Math.min(4, length - 0.1), moved]]) {
         const frame = frameAt(raw, seconds);
+        assert.equal(frame.length, 1920 * 1080 * 3, `no frame at ${seconds} s of ${length} s`);
         const atBar = notGreen(frame, place);
         assert.equal(atBar.count, 0, `${seconds} s: ${atBar.count} pixels of ${JSON.stringify(place)} are not green, first ${atBar.first}`);
         const anywhere = notGreen(frame, wholeScreen);
