@@ -8,7 +8,7 @@ import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent, WebcamPosition
 import { fitCanvas } from './canvasSize';
 import { CANVAS_HEIGHT, CANVAS_WIDTH } from './geometry';
 import { onCachedImageLoad } from './imageCache';
-import { watchVideoFrames } from './mediaFrames';
+import { afterPictureShown, watchVideoFrames } from './mediaFrames';
 import { MediaRegistry, PreviewMedia } from './PreviewMedia';
 import { PictureRelay } from './pictureRelay';
 import { PlaybackClock } from './playback';
@@ -194,7 +194,20 @@ export const StudioCanvas = memo(function StudioCanvas(props: StudioCanvasProps)
         video.removeEventListener('loadeddata', landed);
       };
     });
-    if (scenePlayers.length > 0) relay.warm();
+    // The relay's workers start, and the still picture is converted, once the first scene's picture is on
+    // the screen: on a busy processor they would otherwise hold the first frame of a just opened session back.
+    const release = () => {
+      relay.release();
+      relay.warm();
+      offerStill();
+    };
+    const first = registry.videos.values().next().value as HTMLVideoElement | undefined;
+    if (first) {
+      relay.hold();
+      scenePlayers.push(afterPictureShown(first, release));
+    } else {
+      relay.release();
+    }
     const webcam = registry.webcamElement ? [watchVideoFrames(registry.webcamElement, redraw)] : [];
     const stops = [...scenePlayers, ...webcam];
     return () => stops.forEach((stop) => stop());

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { backgroundLayers, coverRect, FALLBACK_BACKGROUND, PRESET_BACKGROUND_IDS } from './backgrounds';
 import { clickEffectShape, cursorLook } from './drawCursor';
 import { videoSourceRows } from './drawCard';
-import { wallpaperImages } from './wallpapers';
+import { wallpaperImages, wallpaperSwatches } from './wallpapers';
 
 describe('background presets', () => {
   it.each(['gradient', '', 'Mesh', undefined, 'custom'])('%j takes the fallback look', (bgType) => {
@@ -13,6 +13,8 @@ describe('background presets', () => {
   it('knows 32 drawn presets and 8 wallpapers', () => {
     expect(PRESET_BACKGROUND_IDS).toHaveLength(32);
     expect(Object.keys(wallpaperImages)).toHaveLength(8);
+    // Each has its small picture for the inspector's swatch.
+    expect(Object.keys(wallpaperSwatches)).toEqual(Object.keys(wallpaperImages));
   });
 
   it.each([

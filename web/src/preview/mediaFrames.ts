@@ -41,3 +41,29 @@ export function watchVideoFrames(video: HTMLVideoElement, onPicture: (presented?
     handle = null;
   };
 }
+
+/**
+ * Calls `then` once `video` has a picture and two animation frames have come
+ * since: the page's frame that draws the picture has then reached the screen.
+ * Returns the function that cancels.
+ */
+export function afterPictureShown(video: HTMLVideoElement, then: () => void): () => void {
+  let frame: number | null = null;
+  let cancelled = false;
+  const nextFrames = (left: number) => {
+    frame = requestAnimationFrame(() => {
+      frame = null;
+      if (cancelled) return;
+      if (left > 1) nextFrames(left - 1);
+      else then();
+    });
+  };
+  const loaded = () => nextFrames(2);
+  if (video.readyState >= 2) loaded();
+  else video.addEventListener('loadeddata', loaded, { once: true });
+  return () => {
+    cancelled = true;
+    video.removeEventListener('loadeddata', loaded);
+    if (frame !== null) cancelAnimationFrame(frame);
+  };
+}

@@ -117,4 +117,23 @@ describe('PictureRelay', () => {
     const other = document.createElement('video');
     expect(relay.source(other).source).toBe(other);
   });
+
+  it('converts nothing while held, and an offered picture once released', async () => {
+    video = await hiddenPlayer();
+    const v = video;
+    let converted = () => {};
+    const picture = new Promise<void>((resolve) => (converted = resolve));
+    relay = new PictureRelay(() => converted());
+    const r = relay;
+    r.hold();
+    r.warm();
+    r.offer(v, v.currentTime);
+    // Nothing may arrive: a held relay sent nothing to convert.
+    await sleep(300);
+    expect(r.source(v).source).toBe(v);
+    r.release();
+    r.offer(v, v.currentTime);
+    await picture;
+    expect(r.source(v).source).toBeInstanceOf(ImageBitmap);
+  });
 });

@@ -67,6 +67,8 @@ export class PictureRelay {
   /** Pictures handed over before this id are of a dropped stretch (a pause, a seek). */
   private validFrom = 0;
   private latest: Picture | null = null;
+  /** While held, no worker starts and no picture is converted. */
+  private held = false;
 
   /** `onPicture` is called when a converted picture is ready to draw. */
   constructor(private readonly onPicture: () => void) {}
@@ -77,7 +79,7 @@ export class PictureRelay {
    * then starts from without converting it on the main thread.
    */
   offer(video: HTMLVideoElement, mediaTime: number): void {
-    if (this.broken) return;
+    if (this.broken || this.held) return;
     const worker = this.freeWorker();
     if (!worker) return;
     let frame: VideoFrame;
@@ -116,6 +118,20 @@ export class PictureRelay {
     this.latest = null;
   }
 
+  /**
+   * Holds the conversions back: on two busy cores, starting the workers and
+   * converting a still picture take the processor the first picture of newly
+   * opened scenes needs to reach the screen. Until `release`, the element
+   * itself is drawn, as without the relay.
+   */
+  hold(): void {
+    this.held = true;
+  }
+
+  release(): void {
+    this.held = false;
+  }
+
   dispose(): void {
     this.drop();
     this.stopWorkers();
@@ -127,7 +143,7 @@ export class PictureRelay {
    * milliseconds on a busy processor, which the first play should not wait for).
    */
   warm(): void {
-    if (this.broken || this.workers.length >= WORKERS) return;
+    if (this.broken || this.held || this.workers.length >= WORKERS) return;
     try {
       const url = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
       try {

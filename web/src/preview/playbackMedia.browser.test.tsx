@@ -160,6 +160,30 @@ describe('StudioCanvas with real media', () => {
     URL.revokeObjectURL(url);
   });
 
+  it('starts its picture workers only once the scene\'s first picture has been drawn', async () => {
+    const url = await recordClip(1200);
+    const started: Worker[] = [];
+    const RealWorker = window.Worker;
+    window.Worker = class extends RealWorker {
+      constructor(...args: ConstructorParameters<typeof Worker>) {
+        super(...args);
+        started.push(this);
+      }
+    };
+    try {
+      const view = render(<StudioCanvas {...canvasProps([scene('a', url)])} />);
+      expect(started).toHaveLength(0);
+      await waitFor(() => {
+        const [r, g, b] = centre(view.container.querySelector('canvas')!);
+        expect([r > 150, g < 90, b < 90]).toEqual([true, true, true]);
+      });
+      await waitFor(() => expect(started).toHaveLength(2));
+    } finally {
+      window.Worker = RealWorker;
+      URL.revokeObjectURL(url);
+    }
+  });
+
   it('takes up the player an opening project started for its scene\'s address, without loading it again; another address gets its own', async () => {
     const [early, other] = await Promise.all([recordClip(1200), recordClip(1200)]);
     await preloadedFor(early, () => {

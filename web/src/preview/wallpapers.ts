@@ -8,6 +8,14 @@ import prismaticVortex from '../assets/wallpapers/prismatic_vortex.jpg';
 import violetOrchid from '../assets/wallpapers/violet_orchid.jpg';
 import winterAzure from '../assets/wallpapers/winter_azure.jpg';
 import winterClouds from '../assets/wallpapers/winter_clouds.jpg';
+import amberSilkSwatch from '../assets/wallpapers/swatches/amber_silk.jpg';
+import azureChiffonSwatch from '../assets/wallpapers/swatches/azure_chiffon.jpg';
+import crimsonFlowSwatch from '../assets/wallpapers/swatches/crimson_flow.jpg';
+import duskDunesSwatch from '../assets/wallpapers/swatches/dusk_dunes.jpg';
+import prismaticVortexSwatch from '../assets/wallpapers/swatches/prismatic_vortex.jpg';
+import violetOrchidSwatch from '../assets/wallpapers/swatches/violet_orchid.jpg';
+import winterAzureSwatch from '../assets/wallpapers/swatches/winter_azure.jpg';
+import winterCloudsSwatch from '../assets/wallpapers/swatches/winter_clouds.jpg';
 import { LOOKS } from '../project/looks/looks';
 
 const byFile: Readonly<Record<string, string>> = {
@@ -21,8 +29,30 @@ const byFile: Readonly<Record<string, string>> = {
   'winter_clouds.jpg': winterClouds,
 };
 
-export const wallpaperImages: Readonly<Record<string, string>> = Object.fromEntries(
-  Object.entries(LOOKS.backgrounds.wallpapers)
-    .filter(([, file]) => byFile[file] !== undefined)
-    .map(([id, file]) => [id, byFile[file]]),
-);
+const swatchByFile: Readonly<Record<string, string>> = {
+  'amber_silk.jpg': amberSilkSwatch,
+  'azure_chiffon.jpg': azureChiffonSwatch,
+  'crimson_flow.jpg': crimsonFlowSwatch,
+  'dusk_dunes.jpg': duskDunesSwatch,
+  'prismatic_vortex.jpg': prismaticVortexSwatch,
+  'violet_orchid.jpg': violetOrchidSwatch,
+  'winter_azure.jpg': winterAzureSwatch,
+  'winter_clouds.jpg': winterCloudsSwatch,
+};
+
+/** The pictures of `files` by the background id whose picture each is. */
+const byId = (files: Readonly<Record<string, string>>): Readonly<Record<string, string>> =>
+  Object.fromEntries(
+    Object.entries(LOOKS.backgrounds.wallpapers)
+      .filter(([, file]) => files[file] !== undefined)
+      .map(([id, file]) => [id, files[file]]),
+  );
+
+export const wallpaperImages = byId(byFile);
+
+/**
+ * The same pictures 320 pixels wide, for the inspector's swatches: decoding
+ * the eight full pictures for them held the editor's first frame back on a
+ * busy processor.
+ */
+export const wallpaperSwatches = byId(swatchByFile);

@@ -1,6 +1,6 @@
 // The background picker: categories, the presets each lists, and how a swatch shows its
 // preset. The preview paints the same ids from its own recipes; the swatches only hint them.
-import { wallpaperImages } from '../../preview/wallpapers';
+import { wallpaperSwatches } from '../../preview/wallpapers';
 
 export interface BackgroundCategory {
   id: string;
@@ -198,7 +198,7 @@ export function swatchBackground(preset: BackgroundPreset, colors: SwatchColors)
     case 'css':
       return preset.look.background;
     case 'wallpaper': {
-      const image = wallpaperImages[preset.id];
+      const image = wallpaperSwatches[preset.id];
       return image ? `center / cover no-repeat url("${image}")` : '#09090b';
     }
     case 'solid':

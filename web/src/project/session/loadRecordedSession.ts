@@ -23,6 +23,7 @@ async function loadMedia(
   type: SceneType,
   videoPath: string | undefined,
   events: Promise<TrackingEvent[]>,
+  now: number,
 ): Promise<Scene> {
   const { deps } = core;
   const mic = joinPath(folder, 'mic_track.wav');
@@ -39,7 +40,6 @@ async function loadMedia(
   // Only files that exist become sources: a session without a webcam shows no webcam tile.
   const audioPath = micExists ? mic : systemExists ? system : '';
   const video = videoPath ? toForwardSlashes(videoPath) : muxedExists ? muxed : joinPath(folder, 'raw_screen.mp4');
-  const now = deps.now();
   const audioSrc = audioPath ? loadableUrl(audioPath, now) : '';
   const webcamSrc = webcamExists ? loadableUrl(webcam, now) : '';
   deps.logNle(`[WEBCAM] assigned path=${webcamExists ? webcam : ''} webcamUrl=${webcamSrc}`);
@@ -99,16 +99,25 @@ export async function loadRecordedSession(
       )
     : Promise.resolve([]);
 
+  const now = deps.now();
+  // A finished recording names its video: it loads from now on, while the media are probed and the
+  // events read (its player's own loading is what the editor's first frame waits for longest).
+  const earlySrc = folder && videoPath && load === 'open' ? loadableUrl(toForwardSlashes(videoPath), now) : null;
+  if (earlySrc) deps.preloadVideos([earlySrc]);
+
   let scene: Scene | null = null;
   if (folder) {
     try {
-      scene = await loadMedia(core, folder, type, videoPath, reading);
+      scene = await loadMedia(core, folder, type, videoPath, reading, now);
     } catch (error) {
       console.error('[Tavlet] Audio/Video track load fallback:', error);
     }
   }
   // An opened session's video loads while the events are still read; an appended one's player stays.
-  if (scene && load === 'open' && newest()) deps.preloadVideos([scene.videoSrc]);
+  if (load === 'open' && newest()) {
+    if (scene && scene.videoSrc !== earlySrc) deps.preloadVideos([scene.videoSrc]);
+    else if (!scene && earlySrc) deps.preloadVideos([]);
+  }
   const events = await reading;
   if (folder) deps.logNle(`[DEBUG APPEND] Fetched events count: ${events.length}`);
 

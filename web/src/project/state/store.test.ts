@@ -686,6 +686,24 @@ describe('opening a recorded session', () => {
     await opened;
     expect(deps.preloadVideos.mock.calls).toEqual([[[store.getState().scenes[0].videoSrc]]]);
   });
+  it('starts a finished recording\'s named video before its length is probed, and drops it when the session cannot be made', async () => {
+    const deps = fakeDeps();
+    const length = deferred<number>();
+    deps.getVideoDuration.mockImplementation((() => length.promise) as never);
+    const store = createEditorStore(deps, openProjectState());
+    const opened = store.actions.openFinishedRecording('/v/Rec_1', '/v/Rec_1/raw_screen.mp4');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(deps.preloadVideos.mock.calls).toEqual([[[expect.stringMatching(/Rec_1%2Fraw_screen\.mp4\?t=/)]]]);
+    length.resolve(12.5);
+    await opened;
+    expect(deps.preloadVideos.mock.calls).toEqual([[[store.getState().scenes[0].videoSrc]]]);
+
+    const failing = fakeDeps();
+    failing.getVideoDuration.mockRejectedValue(new Error('gone'));
+    const second = createEditorStore(failing, openProjectState());
+    await second.actions.openFinishedRecording('/v/Rec_2', '/v/Rec_2/raw_screen.mp4');
+    expect(failing.preloadVideos.mock.calls).toEqual([[[expect.stringMatching(/Rec_2%2Fraw_screen/)]], [[]]]);
+  });
 });
 
 describe('growing the open session', () => {
