@@ -1,3 +1,22 @@
+# Nearly every source reaches the JSON library and fmt through its own headers,
+# and parsing them is a third or more of each file's compile time. Each group
+# of targets that compiles alike (the libraries; the tests) parses them once,
+# in a precompiled header made by the group's first target and reused by the
+# others. What compiles with Qt's flags keeps its own parsing.
+set(TAVLET_PRECOMPILED <nlohmann/json.hpp> <fmt/format.h> <filesystem> <functional> <map> <string> <vector>)
+function(tavlet_share_precompiled name group)
+  # The sound and PipeWire libraries' flags define _REENTRANT (a no-op with
+  # glibc); defined everywhere, it no longer tells targets' headers apart.
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
+  get_property(first GLOBAL PROPERTY TAVLET_PCH_${group})
+  if(first)
+    target_precompile_headers(${name} REUSE_FROM ${first})
+  else()
+    target_precompile_headers(${name} PRIVATE ${TAVLET_PRECOMPILED} ${ARGN})
+    set_property(GLOBAL PROPERTY TAVLET_PCH_${group} ${name})
+  endif()
+endfunction()
+
 # One static library per subsystem folder: every .cpp in the folder (and, for
 # folders with an OS layer, in its linux/ subfolder) belongs to it, so adding a
 # file needs no edit here.
@@ -10,6 +29,9 @@ function(tavlet_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(NOT name STREQUAL "tavlet_host")
+    tavlet_share_precompiled(${name} libraries)
+  endif()
 endfunction()
 
 # One test executable per tests/ subfolder; every *_test.cpp in it is a part.
@@ -33,6 +55,9 @@ function(tavlet_test name)
   # with line tables they compile in under half the time and still give lines
   # in a backtrace. The code under test keeps the build's flags.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og -g1>)
+  if(NOT ARG_DEPS MATCHES "Qt6::|tavlet_host")
+    tavlet_share_precompiled(${name} tests <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   set(properties TIMEOUT 900)
   if(ARG_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
