@@ -50,30 +50,31 @@ const nextFrames = async (n = 3) => {
   for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(() => r(null)));
 };
 
+const waveformProps = (sessionDir: string, cuts: Cut[] = []): TimelineProps => ({
+  scenes: [{ id: 's', sessionDir, type: 'record', videoSrc: '', audioSrc: 'asset://localhost/mic_track.wav', webcamSrc: '', durationMs: 10_000 }],
+  currentTimeMs: 0,
+  durationSecs: 10,
+  isPlaying: false,
+  aspectRatio: '16:9',
+  keyframes: [],
+  trimRange: { inTimeMs: 0, outTimeMs: 10_000 },
+  cuts,
+  onSeek: () => undefined,
+  onPlayPauseToggle: () => undefined,
+  onKeyframesChange: () => undefined,
+  onTrimChange: () => undefined,
+  onCutsChange: () => undefined,
+  onAspectRatioChange: () => undefined,
+  onPreviewCut: () => undefined,
+  onClearPreview: () => undefined,
+});
+
 describe('waveform on the ruler', () => {
   afterEach(() => {
     cleanup();
     vi.restoreAllMocks();
   });
 
-  const waveformProps = (sessionDir: string, cuts: Cut[] = []): TimelineProps => ({
-    scenes: [{ id: 's', sessionDir, type: 'record', videoSrc: '', audioSrc: 'asset://localhost/mic_track.wav', webcamSrc: '', durationMs: 10_000 }],
-    currentTimeMs: 0,
-    durationSecs: 10,
-    isPlaying: false,
-    aspectRatio: '16:9',
-    keyframes: [],
-    trimRange: { inTimeMs: 0, outTimeMs: 10_000 },
-    cuts,
-    onSeek: () => undefined,
-    onPlayPauseToggle: () => undefined,
-    onKeyframesChange: () => undefined,
-    onTrimChange: () => undefined,
-    onCutsChange: () => undefined,
-    onAspectRatioChange: () => undefined,
-    onPreviewCut: () => undefined,
-    onClearPreview: () => undefined,
-  });
 
   it.each([
     ['the whole recording', '/w/fit', [], 0, 3000, 4000],
@@ -140,24 +141,7 @@ describe('the audio row after an edit', () => {
     else delete (window as { devicePixelRatio?: number }).devicePixelRatio;
   });
 
-  const props = (cuts: Cut[]): TimelineProps => ({
-    scenes: [{ id: 's', sessionDir: '/w/bands', type: 'record', videoSrc: '', audioSrc: 'asset://localhost/mic_track.wav', webcamSrc: '', durationMs: 10_000 }],
-    currentTimeMs: 0,
-    durationSecs: 10,
-    isPlaying: false,
-    aspectRatio: '16:9',
-    keyframes: [],
-    trimRange: { inTimeMs: 0, outTimeMs: 10_000 },
-    cuts,
-    onSeek: () => undefined,
-    onPlayPauseToggle: () => undefined,
-    onKeyframesChange: () => undefined,
-    onTrimChange: () => undefined,
-    onCutsChange: () => undefined,
-    onAspectRatioChange: () => undefined,
-    onPreviewCut: () => undefined,
-    onClearPreview: () => undefined,
-  });
+  const props = (cuts: Cut[]) => waveformProps('/w/bands', cuts);
   const frame = (cuts: Cut[]) => (
     <div style={{ width: 1056, height: 360 }}>
       <Timeline {...props(cuts)} />
