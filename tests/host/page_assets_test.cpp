@@ -111,11 +111,14 @@ TEST(EmbeddedAssets, ServeTheBuiltFrontEnd) {
   const auto by_public_name = serve_page(table, "/wallpapers/amber_silk.jpg");
   ASSERT_TRUE(by_public_name);
   EXPECT_EQ(by_public_name->bytes, wallpaper);
+  // The preview's full picture is also bundled under a hashed name, beside the
+  // inspector's small swatch of the same stem.
   bool found_hashed = false;
   for (const AssetEntry& entry : table.entries) {
     if (entry.key.starts_with("/assets/amber_silk-") && entry.key.ends_with(".jpg")) {
-      found_hashed = true;
-      EXPECT_EQ(serve_page(table, entry.key)->bytes, wallpaper);
+      const auto served = serve_page(table, entry.key);
+      ASSERT_TRUE(served);
+      found_hashed = found_hashed || served->bytes == wallpaper;
     }
   }
   EXPECT_TRUE(found_hashed);
