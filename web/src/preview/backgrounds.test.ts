@@ -15,6 +15,7 @@ describe('background presets', () => {
     expect(Object.keys(wallpaperImages)).toHaveLength(8);
     // Each has its small picture for the inspector's swatch.
     expect(Object.keys(wallpaperSwatches)).toEqual(Object.keys(wallpaperImages));
+    for (const id of Object.keys(wallpaperImages)) expect(wallpaperSwatches[id]).not.toBe(wallpaperImages[id]);
   });
 
   it.each([
