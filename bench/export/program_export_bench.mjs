@@ -6,8 +6,8 @@
 // export_bench: a gradient, padding, a rounded card, a shadow, five zoom
 // keyframes, a cursor path and fifty clicks. Beside it runs a take as users
 // make and export it: a 1080p60 screen with microphone and system audio WAVs
-// and 60 Hz pointer events with clicks, exported as the dialog sends it (60
-// fps, enhanced sound, the default look). The decoder and encoder commands
+// and 60 Hz pointer events with clicks, exported as the dialog sends it
+// (enhanced sound, the default look), once at 60 fps and once at 30. The decoder and encoder commands
 // are read from the program's FFmpeg children during a first, untimed export;
 // the bare pipe is then the shell running one into the other, pinned the same
 // way. Export and pipe run in turn (A, B, A, B ...), first on all cores, then
@@ -60,7 +60,7 @@ function benchLookCase() {
       '-shortest', video]);
     writeFileSync(join(dir, 'made'), '');
   }
-  return { name: '30 fps, the bench\'s look', fps: 30, files: { 'raw_screen.mp4': video }, config: benchLookConfig };
+  return { key: 'look', name: '30 fps, the bench\'s look', fps: 30, files: { 'raw_screen.mp4': video }, config: benchLookConfig };
 }
 
 /** The export request of the bench's look, as export_bench builds it. */
@@ -87,9 +87,10 @@ function benchLookConfig(session, output) {
 
 /**
  * A take as a recording leaves it: a 1080p60 screen video without sound, the
- * microphone and system audio as 48 kHz WAVs (made once per length).
+ * microphone and system audio as 48 kHz WAVs (made once per length), exported
+ * at `fps`.
  */
-function userTakeCase() {
+function userTakeCase(fps) {
   const dir = join(tmpdir(), `tavlet_export_bench_take60_${SECONDS}s`);
   const files = { 'raw_screen.mp4': join(dir, 'raw_screen.mp4'), 'mic_track.wav': join(dir, 'mic_track.wav'),
     'system_audio_track.wav': join(dir, 'system_audio_track.wav') };
@@ -107,15 +108,16 @@ function userTakeCase() {
       '-ac', '2', '-c:a', 'pcm_s16le', files['system_audio_track.wav']]);
     writeFileSync(join(dir, 'made'), '');
   }
-  return { name: '60 fps, a take with microphone and system audio, enhanced sound, the default look', fps: 60, files, config: userTakeConfig };
+  return { key: `take${fps}`, name: `${fps} fps, a 60 fps take with microphone and system audio, enhanced sound, the default look`,
+    fps, files, config: (session, output) => userTakeConfig(session, output, fps) };
 }
 
 /**
  * The request the export dialog sends for that take with the default look
- * (absent look settings are filled in by the program as by the dialog): 60
- * fps, enhanced sound, the pointer's 60 Hz path with a click every 600 ms.
+ * (absent look settings are filled in by the program as by the dialog) at
+ * `fps`: enhanced sound, the pointer's 60 Hz path with a click every 600 ms.
  */
-function userTakeConfig(session, output) {
+function userTakeConfig(session, output, fps) {
   const ms = SECONDS * 1000;
   const motion_events = [];
   for (let t = 0; t < ms; t += 1000 / 60) {
@@ -128,7 +130,7 @@ function userTakeConfig(session, output) {
   }
   motion_events.sort((a, b) => a.timestamp_ms - b.timestamp_ms);
   return {
-    session_dir: session, input_audio_path: '', output_path: output, resolution: '1080p', fps: 60,
+    session_dir: session, input_audio_path: '', output_path: output, resolution: '1080p', fps,
     in_time_ms: 0, out_time_ms: ms, enhance_audio: true, noise_reduction: 50, volume_boost: 50, mouse_samples: [],
     zoom_keyframes: [], cuts: [], bg_type: 'silk_amber', background_gradient: '', solid_color: '#0f172a',
     custom_gradient_colors: null, padding: 40, border_radius: 24, shadow_blur: 30, cursor_style: 'mac', cursor_size: 100,
@@ -265,7 +267,7 @@ async function runConfiguration(name, cores, take) {
         const e = { wall: (performance.now() - t0) / 1000, cpu: used.total };
         const p = await pipeOnce(prefix, decoder, bareEncoder);
         rows.push({ e, p, used });
-        console.log(`  ${name}, ${take.fps} fps, round ${round}: export ${e.wall.toFixed(2)} s, bare pipe ${p.wall.toFixed(2)} s, ratio ${(e.wall / p.wall).toFixed(3)}; `
+        console.log(`  ${name}, ${take.key}, round ${round}: export ${e.wall.toFixed(2)} s, bare pipe ${p.wall.toFixed(2)} s, ratio ${(e.wall / p.wall).toFixed(3)}; `
           + `CPU export ${e.cpu.toFixed(1)} s (program ${used.own.toFixed(1)} s, FFmpeg ${used.children.toFixed(1)} s, `
           + `web processes ${used.web.toFixed(1)} s), pipe ${p.cpu.toFixed(1)} s, ratio ${(e.cpu / p.cpu).toFixed(3)}; load ${load()}`);
       }
@@ -286,9 +288,12 @@ async function runConfiguration(name, cores, take) {
   }
 }
 
-// TAVLET_BENCH_CASES=30 or 60 runs one of the two.
-const wanted = (process.env.TAVLET_BENCH_CASES ?? '30,60').split(',');
-const takes = [[30, benchLookCase], [60, userTakeCase]].filter(([fps]) => wanted.includes(String(fps))).map(([, make]) => make());
+// TAVLET_BENCH_CASES (look, take60, take30; all by default) picks the cases.
+const wanted = (process.env.TAVLET_BENCH_CASES ?? 'look,take60,take30').split(',');
+const makers = { look: benchLookCase, take60: () => userTakeCase(60), take30: () => userTakeCase(30) };
+const unknown = wanted.filter((key) => !makers[key]);
+if (unknown.length) throw new Error(`unknown case(s) ${unknown.join(', ')}: use ${Object.keys(makers).join(', ')}`);
+const takes = wanted.map((key) => makers[key]());
 console.log(`${SECONDS} s sources; ${ROUNDS} rounds per configuration; the program ${executable}; load ${load()}`);
 // The suite's smoke run (TAVLET_BENCH_SMOKE=1) leaves out the two-core run: the same code on fewer cores.
 const configurations = [[`all ${machineCpus().length} cores`, ''], [`2 cores (${TWO_CORES})`, TWO_CORES]].slice(0, smoke ? 1 : 2);
