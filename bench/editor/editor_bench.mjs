@@ -19,15 +19,19 @@
 // with its goal. With TAVLET_BASELINE_EXECUTABLE set, that program runs each
 // round right after this one and the ratio of the medians is printed.
 // TAVLET_BENCH_CPUS pins the program (taskset -c, e.g. "4-7"); the machine's
-// load average is printed at the start and the end. Needs DISPLAY; uses the
-// PulseAudio server of the environment when there is one.
+// load average is printed at the start and the end. TAVLET_BENCH_BUSY ("0,1":
+// quiet, then one busy loop on each CPU of TAVLET_BENCH_CPUS, or on every CPU
+// when unpinned) runs each round at each of those loads in turn, as other
+// programs on a user's desktop would load it, and prints the figures of each
+// load apart with the load average at each round's start. Needs DISPLAY; uses
+// the PulseAudio server of the environment when there is one.
 //
 // More sections: every bench/editor/sections/*.mjs is loaded and run after
 // the built-in ones. It exports default { name, async run(bench) } where
 // `bench` offers { executable, baseline, rounds, workDir, startProgram,
-// openSession, makeSession, measureCores, median, report, sleep }, and
-// `report(label, values, unit, goal)` prints a median with its goal (see
-// sections/README.md). TAVLET_BENCH_ONLY=<section file> runs that section
+// openSession, makeSession, measureCores, median, report, sleep, busy,
+// busyText, underLoad }, and `report(label, values, unit, goal)` prints a
+// median with its goal (see sections/README.md). TAVLET_BENCH_ONLY=<section file> runs that section
 // alone, without the built-in figures; TAVLET_BENCH_ONLY=builtin runs the
 // built-in figures alone.
 //
@@ -38,6 +42,7 @@ import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { busyLevels, busyLoops, busyText } from '../lib/busy.mjs';
 import { settle, sleep, smoke, startProgram as startBenchProgram } from '../lib/program.mjs';
 import { playOnce } from './play.mjs';
 
@@ -55,6 +60,7 @@ const only = onlyBuiltIn ? '' : (process.env.TAVLET_BENCH_ONLY ?? '');
 // a second of each play and the sections' smallest projects; no figure means
 // anything then.
 const playSeconds = smoke ? 1 : 6;
+const busy = smoke ? [0] : busyLevels(process.env.TAVLET_BENCH_BUSY ?? '0');
 const RECORDING_SECONDS = smoke ? 4 : 20;
 
 const GOALS = {
@@ -242,6 +248,21 @@ function report(label, byProgram, unit, goal) {
   results.push({ label, value, unit });
 }
 
+/**
+ * Runs `work` with `perCpu` busy loops on each of the bench's CPUs (none for
+ * 0); resolves its result and the load average at its start.
+ */
+async function underLoad(perCpu, work) {
+  const stop = perCpu > 0 ? busyLoops(perCpu, cpus) : () => {};
+  // The loops show in the one-minute average only slowly: it is read as they start.
+  const load = loadavg()[0];
+  try {
+    return { result: await work(), load };
+  } finally {
+    stop();
+  }
+}
+
 function collect(store, key, program, value) {
   store[key] ??= {};
   (store[key][program] ??= []).push(value);
@@ -326,16 +347,20 @@ async function main() {
               `${cpus ? `pinned to CPUs ${cpus}` : 'not pinned'}, load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   try {
     const recording = only ? null : makeSession(join(workDir, 'recording'));
-    const store = {};
+    const stores = new Map(busy.map((level) => [level, { loads: [] }]));
     for (let i = 0; i < (only ? 0 : rounds); ++i) {
-      for (const [name, program] of programs) {
-        prepareHome(workDir, name, sessionName, recording);
-        await round(name, program, workDir, sessionName, store);
-        console.log(`round ${i + 1} ${name} done (load ${loadavg()[0].toFixed(2)})`);
+      for (const level of busy) {
+        const store = stores.get(level);
+        for (const [name, program] of programs) {
+          prepareHome(workDir, name, sessionName, recording);
+          const { load } = await underLoad(level, () => round(name, program, workDir, sessionName, store));
+          store.loads.push(load);
+          console.log(`round ${i + 1} ${name}, ${busyText(level)}, done (load ${load.toFixed(2)} at its start, ${loadavg()[0].toFixed(2)} now)`);
+        }
       }
     }
-    if (!only) {
-      console.log('');
+    for (const [level, store] of only ? [] : stores) {
+      console.log(`\n${busyText(level)}; load average at each round's start ${store.loads.map((l) => l.toFixed(1)).join(', ')}`);
       report('idle, record mode (nothing open)', store['idle record'], 'cores', GOALS.idleCores);
       report('idle, edit mode without a project', store['idle empty'], 'cores', GOALS.idleCores);
       report('idle, edit mode (recording open, paused)', store['idle edit'], 'cores', GOALS.idleCores);
@@ -358,7 +383,9 @@ async function main() {
     for (const file of sectionFiles) {
       const section = (await import(pathToFileURL(join(sectionsDir, file)).href)).default;
       console.log(`\n${section.name}`);
-      await section.run({ executable, baseline, rounds, smoke, workDir, startProgram, openSession, makeSession, measureCores, median, report, sleep });
+      await section.run({
+        executable, baseline, rounds, smoke, workDir, startProgram, openSession, makeSession, measureCores, median, report, sleep, busy, busyText, underLoad,
+      });
     }
     console.log(`\nload average at the end ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   } finally {

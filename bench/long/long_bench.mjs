@@ -47,12 +47,13 @@
 // a PulseAudio server.
 //
 //   node bench/long/long_bench.mjs [path/to/tavlet]
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { availableParallelism, loadavg, tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { busyLevels, busyLoops } from '../lib/busy.mjs';
 import { settle, sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
 import { windowMeter } from '../lib/window_meter.mjs';
 import { cut, cutThenUndo, firstFrameAt, pressRuler } from './page_probes.mjs';
@@ -66,7 +67,7 @@ const rounds = Number(process.env.TAVLET_BENCH_ROUNDS ?? 3);
 const cpus = process.env.TAVLET_BENCH_CPUS ?? '';
 const recordMinutes = (process.env.TAVLET_BENCH_RECORD_MINUTES ?? '1,5,20').split(',').map(Number).filter((m) => m > 0);
 const recordRounds = Number(process.env.TAVLET_BENCH_RECORD_ROUNDS ?? 1);
-const recordBusy = (process.env.TAVLET_BENCH_RECORD_BUSY ?? '0').split(',').map(Number).filter((n) => n >= 0);
+const recordBusy = busyLevels(process.env.TAVLET_BENCH_RECORD_BUSY ?? '0');
 const before = process.env.TAVLET_BENCH_BEFORE ? resolve(process.env.TAVLET_BENCH_BEFORE) : null;
 const skip = new Set((process.env.TAVLET_BENCH_SKIP ?? '').split(',').filter(Boolean));
 const stages = process.env.TAVLET_BENCH_STAGES === '1';
@@ -423,17 +424,6 @@ function xdotool(...args) {
   execFileSync('xdotool', args, { stdio: 'ignore' });
 }
 
-/** CPU-bound loops, `perCpu` on each CPU the program is pinned to (on every CPU when it is not); resolves their stop. */
-function busyLoops(perCpu) {
-  const list = cpus ? cpus.split(',').flatMap((part) => {
-    const [from, to] = part.split('-').map(Number);
-    return Array.from({ length: (to ?? from) - from + 1 }, (_, i) => String(from + i));
-  }) : Array.from({ length: availableParallelism() }, (_, i) => String(i));
-  const loops = list.flatMap((cpu) => Array.from({ length: perCpu }, () =>
-    spawn('taskset', ['-c', cpu, 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' })));
-  return () => loops.forEach((loop) => loop.kill('SIGKILL'));
-}
-
 /**
  * A real recording of `minutes` with microphone and system audio, made by
  * `program`; seconds from the stop key to the editor's first frame and to
@@ -446,7 +436,7 @@ async function recordAndStop(workDir, minutes, program = executable, busy = 0) {
   const logFile = stages ? join(home, 'program.log') : undefined;
   const app = await startProgram(home, logFile, program);
   // The loops load the take, its stop and its mix, not the program's start.
-  const stopLoops = busyLoops(busy);
+  const stopLoops = busyLoops(busy, cpus);
   if (app.log) app.main.on('console', (message) => app.log.write(`${Date.now()} [page] ${message.text()}\n`));
   let stopped = NaN;
   let shown = NaN;

@@ -5,7 +5,10 @@
 // arrived, a Split Cut is confirmed (Ctrl+X twice) and undone (Ctrl+Z), three
 // times at different places; each is timed in the page from the key event to
 // the first moment after the next frame, once the cut markers changed (the
-// time map, the markers and the audio row all rebuilt by then).
+// time map, the markers and the audio row all rebuilt by then). Each round
+// runs at each of the bench's loads (quiet, then busy loops on its CPUs) in
+// turn; every load's figures are printed apart, with the load average at the
+// start of each of its rounds.
 import { execFileSync } from 'node:child_process';
 import { linkSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -162,21 +165,27 @@ export default {
       const tracks = join(bench.workDir, `long-${length.minutes}`);
       process.stderr.write(`[editor bench] making a ${length.minutes}-minute session\n`);
       makeTracks(tracks, length.minutes);
-      const byProgram = { cut: {}, undo: {} };
+      const byLevel = new Map(bench.busy.map((level) => [level, { cut: {}, undo: {}, loads: [] }]));
       try {
         for (let i = 0; i < bench.rounds; ++i) {
-          for (const program of programs) {
-            const home = join(bench.workDir, `home-long-${length.minutes}`);
-            prepareHome(home, tracks, `Long_${length.minutes}_Minutes`, length.minutes, length.cuts);
-            await measureLength(bench, program, home, length, byProgram);
-            rmSync(home, { recursive: true, force: true });
+          for (const level of bench.busy) {
+            for (const program of programs) {
+              const home = join(bench.workDir, `home-long-${length.minutes}`);
+              prepareHome(home, tracks, `Long_${length.minutes}_Minutes`, length.minutes, length.cuts);
+              const { load } = await bench.underLoad(level, () => measureLength(bench, program, home, length, byLevel.get(level)));
+              byLevel.get(level).loads.push(load);
+              rmSync(home, { recursive: true, force: true });
+            }
           }
         }
       } finally {
         rmSync(tracks, { recursive: true, force: true });
       }
-      bench.report(`${length.minutes} minutes, ${length.cuts} cuts: a cut`, byProgram.cut, 'ms', GOAL);
-      bench.report(`${length.minutes} minutes, ${length.cuts} cuts: an undo`, byProgram.undo, 'ms', GOAL);
+      for (const [level, byProgram] of byLevel) {
+        const at = `${bench.busyText(level)}, load average ${byProgram.loads.map((l) => l.toFixed(1)).join(', ')}`;
+        bench.report(`${length.minutes} minutes, ${length.cuts} cuts, ${at}: a cut`, byProgram.cut, 'ms', GOAL);
+        bench.report(`${length.minutes} minutes, ${length.cuts} cuts, ${at}: an undo`, byProgram.undo, 'ms', GOAL);
+      }
     }
   },
 };

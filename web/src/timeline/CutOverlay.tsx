@@ -9,7 +9,7 @@ import { RotateCcw } from 'lucide-react';
 import { memo } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import type { Cut, TrimRange } from '../project/model/types';
-import { MARKER_ZONE_PX, cutMarks } from './cutMarks';
+import { MARKER_ZONE_PX, cutMarks, cutsWithin } from './cutMarks';
 import type { CutMark } from './cutMarks';
 import { SELECTION_LABEL_MIN_MS, type CutMarkerKind, selectionBounds } from './cuts';
 import type { CutSelection } from './cuts';
@@ -128,10 +128,7 @@ export const CutOverlay = memo(function CutOverlay(p: CutOverlayProps) {
         <div data-testid="trim-dim-after" style={{ left: pct(outAt), right: 0 }} className="absolute inset-y-0 z-20 bg-black/60" />
       )}
       {cutMarks(
-        p.cuts.filter((cut) => {
-          const x = map.placeOf(cut.startMs) * p.contentWidth;
-          return x >= p.fromPx - MARKER_REACH_PX && x < p.toPx + MARKER_REACH_PX;
-        }),
+        cutsWithin(p.cuts, map, p.contentWidth, p.fromPx - MARKER_REACH_PX, p.toPx + MARKER_REACH_PX),
         map,
         p.contentWidth,
         badgeWidth,

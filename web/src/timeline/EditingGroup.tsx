@@ -62,46 +62,46 @@ export function EditingGroup(p: EditingGroupProps) {
           </button>
         </div>
       )}
-      {p.selectionPending ? (
-        <>
-          <ToolButton onClick={p.onConfirmCut} title={c ? 'Confirm Cut' : undefined} className="bg-cyan-500/20 text-cyan-200 hover:bg-cyan-500/30">
-            <Check size={13} /> <Words compact={c}>Confirm Cut</Words>
+      {/* Both sets stay mounted and only the one shown takes part in the row:
+          opening or confirming a cut swaps two displays instead of making and
+          dropping buttons with their icons while the edit renders. */}
+      <div className={p.selectionPending ? 'contents' : 'hidden'}>
+        <ToolButton onClick={p.onConfirmCut} title={c ? 'Confirm Cut' : undefined} className="bg-cyan-500/20 text-cyan-200 hover:bg-cyan-500/30">
+          <Check size={13} /> <Words compact={c}>Confirm Cut</Words>
+        </ToolButton>
+        <ToolButton onClick={p.onPreviewCut} title={c ? 'Preview' : undefined}>
+          <Eye size={13} /> <Words compact={c}>Preview</Words>
+        </ToolButton>
+        <ToolButton onClick={p.onCancelCut} title={c ? 'Cancel' : undefined}>
+          <X size={13} /> <Words compact={c}>Cancel</Words>
+        </ToolButton>
+      </div>
+      <div className={p.selectionPending ? 'hidden' : 'contents'}>
+        <ToolButton title="Cut & trim video timeline (Ctrl+X)" onClick={p.onSplitCut}>
+          <Scissors size={13} /> <Words compact={c}>Split Cut</Words>
+        </ToolButton>
+        <ToolButton title="Add Camera Zoom Keyframe" onClick={p.onSmartZoom}>
+          <Focus size={13} /> <Words compact={c}>Smart Zoom</Words>
+        </ToolButton>
+        {p.onUndo && (
+          <ToolButton title="Undo last action (Ctrl+Z)" aria-label="Undo" onClick={p.onUndo} disabled={!p.canUndo}>
+            <Undo2 size={13} />
           </ToolButton>
-          <ToolButton onClick={p.onPreviewCut} title={c ? 'Preview' : undefined}>
-            <Eye size={13} /> <Words compact={c}>Preview</Words>
+        )}
+        {p.onRedo && (
+          <ToolButton title="Redo (Ctrl+Shift+Z or Ctrl+Y)" aria-label="Redo" onClick={p.onRedo} disabled={!p.canRedo}>
+            <Redo2 size={13} />
           </ToolButton>
-          <ToolButton onClick={p.onCancelCut} title={c ? 'Cancel' : undefined}>
-            <X size={13} /> <Words compact={c}>Cancel</Words>
-          </ToolButton>
-        </>
-      ) : (
-        <>
-          <ToolButton title="Cut & trim video timeline (Ctrl+X)" onClick={p.onSplitCut}>
-            <Scissors size={13} /> <Words compact={c}>Split Cut</Words>
-          </ToolButton>
-          <ToolButton title="Add Camera Zoom Keyframe" onClick={p.onSmartZoom}>
-            <Focus size={13} /> <Words compact={c}>Smart Zoom</Words>
-          </ToolButton>
-          {p.onUndo && (
-            <ToolButton title="Undo last action (Ctrl+Z)" aria-label="Undo" onClick={p.onUndo} disabled={!p.canUndo}>
-              <Undo2 size={13} />
-            </ToolButton>
-          )}
-          {p.onRedo && (
-            <ToolButton title="Redo (Ctrl+Shift+Z or Ctrl+Y)" aria-label="Redo" onClick={p.onRedo} disabled={!p.canRedo}>
-              <Redo2 size={13} />
-            </ToolButton>
-          )}
-          <ToolButton
-            title="Automatically detect and trim dead silence across the recording"
-            onClick={p.onTrimSilence}
-            disabled={p.isTrimming}
-          >
-            {p.isTrimming ? <LoaderCircle size={13} className="animate-spin" /> : <WandSparkles size={13} />}
-            <Words compact={c}>{p.isTrimming ? 'Trimming...' : 'Trim Silence'}</Words>
-          </ToolButton>
-        </>
-      )}
+        )}
+        <ToolButton
+          title="Automatically detect and trim dead silence across the recording"
+          onClick={p.onTrimSilence}
+          disabled={p.isTrimming}
+        >
+          {p.isTrimming ? <LoaderCircle size={13} className="animate-spin" /> : <WandSparkles size={13} />}
+          <Words compact={c}>{p.isTrimming ? 'Trimming...' : 'Trim Silence'}</Words>
+        </ToolButton>
+      </div>
     </>
   );
 }

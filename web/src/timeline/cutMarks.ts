@@ -69,3 +69,28 @@ export function cutMarks(
     return { ...mark, badge: place && { ...place, content: BADGE_TEXTS[mark.kind][place.text] } };
   });
 }
+
+/**
+ * The cuts whose place on content `contentWidth` px wide lies in [fromPx,
+ * toPx), in their order. A list sorted by start (the editor keeps it merged)
+ * is searched, since places grow with time: a long project's hundreds of cuts
+ * are not each mapped to find the few in view. Any other list is walked.
+ */
+export function cutsWithin(cuts: readonly Cut[], map: TimeMap, contentWidth: number, fromPx: number, toPx: number): readonly Cut[] {
+  const x = (cut: Cut) => map.placeOf(cut.startMs) * contentWidth;
+  for (let i = 1; i < cuts.length; i++) {
+    if (cuts[i].startMs < cuts[i - 1].startMs) return cuts.filter((cut) => x(cut) >= fromPx && x(cut) < toPx);
+  }
+  /** The first index whose cut stands at or past `px`. */
+  const firstFrom = (px: number) => {
+    let lo = 0;
+    let hi = cuts.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (x(cuts[mid]) < px) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  return cuts.slice(firstFrom(fromPx), firstFrom(toPx));
+}

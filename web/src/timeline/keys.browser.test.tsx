@@ -200,3 +200,52 @@ describe('redo', () => {
     expect(screen.getByLabelText('Redo')).toHaveProperty('disabled', true);
   });
 });
+
+describe('the rows and the toolbar through a cut and its undo', () => {
+  it('markers stand where their cuts are on the axis, the toolbar shows one set of buttons in place, and what reaches the edges of the rows takes a press where it shows', async () => {
+    const { store, detach } = mount({ currentTimeMs: 2000, cuts: [{ id: 'm', startMs: 8000, endMs: 8500, cutType: 'manual' }] });
+    stops.push(detach);
+    const content = screen.getByTestId('track-content');
+    /** The page x of the marker's line, and where a recording time is drawn when the axis holds `editedMs`. */
+    const lineX = () => {
+      const box = screen.getByTestId('cut-m').firstElementChild!.getBoundingClientRect();
+      return box.left + box.width / 2;
+    };
+    const placeX = (editedAtMs: number, editedMs: number) => {
+      const box = content.getBoundingClientRect();
+      return box.left + (box.width * editedAtMs) / editedMs;
+    };
+    const buttonNames = () => screen.getAllByRole('button').map((b) => b.getAttribute('aria-label') ?? b.textContent?.trim());
+    const splitBox = screen.getByRole('button', { name: 'Split Cut' }).getBoundingClientRect();
+    expect(lineX()).toBeCloseTo(placeX(8000, 9500), 0);
+
+    await userEvent.keyboard('{Control>}x{/Control}');
+    await waitFor(() => expect(buttonNames()).toContain('Confirm Cut'));
+    expect(buttonNames()).not.toContain('Split Cut');
+    expect(screen.getByRole('button', { name: 'Confirm Cut' }).getBoundingClientRect().left).toBe(splitBox.left);
+
+    await userEvent.keyboard('{Control>}x{/Control}');
+    await waitFor(() => expect(store.getState().cuts).toHaveLength(2));
+    expect(buttonNames()).not.toContain('Confirm Cut');
+    expect(screen.getByRole('button', { name: 'Split Cut' }).getBoundingClientRect()).toEqual(splitBox);
+    // 2 s cut at 2 s: the marker's cut now starts 6 s into 7.5 edited seconds.
+    await waitFor(() => expect(lineX()).toBeCloseTo(placeX(6000, 7500), 0));
+
+    await userEvent.keyboard('{Control>}z{/Control}');
+    await waitFor(() => expect(store.getState().cuts).toHaveLength(1));
+    await waitFor(() => expect(lineX()).toBeCloseTo(placeX(8000, 9500), 0));
+
+    // Each of these shows where it stands and takes the press there.
+    const hit = (element: Element) => {
+      const box = element.getBoundingClientRect();
+      const found = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return found === element || element.contains(found);
+    };
+    await userEvent.hover(screen.getByTestId('cut-m'));
+    const restore = await waitFor(() => screen.getByRole('button', { name: 'Restore cut footage' }));
+    expect(hit(restore)).toBe(true);
+    expect(hit(screen.getByTestId('playhead').lastElementChild!)).toBe(true);
+    expect(hit(screen.getByTestId('trim-out'))).toBe(true);
+    expect(hit(screen.getByRole('button', { name: 'Trim Silence' }))).toBe(true);
+  });
+});

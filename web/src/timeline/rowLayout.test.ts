@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Cut, Keyframe } from '../project/model/types';
-import { MARKER_ZONE_PX, cutMarks } from './cutMarks';
+import { MARKER_ZONE_PX, cutMarks, cutsWithin } from './cutMarks';
 import { LABEL_GAP_PX, MIN_LABEL_PX, cardSide, clipBlock, layoutLabels, overlapsAnother, uncoveredPart } from './rowLayout';
 import type { LabelAsk, LabelPlace } from './rowLayout';
 import { createTimeMap } from './timeMapping';
@@ -188,5 +188,30 @@ describe('cutMarks', () => {
       const boxes = group.flatMap((m) => (m.badge ? [m.badge] : []));
       for (let i = 1; i < boxes.length; i++) expect(boxes[i].leftPx).toBeGreaterThanOrEqual(boxes[i - 1].leftPx + boxes[i - 1].widthPx + LABEL_GAP_PX);
     }
+  });
+});
+
+describe('cutsWithin', () => {
+  // 100 s with a 10 s cut at 20 s: 90 edited seconds on 900 px, a cut's place at its start.
+  const map = createTimeMap([{ id: 'gap', startMs: 20_000, endMs: 30_000, cutType: 'manual' }], 100);
+  const cut = (id: string, startMs: number): Cut => ({ id, startMs, endMs: startMs + 500, cutType: 'manual' });
+  const sorted = [cut('a', 0), cut('b', 10_000), cut('c', 20_000), cut('d', 25_000), cut('e', 30_000), cut('f', 60_000), cut('g', 100_000)];
+  const ids = (cuts: readonly Cut[]) => cuts.map((c) => c.id).join('');
+
+  it.each<[string, number, number, string]>([
+    ['the whole axis', 0, 900, 'abcdef'],
+    ['past both ends', -100, 1000, 'abcdefg'],
+    ['from a place on one cut, to a place on another (excluded)', 100, 500, 'bcde'],
+    ['cuts folded onto one place all count', 200, 201, 'cde'],
+    ['a range between cuts', 210, 490, ''],
+    ['a range before the content', -200, -10, ''],
+  ])('a sorted list, %s', (_name, fromPx, toPx, expected) => {
+    expect(ids(cutsWithin(sorted, map, 900, fromPx, toPx))).toBe(expected);
+  });
+
+  it('a list out of order gives the same cuts, in its own order', () => {
+    const shuffled = [sorted[4], sorted[0], sorted[6], sorted[2], sorted[5], sorted[1], sorted[3]];
+    expect(ids(cutsWithin(shuffled, map, 900, 100, 500))).toBe('ecbd');
+    expect(ids(cutsWithin([], map, 900, 0, 900))).toBe('');
   });
 });
