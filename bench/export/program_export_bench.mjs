@@ -5,13 +5,13 @@
 // invoked from the main page as the export dialog does, with the look of
 // export_bench: a gradient, padding, a rounded card, a shadow, five zoom
 // keyframes, a cursor path and fifty clicks. Beside it runs a take as users
-// make and export it: a 1080p60 screen with microphone and system audio WAVs
-// and 60 Hz pointer events with clicks, exported as the dialog sends it
-// (enhanced sound, the default look), once at 60 fps and once at 30. The decoder and encoder commands
-// are read from the program's FFmpeg children during a first, untimed export;
-// the bare pipe is then the shell running one into the other, pinned the same
-// way. Export and pipe run in turn (A, B, A, B ...), first on all cores, then
-// on two.
+// make and export it: a 1080p60 screen (a scrolling page and a small video)
+// with microphone and system audio WAVs and 60 Hz pointer events with clicks,
+// exported as the dialog sends it (enhanced sound, the default look), once at
+// 60 fps and once at 30. The decoder and encoder commands are read from the
+// program's FFmpeg children during a first, untimed export; the bare pipe is
+// then the shell running one into the other, pinned the same way. Export and
+// pipe run in turn (A, B, A, B ...), first on all cores, then on two.
 //
 // Each run's wall time is from the call to the answer (the pipe: from its
 // start to its end). Beside it stand the CPU seconds of the run: for the
@@ -88,18 +88,26 @@ function benchLookConfig(session, output) {
 /**
  * A take as a recording leaves it: a 1080p60 screen video without sound, the
  * microphone and system audio as 48 kHz WAVs (made once per length), exported
- * at `fps`.
+ * at `fps`. The screen is a desktop's kind of picture: a page of sharp text
+ * scrolling on a flat background, a small video playing beside it. A test
+ * pattern moving over the whole frame costs the encoder several times as
+ * much and hides what the program adds per frame.
  */
 function userTakeCase(fps) {
-  const dir = join(tmpdir(), `tavlet_export_bench_take60_${SECONDS}s`);
+  const dir = join(tmpdir(), `tavlet_export_bench_desktop60_${SECONDS}s`);
   const files = { 'raw_screen.mp4': join(dir, 'raw_screen.mp4'), 'mic_track.wav': join(dir, 'mic_track.wav'),
     'system_audio_track.wav': join(dir, 'system_audio_track.wav') };
   if (!existsSync(join(dir, 'made'))) {
     rmSync(dir, { recursive: true, force: true });
     mkdirSync(dir, { recursive: true });
     step(`making a ${SECONDS} s 1080p60 take with microphone and system audio (once)`);
-    execFileSync('ffmpeg', ['-y', '-v', 'error', '-f', 'lavfi', '-i', `testsrc2=s=1920x1080:r=60:d=${SECONDS}`,
-      '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', files['raw_screen.mp4']]);
+    // The page is this file's own text; FFmpeg runs in the folder, so the filter names it plainly.
+    copyFileSync(fileURLToPath(import.meta.url), join(dir, 'page.txt'));
+    execFileSync('ffmpeg', ['-y', '-v', 'error', '-f', 'lavfi', '-i', `color=c=0xf4f5f7:s=1920x1080:r=60:d=${SECONDS}`,
+      '-f', 'lavfi', '-i', `testsrc2=s=640x360:r=60:d=${SECONDS}`, '-filter_complex',
+      '[0]drawtext=textfile=page.txt:expansion=none:fontcolor=0x1f2937:fontsize=18:line_spacing=6:x=40:y=40-mod(t*40\\,400)[page];'
+        + '[page][1]overlay=x=1200+100*sin(t):y=560[v]',
+      '-map', '[v]', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', 'raw_screen.mp4'], { cwd: dir });
     // A voice-like tone over a little noise, and a second tone for the system's sound.
     execFileSync('ffmpeg', ['-y', '-v', 'error', '-f', 'lavfi', '-i',
       `aevalsrc=0.3*sin(2*PI*220*t)*(0.6+0.4*sin(2*PI*3*t))+0.02*(random(0)-0.5):s=48000:d=${SECONDS}`,
