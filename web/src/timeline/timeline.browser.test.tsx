@@ -313,3 +313,51 @@ describe('timeline in a real layout', () => {
     }
   });
 });
+
+describe('rows held for the first picture', () => {
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+  });
+
+  /** Each element's box under the track content, top and height, and the header column's cells. */
+  const layout = () => ({
+    rows: [...screen.getByTestId('track-content').children].map((row) => {
+      const box = row.getBoundingClientRect();
+      return [Math.round(box.top), Math.round(box.height)];
+    }),
+    content: Math.round(screen.getByTestId('track-content').getBoundingClientRect().height),
+  });
+
+  it('keep the ruler and the rows\' places at their size, then draw the rows once and keep them', async () => {
+    vi.spyOn(backendApi, 'getAudioWaveform').mockImplementation(toneAnswer);
+    const frame = (holdRows: boolean) => (
+      <div style={{ width: 1056, height: 360 }}>
+        <Timeline {...waveformProps('/w/held')} keyframes={[{ id: 1, timeMs: 2000, durationMs: 1500, zoomScale: 2, focalXRatio: 0.5, focalYRatio: 0.5 }]} holdRows={holdRows} />
+      </div>
+    );
+    const view = render(frame(true));
+    expect(screen.getByTestId('timeline-ruler')).toBeTruthy();
+    expect(screen.queryByTestId('waveform')).toBeNull();
+    expect(screen.queryByTestId('keyframe-1')).toBeNull();
+    const held = layout();
+
+    view.rerender(frame(false));
+    const waveform = screen.getByTestId('waveform');
+    expect(screen.getByTestId('keyframe-1')).toBeTruthy();
+    expect(screen.getByTitle('Scene 1 (10.0s)')).toBeTruthy();
+    // The rows take exactly the places held for them: nothing below or beside moves.
+    const drawn = layout();
+    expect(drawn.content).toBe(held.content);
+    expect(drawn.rows.slice(0, 5)).toEqual(held.rows.slice(0, 5));
+    await waitFor(async () => {
+      await nextFrames();
+      expect(tallColumns(waveform.querySelector('canvas')!).length).toBeGreaterThan(10);
+    });
+
+    // Held again (another project opening): the rows drawn stay as they are.
+    view.rerender(frame(true));
+    expect(screen.getByTestId('waveform')).toBe(waveform);
+    expect(screen.getByTestId('keyframe-1')).toBeTruthy();
+  });
+});
