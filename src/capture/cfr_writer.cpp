@@ -39,6 +39,10 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
 
   uint64_t& written = result.frames_written;
   const uint64_t window = fresh_window_ns(config.frame_interval_ns);
+  // A writer far behind still takes a new picture after a second of repeats,
+  // so a machine too busy to ever catch up gets a moving picture, not a frozen one.
+  const uint64_t max_repeats = std::max<uint64_t>(config.fps, 1);
+  uint64_t repeats_in_a_row = 0;
 
   while (cells.is_recording.load()) {
     if (cells.is_paused.load()) {
@@ -52,7 +56,18 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
     // a resume that slot may still be ahead: the frame then waits for it.
     const uint64_t slot = base + written * config.frame_interval_ns;
     const uint64_t give_up = slot + (written == 0 ? std::max(window, kFirstFrameWaitNs) : window);
-    if (!ports.take_frame(frame, saturating_sub(slot, window), give_up)) ++result.frames_stale;
+    // A slot whose whole window has passed (the writer fell behind) repeats the
+    // picture written last: a newer one shows the screen after the slot's time,
+    // and a run of them would put the picture ahead of the sound. A repeat is
+    // also cheap for the encoder, so a writer behind a slow encoder catches up.
+    const bool repeat = written > 0 && repeats_in_a_row < max_repeats && ports.now_ns() >= give_up;
+    if (repeat) {
+      ++result.frames_repeated;
+      ++repeats_in_a_row;
+    } else {
+      repeats_in_a_row = 0;
+      if (!ports.take_frame(frame, saturating_sub(slot, window), give_up)) ++result.frames_stale;
+    }
     if (auto status = ports.write_frame(frame); !status) {
       kLog.info("Pipe closed: {}", status.error());
       result.pipe_error = status.error();
@@ -96,6 +111,8 @@ CfrWriterResult run_cfr_writer(CaptureCells& cells, const CfrWriterConfig& confi
   kLog.info("Perfect CFR capture completed: {} frames ({:.2f}s of video) over {:.2f}s real time -> '{}'", written,
             video_secs, static_cast<double>(result.recorded_ns) / 1e9, config.raw_path);
   if (result.frames_late > 0) kLog.info("{} frames left after their deadline (writer behind)", result.frames_late);
+  if (result.frames_repeated > 0)
+    kLog.info("{} frames repeated the picture before them (writer behind their slots)", result.frames_repeated);
   if (result.frames_stale > 0)
     kLog.info("{} frames took an older image (no grab finished within their slot's window)", result.frames_stale);
   return result;

@@ -2,10 +2,12 @@
 // The constant-frame-rate writer: after the start signal it writes exactly one
 // frame per frame interval of recorded time (pauses cut out) into the encoder,
 // never skipping a frame; a writer that fell behind writes back to back until
-// it has caught up. Each slot's frame is the image grabbed for it: the writer
-// waits, within the slot's freshness window, for a grab begun in that window,
-// while the slot times stay fixed; the first frame waits longer, as an older
-// image is from before the start. At the end it tops the stream up
+// it has caught up, repeating the picture it last wrote for the slots whose
+// window passed meanwhile (a new picture at least once a second). Each other
+// slot's frame is the image grabbed for it: the writer waits, within the
+// slot's freshness window, for a grab begun in that window, while the slot
+// times stay fixed; the first frame waits longer, as an older image is from
+// before the start. At the end it tops the stream up
 // towards the expected count (at most 5 frames) and closes the encoder's input.
 //
 // The loop reaches the clock, the frame, the encoder and the events only
@@ -53,6 +55,7 @@ struct CfrWriterResult {
   uint64_t frames_topped_up = 0;  // part of frames_written, added at the end
   uint64_t frames_late = 0;       // frames whose deadline had passed when they were written
   uint64_t frames_stale = 0;      // frames taken without an image grabbed in their slot's window
+  uint64_t frames_repeated = 0;   // frames that repeated the one before, their slot's window passed
   uint64_t recorded_ns = 0;
   std::optional<std::string> pipe_error;  // the main loop ended on a failed write
 };

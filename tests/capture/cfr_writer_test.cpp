@@ -69,6 +69,7 @@ class FakePorts final : public CfrWriterPorts {
   Status write_frame(std::span<const std::byte>) override {
     if (fail_from_frame && write_times.size() >= *fail_from_frame) return fail("Broken pipe (os error 32)");
     write_times.push_back(time_ - kStart);
+    pictures.push_back(taken.empty() ? -1 : taken.back());
     if (auto stall = stalls.find(write_times.size() - 1); stall != stalls.end()) advance_to(time_ + stall->second);
     return ok();
   }
@@ -87,7 +88,8 @@ class FakePorts final : public CfrWriterPorts {
     int64_t finish_ns;
   };
   std::vector<Grab> grabs;
-  std::vector<int> taken;             // per frame, the index of the grab it took
+  std::vector<int> taken;             // per take, the index of the grab it took
+  std::vector<int> pictures;          // per frame written, the grab it carries (-1: none)
   std::vector<uint64_t> write_times;  // relative to kStart
   std::vector<uint64_t> ticks;
   std::map<size_t, uint64_t> stalls;  // frame index -> time its write takes
@@ -129,6 +131,7 @@ class FakePorts final : public CfrWriterPorts {
 struct WriterRun {
   CfrWriterResult result;
   std::vector<int> taken;
+  std::vector<int> pictures;
   std::vector<uint64_t> write_times;
   std::vector<uint64_t> ticks;
   int finished = 0;
@@ -147,6 +150,7 @@ WriterRun run_writer(std::vector<Scripted> script, std::function<void(FakePorts&
   WriterRun run;
   run.result = run_cfr_writer(cells, config, ports, frame);
   run.taken = ports.taken;
+  run.pictures = ports.pictures;
   run.write_times = ports.write_times;
   run.ticks = ports.ticks;
   run.finished = ports.finished;
@@ -240,6 +244,36 @@ TEST(CfrWriter, EachSlotTakesTheGrabMadeForItEvenWhenItFinishesLate) {
     for (size_t i = 4; i < run.write_times.size(); ++i) expect_time(run.write_times[i], i * kInterval);
     EXPECT_EQ(run.result.frames_late, 0u);
   }
+}
+
+TEST(CfrWriter, SlotsWhoseWindowPassedWhileBehindRepeatThePictureBefore) {
+  // Frame 2's write blocks until 550 ms: the windows of slots 3, 4 and 5 have
+  // passed by then, and their grabs are done. Taking them would show slot 5's
+  // screen at slot 3's time, so those slots repeat frame 2's picture.
+  WriterRun run = run_writer({{1'050 * kMs, Action::Stop}}, [](FakePorts& p) {
+    p.grabs = slot_grabs(12, {});
+    p.stalls[2] = 350 * kMs;
+  });
+  EXPECT_EQ(run.pictures, (std::vector<int>{0, 1, 2, 2, 2, 2, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(run.result.frames_repeated, 3u);
+  EXPECT_EQ(run.result.frames_stale, 0u);
+  expect_time(run.write_times[3], 550 * kMs);
+  expect_time(run.write_times[6], 600 * kMs);
+}
+
+TEST(CfrWriter, WriterFarBehindTakesANewPictureAfterEachSecondOfRepeats) {
+  // A 3 s stall at 10 frames a second: the windows of slots 3 to 31 pass.
+  // Repeats come at most ten (a second) in a row, so slots 13 and 24 take the
+  // newest picture instead: 27 repeats, not 29.
+  WriterRun run = run_writer({{4'050 * kMs, Action::Stop}}, [](FakePorts& p) {
+    p.grabs = slot_grabs(45, {});
+    p.stalls[2] = 3'000 * kMs;
+  });
+  ASSERT_EQ(run.result.frames_written, 41u);
+  EXPECT_EQ(run.result.frames_repeated, 27u);
+  EXPECT_EQ(std::vector<int>(run.pictures.begin() + 3, run.pictures.begin() + 13), std::vector<int>(10, 2));
+  EXPECT_EQ(run.pictures[13], 32);  // the newest grab at 3.2 s
+  for (size_t i = 33; i < run.pictures.size(); ++i) EXPECT_EQ(run.pictures[i], static_cast<int>(i));  // caught up
 }
 
 TEST(CfrWriter, StopWhilePausedLeavesThePauseOut) {
