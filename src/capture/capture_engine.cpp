@@ -65,9 +65,10 @@ void CaptureEngine::join_threads() {
       // The writer finishes FFmpeg within about 5 s, unless it is stuck in a
       // write because FFmpeg stopped reading; then the encoder is killed,
       // which fails the write, so the stop stays bounded.
+      // Polled finely: the editor opens only after this returns.
       const uint64_t deadline = platform::qpc_now_ns() + kWriterStuckAfter.count();
       while (!writer_finished_->load() && platform::qpc_now_ns() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (!writer_finished_->load() && encoder_) {
         kLog.info("FFmpeg stopped reading its input, forcing kill...");
         encoder_->kill();
