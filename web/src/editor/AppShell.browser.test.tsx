@@ -43,7 +43,6 @@ it("opens a project's Background panel on the tab and swatch of its own backgrou
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'o', ctrlKey: true }));
   });
   expect(await screen.findByTestId('edit-workspace')).toBeTruthy();
-  // The panels follow the preview's first picture (here: its video failing to load).
-  expect((await screen.findByRole('tab', { name: 'Mesh' })).getAttribute('aria-selected')).toBe('true');
+  expect(screen.getByRole('tab', { name: 'Mesh' }).getAttribute('aria-selected')).toBe('true');
   expect(screen.getByRole('button', { name: 'Northern Aurora' }).getAttribute('aria-pressed')).toBe('true');
 });

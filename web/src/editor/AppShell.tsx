@@ -1,6 +1,6 @@
 // The editor window's root: holds the one editor state and hands each area
 // its slice and the named actions that change it.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 
 import { ExportDialog, useNativeExportActive, useOfflineExportHandler } from '../export';
 import { ProjectsLibrary } from '../library/ProjectsLibrary';
@@ -46,8 +46,6 @@ import { getCurrentWindow } from '../api/window';
 import { releasePressedControl } from '../ui/keys';
 
 const ACTIVE_SHORTCUT = 'Ctrl + Shift + R';
-/** The longest the parts a project's first picture does not need wait for it. */
-const FIRST_PICTURE_WAIT_MS = 3000;
 
 /** Scrolls an inspector section into view once it is drawn open, and puts the focus on its header. */
 function revealInspectorSection(panel: string): void {
@@ -165,22 +163,6 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
     // The preview stops drawing while the native export takes the machine.
     onExportRunningChange: setExportClockMode,
   });
-
-  // A project just opened shows its picture first: the inspector panels and
-  // the timeline's rows not drawn yet follow once the preview's first picture
-  // of it is on the screen, in their own task (their places keep their size).
-  const [pictureEpoch, setPictureEpoch] = useState<number | null>(null);
-  const epochRef = useRef(s.projectEpoch);
-  epochRef.current = s.projectEpoch;
-  const onPictureShown = useCallback(() => setPictureEpoch(epochRef.current), []);
-  const firstPictureOnly = s.mode === 'edit' && hasScenes && pictureEpoch !== s.projectEpoch;
-  // A picture that never comes (a stalled video, a failed preview) holds nothing back for long.
-  useEffect(() => {
-    if (!firstPictureOnly) return undefined;
-    const epoch = s.projectEpoch;
-    const timer = setTimeout(() => setPictureEpoch(epoch), FIRST_PICTURE_WAIT_MS);
-    return () => clearTimeout(timer);
-  }, [firstPictureOnly, s.projectEpoch]);
 
   // Stable, so that the memoised timeline renders only for what it shows.
   const previewCut = useCallback((startMs: number, endMs: number) => a.previewCut({ startMs, endMs }), [a]);
@@ -308,7 +290,6 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
         onProjectNameFieldChange={a.setProjectNameField}
         customOutputDir={s.customOutputDir}
         onCustomOutputDirChange={a.setCustomOutputDir}
-        holdNewPanels={firstPictureOnly}
       />
     ),
     [
@@ -327,7 +308,6 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
       s.resolution,
       s.projectNameField,
       s.customOutputDir,
-      firstPictureOnly,
     ],
   );
 
@@ -372,14 +352,12 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
             onWebcamMove={a.moveWebcam}
             onPlayStateChange={a.setPlaying}
             onVideoTrouble={a.reportChangedVideo}
-            onPictureShown={onPictureShown}
           />
         }
         timeline={
           hasScenes ? (
             <Timeline
               scenes={s.scenes}
-              holdRows={firstPictureOnly}
               currentTimeMs={s.currentTimeMs}
               durationSecs={durationSecs}
               isPlaying={s.isPlaying}

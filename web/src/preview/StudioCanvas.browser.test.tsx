@@ -7,7 +7,6 @@ import { buildPreviewConfig, DEFAULT_CANVAS_CONFIG, type PreviewConfig, type Sce
 import { dispatchWindowEvent, onWindowEvent } from '../api/windowEvents';
 import { drawFrame, type PreviewFrame } from './drawFrame';
 import { previewClock, setExportClockMode } from './previewClock';
-import { recordCanvasClip } from './recordedClip';
 import { StudioCanvas, type StudioCanvasProps } from './StudioCanvas';
 
 const LOOK: PreviewConfig = { ...buildPreviewConfig(DEFAULT_CANVAS_CONFIG), bgType: 'solid', solidColor: '#123456', padding: 40 };
@@ -321,42 +320,5 @@ describe('StudioCanvas clock events', () => {
     const stop = onWindowEvent('player-time-update', (d) => after.push(d.timeMs));
     await waitFor(() => expect(after.length).toBeGreaterThan(0));
     stop();
-  });
-});
-
-describe('StudioCanvas first picture', () => {
-  afterEach(cleanup);
-
-  const clip = (hue: number) =>
-    recordCanvasClip(160, 90, 600, (ctx) => {
-      ctx.fillStyle = `hsl(${hue}, 80%, 50%)`;
-      ctx.fillRect(0, 0, 160, 90);
-    });
-  const sceneVideo = () => document.querySelector<HTMLVideoElement>('video[data-scene-id]')!;
-
-  it('reports the scenes\' picture once it is on the screen, again for new scenes, and for a video that fails', async () => {
-    const [first, second] = [await clip(0), await clip(200)];
-    const shown: number[] = [];
-    const onPictureShown = vi.fn(() => shown.push(sceneVideo().readyState));
-    const view = mount(props({ scenes: [scene({ videoSrc: first })], onPictureShown }));
-    await waitFor(() => expect(onPictureShown).toHaveBeenCalledTimes(1));
-    // Reported with the picture there, not before it.
-    expect(shown[0]).toBeGreaterThanOrEqual(2);
-
-    view.rerender(
-      <div style={{ width: 1008, height: 588 }}>
-        <StudioCanvas {...props({ scenes: [scene({ id: 'scene-2', videoSrc: second })], onPictureShown })} />
-      </div>,
-    );
-    await waitFor(() => expect(onPictureShown).toHaveBeenCalledTimes(2));
-    expect(shown[1]).toBeGreaterThanOrEqual(2);
-
-    view.rerender(
-      <div style={{ width: 1008, height: 588 }}>
-        <StudioCanvas {...props({ scenes: [scene({ id: 'scene-3', videoSrc: '/missing/raw_screen.mp4' })], onPictureShown })} />
-      </div>,
-    );
-    await waitFor(() => expect(onPictureShown).toHaveBeenCalledTimes(3));
-    [first, second].forEach((url) => URL.revokeObjectURL(url));
   });
 });

@@ -8,7 +8,7 @@ import type { Cut, Keyframe, PreviewConfig, Scene, TrackingEvent, WebcamPosition
 import { fitCanvas } from './canvasSize';
 import { CANVAS_HEIGHT, CANVAS_WIDTH } from './geometry';
 import { onCachedImageLoad } from './imageCache';
-import { afterPictureOrFailure, afterPictureShown, watchVideoFrames } from './mediaFrames';
+import { afterPictureShown, watchVideoFrames } from './mediaFrames';
 import { MediaRegistry, PreviewMedia } from './PreviewMedia';
 import { PictureRelay } from './pictureRelay';
 import { PlaybackClock } from './playback';
@@ -52,8 +52,6 @@ export interface StudioCanvasProps {
   onPlayStateChange: (playing: boolean) => void;
   /** A scene's video could no longer be read while open (its file changed or was damaged); `openAgain` loads the files again. */
   onVideoTrouble?: (videoSrc: string, openAgain: () => void) => void;
-  /** The scenes' first picture reached the screen, or their video failed: after every change of the scenes' players. */
-  onPictureShown?: () => void;
 }
 
 /** A seek whose video never reports "seeked" is taken as done after this long. */
@@ -215,23 +213,12 @@ export const StudioCanvas = memo(function StudioCanvas(props: StudioCanvasProps)
     return () => stops.forEach((stop) => stop());
   }, [registry, clock, relay, redraw, sceneSignature]);
 
-  // The editor draws what its first picture does not need once that picture is on the screen.
-  useEffect(() => {
-    const shown = () => propsRef.current.onPictureShown?.();
-    const first = registry.videos.values().next().value as HTMLVideoElement | undefined;
-    if (!first) {
-      shown();
-      return undefined;
-    }
-    return afterPictureOrFailure(first, shown);
-  }, [registry, sceneSignature]);
-
   useEffect(() => onCachedImageLoad(redraw), [redraw]);
 
   // Whatever the frame is drawn from asks for one when it changes. The cuts and
   // a previewed range only steer playback, whose frames follow each other
   // anyway: a paused frame drawn for a cut or an undo would repeat the last.
-  useEffect(redraw, [redraw, props.config, props.keyframes, props.trackingEvents, props.activeShortcut, shownScenes]);
+  useEffect(redraw, [redraw, props.config, props.keyframes, props.trackingEvents, props.activeShortcut, props.scenes]);
 
   useEffect(() => {
     setPlaying(props.isPlaying);

@@ -67,29 +67,3 @@ export function afterPictureShown(video: HTMLVideoElement, then: () => void): ()
     if (frame !== null) cancelAnimationFrame(frame);
   };
 }
-
-/**
- * As `afterPictureShown`, and also once the video fails: whatever waits for
- * the picture is not kept waiting for one that cannot come. Calls `then`
- * once; returns the function that cancels.
- */
-export function afterPictureOrFailure(video: HTMLVideoElement, then: () => void): () => void {
-  let finished = false;
-  const finish = () => {
-    if (finished) return;
-    finished = true;
-    stop();
-    then();
-  };
-  const cancelShown = afterPictureShown(video, finish);
-  video.addEventListener('error', finish);
-  const stop = () => {
-    cancelShown();
-    video.removeEventListener('error', finish);
-  };
-  if (video.error) finish();
-  return () => {
-    finished = true;
-    stop();
-  };
-}

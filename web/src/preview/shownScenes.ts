@@ -82,16 +82,6 @@ function startSwap(
   return swap;
 }
 
-/** The same scenes, key for key. */
-function sameScenes(a: readonly Scene[], b: readonly Scene[]): boolean {
-  if (a.length !== b.length) return false;
-  return a.every((scene, i) => {
-    const other = b[i];
-    const keys = Object.keys(scene);
-    return keys.length === Object.keys(other).length && keys.every((key) => scene[key] === other[key]);
-  });
-}
-
 /**
  * The scenes as the preview's players play them: `scenes` with the video of
  * each scene whose new video is not ready yet held at the one it shows.
@@ -104,25 +94,23 @@ export function useShownScenes(scenes: Scene[], registry: MediaRegistry, clock: 
   scenesRef.current = scenes;
   const [version, swapped] = useReducer((n: number) => n + 1, 0);
 
-  const last = useRef<Scene[]>([]);
-  const held = useMemo(() => {
-    const next = scenes.map((scene) => {
-      const to = scene.videoSrc ?? '';
-      const from = shown.current.get(scene.id);
-      if (!from || !to || from === to) return scene;
-      const swap = swaps.current.get(scene.id);
-      if (swap?.to === to && swap.ready) return scene;
-      // Nothing loaded to keep showing (a seek may leave a loaded one without its picture for a moment):
-      // the new video is placed at once.
-      const player = registry.videos.get(scene.id);
-      if (swap?.to !== to && (!player || player.error || player.readyState < HAVE_METADATA)) return scene;
-      return { ...scene, videoSrc: from };
-    });
-    // A change the players do not see (the document naming a video still held) leaves them, and the picture, as they were.
-    if (!sameScenes(next, last.current)) last.current = next;
-    return last.current;
+  const held = useMemo(
+    () =>
+      scenes.map((scene) => {
+        const to = scene.videoSrc ?? '';
+        const from = shown.current.get(scene.id);
+        if (!from || !to || from === to) return scene;
+        const swap = swaps.current.get(scene.id);
+        if (swap?.to === to && swap.ready) return scene;
+        // Nothing loaded to keep showing (a seek may leave a loaded one without its picture for a moment):
+        // the new video is placed at once.
+        const player = registry.videos.get(scene.id);
+        if (swap?.to !== to && (!player || player.error || player.readyState < HAVE_METADATA)) return scene;
+        return { ...scene, videoSrc: from };
+      }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [scenes, registry, version]);
+    [scenes, registry, version],
+  );
 
   useLayoutEffect(() => {
     shown.current = new Map(held.map((scene) => [scene.id, scene.videoSrc ?? '']));
@@ -131,7 +119,7 @@ export function useShownScenes(scenes: Scene[], registry: MediaRegistry, clock: 
   useEffect(() => {
     const wanted = new Map<string, string>();
     scenes.forEach((scene, i) => {
-      if ((held[i]?.videoSrc ?? '') !== (scene.videoSrc ?? '')) wanted.set(scene.id, scene.videoSrc ?? '');
+      if (held[i] !== scene) wanted.set(scene.id, scene.videoSrc ?? '');
     });
     for (const [id, swap] of swaps.current) {
       if (wanted.get(id) === swap.to) continue;

@@ -200,7 +200,6 @@ export const Timeline = memo(function Timeline(props: TimelineProps) {
         stepMs={rulerStepMs(pxPerMs * 1000)}
         map={map}
         scenes={props.scenes}
-        holdRows={props.holdRows ?? false}
         keyframes={keyframes}
         cuts={cuts}
         trim={trim}

@@ -13,10 +13,9 @@ import { formatTimecode } from './ruler';
 import { Ruler } from './Ruler';
 import { SceneTracks } from './SceneTracks';
 import type { TimeMap } from './timeMapping';
-import { ROW_HEIGHT, TrackHeaders } from './TrackHeaders';
+import { TrackHeaders } from './TrackHeaders';
 import type { EditingActions } from './useEditing';
 import { useShownRange } from './useShownRange';
-import { MountOnce } from '../ui/MountOnce';
 import { WaveformTrack } from './WaveformTrack';
 
 export interface TrackAreaProps {
@@ -28,8 +27,6 @@ export interface TrackAreaProps {
   stepMs: number;
   map: TimeMap;
   scenes: Scene[];
-  /** The rows wait, their places kept at their size; once drawn they stay. */
-  holdRows: boolean;
   keyframes: Keyframe[];
   cuts: Cut[];
   trim: TrimRange;
@@ -45,15 +42,6 @@ export interface TrackAreaProps {
 
 /** How far the hover line's label reaches beside it. */
 const HOVER_LABEL_REACH_PX = 64;
-
-/** The rows' places while they wait: each row's height and bottom line, nothing in it. */
-const ROW_PLACES = (
-  <>
-    {[ROW_HEIGHT.screen, ROW_HEIGHT.webcam, ROW_HEIGHT.keyframes, ROW_HEIGHT.audio].map((height, i) => (
-      <div key={i} className="relative border-b border-hairline" style={{ height }} />
-    ))}
-  </>
-);
 
 export function TrackArea(p: TrackAreaProps) {
   const headerRef = useRef<HTMLDivElement>(null);
@@ -99,40 +87,38 @@ export function TrackArea(p: TrackAreaProps) {
         {/* Its own stacking context: the layers' order below stays inside the tracks. */}
         <div ref={p.contentRef} data-testid="track-content" className="relative isolate overflow-x-clip" style={{ width: p.contentWidth }}>
           <Ruler editedDurationMs={p.map.editedDurationMs} stepMs={p.stepMs} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
-          <MountOnce ready={!p.holdRows} placeholder={ROW_PLACES}>
-            <SceneTracks scenes={p.scenes} map={p.map} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
-            <KeyframeTrack
-              keyframes={p.keyframes}
-              map={p.map}
-              selectedId={p.selectedKeyframeId}
-              contentWidth={p.contentWidth}
-              fromPx={fromPx}
-              toPx={toPx}
-              onPressBlock={p.editing.pressKeyframe}
-              onPressHandle={p.editing.pressKeyframeHandle}
-              onDelete={p.editing.deleteKeyframe}
-            />
-            <WaveformTrack
-              areaRef={p.areaRef}
-              map={p.map}
-              scenes={p.scenes}
-              contentWidth={p.contentWidth}
-              viewportWidth={p.viewportWidth}
-              muted={p.audioRowMuted}
-            />
-            <CutOverlay
-              cuts={p.cuts}
-              map={p.map}
-              contentWidth={p.contentWidth}
-              fromPx={fromPx}
-              toPx={toPx}
-              selection={p.selection}
-              trim={p.trim}
-              onRestoreCut={p.editing.restoreCut}
-              onPressSelectionHandle={p.editing.pressSelectionHandle}
-              onPressTrimHandle={p.editing.pressTrimHandle}
-            />
-          </MountOnce>
+          <SceneTracks scenes={p.scenes} map={p.map} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
+          <KeyframeTrack
+            keyframes={p.keyframes}
+            map={p.map}
+            selectedId={p.selectedKeyframeId}
+            contentWidth={p.contentWidth}
+            fromPx={fromPx}
+            toPx={toPx}
+            onPressBlock={p.editing.pressKeyframe}
+            onPressHandle={p.editing.pressKeyframeHandle}
+            onDelete={p.editing.deleteKeyframe}
+          />
+          <WaveformTrack
+            areaRef={p.areaRef}
+            map={p.map}
+            scenes={p.scenes}
+            contentWidth={p.contentWidth}
+            viewportWidth={p.viewportWidth}
+            muted={p.audioRowMuted}
+          />
+          <CutOverlay
+            cuts={p.cuts}
+            map={p.map}
+            contentWidth={p.contentWidth}
+            fromPx={fromPx}
+            toPx={toPx}
+            selection={p.selection}
+            trim={p.trim}
+            onRestoreCut={p.editing.restoreCut}
+            onPressSelectionHandle={p.editing.pressSelectionHandle}
+            onPressTrimHandle={p.editing.pressTrimHandle}
+          />
           <HoverLine ref={hoverRef} />
           <Playhead ref={p.playheadRef} />
         </div>

@@ -29,8 +29,6 @@ export const ASPECT_RATIOS: readonly AspectRatio[] = ['16:9', '9:16', '1:1'];
  */
 export interface TimelineProps extends GestureHooks {
   scenes: Scene[];
-  /** The rows under the ruler wait, at their size, until this is off (the editor's first picture comes first). */
-  holdRows?: boolean;
   currentTimeMs: number;
   /** Total length in seconds: the sum of the scenes' lengths. */
   durationSecs: number;

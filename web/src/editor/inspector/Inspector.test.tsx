@@ -22,7 +22,6 @@ interface Setup {
   audio?: Partial<AudioConfig>;
   customOutputDir?: string;
   pickFolder?: InspectorProps['pickFolder'];
-  holdNewPanels?: boolean;
 }
 
 const spies = {
@@ -63,7 +62,6 @@ function Harness(props: Setup) {
         setOutputDir(dir);
       }}
       pickFolder={props.pickFolder}
-      holdNewPanels={props.holdNewPanels}
       canvasConfig={canvas}
       onCanvasChange={(partial) => {
         spies.canvas(partial);
@@ -261,23 +259,5 @@ describe('inspector Live panel', () => {
     render(<LivePanel durationSecs={61} {...state} />);
     const live = within(screen.getByRole('region', { name: 'Live' }));
     expect(live.getByText('Status').nextElementSibling?.textContent).toBe(status);
-  });
-});
-
-describe('panels held for the first picture', () => {
-  const titles = () => screen.getAllByRole('button', { expanded: true }).map((header) => header.textContent);
-
-  it('draws the panels it has, adds the new ones once released, and keeps them when held again', () => {
-    const view = render(<Harness mode="record" />);
-    expect(titles()).toEqual(['SettingsCONFIG', 'ShortcutsGLOBAL']);
-    // A recording opens in the editor: Settings stays, the edit panels wait.
-    view.rerender(<Harness mode="edit" holdNewPanels />);
-    expect(titles()).toEqual(['SettingsCONFIG']);
-    view.rerender(<Harness mode="edit" />);
-    expect(titles()).toEqual(['SettingsCONFIG', 'BackgroundCANVAS', 'CursorSMOOTH', 'WebcamOVERLAY', 'AudioVOICE EQ']);
-    const background = screen.getByRole('button', { name: /^Background/ });
-    view.rerender(<Harness mode="edit" holdNewPanels />);
-    expect(screen.getByRole('button', { name: /^Background/ })).toBe(background);
-    expect(titles()).toHaveLength(5);
   });
 });

@@ -2,7 +2,6 @@ import { Keyboard, Layers, MousePointer2, Settings2, Video, Volume2 } from 'luci
 import type { ReactNode } from 'react';
 
 import type { AudioConfig, CanvasConfig } from '../../project/model/types';
-import { MountOnce } from '../../ui/MountOnce';
 import type { EditorMode, PanelName, PanelsOpen } from '../../project/state/types';
 import { AudioPanel } from './AudioPanel';
 import { BackgroundPanel } from './BackgroundPanel';
@@ -32,8 +31,6 @@ export interface InspectorProps extends Omit<SettingsPanelProps, 'isRecording'> 
   onAudioChange(partial: Partial<AudioConfig>): void;
   bgCategory: string;
   onBgCategoryChange(category: string): void;
-  /** Panels not drawn yet wait (the editor's first picture comes first); those drawn already stay. */
-  holdNewPanels?: boolean;
 }
 
 const PANELS: Record<PanelName, { title: string; tag: string; icon: ReactNode }> = {
@@ -71,11 +68,15 @@ export function Inspector(props: InspectorProps) {
         panel === 'live' ? (
           <LivePanel key="live" durationSecs={props.durationSecs} isPaused={props.isPaused} isPreparing={props.isPreparing} />
         ) : (
-          <MountOnce key={panel} ready={!props.holdNewPanels}>
-            <InspectorPanel id={panel} {...PANELS[panel]} open={props.panelsOpen[panel]} onToggle={() => props.onTogglePanel(panel)}>
-              {body(panel)}
-            </InspectorPanel>
-          </MountOnce>
+          <InspectorPanel
+            key={panel}
+            id={panel}
+            {...PANELS[panel]}
+            open={props.panelsOpen[panel]}
+            onToggle={() => props.onTogglePanel(panel)}
+          >
+            {body(panel)}
+          </InspectorPanel>
         ),
       )}
     </div>
