@@ -216,16 +216,21 @@ function startInstantNs(output) {
   return found.length ? Number(found[found.length - 1][1]) : 0;
 }
 
-// How far the screen writer fell short of the take, as the writer logs it
-// ("Perfect CFR capture completed: N frames (V s of video) over R s real
-// time"): a writer starved of the cores writes its late frames with newer
-// pictures and leaves a video shorter than the take, so flash times say
-// nothing of where the sound was put. Null when it kept up.
+// Whether the machine held the screen writer back, as the writer logs it: a
+// video shorter than the take ("Perfect CFR capture completed: N frames (V s
+// of video) over R s real time"), or slots that repeated the picture before
+// them ("K frames repeated the picture before them") because their time had
+// passed. Either way the flashes' frames say nothing of where the sound was
+// put. Null when it kept up.
 function starvedWriter(output) {
   const found = [...output.matchAll(/Perfect CFR capture completed: \d+ frames \(([\d.]+)s of video\) over ([\d.]+)s real time/g)];
   if (!found.length) return null;
   const [video, real] = found[found.length - 1].slice(1).map(Number);
-  return real - video > 2 * FRAME_MS / 1000 ? `${video.toFixed(2)} s of video over ${real.toFixed(2)} s` : null;
+  if (real - video > 2 * FRAME_MS / 1000) return `${video.toFixed(2)} s of video over ${real.toFixed(2)} s`;
+  // The writer's summary lines follow its last completion line.
+  const repeated = /(\d+) frames repeated the picture before them/.exec(output.slice(found[found.length - 1].index));
+  const count = repeated ? Number(repeated[1]) : 0;
+  return count > 2 ? `${count} frames repeated the picture before them` : null;
 }
 
 function median(values) {
