@@ -11,22 +11,27 @@ _tavlet_cleanup() {
 trap '_tavlet_cleanup; if declare -F _tavlet_pw_cleanup >/dev/null; then _tavlet_pw_cleanup; fi
   if declare -F _tavlet_desktop_cleanup >/dev/null; then _tavlet_desktop_cleanup; fi' EXIT
 
+# Xvfb picks a free display number itself (-displayfd) and writes it once it
+# accepts connections: two environments started at once never share a server,
+# which the first to end would take down under the other.
 start_test_display() {
-  local n
-  for n in $(seq 90 120); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 +extension RANDR -noreset -nolisten tcp >/dev/null 2>&1 &
-    TAVLET_XVFB_PID=$!
-    for _ in $(seq 1 50); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      sleep 0.1
-    done
-    export DISPLAY=":$n"
-    echo "[test] Xvfb on $DISPLAY"
-    return 0
+  local chosen n=""
+  chosen=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 +extension RANDR -noreset -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
+  TAVLET_XVFB_PID=$!
+  for _ in $(seq 1 300); do
+    n=$(tr -dc '0-9' <"$chosen")
+    [[ -n "$n" ]] && break
+    kill -0 "$TAVLET_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
-  echo "[test] no free X display number" >&2
-  return 1
+  rm -f "$chosen"
+  if [[ -z "$n" ]]; then
+    echo "[test] Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
+  echo "[test] Xvfb on $DISPLAY"
 }
 
 start_test_audio() {
