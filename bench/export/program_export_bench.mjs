@@ -304,7 +304,10 @@ if (unknown.length) throw new Error(`unknown case(s) ${unknown.join(', ')}: use 
 const takes = wanted.map((key) => makers[key]());
 console.log(`${SECONDS} s sources; ${ROUNDS} rounds per configuration; the program ${executable}; load ${load()}`);
 // The suite's smoke run (TAVLET_BENCH_SMOKE=1) leaves out the two-core run: the same code on fewer cores.
-const configurations = [[`all ${machineCpus().length} cores`, ''], [`2 cores (${TWO_CORES})`, TWO_CORES]].slice(0, smoke ? 1 : 2);
+// TAVLET_BENCH_TWO_ONLY=1 leaves out the run on all cores, whose load would
+// reach benches running beside this one on other cores.
+const allCores = [`all ${machineCpus().length} cores`, ''], twoCores = [`2 cores (${TWO_CORES})`, TWO_CORES];
+const configurations = smoke ? [allCores] : process.env.TAVLET_BENCH_TWO_ONLY === '1' ? [twoCores] : [allCores, twoCores];
 for (const [name, cores] of configurations) {
   const lines = [];
   for (const take of takes) lines.push(await runConfiguration(name, cores, take));
