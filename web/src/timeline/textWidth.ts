@@ -4,9 +4,36 @@
 import { useEffect, useState } from 'react';
 
 const measured = new Map<string, number>();
+/** Widths measured in a fallback font while the web font loads: kept until it arrives. */
+const provisional = new Map<string, number>();
 const loading = new Set<string>();
 const listeners = new Set<() => void>();
-let context: CanvasRenderingContext2D | null | undefined;
+/**
+ * A canvas per font, its font set once: setting a canvas's font resolves it
+ * anew, and rows that alternate two fonts paid that for every text.
+ */
+const contexts = new Map<string, CanvasRenderingContext2D | null>();
+
+function contextFor(font: string): CanvasRenderingContext2D | null {
+  let context = contexts.get(font);
+  if (context === undefined) {
+    try {
+      context = typeof document === 'undefined' ? null : document.createElement('canvas').getContext('2d');
+    } catch {
+      context = null;
+    }
+    if (context) context.font = font;
+    contexts.set(font, context);
+  }
+  return context;
+}
+
+/** The font has arrived: widths taken in its fallback, and its canvas, are dropped. */
+function arrived(font: string) {
+  for (const key of provisional.keys()) if (key.startsWith(`${font}|`)) provisional.delete(key);
+  contexts.delete(font);
+  listeners.forEach((listener) => listener());
+}
 
 /** The row texts' font: the page's sans at `sizePx`, in `weight`. */
 export function rowFont(sizePx: number, weight: number): string {
@@ -26,7 +53,7 @@ function fontIn(font: string): boolean {
     fonts
       .load(font)
       .catch(() => undefined)
-      .then(() => listeners.forEach((listener) => listener()));
+      .then(() => arrived(font));
   }
   return false;
 }
@@ -34,24 +61,17 @@ function fontIn(font: string): boolean {
 /** Width in px of `text` set in `font` (a canvas font string whose size is in px). */
 export function textWidthPx(text: string, font: string): number {
   const key = `${font}|${text}`;
-  const known = measured.get(key);
+  const known = measured.get(key) ?? provisional.get(key);
   if (known !== undefined) return known;
-  if (context === undefined) {
-    try {
-      context = typeof document === 'undefined' ? null : document.createElement('canvas').getContext('2d');
-    } catch {
-      context = null;
-    }
-  }
+  const context = contextFor(font);
   let width: number;
   if (context) {
-    context.font = font;
     width = Math.ceil(context.measureText(text).width);
   } else {
     const size = Number(/(\d+(?:\.\d+)?)px/.exec(font)?.[1] ?? 10);
     width = Math.ceil(text.length * size * 0.62);
   }
-  if (fontIn(font)) measured.set(key, width);
+  (fontIn(font) ? measured : provisional).set(key, width);
   return width;
 }
 
