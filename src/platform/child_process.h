@@ -57,6 +57,11 @@ struct SpawnOptions {
   // of its input, not as a signal, so it still reads everything the program
   // wrote before it ended (the screen encoder's last frames) and then ends.
   bool ends_with_its_input = false;
+  // The child's output is only the program's to keep (a part file the program
+  // renames once it succeeds): the program's end kills it outright instead of
+  // asking it to stop. An FFmpeg mix told to stop by SIGTERM when the program
+  // died was seen to hang in its shutdown and live on with its files open.
+  bool killed_with_program = false;
 };
 
 // How a child ended: exit code, or the signal that ended it.

@@ -2,6 +2,8 @@
 // through the child-process layer, prints its pid, and waits to be killed.
 //   child_holder worker <program> [args...]  started from a thread that then ends
 //   child_holder main <program> [args...]    started from the main thread
+//   child_holder owned <program> [args...]   main thread; its output is only
+//                                            the program's (killed with it)
 //   child_holder feed <bytes> <program> [args...]
 //                                            main thread; <bytes> zero bytes go to
 //                                            its standard input, which stays open;
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     options.stdin_mode = StdioMode::Pipe;
     options.ends_with_its_input = true;
   }
+  options.killed_with_program = mode == "owned";
 
   std::optional<ChildProcess> child;
   auto start = [&] {

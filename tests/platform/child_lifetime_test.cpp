@@ -12,7 +12,9 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -38,6 +40,19 @@ bool ends_within(int pidfd, std::chrono::milliseconds bound) {
   while ((n = ::poll(&p, 1, static_cast<int>(bound.count()))) < 0 && errno == EINTR) {
   }
   return n > 0;
+}
+
+// Whether process `pid` ignores SIGTERM (its SigIgn mask) within `bound`.
+bool ignores_sigterm_within(int pid, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  do {
+    std::ifstream status(fmt::format("/proc/{}/status", pid));
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigIgn:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1) return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
 }
 
 // Starts the stand-in with `args` and reads the pid of the child it started.
@@ -92,6 +107,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChildEndsWithTheProgram,
                                            EndCase{"TerminatedStartedByAnEndedThread", "worker", SIGTERM},
                                            EndCase{"TerminatedStartedByTheMainThread", "main", SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A child whose output only the program keeps (the mix's part file) ends with
+// the program even where it would not stop at SIGTERM, as an FFmpeg mix was
+// seen to hang in its shutdown.
+TEST(ChildLifetime, AChildOwnedByTheProgramEndsWithItEvenWhenItIgnoresTheRequestToStop) {
+  for (const int end : {SIGTERM, SIGKILL}) {
+    Holder holder = start_holder({"owned", "/bin/sh", "-c", "trap '' TERM; exec /bin/sleep 1000"});
+    ASSERT_GT(holder.child_pid, 0);
+    const int pidfd = pidfd_of(holder.child_pid);
+    ASSERT_GE(pidfd, 0);
+    ASSERT_TRUE(ignores_sigterm_within(holder.child_pid, kEndBound)) << "the child never came to ignore SIGTERM";
+    holder.process.kill(end);
+    holder.process.wait();
+    const bool ended = ends_within(pidfd, kEndBound);
+    if (!ended) ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    ::close(pidfd);
+    EXPECT_TRUE(ended) << "the child lived on after the program ended by " << strsignal(end);
+  }
+}
 
 // An encoder fed through its standard input, as the screen recorder feeds
 // its encoder, reads every frame the program wrote and finishes its file

@@ -127,6 +127,8 @@ Status run_mux(const std::string& session_dir, bool has_mic, bool has_system, do
   options.stderr_mode = platform::StdioMode::Pipe;
   // Nobody waits for it: the next recording keeps the cores.
   options.background_priority = true;
+  // Its file is renamed into place only by this program.
+  options.killed_with_program = true;
   kLog.info("Background: Muxing audio into video using {}...", quoted_path(options.program));
   auto child = platform::ChildProcess::spawn(options);
   if (!child) return std::unexpected(std::move(child.error()));

@@ -444,6 +444,7 @@ Result<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   if (options.background_priority) plan.nice = std::max(plan.nice, kBackgroundNice);
   // A pipe's writing end is only in this process: it closes when the process goes.
   if (options.ends_with_its_input && options.stdin_mode == StdioMode::Pipe) plan.parent_death_signal = 0;
+  if (options.killed_with_program) plan.parent_death_signal = SIGKILL;
 
   const std::optional<std::string> path = program_path(options.program);
   if (!path) return fail("Failed to start {}: {}", options.program, errno_text(ENOENT));
