@@ -1,6 +1,6 @@
 // New pictures from a hidden player: each frame the player presents
 // (requestVideoFrameCallback), and the events after which its picture changed
-// (data loaded, a seek done, playback started, a new size). The preview draws
+// (its size known, data loaded, a seek done, playback started, a new size). The preview draws
 // on these instead of on every animation frame.
 
 /** What a presented picture tells (the part used here). */
@@ -13,7 +13,7 @@ type FrameCallbackVideo = HTMLVideoElement & {
   cancelVideoFrameCallback?: (handle: number) => void;
 };
 
-const PICTURE_EVENTS = ['loadeddata', 'seeked', 'playing', 'resize', 'emptied'] as const;
+const PICTURE_EVENTS = ['loadedmetadata', 'loadeddata', 'seeked', 'playing', 'resize', 'emptied'] as const;
 
 /**
  * Calls `onPicture` whenever the player's picture may have changed, with what

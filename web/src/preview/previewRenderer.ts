@@ -28,6 +28,7 @@ export interface FrameMedia {
   videoPicture?: VideoFrameSource | null;
 }
 
+const HAVE_METADATA = 1;
 const HAVE_CURRENT_DATA = 2;
 
 export class PreviewRenderer {
@@ -83,10 +84,15 @@ export class PreviewRenderer {
   step(step: { clockMs: number; dt: number; current: SceneAt }, media: FrameMedia, inputs: RenderInputs): PreviewFrame {
     const video = media.video;
     const hasFrame = video !== null && video.readyState >= HAVE_CURRENT_DATA;
-    const size = hasFrame && video.videoWidth > 0 && video.videoHeight > 0 ? { w: video.videoWidth, h: video.videoHeight } : null;
+    // The size is known with the metadata, a while before the first picture: the card
+    // (and its still layer) takes the recording's shape then, not again with the picture.
+    const size =
+      video !== null && video.readyState >= HAVE_METADATA && video.videoWidth > 0 && video.videoHeight > 0
+        ? { w: video.videoWidth, h: video.videoHeight }
+        : null;
     if (size) this.size = size;
     const config = this.shaped(inputs.config);
-    this.recording = size ? recordingRect(config, size.w, size.h) : null;
+    this.recording = hasFrame && size ? recordingRect(config, size.w, size.h) : null;
     const motion = stepMotion(this.motion, {
       clockMs: step.clockMs,
       dt: step.dt,
