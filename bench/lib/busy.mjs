@@ -12,10 +12,16 @@ export function cpuList(cpus = '') {
   });
 }
 
-/** `perCpu` CPU-bound loops on each CPU of `cpus` (a taskset list; every CPU when empty); returns their stop. */
+/**
+ * `perCpu` CPU-bound loops on each CPU of `cpus` (a taskset list; every CPU
+ * when empty); returns their stop. Each loop also ends once this process is
+ * gone: a bench ended by a signal left its loops burning the cores of every
+ * measurement after it.
+ */
 export function busyLoops(perCpu, cpus = '') {
+  const loop = `while kill -0 ${process.pid} 2>/dev/null; do :; done`;
   const loops = cpuList(cpus).flatMap((cpu) => Array.from({ length: perCpu }, () =>
-    spawn('taskset', ['-c', cpu, 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' })));
+    spawn('taskset', ['-c', cpu, 'sh', '-c', loop], { stdio: 'ignore' })));
   return () => loops.forEach((loop) => loop.kill('SIGKILL'));
 }
 
