@@ -1,7 +1,7 @@
 // New pictures from a hidden player: each frame the player presents
 // (requestVideoFrameCallback), and the events after which its picture changed
-// (its size known, data loaded, a seek done, playback started, a new size). The preview draws
-// on these instead of on every animation frame.
+// (its size known, data loaded, a seek done, playback started, a new size).
+// The preview draws on these instead of on every animation frame.
 
 /** What a presented picture tells (the part used here). */
 export interface PresentedPicture {
