@@ -35,4 +35,9 @@ export default {
     },
   },
   plugins: [],
+  // The utilities' variable defaults (transform, shadow, ring, filter) go on the
+  // elements whose classes read them, not on every element and its ::before and
+  // ::after: four dozen custom properties on each element doubled the style
+  // cost of every element the editor adds (its whole tree after a recording).
+  experimental: { optimizeUniversalDefaults: true },
 };
