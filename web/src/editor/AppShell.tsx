@@ -6,6 +6,7 @@ import { ExportDialog, useNativeExportActive, useOfflineExportHandler } from '..
 import { ProjectsLibrary } from '../library/ProjectsLibrary';
 import { setExportClockMode } from '../preview/previewClock';
 import { StudioCanvas } from '../preview/StudioCanvas';
+import { warmFirstFrame } from '../preview/warmFirstFrame';
 import { buildRecordingConfig, DEFAULT_SAVE_LOCATION_TEXT, micNameFor } from '../project/choices/recordingChoices';
 import { CountdownOverlay } from '../recording/flow/CountdownOverlay';
 import { ProcessingOverlay } from '../recording/flow/ProcessingOverlay';
@@ -116,8 +117,10 @@ export function AppShell({ deps }: { deps?: EditorDeps }) {
   const lastPhase = useRef(flow.phase);
   useEffect(() => {
     if (flow.phase === 'idle' && lastPhase.current !== 'idle') releasePressedControl();
+    // The take keeps the look: its first frame in the editor finds the wallpaper and fonts loaded.
+    if (flow.phase === 'recording' && lastPhase.current !== 'recording') warmFirstFrame(store.getState().canvasConfig);
     lastPhase.current = flow.phase;
-  }, [flow.phase]);
+  }, [flow.phase, store]);
   useEffect(() => {
     a.setCloseInterceptor(flow.onCloseRequested);
     return () => a.setCloseInterceptor(null);
