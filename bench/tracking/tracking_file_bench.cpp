@@ -6,6 +6,8 @@
 // iterations (A, B, A, B ...).
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 
 #include <unistd.h>
 
@@ -98,14 +100,21 @@ void BM_GetTrackingEventsCommand(benchmark::State& state) {
     state.SkipWithError("cannot write the tracking file");
     return;
   }
-  app::AppState app_state = app::make_app_state();
+  // The command answers from a worker thread, which keeps a reference to the
+  // state: the state lives as long as the process, and each call is timed to
+  // its answer (timing the queueing alone left the work running past the end
+  // of the benchmark, over a state already gone).
+  static app::AppState app_state = app::make_app_state();
   const std::string args = nlohmann::json{{"dirPath", folder.dir.string()}}.dump();
   size_t answer_bytes = 0;
   compare(
       state,
       [&] {
+        auto answered = std::make_shared<std::promise<size_t>>();
+        auto size = answered->get_future();
         app::dispatch(app_state, app::CommandRequest{"get_tracking_events", args, false, "main"},
-                      [&](Result<std::string> answer) { answer_bytes = answer ? answer->size() : 0; });
+                      [answered](Result<std::string> answer) { answered->set_value(answer ? answer->size() : 0); });
+        answer_bytes = size.get();
       },
       [&] {
         auto text = platform::read_regular_file(folder.file(), platform::kDocumentMaxBytes);
