@@ -19,9 +19,9 @@ export function cpuList(cpus = '') {
  * measurement after it.
  */
 export function busyLoops(perCpu, cpus = '') {
-  const loop = `while kill -0 ${process.pid} 2>/dev/null; do :; done`;
+  const script = `while kill -0 ${process.pid} 2>/dev/null; do :; done`;
   const loops = cpuList(cpus).flatMap((cpu) => Array.from({ length: perCpu }, () =>
-    spawn('taskset', ['-c', cpu, 'sh', '-c', loop], { stdio: 'ignore' })));
+    spawn('taskset', ['-c', cpu, 'sh', '-c', script], { stdio: 'ignore' })));
   return () => loops.forEach((loop) => loop.kill('SIGKILL'));
 }
 
