@@ -54,6 +54,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { busyLevels, busyLoops } from '../lib/busy.mjs';
+import { keySender } from '../lib/key_sender.mjs';
 import { settle, sleep, startProgram as startBenchProgram } from '../lib/program.mjs';
 import { windowMeter } from '../lib/window_meter.mjs';
 import { cut, cutThenUndo, firstFrameAt, pressRuler } from './page_probes.mjs';
@@ -420,10 +421,6 @@ async function trimPastThreeHours(workDir) {
   }
 }
 
-function xdotool(...args) {
-  execFileSync('xdotool', args, { stdio: 'ignore' });
-}
-
 /**
  * A real recording of `minutes` with microphone and system audio, made by
  * `program`; seconds from the stop key to the editor's first frame and to
@@ -441,6 +438,7 @@ async function recordAndStop(workDir, minutes, program = executable, busy = 0) {
   let stopped = NaN;
   let shown = NaN;
   let load = NaN;
+  let keys = null;
   try {
     await app.main.click('#record-stop-btn');
     await app.main.getByText('Start Recording (Enter)').click();
@@ -451,6 +449,7 @@ async function recordAndStop(workDir, minutes, program = executable, busy = 0) {
       await sleep(200);
     }
     step(`recording ${minutes} min`);
+    keys = await keySender();
     await sleep(minutes * 60_000);
     await app.main.evaluate(() => {
       window.__finished = null;
@@ -459,8 +458,7 @@ async function recordAndStop(workDir, minutes, program = executable, busy = 0) {
       });
     });
     load = loadavg()[0];
-    stopped = Date.now();
-    xdotool('key', 'F10');
+    stopped = keys.press('F10');
     shown = await firstFrameAt(app.main);
     let finished = null;
     for (let waited = 0; waited < minutes * 60_000 + 120_000 && !finished; waited += 500) {
@@ -469,6 +467,7 @@ async function recordAndStop(workDir, minutes, program = executable, busy = 0) {
     }
     return { editorSeconds: (shown - stopped) / 1000, mixedSeconds: finished?.video ? (finished.at - stopped) / 1000 : NaN, load };
   } finally {
+    keys?.close();
     stopLoops();
     await app.stop();
     if (logFile) printStages(logFile, minutes, stopped, shown);
