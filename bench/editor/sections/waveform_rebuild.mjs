@@ -86,30 +86,33 @@ function waveformDrawn(main) {
  * as it was); null when they never changed.
  */
 async function timeKey(main, key) {
-  const armed = main.evaluate((selector) => new Promise((resolveKey) => {
-    const markers = () => [...document.querySelectorAll(selector)].map((m) => `${m.dataset.testid}@${m.style.left}`).join(' ');
-    const before = markers();
-    const afterPaint = (then) => requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = then;
-      channel.port2.postMessage(null);
-    });
-    const onKey = (event) => {
-      if (event.key === 'Control' || event.key === 'Shift') return;
-      window.removeEventListener('keydown', onKey, true);
-      const start = event.timeStamp;
-      const check = () => {
-        if (markers() !== before) resolveKey(performance.now() - start);
-        else if (performance.now() - start > 5000) resolveKey(null);
-        else afterPaint(check);
+  // Armed before the key is sent: a listener still on its way when the key
+  // came would take the next key instead.
+  await main.evaluate((selector) => {
+    window.__benchKey = new Promise((resolveKey) => {
+      const markers = () => [...document.querySelectorAll(selector)].map((m) => `${m.dataset.testid}@${m.style.left}`).join(' ');
+      const before = markers();
+      const afterPaint = (then) => requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = then;
+        channel.port2.postMessage(null);
+      });
+      const onKey = (event) => {
+        if (event.key === 'Control' || event.key === 'Shift') return;
+        window.removeEventListener('keydown', onKey, true);
+        const start = event.timeStamp;
+        const check = () => {
+          if (markers() !== before) resolveKey(performance.now() - start);
+          else if (performance.now() - start > 5000) resolveKey(null);
+          else afterPaint(check);
+        };
+        afterPaint(check);
       };
-      afterPaint(check);
-    };
-    window.addEventListener('keydown', onKey, true);
-  }), CUT_MARKERS);
-  await new Promise((r) => setTimeout(r, 100));
+      window.addEventListener('keydown', onKey, true);
+    });
+  }, CUT_MARKERS);
   await main.keyboard.press(key);
-  return armed;
+  return main.evaluate(() => window.__benchKey);
 }
 
 async function measureLength(bench, program, home, length, byProgram) {
