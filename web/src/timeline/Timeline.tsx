@@ -26,6 +26,8 @@ export type { TimelineProps } from './types';
 
 /** Play from the in point when pressed this close to the out point. */
 const RESTART_WITHIN_MS = 150;
+/** The rows' width where the area has none to measure (a page not laid out). */
+const ASSUMED_VIEWPORT_PX = 1000;
 
 // Rendered again only when a property changes: the editor's other state (a
 // save, the preview's answer to a seek) leaves the timeline as it was.
@@ -33,7 +35,11 @@ export const Timeline = memo(function Timeline(props: TimelineProps) {
   const { cuts, durationSecs, isPlaying, keyframes } = props;
   const map = useMemo(() => createTimeMap(cuts, durationSecs), [cuts, durationSecs]);
   const [zoomLevel, setZoomLevel] = useState(1);
-  const [viewportWidth, setViewportWidth] = useState(1000);
+  // Unknown until the area is laid out: the rows are made once, at the width
+  // they show at, rather than first at a guess and then all over again.
+  const [measuredWidth, setMeasuredWidth] = useState<number | null>(null);
+  const viewportWidth = measuredWidth ?? ASSUMED_VIEWPORT_PX;
+  const rowsShown = measuredWidth !== null;
   const [audioRowMuted, setAudioRowMuted] = useState(false);
   const areaRef = useRef<HTMLDivElement>(null);
   const contentRef = useRef<HTMLDivElement>(null);
@@ -114,7 +120,7 @@ export const Timeline = memo(function Timeline(props: TimelineProps) {
     if (!area) return;
     const measure = () => {
       const { viewWidth } = rowsView(area);
-      if (viewWidth > 0) setViewportWidth(viewWidth);
+      setMeasuredWidth((known) => (viewWidth > 0 ? viewWidth : (known ?? ASSUMED_VIEWPORT_PX)));
     };
     measure();
     if (typeof ResizeObserver === 'undefined') return;
@@ -126,7 +132,7 @@ export const Timeline = memo(function Timeline(props: TimelineProps) {
   // While paused the editor's position places the playhead; while playing the preview's reports do.
   useLayoutEffect(() => {
     if (!isPlaying && !isScrubbing) show(map.toEdited(positionMs));
-  }, [positionMs, map, zoomLevel, isPlaying, isScrubbing, show]);
+  }, [positionMs, map, zoomLevel, isPlaying, isScrubbing, show, rowsShown]);
 
   // After a zoom change, centre the view on the current position.
   const zoomSeen = useRef(zoomLevel);
@@ -197,6 +203,7 @@ export const Timeline = memo(function Timeline(props: TimelineProps) {
         playheadRef={playheadRef}
         contentWidth={contentWidth}
         viewportWidth={viewportWidth}
+        rowsShown={rowsShown}
         stepMs={rulerStepMs(pxPerMs * 1000)}
         map={map}
         scenes={props.scenes}

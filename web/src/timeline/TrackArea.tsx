@@ -24,6 +24,8 @@ export interface TrackAreaProps {
   playheadRef: RefObject<HTMLDivElement>;
   contentWidth: number;
   viewportWidth: number;
+  /** False until the area's width is known: the rows are then left out. */
+  rowsShown: boolean;
   stepMs: number;
   map: TimeMap;
   scenes: Scene[];
@@ -86,41 +88,45 @@ export function TrackArea(p: TrackAreaProps) {
         />
         {/* Its own stacking context: the layers' order below stays inside the tracks. */}
         <div ref={p.contentRef} data-testid="track-content" className="relative isolate overflow-x-clip" style={{ width: p.contentWidth }}>
-          <Ruler editedDurationMs={p.map.editedDurationMs} stepMs={p.stepMs} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
-          <SceneTracks scenes={p.scenes} map={p.map} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
-          <KeyframeTrack
-            keyframes={p.keyframes}
-            map={p.map}
-            selectedId={p.selectedKeyframeId}
-            contentWidth={p.contentWidth}
-            fromPx={fromPx}
-            toPx={toPx}
-            onPressBlock={p.editing.pressKeyframe}
-            onPressHandle={p.editing.pressKeyframeHandle}
-            onDelete={p.editing.deleteKeyframe}
-          />
-          <WaveformTrack
-            areaRef={p.areaRef}
-            map={p.map}
-            scenes={p.scenes}
-            contentWidth={p.contentWidth}
-            viewportWidth={p.viewportWidth}
-            muted={p.audioRowMuted}
-          />
-          <CutOverlay
-            cuts={p.cuts}
-            map={p.map}
-            contentWidth={p.contentWidth}
-            fromPx={fromPx}
-            toPx={toPx}
-            selection={p.selection}
-            trim={p.trim}
-            onRestoreCut={p.editing.restoreCut}
-            onPressSelectionHandle={p.editing.pressSelectionHandle}
-            onPressTrimHandle={p.editing.pressTrimHandle}
-          />
-          <HoverLine ref={hoverRef} />
-          <Playhead ref={p.playheadRef} />
+          {p.rowsShown && (
+            <>
+              <Ruler editedDurationMs={p.map.editedDurationMs} stepMs={p.stepMs} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
+              <SceneTracks scenes={p.scenes} map={p.map} contentWidth={p.contentWidth} fromPx={fromPx} toPx={toPx} />
+              <KeyframeTrack
+                keyframes={p.keyframes}
+                map={p.map}
+                selectedId={p.selectedKeyframeId}
+                contentWidth={p.contentWidth}
+                fromPx={fromPx}
+                toPx={toPx}
+                onPressBlock={p.editing.pressKeyframe}
+                onPressHandle={p.editing.pressKeyframeHandle}
+                onDelete={p.editing.deleteKeyframe}
+              />
+              <WaveformTrack
+                areaRef={p.areaRef}
+                map={p.map}
+                scenes={p.scenes}
+                contentWidth={p.contentWidth}
+                viewportWidth={p.viewportWidth}
+                muted={p.audioRowMuted}
+              />
+              <CutOverlay
+                cuts={p.cuts}
+                map={p.map}
+                contentWidth={p.contentWidth}
+                fromPx={fromPx}
+                toPx={toPx}
+                selection={p.selection}
+                trim={p.trim}
+                onRestoreCut={p.editing.restoreCut}
+                onPressSelectionHandle={p.editing.pressSelectionHandle}
+                onPressTrimHandle={p.editing.pressTrimHandle}
+              />
+              <HoverLine ref={hoverRef} />
+              <Playhead ref={p.playheadRef} />
+            </>
+          )}
         </div>
       </div>
     </div>

@@ -69,6 +69,38 @@ const waveformProps = (sessionDir: string, cuts: Cut[] = []): TimelineProps => (
   onClearPreview: () => undefined,
 });
 
+describe('mounting in a laid-out page', () => {
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+  });
+
+  it('makes the rows once, at the width of the area, with the playhead at the current time', async () => {
+    vi.spyOn(backendApi, 'getAudioWaveform').mockImplementation(toneAnswer);
+    const host = document.createElement('div');
+    document.body.appendChild(host);
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(host, { subtree: true, childList: true, attributes: true });
+    render(
+      <div style={{ width: 700, height: 360 }}>
+        <Timeline {...waveformProps('/m/once')} currentTimeMs={5000} keyframes={[{ id: 1, timeMs: 2000, durationMs: 3000, zoomScale: 2 }]} />
+      </div>,
+      { container: host },
+    );
+    await nextFrames();
+    observer.disconnect();
+    const area = screen.getByTestId('track-area');
+    const content = screen.getByTestId('track-content');
+    const rows = [screen.getByTestId('timeline-ruler'), screen.getByTestId('keyframe-1')];
+    // Not first laid out at a guessed width and then all over again: nothing in a row changed after it came.
+    expect(changes.filter((record) => rows.some((row) => row.contains(record.target))).map((r) => `${r.type} ${r.attributeName}`)).toEqual([]);
+    expect(content.getBoundingClientRect().width).toBeCloseTo(area.clientWidth - (content.getBoundingClientRect().left - area.getBoundingClientRect().left), 0);
+    expect(screen.getByTestId('playhead').style.left).toBe('50%');
+    host.remove();
+  });
+});
+
 describe('waveform on the ruler', () => {
   afterEach(() => {
     cleanup();
